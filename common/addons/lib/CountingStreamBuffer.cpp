@@ -1,0 +1,72 @@
+#include "common/addons/lib/CountingStreamBuffer.h"
+
+#include "common/addons/lib/Auxiliary.h"
+
+// The inner buffer's get area is protected, so it is reached through the public streambuf calls:
+// sgetc looks without taking, sbumpc takes, sungetc steps back.
+
+CountingStreamBuffer::CountingStreamBuffer(std::streambuf *inner)
+    : _inner(inner)
+    , _line(1)
+    , _error_line(0)
+{
+}
+
+CountingStreamBuffer::int_type CountingStreamBuffer::underflow()
+{
+    return _inner == nullptr ? traits_type::eof() : _inner->sgetc();
+}
+
+CountingStreamBuffer::int_type CountingStreamBuffer::uflow()
+{
+    if (_inner == nullptr)
+        return traits_type::eof();
+    const int_type c = _inner->sbumpc();
+    if (c == traits_type::to_int_type('\n')) {
+        if (_read_error && _error_line == 0)
+            _error_line = _line;
+        ++_line;
+    }
+    return c;
+}
+
+CountingStreamBuffer::int_type CountingStreamBuffer::pbackfail(int_type c)
+{
+    if (_inner == nullptr)
+        return traits_type::eof();
+    const int_type back = _inner->sungetc();
+    if (back == traits_type::eof())
+        return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof()) && !traits_type::eq_int_type(c, back)) {
+        // A different character cannot be put back into a file; take the step again.
+        _inner->sbumpc();
+        return traits_type::eof();
+    }
+    if (back == traits_type::to_int_type('\n'))
+        --_line;
+    return back;
+}
+
+CountingStreamBuffer::pos_type CountingStreamBuffer::Rewind(std::ios_base::openmode which)
+{
+    _line = 1;
+    _error_line = 0;
+    return _inner->pubseekpos(0, which);
+}
+
+CountingStreamBuffer::pos_type CountingStreamBuffer::seekoff(off_type off,
+                                                             std::ios_base::seekdir dir,
+                                                             std::ios_base::openmode which)
+{
+    if (_inner == nullptr || off != 0 || dir != std::ios_base::beg)
+        return pos_type(off_type(-1));
+    return Rewind(which);
+}
+
+CountingStreamBuffer::pos_type CountingStreamBuffer::seekpos(pos_type pos,
+                                                             std::ios_base::openmode which)
+{
+    if (_inner == nullptr || pos != pos_type(0))
+        return pos_type(off_type(-1));
+    return Rewind(which);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// An input stream buffer over an opened file's buffer that counts line ends, so that a reader that
+// fails can name the line: "%s file data error, at or before line %d".
+
+#include <streambuf>
+
+class CountingStreamBuffer : public std::streambuf
+{
+public:
+    explicit CountingStreamBuffer(std::streambuf *inner);
+
+    // The line to report after a failed read: the noted line, or else the current one.
+    int ReportLine() const { return _error_line != 0 ? _error_line : _line; }
+    int Line() const { return _line; }
+    int ErrorLine() const { return _error_line; }
+
+    std::streambuf *_inner;
+    int _line;
+    int _error_line;
+
+protected:
+    int_type pbackfail(int_type c) override;
+    int_type underflow() override;
+    int_type uflow() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    pos_type Rewind(std::ios_base::openmode which);
+};
