@@ -1,0 +1,244 @@
+#include "common/dorq/lib/SoundDS.h"
+
+#include "common/addons/lib/Logging.h"
+#include "common/platform/PostedMessage.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr int PrimaryChannels = 2;
+constexpr int PrimaryBits = 16;
+constexpr int PrimaryRate = 22050;
+constexpr int SoundErrorId = 800;
+constexpr std::uint8_t EightBitSilence = 0x80;
+
+void PostNotify(std::unique_ptr<SoundNotify> notify)
+{
+    if (notify == nullptr || notify->_window == nullptr) return;
+    QCoreApplication::postEvent(
+        notify->_window, new PostedMessage(notify->_message, notify->_wparam, notify->_lparam));
+}
+
+// A refill-thread failure, carried to the window's thread to be shown there.
+class ErrorBoxEvent : public QEvent
+{
+public:
+    explicit ErrorBoxEvent(std::string text)
+        : QEvent(static_cast<QEvent::Type>(XCSoundDS::ErrorBoxMessage))
+        , _text(std::move(text))
+    {}
+    std::string _text;
+};
+
+} // namespace
+
+struct XCSoundDS::SoundStream
+{
+    std::unique_ptr<SoundBuffer> _buffer;
+    WaveFile _wave;
+    std::size_t _write = 0;
+    int _id = 0;
+    std::unique_ptr<SoundNotify> _notify;
+    bool _notify_at_end_of_data = false;
+};
+
+XCSoundDS::XCSoundDS(int buffer_seconds, int refill_seconds, QWidget *parent, Setup setup)
+    : QWidget(parent)
+    , _buffer_seconds(buffer_seconds)
+    , _refill_seconds(refill_seconds)
+    , _next_id(1)
+    , _stop_signalled(false)
+    , _setup(std::move(setup))
+{
+    XC_TRACE(TraceConstructor);
+    hide();
+}
+
+XCSoundDS::~XCSoundDS()
+{
+    XC_TRACE(TraceConstructor);
+    {
+        const std::lock_guard<std::mutex> lock(_stop_mutex);
+        _stop_signalled = true;
+    }
+    _stop_event.notify_all();
+    if (_thread.joinable()) _thread.join();
+    // Notifications die with their streams, unposted.
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        _streams.clear();
+    }
+    _ds.reset();
+}
+
+int XCSoundDS::OnCreate()
+{
+    XC_TRACE(TraceLevel);
+    _ds = _setup._open_device ? _setup._open_device() : SoundDevice::OpenDefault();
+    if (_ds == nullptr) {
+        ReportError("Failure to create Direct Sound object");
+        return 0;
+    }
+    SetFormat(PrimaryChannels, PrimaryBits, PrimaryRate);
+    if (_setup._refill_thread) _thread = std::thread(&XCSoundDS::RefillLoop, this);
+    return 0;
+}
+
+bool XCSoundDS::SetFormat(int channels, int bits, int samples_per_sec)
+{
+    XC_TRACE(TraceLevel);
+    if (_ds == nullptr) {
+        ReportError("Error creating primary sound buffer");
+        return false;
+    }
+    if (!_ds->SetFormat(channels, bits, samples_per_sec)) {
+        ReportError("Error setting format of primary sound buffer");
+        return false;
+    }
+    return true;
+}
+
+int XCSoundDS::Play(const char *file, std::unique_ptr<SoundNotify> notify,
+                    bool notify_at_end_of_data)
+{
+    XC_TRACE(TraceLevel);
+    if (_ds == nullptr) return 0;
+    auto stream = std::make_unique<SoundStream>();
+    if (stream->_wave.Open(file) != 0) return 0;
+    const WaveFormat &format = *stream->_wave.Format();
+    // Only what the mixer can play: a compressed or odd-shaped file would be played as noise.
+    if (!format.IsPlayablePcm()) return 0;
+    const std::size_t size = static_cast<std::size_t>(_buffer_seconds) * format._avg_bytes_per_sec;
+    stream->_buffer = _ds->CreateBuffer(format, size);
+    if (stream->_buffer == nullptr || !stream->_buffer->SetCurrentPosition(0)) return 0;
+    stream->_notify = std::move(notify);
+    stream->_notify_at_end_of_data = notify_at_end_of_data;
+    const bool looping = stream->_wave.BytesLeft() > stream->_buffer->Size();
+    if (!FillBuffer(*stream) || !stream->_buffer->Play(looping)) {
+        stream->_buffer->Stop();
+        return 0;
+    }
+    const std::lock_guard<std::mutex> lock(_lock);
+    stream->_id = _next_id;
+    _streams.push_back(std::move(stream));
+    return _next_id++;
+}
+
+bool XCSoundDS::Stop(int id)
+{
+    XC_TRACE(TraceLevel);
+    const std::lock_guard<std::mutex> lock(_lock);
+    const auto found = std::find_if(_streams.begin(), _streams.end(),
+                                    [id](const auto &stream) { return stream->_id == id; });
+    if (found == _streams.end()) return false;
+    (*found)->_buffer->Stop();
+    _streams.erase(found);
+    return true;
+}
+
+bool XCSoundDS::IsPlaying(int id)
+{
+    const std::lock_guard<std::mutex> lock(_lock);
+    return std::any_of(_streams.begin(), _streams.end(),
+                       [id](const auto &stream) { return stream->_id == id; });
+}
+
+bool XCSoundDS::FillBuffer(SoundStream &stream)
+{
+    SoundBuffer &buffer = *stream._buffer;
+    std::size_t play = 0;
+    std::size_t write = 0;
+    if (!buffer.GetCurrentPosition(play, write)) {
+        ReportError("Failure to get Direct Sound buffer position");
+        return false;
+    }
+    const std::size_t size = buffer.Size();
+    const std::size_t bytes =
+        stream._write < play ? play - stream._write : play + size - stream._write;
+    SoundBuffer::Region region;
+    if (!buffer.Lock(stream._write, bytes, region)) {
+        ReportError("Failure to lock Direct Sound buffer");
+        return false;
+    }
+    const std::uint8_t silence = buffer.Format()._bits_per_sample == 8 ? EightBitSilence : 0;
+    std::size_t first = 0;
+    bool failed = stream._wave.Read(region._first_bytes, region._first, first) != 0;
+    std::fill(region._first + first, region._first + region._first_bytes, silence);
+    bool data_ended = false;
+    if (!failed && region._second != nullptr) {
+        std::size_t second = 0;
+        failed = stream._wave.Read(region._second_bytes, region._second, second) != 0;
+        std::fill(region._second + second, region._second + region._second_bytes, silence);
+        data_ended = second == 0;
+    } else if (!failed && play == 0) {
+        // The region ends exactly at the buffer's end: everything still to play lies in the
+        // coming pass, so once the file has run short here the buffer may stop at its end.
+        data_ended = first < region._first_bytes;
+    }
+    if (!buffer.Unlock(region)) {
+        ReportError("Error unlocking Direct Sound buffer");
+        return false;
+    }
+    if (failed) {
+        ReportError("Error reading from wave file");
+        return false;
+    }
+    if (first == 0 && stream._notify_at_end_of_data) PostNotify(std::move(stream._notify));
+    if (data_ended) buffer.EndLooping();
+    stream._write = (stream._write + region._first_bytes + region._second_bytes) % size;
+    return true;
+}
+
+void XCSoundDS::RefillAll()
+{
+    XC_TRACE(TraceFrequent);
+    const std::lock_guard<std::mutex> lock(_lock);
+    for (auto it = _streams.begin(); it != _streams.end();) {
+        SoundStream &stream = **it;
+        if (stream._buffer->IsPlaying() && FillBuffer(stream)) {
+            ++it;
+            continue;
+        }
+        stream._buffer->Stop();
+        std::unique_ptr<SoundNotify> notify = std::move(stream._notify);
+        it = _streams.erase(it);
+        PostNotify(std::move(notify));
+    }
+}
+
+void XCSoundDS::RefillLoop()
+{
+    std::unique_lock<std::mutex> lock(_stop_mutex);
+    const auto period = std::chrono::seconds(_refill_seconds);
+    while (!_stop_event.wait_for(lock, period, [this] { return _stop_signalled; })) {
+        lock.unlock();
+        RefillAll();
+        lock.lock();
+    }
+}
+
+void XCSoundDS::ReportError(const char *text)
+{
+    if (QThread::currentThread() == thread()) {
+        XC_LOG(LogToErrorLog, true, LogError, SoundErrorId, "%s", text);
+        return;
+    }
+    // A message box belongs to the window's thread; the refill thread only logs and asks.
+    XC_LOG(LogToErrorLog, false, LogError, SoundErrorId, "%s", text);
+    QCoreApplication::postEvent(this, new ErrorBoxEvent(text));
+}
+
+bool XCSoundDS::event(QEvent *event)
+{
+    if (event->type() != static_cast<QEvent::Type>(ErrorBoxMessage)) return QWidget::event(event);
+    if (!_in_test)
+        ShowMessageBox(static_cast<ErrorBoxEvent *>(event)->_text.c_str(), SeverityName(LogError),
+                       MB_OK);
+    return true;
+}

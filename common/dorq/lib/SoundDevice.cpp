@@ -1,0 +1,280 @@
+#include "common/dorq/lib/SoundDevice.h"
+
+#include "common/addons/lib/Logging.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int DefaultChannels = 2;
+constexpr int DefaultBits = 16;
+constexpr int DefaultRate = 22050;
+// About 46 ms at 22050 Hz: short enough that the play cursor moves smoothly.
+constexpr Uint16 OutputFrames = 1024;
+constexpr int EightBitMiddle = 128;
+constexpr int EightToSixteen = 256;
+
+bool IsPlayableShape(int channels, int bits, int rate)
+{
+    return PcmFormat(channels, bits, rate).IsPlayablePcm();
+}
+
+void OutputCallback(void *device, Uint8 *stream, int length)
+{
+    auto *self = static_cast<SoundDevice *>(device);
+    const int frames = length / static_cast<int>(sizeof(std::int16_t)) / self->Channels();
+    self->Mix(reinterpret_cast<std::int16_t *>(stream), frames);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SoundBuffer::SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size)
+    : _device(device)
+    , _format(format)
+    , _bytes(size, format._bits_per_sample == 8 ? EightBitMiddle : 0)
+    , _locked(false)
+    , _frame(0)
+    , _phase(0)
+    , _playing(false)
+    , _looping(false)
+{}
+
+SoundBuffer::~SoundBuffer()
+{
+    _device.Unregister(this);
+}
+
+bool SoundBuffer::GetCurrentPosition(std::size_t &play, std::size_t &write) const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    play = _frame * _format._block_align;
+    write = play;
+    return true;
+}
+
+bool SoundBuffer::SetCurrentPosition(std::size_t play)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    if (play >= _bytes.size()) return false;
+    _frame = play / _format._block_align;
+    _phase = 0;
+    return true;
+}
+
+bool SoundBuffer::Lock(std::size_t offset, std::size_t bytes, Region &region)
+{
+    if (offset >= _bytes.size() || bytes == 0 || bytes > _bytes.size()) return false;
+    _mutex.lock();
+    _locked = true;
+    region = Region{};
+    region._first = _bytes.data() + offset;
+    region._first_bytes = std::min(bytes, _bytes.size() - offset);
+    if (region._first_bytes < bytes) {
+        region._second = _bytes.data();
+        region._second_bytes = bytes - region._first_bytes;
+    }
+    return true;
+}
+
+bool SoundBuffer::Unlock(const Region &region)
+{
+    if (!_locked || region._first < _bytes.data() || region._first >= _bytes.data() + _bytes.size())
+        return false;
+    _locked = false;
+    _mutex.unlock();
+    return true;
+}
+
+bool SoundBuffer::Play(bool looping)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _playing = true;
+    _looping = looping;
+    return true;
+}
+
+void SoundBuffer::EndLooping()
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _looping = false;
+}
+
+void SoundBuffer::Stop()
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _playing = false;
+}
+
+bool SoundBuffer::IsPlaying() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _playing;
+}
+
+bool SoundBuffer::IsLooping() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _looping;
+}
+
+int SoundBuffer::SampleAt(std::size_t frame, int channel) const
+{
+    const std::uint8_t *p = _bytes.data() + frame * _format._block_align;
+    if (_format._bits_per_sample == 8) return (p[channel] - EightBitMiddle) * EightToSixteen;
+    const std::uint8_t *s = p + 2 * channel;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(s[0] | s[1] << 8));
+}
+
+void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    const std::size_t total = _bytes.size() / _format._block_align;
+    for (int i = 0; i < frames && _playing; ++i) {
+        const int left = SampleAt(_frame, 0);
+        const int right = _format._channels == 2 ? SampleAt(_frame, 1) : left;
+        if (out_channels == 2) {
+            sums[2 * i] += left;
+            sums[2 * i + 1] += right;
+        } else {
+            sums[i] += (left + right) / 2;
+        }
+        // The buffer's own rate against the output's: whole frames step when the phase fills.
+        _phase += _format._samples_per_sec;
+        while (_phase >= static_cast<std::uint64_t>(out_rate) && _playing) {
+            _phase -= static_cast<std::uint64_t>(out_rate);
+            if (++_frame < total) continue;
+            _frame = 0;
+            if (!_looping) {
+                _playing = false;
+                _phase = 0;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SoundDevice::SoundDevice(bool sdl)
+    : _sdl(sdl)
+    , _output(0)
+    , _channels(DefaultChannels)
+    , _bits(DefaultBits)
+    , _rate(DefaultRate)
+{}
+
+SoundDevice::~SoundDevice()
+{
+    CloseOutput();
+    if (_sdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<SoundDevice> SoundDevice::OpenDefault()
+{
+    XC_TRACE(TraceLevel);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        XC_DETAIL("no audio: %s", SDL_GetError());
+        return nullptr;
+    }
+    auto device = std::unique_ptr<SoundDevice>(new SoundDevice(true));
+    if (!device->OpenOutput(DefaultChannels, DefaultRate)) return nullptr;
+    return device;
+}
+
+std::unique_ptr<SoundDevice> SoundDevice::OpenNull()
+{
+    return std::unique_ptr<SoundDevice>(new SoundDevice(false));
+}
+
+bool SoundDevice::OpenOutput(int channels, int samples_per_sec)
+{
+    if (!_sdl) return true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = samples_per_sec;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = OutputFrames;
+    wanted.callback = OutputCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to what the hardware takes, so Mix sees our format.
+    _output = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (_output == 0) {
+        XC_DETAIL("cannot open audio output: %s", SDL_GetError());
+        return false;
+    }
+    SDL_PauseAudioDevice(_output, 0);
+    return true;
+}
+
+void SoundDevice::CloseOutput()
+{
+    if (_output == 0) return;
+    // Returns only when the output's thread is out of Mix.
+    SDL_CloseAudioDevice(_output);
+    _output = 0;
+}
+
+bool SoundDevice::SetFormat(int channels, int bits, int samples_per_sec)
+{
+    if (!IsPlayableShape(channels, bits, samples_per_sec)) return false;
+    if (channels == _channels && samples_per_sec == _rate) {
+        _bits = bits;
+        return true;
+    }
+    CloseOutput();
+    const int old_channels = _channels;
+    const int old_rate = _rate;
+    _channels = channels;
+    _rate = samples_per_sec;
+    if (OpenOutput(channels, samples_per_sec)) {
+        _bits = bits;
+        return true;
+    }
+    _channels = old_channels;
+    _rate = old_rate;
+    if (!OpenOutput(old_channels, old_rate)) XC_DETAIL("audio output lost");
+    return false;
+}
+
+std::unique_ptr<SoundBuffer> SoundDevice::CreateBuffer(const WaveFormat &format, std::size_t size)
+{
+    if (!format.IsPlayablePcm() || size < format._block_align) return nullptr;
+    // Whole frames only, so the cursor never stands inside one.
+    size -= size % format._block_align;
+    auto buffer = std::unique_ptr<SoundBuffer>(new SoundBuffer(*this, format, size));
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _buffers.push_back(buffer.get());
+    return buffer;
+}
+
+void SoundDevice::Unregister(SoundBuffer *buffer)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _buffers.erase(std::remove(_buffers.begin(), _buffers.end(), buffer), _buffers.end());
+}
+
+void SoundDevice::Mix(std::int16_t *out, int frames)
+{
+    if (frames <= 0) return;
+    const std::size_t samples = static_cast<std::size_t>(frames) * _channels;
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _sums.assign(samples, 0);
+    for (SoundBuffer *buffer : _buffers)
+        buffer->MixInto(_sums.data(), frames, _channels, _rate);
+    constexpr std::int32_t Low = std::numeric_limits<std::int16_t>::min();
+    constexpr std::int32_t High = std::numeric_limits<std::int16_t>::max();
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<std::int16_t>(std::clamp(_sums[i], Low, High));
+}
+
+std::vector<std::int16_t> SoundDevice::Render(int frames)
+{
+    std::vector<std::int16_t> out(static_cast<std::size_t>(std::max(frames, 0)) * _channels);
+    Mix(out.data(), frames);
+    return out;
+}

@@ -1,0 +1,294 @@
+#include "common/dorq/lib/SoundDS.h"
+
+#include "common/addons/lib/Logging.h"
+#include "common/platform/PostedMessage.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Rate = 22050;
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "sound-test";
+    static char *argv[] = {name, nullptr};
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return *app;
+    return *new QApplication(argc, argv);
+}
+
+// The sample of a test sound: every frame differs from its neighbours, left and right too.
+std::int16_t Sample(std::size_t frame, int channel)
+{
+    const int v = static_cast<int>(frame % 20000) - 10000 + 1;
+    return static_cast<std::int16_t>(channel == 0 ? v : -v);
+}
+
+std::vector<std::int16_t> Frames(std::size_t count)
+{
+    std::vector<std::int16_t> samples;
+    for (std::size_t f = 0; f < count; ++f) {
+        samples.push_back(Sample(f, 0));
+        samples.push_back(Sample(f, 1));
+    }
+    return samples;
+}
+
+// Counts the notifications a window receives.
+class Window : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (auto *message = dynamic_cast<PostedMessage *>(event)) {
+            _received.push_back({message->Message(), message->WParam(), message->LParam()});
+            return true;
+        }
+        return QObject::event(event);
+    }
+    struct Received
+    {
+        int _message;
+        std::intptr_t _wparam;
+        std::intptr_t _lparam;
+    };
+    std::vector<Received> _received;
+};
+
+class SoundPlayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        _folder = fs::temp_directory_path() /
+                  ("xc-sound-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(_folder);
+        fs::create_directories(_folder);
+        _player = std::make_unique<XCSoundDS>(
+            4, 1, nullptr, XCSoundDS::Setup{[] { return SoundDevice::OpenNull(); }, false});
+        ASSERT_EQ(_player->OnCreate(), 0);
+        ASSERT_NE(_player->Device(), nullptr);
+    }
+    void TearDown() override
+    {
+        _player.reset();
+        fs::remove_all(_folder);
+    }
+    std::string Stereo(const char *name, double seconds)
+    {
+        const auto frames = static_cast<std::size_t>(std::lround(seconds * Rate));
+        const std::vector<std::int16_t> samples = Frames(frames);
+        const std::string path = (_folder / name).string();
+        EXPECT_EQ(WaveSave(path.c_str(), samples.size() * 2, static_cast<std::uint32_t>(frames),
+                           PcmFormat(2, 16, Rate),
+                           reinterpret_cast<const std::uint8_t *>(samples.data())),
+                  0u);
+        return path;
+    }
+    std::unique_ptr<SoundNotify> Notify(std::intptr_t wparam = 1)
+    {
+        return std::make_unique<SoundNotify>(SoundNotify{&_window, MM_MCINOTIFY, wparam, 0});
+    }
+    // Plays frames of output, then the refill step; returns what was played.
+    std::vector<std::int16_t> Advance(int frames)
+    {
+        std::vector<std::int16_t> out = _player->Device()->Render(frames);
+        _player->RefillAll();
+        QCoreApplication::sendPostedEvents();
+        return out;
+    }
+    std::size_t Received() const { return _window._received.size(); }
+
+    fs::path _folder;
+    Window _window;
+    std::unique_ptr<XCSoundDS> _player;
+};
+
+TEST_F(SoundPlayer, TwoSecondSoundDoesNotLoopAndNotifiesOnceAtTheEndOfData)
+{
+    const int id = _player->Play(Stereo("two.wav", 2).c_str(), Notify(), true);
+    ASSERT_EQ(id, 1);
+    std::vector<std::int16_t> played = Advance(Rate);
+    // The first refill after all data was read finds nothing left: the notification goes now.
+    ASSERT_EQ(Received(), 1u);
+    EXPECT_EQ(_window._received[0]._message, MM_MCINOTIFY);
+    EXPECT_EQ(_window._received[0]._wparam, 1);
+    EXPECT_EQ(_window._received[0]._lparam, 0);
+    for (int second = 2; second <= 4; ++second) {
+        const std::vector<std::int16_t> more = Advance(Rate);
+        played.insert(played.end(), more.begin(), more.end());
+        EXPECT_EQ(_player->IsPlaying(id), second < 4) << second;
+    }
+    EXPECT_EQ(Received(), 1u);
+    std::vector<std::int16_t> expected = Frames(2 * Rate);
+    expected.resize(4 * 2 * Rate, 0);
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(Advance(Rate), std::vector<std::int16_t>(2 * Rate, 0));
+    EXPECT_EQ(Received(), 1u);
+}
+
+TEST_F(SoundPlayer, WithoutTheEndOfDataFlagTheStopIsNotified)
+{
+    const int id = _player->Play(Stereo("two.wav", 2).c_str(), Notify(), false);
+    for (int second = 1; second <= 3; ++second)
+        Advance(Rate);
+    EXPECT_EQ(Received(), 0u);
+    EXPECT_TRUE(_player->IsPlaying(id));
+    Advance(Rate);
+    EXPECT_EQ(Received(), 1u);
+    EXPECT_FALSE(_player->IsPlaying(id));
+    Advance(Rate);
+    EXPECT_EQ(Received(), 1u);
+}
+
+// A sound longer than its buffer streams through the looping buffer whatever the refill rhythm,
+// including refills that meet the buffer's end exactly, and then ends.
+class LongSound : public SoundPlayer, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(LongSound, PlaysEveryFrameThenEndsOnce)
+{
+    const int step = GetParam();
+    const int id = _player->Play(Stereo("six.wav", 6.5).c_str(), Notify(), false);
+    ASSERT_NE(id, 0);
+    std::vector<std::int16_t> played;
+    int rendered = 0;
+    while (_player->IsPlaying(id) && rendered < 20 * Rate) {
+        const std::vector<std::int16_t> more = Advance(step);
+        played.insert(played.end(), more.begin(), more.end());
+        rendered += step;
+    }
+    EXPECT_FALSE(_player->IsPlaying(id));
+    // Ends within one buffer pass and one refill after the data.
+    EXPECT_LE(rendered, (6.5 + 4) * Rate + step);
+    EXPECT_EQ(Received(), 1u);
+    std::vector<std::int16_t> expected = Frames(static_cast<std::size_t>(6.5 * Rate));
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RefillSteps, LongSound,
+                         ::testing::Values(Rate, Rate * 3 / 2, Rate * 7 / 10, Rate / 2));
+
+TEST_F(SoundPlayer, StopUnknownIdFailsKnownIdStopsWithoutNotifying)
+{
+    EXPECT_FALSE(_player->Stop(1));
+    const int id = _player->Play(Stereo("long.wav", 6).c_str(), Notify(), true);
+    ASSERT_EQ(id, 1);
+    EXPECT_FALSE(_player->Stop(2));
+    EXPECT_TRUE(_player->Stop(id));
+    EXPECT_FALSE(_player->IsPlaying(id));
+    EXPECT_FALSE(_player->Stop(id));
+    for (int second = 0; second < 12; ++second)
+        EXPECT_EQ(Advance(Rate), std::vector<std::int16_t>(2 * Rate, 0));
+    EXPECT_EQ(Received(), 0u);
+}
+
+TEST_F(SoundPlayer, IdsCountUpAndFailedPlaysUseNone)
+{
+    const std::string good = Stereo("good.wav", 1);
+    const std::string adpcm = (_folder / "adpcm.wav").string();
+    WaveFormat other = PcmFormat(1, 16, Rate);
+    other._format_tag = 2;
+    const std::vector<std::uint8_t> bytes(100, 1);
+    ASSERT_EQ(WaveSave(adpcm.c_str(), bytes.size(), 50, other, bytes.data()), 0u);
+    const std::string deep = (_folder / "deep.wav").string();
+    ASSERT_EQ(WaveSave(deep.c_str(), bytes.size(), 33, PcmFormat(1, 24, Rate), bytes.data()), 0u);
+
+    EXPECT_EQ(_player->Play(good.c_str(), nullptr, false), 1);
+    EXPECT_EQ(_player->Play((_folder / "missing.wav").string().c_str(), Notify(), true), 0);
+    EXPECT_EQ(_player->Play(adpcm.c_str(), Notify(), true), 0);
+    EXPECT_EQ(_player->Play(deep.c_str(), Notify(), true), 0);
+    EXPECT_EQ(_player->Play(good.c_str(), nullptr, false), 2);
+    EXPECT_EQ(_player->Play(good.c_str(), nullptr, false), 3);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Received(), 0u);
+}
+
+TEST_F(SoundPlayer, EightBitSoundPadsWithItsSilence)
+{
+    const std::string path = (_folder / "eight.wav").string();
+    const std::vector<std::uint8_t> bytes(Rate / 2, 0x80 + 1);
+    ASSERT_EQ(WaveSave(path.c_str(), bytes.size(), Rate / 2, PcmFormat(1, 8, Rate), bytes.data()),
+              0u);
+    ASSERT_EQ(_player->Play(path.c_str(), nullptr, false), 1);
+    std::vector<std::int16_t> expected(Rate, 256);
+    expected.resize(2 * Rate, 0);
+    EXPECT_EQ(Advance(Rate), expected);
+}
+
+TEST_F(SoundPlayer, TwoSoundsPlayTogether)
+{
+    const std::string a = Stereo("a.wav", 1);
+    ASSERT_EQ(_player->Play(a.c_str(), nullptr, false), 1);
+    ASSERT_EQ(_player->Play(a.c_str(), nullptr, false), 2);
+    const std::vector<std::int16_t> played = Advance(4);
+    EXPECT_EQ(played, (std::vector<std::int16_t>{-19998, 19998, -19996, 19996, -19994, 19994,
+                                                 -19992, 19992}));
+}
+
+TEST_F(SoundPlayer, DestroyingThePlayerPostsNothing)
+{
+    ASSERT_NE(_player->Play(Stereo("long.wav", 6).c_str(), Notify(), false), 0);
+    ASSERT_NE(_player->Play(Stereo("short.wav", 0.5).c_str(), Notify(), false), 0);
+    Advance(Rate / 4);
+    _player.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Received(), 0u);
+}
+
+TEST_F(SoundPlayer, RefillThreadEndsWithThePlayer)
+{
+    XCSoundDS threaded(4, 1, nullptr, XCSoundDS::Setup{[] {
+                           return SoundDevice::OpenNull();
+                       }});
+    ASSERT_EQ(threaded.OnCreate(), 0);
+    EXPECT_EQ(threaded.Play(Stereo("t.wav", 1).c_str(), Notify(), false), 1);
+}
+
+TEST_F(SoundPlayer, WithoutAnOutputNothingPlays)
+{
+    XCSoundDS silent(4, 1, nullptr, XCSoundDS::Setup{[] { return nullptr; }, false});
+    EXPECT_EQ(silent.OnCreate(), 0);
+    EXPECT_EQ(silent.Play(Stereo("t.wav", 1).c_str(), Notify(), true), 0);
+}
+
+TEST_F(SoundPlayer, ReadFailureOnTheRefillThreadLogsAndShowsTheBoxOnTheWindowThread)
+{
+    std::vector<std::thread::id> box_threads;
+    SetMessageBoxHook([&](const char *, const char *, int) {
+        box_threads.push_back(std::this_thread::get_id());
+        return IDOK;
+    });
+    const std::string path = Stereo("cut.wav", 10);
+    const int id = _player->Play(path.c_str(), Notify(), false);
+    ASSERT_EQ(id, 1);
+    fs::resize_file(path, 5 * Rate * 4);
+    _player->Device()->Render(Rate);
+    std::thread([this] { _player->RefillAll(); }).join();
+    _player->Device()->Render(Rate);
+    std::thread([this] { _player->RefillAll(); }).join();
+    EXPECT_FALSE(_player->IsPlaying(id));
+    EXPECT_TRUE(box_threads.empty());
+    QCoreApplication::sendPostedEvents();
+    SetMessageBoxHook(nullptr);
+    ASSERT_EQ(box_threads.size(), 1u);
+    EXPECT_EQ(box_threads[0], std::this_thread::get_id());
+    // The failed stream counts as ended.
+    EXPECT_EQ(Received(), 1u);
+}
+
+} // namespace
