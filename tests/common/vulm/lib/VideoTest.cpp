@@ -1,0 +1,135 @@
+#include "common/vulm/lib/Video.h"
+
+#include "common/vulm/lib/Curtain.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Unfinished = 99;
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "video-test";
+    static char *argv[] = {name, nullptr};
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return *app;
+    return *new QApplication(argc, argv);
+}
+
+void Key(QWidget &widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+    QCoreApplication::processEvents();
+}
+
+void LeftClick(QWidget &widget)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::processEvents();
+}
+
+TEST(Video, MissingFileClosesTheDialogAtOnce)
+{
+    App();
+    XCVideo video("VideoDialog", nullptr, "Media\\no-such-intro.avi", nullptr, 0);
+    QTimer::singleShot(10000, &video, [&video] { video.done(Unfinished); });
+    EXPECT_EQ(video.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(video.VideoWindow(), nullptr);
+}
+
+TEST(Video, FilmWithoutAPictureClosesTheDialog)
+{
+    App();
+    XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 0);
+    video.show();
+    video.CentreVideo(QSize(320, 0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(video.isVisible());
+}
+
+TEST(Video, CentresOnThePointOrTheScreen)
+{
+    App();
+    XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 0);
+    video.SetPosition(QPoint(400, 300));
+    video.CentreVideo(QSize(200, 101));
+    EXPECT_EQ(video.geometry(), QRect(300, 250, 200, 101));
+    video.SetPosition(QPoint(-1, 90));
+    video.CentreVideo(QSize(200, 100));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(video.geometry(), QRect(screen.width() / 2 - 100, 40, 200, 100));
+}
+
+TEST(Video, WhileTheMinimumTimeRunsNothingEndsIt)
+{
+    App();
+    struct Case
+    {
+        const char *_what;
+        int _key; // 0: a left click
+        int _result;
+    };
+    const Case cases[] = {{"Escape", Qt::Key_Escape, QDialog::Rejected},
+                          {"Enter", Qt::Key_Return, QDialog::Accepted},
+                          {"click", 0, QDialog::Rejected}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._what);
+        XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 5);
+        EXPECT_EQ(video.MinimumSeconds(), 5);
+        video.show();
+        video.setResult(Unfinished);
+        c._key == 0 ? LeftClick(video) : Key(video, c._key);
+        EXPECT_TRUE(video.isVisible());
+        EXPECT_EQ(video.result(), Unfinished);
+        video.OnTimer();
+        EXPECT_EQ(video.MinimumSeconds(), 0);
+        c._key == 0 ? LeftClick(video) : Key(video, c._key);
+        EXPECT_FALSE(video.isVisible());
+        EXPECT_EQ(video.result(), c._result);
+    }
+}
+
+TEST(Video, StoppedOrNotReadyClosesOtherModesDoNot)
+{
+    App();
+    XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 0);
+    video.show();
+    EXPECT_EQ(video.OnMciNotifyMode(526), 0); // playing
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(video.isVisible());
+    video.OnMciNotifyMode(XCVideo::MciModeStop);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(video.isVisible());
+    video.show();
+    video.OnMciNotifyMode(XCVideo::MciModeNotReady);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(video.isVisible());
+}
+
+TEST(Curtain, CoversTheScreenInBlack)
+{
+    App();
+    XCCurtain curtain;
+    curtain.Create();
+    EXPECT_TRUE(curtain.isVisible());
+    EXPECT_TRUE(curtain.isMaximized());
+    const QImage image = curtain.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);
+}
+
+} // namespace
