@@ -64,23 +64,31 @@ bool XCVideo::OnInitDialog()
         XC_DETAIL("video %s cannot be opened", name);
         PostClose();
     } else {
+        // The film is decoded by the FFmpeg backend unless the environment asks for another.
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         _video_window = new QVideoWidget(this);
         _video_window->setAttribute(Qt::WA_TransparentForMouseEvents);
         _player = new QMediaPlayer(this);
         _player->setVideoOutput(_video_window);
-        connect(_video_window->videoSink(), &QVideoSink::videoSizeChanged, this,
-                [this] { CentreVideo(); });
-        connect(_player, &QMediaPlayer::mediaStatusChanged, this,
-                [this](QMediaPlayer::MediaStatus status) {
-                    if (status == QMediaPlayer::EndOfMedia)
-                        OnMciNotifyMode(MciModeStop);
-                    else if (status == QMediaPlayer::InvalidMedia)
-                        OnMciNotifyMode(MciModeNotReady);
-                    else if (status == QMediaPlayer::LoadedMedia)
-                        CentreVideo();
-                });
-        connect(_player, &QMediaPlayer::errorOccurred, this,
-                [this] { OnMciNotifyMode(MciModeNotReady); });
+        // Queued: the player reports from inside its own locks, where asking it back would
+        // deadlock; the video window's reports are posted messages anyway.
+        connect(
+            _video_window->videoSink(), &QVideoSink::videoSizeChanged, this,
+            [this] { CentreVideo(); }, Qt::QueuedConnection);
+        connect(
+            _player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia)
+                    OnMciNotifyMode(MciModeStop);
+                else if (status == QMediaPlayer::InvalidMedia)
+                    OnMciNotifyMode(MciModeNotReady);
+                else if (status == QMediaPlayer::LoadedMedia)
+                    CentreVideo();
+            },
+            Qt::QueuedConnection);
+        connect(
+            _player, &QMediaPlayer::errorOccurred, this,
+            [this] { OnMciNotifyMode(MciModeNotReady); }, Qt::QueuedConnection);
         _player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
         _player->play();
     }

@@ -3,6 +3,7 @@
 #include "common/vulm/lib/Curtain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -130,6 +133,23 @@ TEST(Curtain, CoversTheScreenInBlack)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0u);
     EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
+{
+    App();
+    const std::string intro = std::string(XC_TEST_BINARY_DIR) + "/home/Media/intro.avi";
+    if (!QFileInfo::exists(QString::fromStdString(intro))) GTEST_SKIP() << "built without ffmpeg";
+    XCVideo video("VideoDialog", nullptr, intro.c_str(), nullptr, 0);
+    video.SetPosition(QPoint(400, 300));
+    QTimer::singleShot(30000, &video, [&video] { video.done(Unfinished); });
+    EXPECT_EQ(video.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(video.geometry(), QRect(80, 60, 640, 480));
+    EXPECT_EQ(video.VideoWindow(), nullptr);
 }
 
 } // namespace
