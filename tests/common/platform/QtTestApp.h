@@ -11,5 +11,7 @@ inline void EnsureQtApp()
     static int argc = 1;
     static char name[] = "xc-test";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: at exit Qt's own statics (input devices) may already be gone, and tearing
+    // the application down after them crashes.
+    new QApplication(argc, argv);
 }
