@@ -14,11 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
     BmpBlock block;
-    if (!ReadBmp(in, block))
-        return 0;
+    if (!ReadBmp(in, block)) return 0;
     std::ostringstream out;
-    if (!WriteBmp(out, block))
-        std::abort();
+    if (!WriteBmp(out, block)) std::abort();
     std::istringstream again(out.str());
     BmpBlock back;
     if (!ReadBmp(again, back) || back._size != block._size ||

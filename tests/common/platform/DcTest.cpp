@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // A memory surface: a bitmap selected into a context of its own.
 struct Surface
@@ -65,8 +64,8 @@ const std::array RopCases = {
             BlackColour, WhiteColour, SRCPAINT, Rgb(50, 60, 70)},
     RopCase{"WhiteMaskAndKeepsDestination", true, false, WhiteColour, Rgb(10, 20, 30), WhiteColour,
             BlackColour, WhiteColour, SRCAND, Rgb(10, 20, 30)},
-    RopCase{"BlackMaskAndClearsDestination", true, false, BlackColour, Rgb(10, 20, 30),
-            WhiteColour, BlackColour, WhiteColour, SRCAND, BlackColour},
+    RopCase{"BlackMaskAndClearsDestination", true, false, BlackColour, Rgb(10, 20, 30), WhiteColour,
+            BlackColour, WhiteColour, SRCAND, BlackColour},
     RopCase{"WhiteBitTakesBackgroundColour", true, false, WhiteColour, Rgb(10, 20, 30), WhiteColour,
             Rgb(1, 2, 3), Rgb(200, 100, 50), SRCCOPY, Rgb(200, 100, 50)},
     RopCase{"BlackBitTakesTextColour", true, false, BlackColour, Rgb(10, 20, 30), WhiteColour,
@@ -149,7 +148,7 @@ TEST(Dc, CopyLeavesPixelsWhoseSourceLiesOutsideTheBitmap)
     Surface source(2, 2, false, Rgb(1, 1, 1));
     Surface target(4, 4);
     ASSERT_TRUE(target._dc.BitBlt(0, 0, 4, 4, &source._dc, -1, 1, SRCCOPY));
-    EXPECT_EQ(target.At(0, 0), WhiteColour); // source (-1, 1)
+    EXPECT_EQ(target.At(0, 0), WhiteColour);  // source (-1, 1)
     EXPECT_EQ(target.At(1, 0), Rgb(1, 1, 1)); // source (0, 1)
     EXPECT_EQ(target.At(2, 0), Rgb(1, 1, 1));
     EXPECT_EQ(target.At(3, 0), WhiteColour); // source (2, 1)
@@ -191,9 +190,9 @@ TEST(Dc, ClipStackIntersectsAndUnwinds)
     s._dc.PopClip();
     EXPECT_EQ(s._dc.ClipDepth(), 0);
     // Popping once widened the clip back to the outer 0..5.
-    EXPECT_EQ(s.Row(0), (std::vector<Colour>{Rgb(2, 0, 0), Rgb(2, 0, 0), Rgb(2, 0, 0),
-                                             Rgb(2, 0, 0), Rgb(2, 0, 0), Rgb(2, 0, 0), WhiteColour,
-                                             WhiteColour, WhiteColour, WhiteColour}));
+    EXPECT_EQ(s.Row(0), (std::vector<Colour>{Rgb(2, 0, 0), Rgb(2, 0, 0), Rgb(2, 0, 0), Rgb(2, 0, 0),
+                                             Rgb(2, 0, 0), Rgb(2, 0, 0), WhiteColour, WhiteColour,
+                                             WhiteColour, WhiteColour}));
     s._dc.FillSolidRect({0, 0, 10, 1}, Rgb(3, 0, 0));
     EXPECT_EQ(s.At(9, 0), Rgb(3, 0, 0));
 }
@@ -222,15 +221,15 @@ TEST(Region, PolygonMembershipFollowsTheFillMode)
     const XCRegion alternate = XCRegion::Polygon(Star.data(), 5, ALTERNATE);
     EXPECT_TRUE(winding.Contains(50, 50));
     EXPECT_FALSE(alternate.Contains(50, 50));
-    EXPECT_TRUE(winding.Contains(50, 20));   // a point of the star
+    EXPECT_TRUE(winding.Contains(50, 20)); // a point of the star
     EXPECT_TRUE(alternate.Contains(50, 20));
-    EXPECT_FALSE(winding.Contains(5, 90));   // outside, between two points
+    EXPECT_FALSE(winding.Contains(5, 90)); // outside, between two points
     EXPECT_FALSE(alternate.Contains(5, 90));
 }
 
 TEST(Region, HexagonContainsItsInsideOnly)
 {
-    const std::array<QPoint, 6> hex = {QPoint(10, 0),  QPoint(30, 0), QPoint(40, 17),
+    const std::array<QPoint, 6> hex = {QPoint(10, 0),  QPoint(30, 0),  QPoint(40, 17),
                                        QPoint(30, 34), QPoint(10, 34), QPoint(0, 17)};
     const XCRegion region = XCRegion::Polygon(hex.data(), 6, WINDING);
     EXPECT_TRUE(region.Contains(20, 17));
@@ -412,8 +411,7 @@ QRect Ink(const Surface &s)
     QRect ink;
     for (int y = 0; y < s._bitmap.Height(); ++y)
         for (int x = 0; x < s._bitmap.Width(); ++x)
-            if (s.At(x, y) != WhiteColour)
-                ink = ink.united(QRect(x, y, 1, 1));
+            if (s.At(x, y) != WhiteColour) ink = ink.united(QRect(x, y, 1, 1));
     return ink;
 }
 

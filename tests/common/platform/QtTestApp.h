@@ -6,8 +6,7 @@
 
 inline void EnsureQtApp()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return;
+    if (QCoreApplication::instance() != nullptr) return;
     static int argc = 1;
     static char name[] = "xc-test";
     static char *argv[] = {name, nullptr};

@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr Colour Key = Rgb(255, 0, 255);
 constexpr Colour Red = Rgb(255, 0, 0);
@@ -128,10 +127,8 @@ TEST(XCBitmap, ScaledCopySizeIsIntegerScaled)
 TEST(XCBitmap, ScaledCopyKeepsItsTransparency)
 {
     EnsureQtApp();
-    const auto dib = Picture({{Key, Key, Key, Key},
-                              {Key, Key, Key, Key},
-                              {Key, Key, Red, Red},
-                              {Key, Key, Red, Red}});
+    const auto dib = Picture(
+        {{Key, Key, Key, Key}, {Key, Key, Key, Key}, {Key, Key, Red, Red}, {Key, Key, Red, Red}});
     const XCBitmap source(*dib, nullptr);
     const XCBitmap half(source, nullptr, 1, 2, BLACKONWHITE);
     Canvas canvas(2, 2);
@@ -209,8 +206,7 @@ TEST(XCMemoryDC, ReturnedHandleStartsAfresh)
     std::vector<std::unique_ptr<XCMemoryDC>> taken;
     while (DcPool::Count() > 0) {
         taken.push_back(std::make_unique<XCMemoryDC>());
-        if (taken.back()->Handle() == handle)
-            break;
+        if (taken.back()->Handle() == handle) break;
     }
     ASSERT_EQ(taken.back()->Handle(), handle);
     EXPECT_EQ(taken.back()->GetTextColor(), BlackColour);

@@ -12,8 +12,7 @@
 #include <string>
 #include <type_traits>
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -46,14 +45,13 @@ void Put(std::string &out, std::uint64_t value, int bytes)
 std::string MakeBmp(const BmpSpec &s)
 {
     const int full = s._bits == 1 ? 2 : s._bits == 4 ? 16 : s._bits == 8 ? 256 : 0;
-    const int colours = s._table_entries >= 0                         ? s._table_entries
+    const int colours = s._table_entries >= 0 ? s._table_entries
                         : (s._clr_used == 0 || s._clr_used > static_cast<std::uint32_t>(full))
                             ? full
                             : static_cast<int>(s._clr_used);
     const long long row = (static_cast<long long>(s._width) * s._bits + 31) / 32 * 4;
-    const long long rows = s._width > 0 && s._height > 0 && row * s._height < (1 << 20)
-                               ? row * s._height
-                               : 0;
+    const long long rows =
+        s._width > 0 && s._height > 0 && row * s._height < (1 << 20) ? row * s._height : 0;
     const long long offset = s._offset >= 0 ? s._offset : 14 + 40 + 4LL * colours + s._gap;
     std::string out;
     Put(out, s._type, 2);
@@ -80,7 +78,10 @@ std::string MakeBmp(const BmpSpec &s)
 }
 
 // The byte i of the rows MakeBmp writes.
-unsigned char RowByte(long long i) { return static_cast<unsigned char>(i * 7 + 1); }
+unsigned char RowByte(long long i)
+{
+    return static_cast<unsigned char>(i * 7 + 1);
+}
 
 struct RefusalCase
 {
@@ -210,8 +211,7 @@ TEST(Dib, SkipsTheGapBeforeTheRowsAndReadsRowsAfterTheTableForOffsetZero)
 }
 
 class DibDepthTest : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(DibDepthTest, WritesAndReadsBackEveryByte)
 {
@@ -225,8 +225,7 @@ TEST_P(DibDepthTest, WritesAndReadsBackEveryByte)
         dib.Bits()[i] = static_cast<unsigned char>(i * 13 + 5);
     std::stringstream file;
     ASSERT_TRUE(dib.WriteData(file));
-    EXPECT_EQ(file.str().size(),
-              static_cast<size_t>(14 + 40 + 4 * dib.Colors() + bytes));
+    EXPECT_EQ(file.str().size(), static_cast<size_t>(14 + 40 + 4 * dib.Colors() + bytes));
 
     Dib back(file);
     ASSERT_FALSE(back.IsEmpty());
@@ -368,9 +367,8 @@ protected:
     void SetUp() override
     {
         _folder = fs::temp_directory_path() /
-                  ("xc-dib-" + std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name()));
+                  ("xc-dib-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(_folder);
         fs::create_directories(_folder);
     }

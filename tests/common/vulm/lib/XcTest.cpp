@@ -20,8 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -276,9 +275,8 @@ protected:
     void SetUp() override
     {
         _folder = fs::temp_directory_path() /
-                  ("xc-helpers-" + std::string(::testing::UnitTest::GetInstance()
-                                                   ->current_test_info()
-                                                   ->name()));
+                  ("xc-helpers-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(_folder);
         fs::create_directories(_folder);
     }
@@ -319,7 +317,8 @@ TEST_F(XcFiles, RegistryStringsAreReadByPathFromTheSettings)
 TEST(Xc, CreatedObjectsCarryTheirValues)
 {
     EnsureQtApp();
-    const auto font = XcCreateFont("Arial", -16, 0, 0, 0, FW_BOLD, 0, false, false, false, 0, 0, 0, 0);
+    const auto font =
+        XcCreateFont("Arial", -16, 0, 0, 0, FW_BOLD, 0, false, false, false, 0, 0, 0, 0);
     EXPECT_EQ(font->Face(), "Arial");
     EXPECT_EQ(font->Height(), -16);
     EXPECT_EQ(font->Weight(), FW_BOLD);
