@@ -3,6 +3,7 @@
 #include "tests/common/platform/QtTestApp.h"
 
 #include <QFontInfo>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +448,46 @@ TEST(Dc, OpaqueTextFillsItsCellWithTheBackgroundColour)
     EXPECT_EQ(s.At(10 + extent.width() - 1, 5 + extent.height() - 1), Rgb(0, 200, 0));
     EXPECT_EQ(s.At(10 + extent.width(), 5), WhiteColour);
     EXPECT_EQ(s.At(10, 5 + extent.height()), WhiteColour);
+}
+
+TEST(Dc, DrawTextCentresInItsRectangleAndStaysInside)
+{
+    EnsureQtApp();
+    Surface s(120, 60);
+    s._dc.SelectObject(XCFont("MS Sans Serif", 14));
+    s._dc.SetBkMode(TRANSPARENT);
+    const XCRect box{20, 10, 100, 50};
+    ASSERT_TRUE(s._dc.DrawText("HH", box, DT_CENTER | DT_VCENTER | DT_SINGLELINE));
+    const QRect ink = Ink(s);
+    EXPECT_LE(std::abs((ink.left() + ink.right() + 1) / 2 - 60), 2);
+    EXPECT_LE(std::abs((ink.top() + ink.bottom() + 1) / 2 - 30), 4);
+    s._dc.FillSolidRect({0, 0, 120, 60}, WhiteColour);
+    ASSERT_TRUE(s._dc.DrawText("HHHHHHHHHHHHHHHH", {20, 10, 40, 50}, DT_LEFT | DT_SINGLELINE));
+    const QRect cut = Ink(s);
+    EXPECT_GE(cut.left(), 20);
+    EXPECT_LE(cut.right(), 39);
+}
+
+TEST(Dc, WindowContextCopiesThroughThePainterOnly)
+{
+    EnsureQtApp();
+    Surface source(2, 2, false, Rgb(9, 9, 9));
+    QImage window(4, 4, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    {
+        QPainter painter(&window);
+        XCDC dc(&painter, window.size());
+        EXPECT_TRUE(dc.IsWindow());
+        ASSERT_TRUE(dc.BitBlt(1, 1, 2, 2, &source._dc, 0, 0, SRCCOPY));
+        EXPECT_FALSE(dc.BitBlt(0, 0, 2, 2, &source._dc, 0, 0, SRCAND));
+        EXPECT_EQ(dc.GetPixel(1, 1), InvalidColour);
+        dc.SetViewportOrg(-1, 0);
+        dc.FillSolidRect({1, 0, 2, 1}, Rgb(5, 0, 0));
+    }
+    EXPECT_EQ(FromPixel(window.pixel(1, 1)), Rgb(9, 9, 9));
+    EXPECT_EQ(FromPixel(window.pixel(2, 2)), Rgb(9, 9, 9));
+    EXPECT_EQ(FromPixel(window.pixel(3, 3)), WhiteColour);
+    EXPECT_EQ(FromPixel(window.pixel(0, 0)), Rgb(5, 0, 0));
 }
 
 TEST(Dc, MonochromeSurfaceHoldsOnlyBlackAndWhite)
