@@ -23,6 +23,8 @@ Dib::Dib() = default;
 
 Dib::Dib(const char *file_name)
 {
+    if (file_name == nullptr)
+        return;
     XC_DETAIL("filename is %s", file_name);
     if (!FileExists(file_name)) {
         XC_LOG(LogToEngineLog, false, LogNotice, NotFoundId, "in %s(), %s not found", "Dib::Dib",
