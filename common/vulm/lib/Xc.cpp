@@ -1,10 +1,8 @@
 #include "common/vulm/lib/Xc.h"
 
-#include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/Dib.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -24,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace {
 
