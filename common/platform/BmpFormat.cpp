@@ -5,14 +5,16 @@
 #include <istream>
 #include <ostream>
 
-namespace
-{
+namespace {
 
 constexpr int ColorEntryBytes = 4;
 constexpr int MaxTableColors = 256;
 constexpr int TrueColorBits = 24;
 
-std::uint16_t Get16(const unsigned char *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t Get16(const unsigned char *p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 std::uint32_t Get32(const unsigned char *p)
 {
@@ -43,13 +45,26 @@ bool SkipBytes(std::istream &in, std::uint64_t count)
 {
     char buffer[4096];
     while (count > 0) {
-        const auto chunk = static_cast<std::streamsize>(std::min<std::uint64_t>(count, sizeof buffer));
+        const auto chunk =
+            static_cast<std::streamsize>(std::min<std::uint64_t>(count, sizeof buffer));
         in.read(buffer, chunk);
-        if (in.gcount() != chunk)
-            return false;
+        if (in.gcount() != chunk) return false;
         count -= static_cast<std::uint64_t>(chunk);
     }
     return true;
+}
+
+// Bytes left in a stream that can tell, or -1; a short file is refused before its picture is
+// allocated.
+std::int64_t RemainingBytes(std::istream &in)
+{
+    const std::istream::pos_type here = in.tellg();
+    if (here == std::istream::pos_type(-1)) return -1;
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.seekg(here);
+    if (end == std::istream::pos_type(-1) || !in) return -1;
+    return static_cast<std::int64_t>(end - here);
 }
 
 bool IsSoundSize(std::int64_t width, std::int64_t height)
@@ -107,31 +122,28 @@ int BmpColorsForBits(int bits)
 
 int BmpBitsForColors(int colours)
 {
-    if (colours <= 0 || colours > MaxTableColors)
-        return TrueColorBits;
-    if (colours <= 2)
-        return 1;
-    if (colours <= 16)
-        return 4;
+    if (colours <= 0 || colours > MaxTableColors) return TrueColorBits;
+    if (colours <= 2) return 1;
+    if (colours <= 16) return 4;
     return 8;
 }
 
-bool IsBmpDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == TrueColorBits; }
+bool IsBmpDepth(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == TrueColorBits;
+}
 
 std::int64_t BmpRowBytes(std::int64_t width, int bits)
 {
-    if (width <= 0 || width > BmpMaxSide || !IsBmpDepth(bits))
-        return -1;
+    if (width <= 0 || width > BmpMaxSide || !IsBmpDepth(bits)) return -1;
     return (width * bits + 31) / 32 * 4;
 }
 
 std::int64_t BmpImageBytes(std::int64_t width, std::int64_t height, int bits)
 {
-    if (!IsSoundSize(width, height))
-        return -1;
+    if (!IsSoundSize(width, height)) return -1;
     const std::int64_t row = BmpRowBytes(width, bits);
-    if (row < 0 || row * height > BmpMaxBytes)
-        return -1;
+    if (row < 0 || row * height > BmpMaxBytes) return -1;
     return row * height;
 }
 
@@ -139,8 +151,7 @@ bool MakeBmpBlock(int width, int height, int bits, int colours, BmpBlock &block)
 {
     block = BmpBlock{};
     const std::int64_t image = BmpImageBytes(width, height, bits);
-    if (image < 0 || colours < 0 || colours > BmpColorsForBits(bits))
-        return false;
+    if (image < 0 || colours < 0 || colours > BmpColorsForBits(bits)) return false;
     const std::size_t table = static_cast<std::size_t>(colours) * ColorEntryBytes;
     const std::size_t size = BmpInfoHeaderSize + table + static_cast<std::size_t>(image);
     BmpBlock made;
@@ -169,20 +180,17 @@ bool ReadBmp(std::istream &in, BmpBlock &block)
         return false;
     const std::uint32_t offset = Get32(file_header + 10);
     // An offset inside the file header cannot point at rows; 0 means the rows follow the table.
-    if (offset != 0 && offset < BmpFileHeaderSize)
-        return false;
+    if (offset != 0 && offset < BmpFileHeaderSize) return false;
     const std::uint64_t rows_from = offset == 0 ? 0 : offset - BmpFileHeaderSize;
 
     unsigned char info[BmpInfoHeaderSize];
-    if (!ReadBytes(in, info, sizeof info))
-        return false;
+    if (!ReadBytes(in, info, sizeof info)) return false;
     const BmpInfoHeader header = DecodeBmpInfoHeader(info);
     if (header._size != BmpInfoHeaderSize || header._planes != 1 || header._compression != 0)
         return false;
     const int bits = header._bit_count;
     const std::int64_t image = BmpImageBytes(header._width, header._height, bits);
-    if (image < 0)
-        return false;
+    if (image < 0) return false;
 
     const int table_colours = BmpColorsForBits(bits);
     int colours = table_colours;
@@ -190,22 +198,23 @@ bool ReadBmp(std::istream &in, BmpBlock &block)
         colours = static_cast<int>(header._clr_used);
     const std::size_t table = static_cast<std::size_t>(colours) * ColorEntryBytes;
     const std::size_t size = BmpInfoHeaderSize + table + static_cast<std::size_t>(image);
+    const std::int64_t remaining = RemainingBytes(in);
+    if (remaining >= 0 && remaining < static_cast<std::int64_t>(size - BmpInfoHeaderSize))
+        return false;
 
     BmpBlock read;
-    read._data = std::make_unique<unsigned char[]>(size);
+    read._data = std::make_unique_for_overwrite<unsigned char[]>(size);
     read._size = size;
     read._colors = colours;
     read._width = header._width;
     read._height = header._height;
     read._bit_count = bits;
     std::memcpy(read._data.get(), info, sizeof info);
-    if (!ReadBytes(in, read._data.get() + BmpInfoHeaderSize, table))
-        return false;
+    if (!ReadBytes(in, read._data.get() + BmpInfoHeaderSize, table)) return false;
     read._bits_offset = BmpInfoHeaderSize + table;
     if (rows_from > read._bits_offset) {
         const std::uint64_t gap = rows_from - read._bits_offset;
-        if (gap > static_cast<std::uint64_t>(BmpMaxBytes) || !SkipBytes(in, gap))
-            return false;
+        if (gap > static_cast<std::uint64_t>(BmpMaxBytes) || !SkipBytes(in, gap)) return false;
     }
     if (!ReadBytes(in, read._data.get() + read._bits_offset, static_cast<std::size_t>(image)))
         return false;

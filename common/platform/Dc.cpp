@@ -7,11 +7,12 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
-namespace
-{
+namespace {
 
 constexpr QRgb BlackPixel = 0xFF000000u;
 constexpr QRgb WhitePixel = 0xFFFFFFFFu;
@@ -22,7 +23,10 @@ constexpr int DashOff = 6;
 constexpr int DotOn = 3;
 constexpr int DotOff = 3;
 
-bool NeedsSource(std::uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT; }
+bool NeedsSource(std::uint32_t rop)
+{
+    return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT;
+}
 
 bool IsKnownRop(std::uint32_t rop)
 {
@@ -73,8 +77,7 @@ std::vector<Span> Spans(int source, int destination, bool merge)
 
 QImage Scale(const QImage &source, QSize size, int mode, bool monochrome)
 {
-    if (size == source.size())
-        return source;
+    if (size == source.size()) return source;
     if (mode == HALFTONE && !monochrome) {
         return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGB32);
@@ -111,8 +114,7 @@ struct DibShape
 
 bool ShapeOf(const XCDibRef &dib, DibShape &shape)
 {
-    if (dib._header == nullptr || dib._bits == nullptr)
-        return false;
+    if (dib._header == nullptr || dib._bits == nullptr) return false;
     const BmpInfoHeader header = DecodeBmpInfoHeader(dib._header);
     shape._width = header._width;
     shape._height = header._height;
@@ -185,8 +187,7 @@ int NearestIndex(const std::vector<QRgb> &table, QRgb pixel)
         if (best_distance < 0 || distance < best_distance) {
             best = static_cast<int>(i);
             best_distance = distance;
-            if (distance == 0)
-                break;
+            if (distance == 0) break;
         }
     }
     return best;
@@ -197,11 +198,9 @@ int NearestIndex(const std::vector<QRgb> &table, QRgb pixel)
 QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source)
 {
     DibShape shape;
-    if (!ShapeOf(dib, shape))
-        return QImage();
+    if (!ShapeOf(dib, shape)) return QImage();
     const QRect area = source.intersected(QRect(0, 0, shape._width, shape._height));
-    if (area.isEmpty())
-        return QImage();
+    if (area.isEmpty()) return QImage();
     const std::vector<QRgb> colours = ColourTable(dib, palette);
     QImage image(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
@@ -231,9 +230,9 @@ XCDCState::XCDCState()
 
 void XCDCState::Reset()
 {
-    _now = Saved{&_stock_bitmap, XCPen{}, XCBrush{}, XCFont{}, nullptr, BlackColour, WhiteColour,
-                 OPAQUE, TA_LEFT | TA_TOP, BLACKONWHITE, ALTERNATE, QPoint(), std::nullopt,
-                 {}, QPoint()};
+    _now = Saved{&_stock_bitmap, XCPen{}, XCBrush{},        XCFont{},     nullptr,   BlackColour,
+                 WhiteColour,    OPAQUE,  TA_LEFT | TA_TOP, BLACKONWHITE, ALTERNATE, QPoint(),
+                 std::nullopt,   {},      QPoint()};
     _saved.clear();
 }
 
@@ -249,14 +248,19 @@ XCDC::XCDC(QPainter *painter, QSize size)
 
 XCDC::~XCDC() = default;
 
-void XCDC::Attach(std::unique_ptr<XCDCState> state) { _state = std::move(state); }
+void XCDC::Attach(std::unique_ptr<XCDCState> state)
+{
+    _state = std::move(state);
+}
 
-std::unique_ptr<XCDCState> XCDC::Detach() { return std::move(_state); }
+std::unique_ptr<XCDCState> XCDC::Detach()
+{
+    return std::move(_state);
+}
 
 XCDeviceBitmap *XCDC::SelectObject(XCDeviceBitmap *bitmap)
 {
-    if (!_state || _painter != nullptr || bitmap == nullptr)
-        return nullptr;
+    if (!_state || _painter != nullptr || bitmap == nullptr) return nullptr;
     return std::exchange(_state->_now._bitmap, bitmap);
 }
 
@@ -280,27 +284,48 @@ const XCPalette *XCDC::SelectPalette(const XCPalette *palette, bool)
     return _state ? std::exchange(_state->_now._palette, palette) : nullptr;
 }
 
-XCDeviceBitmap *XCDC::SelectedBitmap() const { return _state ? _state->_now._bitmap : nullptr; }
+XCDeviceBitmap *XCDC::SelectedBitmap() const
+{
+    return _state ? _state->_now._bitmap : nullptr;
+}
 
-const XCPen &XCDC::Pen() const { return _state->_now._pen; }
-const XCBrush &XCDC::Brush() const { return _state->_now._brush; }
-const XCFont &XCDC::Font() const { return _state->_now._font; }
+const XCPen &XCDC::Pen() const
+{
+    return _state->_now._pen;
+}
+const XCBrush &XCDC::Brush() const
+{
+    return _state->_now._brush;
+}
+const XCFont &XCDC::Font() const
+{
+    return _state->_now._font;
+}
 
 Colour XCDC::SetTextColor(Colour colour)
 {
     return _state ? std::exchange(_state->_now._text_colour, colour) : InvalidColour;
 }
 
-Colour XCDC::GetTextColor() const { return _state ? _state->_now._text_colour : InvalidColour; }
+Colour XCDC::GetTextColor() const
+{
+    return _state ? _state->_now._text_colour : InvalidColour;
+}
 
 Colour XCDC::SetBkColor(Colour colour)
 {
     return _state ? std::exchange(_state->_now._bk_colour, colour) : InvalidColour;
 }
 
-Colour XCDC::GetBkColor() const { return _state ? _state->_now._bk_colour : InvalidColour; }
+Colour XCDC::GetBkColor() const
+{
+    return _state ? _state->_now._bk_colour : InvalidColour;
+}
 
-int XCDC::SetBkMode(int mode) { return _state ? std::exchange(_state->_now._bk_mode, mode) : 0; }
+int XCDC::SetBkMode(int mode)
+{
+    return _state ? std::exchange(_state->_now._bk_mode, mode) : 0;
+}
 
 int XCDC::SetTextAlign(int align)
 {
@@ -309,17 +334,18 @@ int XCDC::SetTextAlign(int align)
 
 int XCDC::SetStretchBltMode(int mode)
 {
-    if (!_state || mode < BLACKONWHITE || mode > HALFTONE)
-        return 0;
+    if (!_state || mode < BLACKONWHITE || mode > HALFTONE) return 0;
     return std::exchange(_state->_now._stretch_mode, mode);
 }
 
-int XCDC::GetStretchBltMode() const { return _state ? _state->_now._stretch_mode : 0; }
+int XCDC::GetStretchBltMode() const
+{
+    return _state ? _state->_now._stretch_mode : 0;
+}
 
 int XCDC::SetPolyFillMode(int mode)
 {
-    if (!_state || (mode != ALTERNATE && mode != WINDING))
-        return 0;
+    if (!_state || (mode != ALTERNATE && mode != WINDING)) return 0;
     return std::exchange(_state->_now._fill_mode, mode);
 }
 
@@ -328,12 +354,14 @@ QPoint XCDC::SetViewportOrg(int x, int y)
     return _state ? std::exchange(_state->_now._origin, QPoint(x, y)) : QPoint();
 }
 
-QPoint XCDC::GetViewportOrg() const { return _state ? _state->_now._origin : QPoint(); }
+QPoint XCDC::GetViewportOrg() const
+{
+    return _state ? _state->_now._origin : QPoint();
+}
 
 void XCDC::SelectClipRgn(const XCRegion *region)
 {
-    if (!_state)
-        return;
+    if (!_state) return;
     if (region == nullptr)
         _state->_now._clip.reset();
     else
@@ -342,23 +370,19 @@ void XCDC::SelectClipRgn(const XCRegion *region)
 
 void XCDC::PushClip(const XCRegion &region)
 {
-    if (!_state)
-        return;
+    if (!_state) return;
     std::vector<QRegion> &stack = _state->_now._clip_stack;
     QRegion top = region.ToQRegion();
-    if (!stack.empty())
-        top = top.intersected(stack.back());
+    if (!stack.empty()) top = top.intersected(stack.back());
     stack.push_back(top);
     _state->_now._clip = top;
 }
 
 void XCDC::PopClip()
 {
-    if (!_state)
-        return;
+    if (!_state) return;
     std::vector<QRegion> &stack = _state->_now._clip_stack;
-    if (!stack.empty())
-        stack.pop_back();
+    if (!stack.empty()) stack.pop_back();
     if (stack.empty())
         _state->_now._clip.reset();
     else
@@ -372,28 +396,24 @@ int XCDC::ClipDepth() const
 
 bool XCDC::IsVisible(int x, int y) const
 {
-    if (!_state)
-        return false;
+    if (!_state) return false;
     const QPoint device = QPoint(x, y) + _state->_now._origin;
     return !_state->_now._clip || _state->_now._clip->contains(device);
 }
 
 int XCDC::SaveDC()
 {
-    if (!_state)
-        return 0;
+    if (!_state) return 0;
     _state->_saved.push_back(_state->_now);
     return static_cast<int>(_state->_saved.size());
 }
 
 bool XCDC::RestoreDC(int saved)
 {
-    if (!_state)
-        return false;
+    if (!_state) return false;
     const int count = static_cast<int>(_state->_saved.size());
     const int n = saved < 0 ? count + 1 + saved : saved;
-    if (n < 1 || n > count)
-        return false;
+    if (n < 1 || n > count) return false;
     _state->_now = _state->_saved[static_cast<size_t>(n - 1)];
     _state->_saved.resize(static_cast<size_t>(n - 1));
     return true;
@@ -401,8 +421,7 @@ bool XCDC::RestoreDC(int saved)
 
 QImage *XCDC::TargetImage() const
 {
-    if (!_state || _painter != nullptr || _state->_now._bitmap == nullptr)
-        return nullptr;
+    if (!_state || _painter != nullptr || _state->_now._bitmap == nullptr) return nullptr;
     return &_state->_now._bitmap->Image();
 }
 
@@ -413,16 +432,15 @@ bool XCDC::TargetIsMonochrome() const
 
 Colour XCDC::Drawable(Colour colour) const
 {
-    if (!TargetIsMonochrome())
-        return colour & ColourMask;
+    if (!TargetIsMonochrome()) return colour & ColourMask;
     return FromPixel(MonochromePixel(ToPixel(colour)));
 }
 
 // Runs a drawing step on a painter set up with the clip (device pixels) and then the origin.
-template <typename Draw> bool XCDC::Paint(Draw draw)
+template <typename Draw>
+bool XCDC::Paint(Draw draw)
 {
-    if (!_state)
-        return false;
+    if (!_state) return false;
     const XCDCState::Saved &now = _state->_now;
     if (_painter != nullptr) {
         _painter->save();
@@ -438,11 +456,9 @@ template <typename Draw> bool XCDC::Paint(Draw draw)
         return true;
     }
     QImage *image = TargetImage();
-    if (image == nullptr || image->isNull())
-        return false;
+    if (image == nullptr || image->isNull()) return false;
     QPainter painter(image);
-    if (now._clip)
-        painter.setClipRegion(*now._clip);
+    if (now._clip) painter.setClipRegion(*now._clip);
     painter.translate(now._origin);
     draw(painter);
     return true;
@@ -451,21 +467,17 @@ template <typename Draw> bool XCDC::Paint(Draw draw)
 bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
                 Colour from_bk, std::uint32_t rop)
 {
-    if (!_state || !IsKnownRop(rop))
-        return false;
+    if (!_state || !IsKnownRop(rop)) return false;
     const XCDCState::Saved &now = _state->_now;
     QImage *target = TargetImage();
     const QSize target_size = _painter != nullptr ? _window_size
                               : target != nullptr ? target->size()
                                                   : QSize();
     QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
-    if (NeedsSource(rop))
-        area = area.intersected(QRect(to.topLeft() - from_at, from.size()));
-    if (area.isEmpty() || (rop == PATCOPY && now._brush._hollow))
-        return true;
+    if (NeedsSource(rop)) area = area.intersected(QRect(to.topLeft() - from_at, from.size()));
+    if (area.isEmpty() || (rop == PATCOPY && now._brush._hollow)) return true;
     QRegion region(area);
-    if (now._clip)
-        region = region.intersected(*now._clip);
+    if (now._clip) region = region.intersected(*now._clip);
 
     // A copy within one bitmap reads from a copy of its source part, so it behaves as a move.
     QImage moved;
@@ -485,8 +497,7 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
     // Monochrome to colour: white takes the background colour, black the text colour. Colour to
     // monochrome: the source's background colour becomes white, every other colour black.
     auto convert = [&](QRgb s) {
-        if (from_monochrome && !to_monochrome)
-            return (s & ColourMask) == ColourMask ? bk : text;
+        if (from_monochrome && !to_monochrome) return (s & ColourMask) == ColourMask ? bk : text;
         if (!from_monochrome && to_monochrome)
             return (s & ColourMask) == key ? WhitePixel : BlackPixel;
         return s | BlackPixel;
@@ -494,15 +505,13 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
     // Source pixel of destination (x, y): row source_row(y), column x + shift.
     const int shift = source_origin.x() - area.left();
     auto source_row = [&](int y) -> const QRgb * {
-        if (!NeedsSource(rop))
-            return nullptr;
+        if (!NeedsSource(rop)) return nullptr;
         return reinterpret_cast<const QRgb *>(
             source->constScanLine(source_origin.y() + y - area.top()));
     };
 
     if (_painter != nullptr) {
-        if (rop == SRCAND || rop == SRCPAINT)
-            return false;
+        if (rop == SRCAND || rop == SRCPAINT) return false;
         QImage piece(area.size(), QImage::Format_RGB32);
         for (int y = area.top(); y <= area.bottom(); ++y) {
             auto *out = reinterpret_cast<QRgb *>(piece.scanLine(y - area.top()));
@@ -537,14 +546,11 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
 bool XCDC::BitBlt(int x, int y, int width, int height, const XCDC *source, int source_x,
                   int source_y, std::uint32_t rop)
 {
-    if (!_state || width <= 0 || height <= 0)
-        return false;
+    if (!_state || width <= 0 || height <= 0) return false;
     const QRect to(QPoint(x, y) + _state->_now._origin, QSize(width, height));
-    if (!NeedsSource(rop))
-        return Blit(to, QImage(), QPoint(), false, WhiteColour, rop);
+    if (!NeedsSource(rop)) return Blit(to, QImage(), QPoint(), false, WhiteColour, rop);
     const QImage *image = source == nullptr ? nullptr : source->TargetImage();
-    if (image == nullptr)
-        return false;
+    if (image == nullptr) return false;
     const QPoint from = QPoint(source_x, source_y) + source->GetViewportOrg();
     return Blit(to, *image, from, source->TargetIsMonochrome(), source->GetBkColor(), rop);
 }
@@ -556,27 +562,25 @@ bool XCDC::StretchBlt(int x, int y, int width, int height, const XCDC *source, i
         return false;
     if (width == source_width && height == source_height)
         return BitBlt(x, y, width, height, source, source_x, source_y, rop);
-    if (!NeedsSource(rop))
-        return PatBlt(x, y, width, height, rop);
+    if (!NeedsSource(rop)) return PatBlt(x, y, width, height, rop);
     const QImage *image = source == nullptr ? nullptr : source->TargetImage();
-    if (image == nullptr)
-        return false;
+    if (image == nullptr) return false;
     const QRect from(QPoint(source_x, source_y) + source->GetViewportOrg(),
                      QSize(source_width, source_height));
     const QRect to(QPoint(x, y) + _state->_now._origin, QSize(width, height));
     const QRect kept = from.intersected(QRect(QPoint(0, 0), image->size()));
-    if (kept.isEmpty())
-        return true;
+    if (kept.isEmpty()) return true;
     // The part of the destination that the kept source maps to, in proportion.
     auto map = [](int offset, int to_size, int from_size) {
         return static_cast<int>(static_cast<long long>(offset) * to_size / from_size);
     };
     const int left = to.left() + map(kept.left() - from.left(), width, source_width);
-    const int right = to.left() + map(kept.left() + kept.width() - from.left(), width, source_width);
+    const int right =
+        to.left() + map(kept.left() + kept.width() - from.left(), width, source_width);
     const int top = to.top() + map(kept.top() - from.top(), height, source_height);
-    const int bottom = to.top() + map(kept.top() + kept.height() - from.top(), height, source_height);
-    if (right <= left || bottom <= top)
-        return true;
+    const int bottom =
+        to.top() + map(kept.top() + kept.height() - from.top(), height, source_height);
+    if (right <= left || bottom <= top) return true;
     const bool monochrome = source->TargetIsMonochrome();
     const QImage scaled = Scale(image->copy(kept), QSize(right - left, bottom - top),
                                 _state->_now._stretch_mode, monochrome);
@@ -586,8 +590,7 @@ bool XCDC::StretchBlt(int x, int y, int width, int height, const XCDC *source, i
 
 bool XCDC::PatBlt(int x, int y, int width, int height, std::uint32_t rop)
 {
-    if (!_state || width <= 0 || height <= 0 || NeedsSource(rop))
-        return false;
+    if (!_state || width <= 0 || height <= 0 || NeedsSource(rop)) return false;
     return Blit(QRect(QPoint(x, y) + _state->_now._origin, QSize(width, height)), QImage(),
                 QPoint(), false, WhiteColour, rop);
 }
@@ -595,12 +598,10 @@ bool XCDC::PatBlt(int x, int y, int width, int height, std::uint32_t rop)
 bool XCDC::SetDIBitsToDevice(int x, int y, int width, int height, int source_x, int source_y,
                              const XCDibRef &dib)
 {
-    if (!_state || width <= 0 || height <= 0)
-        return false;
+    if (!_state || width <= 0 || height <= 0) return false;
     const QRect wanted(source_x, source_y, width, height);
     const QImage part = DibToImage(dib, _state->_now._palette, wanted);
-    if (part.isNull())
-        return false;
+    if (part.isNull()) return false;
     // Pixels of the wanted rectangle that lie outside the picture are left alone.
     const QPoint shift = QPoint(std::max(0, -source_x), std::max(0, -source_y));
     const QRect to(QPoint(x, y) + shift + _state->_now._origin, part.size());
@@ -611,15 +612,12 @@ bool XCDC::StretchDIBits(int x, int y, int width, int height, int source_x, int 
                          int source_width, int source_height, const XCDibRef &dib,
                          std::uint32_t rop)
 {
-    if (!_state || source_width <= 0 || source_height <= 0)
-        return false;
+    if (!_state || source_width <= 0 || source_height <= 0) return false;
     const QImage part = DibToImage(dib, _state->_now._palette,
                                    QRect(source_x, source_y, source_width, source_height));
-    if (part.isNull())
-        return false;
+    if (part.isNull()) return false;
     XCDeviceBitmap bitmap;
-    if (!bitmap.Attach(part))
-        return false;
+    if (!bitmap.Attach(part)) return false;
     XCDC from;
     from.Attach(std::make_unique<XCDCState>());
     from.SelectObject(&bitmap);
@@ -631,15 +629,15 @@ bool XCDC::StretchDIBits(int x, int y, int width, int height, int source_x, int 
 bool XCDC::SetDIBits(XCDeviceBitmap &bitmap, const XCDibRef &dib) const
 {
     DibShape shape;
-    if (bitmap.IsNull() || !ShapeOf(dib, shape))
-        return false;
+    if (bitmap.IsNull() || !ShapeOf(dib, shape)) return false;
     const QImage picture = DibToImage(dib, _state ? _state->_now._palette : nullptr,
                                       QRect(0, 0, shape._width, shape._height));
     QImage &image = bitmap.Image();
     const int rows = std::min(image.height(), picture.height());
     const int columns = std::min(image.width(), picture.width());
     for (int k = 0; k < rows; ++k) {
-        const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(picture.height() - 1 - k));
+        const auto *in =
+            reinterpret_cast<const QRgb *>(picture.constScanLine(picture.height() - 1 - k));
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(image.height() - 1 - k));
         for (int x = 0; x < columns; ++x)
             out[x] = bitmap.IsMonochrome() ? MonochromePixel(in[x]) : in[x];
@@ -650,17 +648,16 @@ bool XCDC::SetDIBits(XCDeviceBitmap &bitmap, const XCDibRef &dib) const
 bool XCDC::GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const
 {
     DibShape shape;
-    if (bitmap.IsNull() || !ShapeOf(dib, shape) || dib._usage != DIB_RGB_COLORS)
-        return false;
+    if (bitmap.IsNull() || !ShapeOf(dib, shape) || dib._usage != DIB_RGB_COLORS) return false;
     const std::vector<QRgb> table = ColourTable(dib, nullptr);
-    if (shape._bits != 24 && table.empty())
-        return false;
+    if (shape._bits != 24 && table.empty()) return false;
     std::unordered_map<QRgb, int> found;
     const QImage &image = bitmap.Image();
     const int rows = std::min(image.height(), shape._height);
     const int columns = std::min(image.width(), shape._width);
     for (int k = 0; k < rows; ++k) {
-        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(image.height() - 1 - k));
+        const auto *in =
+            reinterpret_cast<const QRgb *>(image.constScanLine(image.height() - 1 - k));
         unsigned char *row = dib._bits + k * shape._row_bytes;
         for (int x = 0; x < columns; ++x) {
             const QRgb pixel = in[x] | BlackPixel;
@@ -671,8 +668,7 @@ bool XCDC::GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const
                 continue;
             }
             auto it = found.find(pixel);
-            if (it == found.end())
-                it = found.emplace(pixel, NearestIndex(table, pixel)).first;
+            if (it == found.end()) it = found.emplace(pixel, NearestIndex(table, pixel)).first;
             PutIndex(row, x, shape._bits, it->second);
         }
     }
@@ -687,8 +683,7 @@ QPoint XCDC::MoveTo(int x, int y)
 void XCDC::LineFrom(QPoint from, QPoint to)
 {
     const XCPen pen = _state->_now._pen;
-    if (pen.IsNull())
-        return;
+    if (pen.IsNull()) return;
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
     if (pen._width > 1) {
         Paint([&](QPainter &p) {
@@ -708,10 +703,9 @@ void XCDC::LineFrom(QPoint from, QPoint to)
     int error = dx + dy;
     for (int step = 0; x != to.x() || y != to.y(); ++step) {
         const bool on = pen._style == PS_DASH  ? step % (DashOn + DashOff) < DashOn
-                         : pen._style == PS_DOT ? step % (DotOn + DotOff) < DotOn
-                                                : true;
-        if (on)
-            dots << QPoint(x, y);
+                        : pen._style == PS_DOT ? step % (DotOn + DotOff) < DotOn
+                                               : true;
+        if (on) dots << QPoint(x, y);
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -730,8 +724,7 @@ void XCDC::LineFrom(QPoint from, QPoint to)
 
 bool XCDC::LineTo(int x, int y)
 {
-    if (!_state)
-        return false;
+    if (!_state) return false;
     LineFrom(_state->_now._position, QPoint(x, y));
     _state->_now._position = QPoint(x, y);
     return true;
@@ -739,15 +732,13 @@ bool XCDC::LineTo(int x, int y)
 
 bool XCDC::Polyline(const QPoint *points, int count)
 {
-    if (!_state || points == nullptr || count < 2)
-        return false;
+    if (!_state || points == nullptr || count < 2) return false;
     for (int i = 1; i < count; ++i)
         LineFrom(points[i - 1], points[i]);
     return true;
 }
 
-namespace
-{
+namespace {
 
 void SetUp(QPainter &p, const XCPen &pen, Colour pen_colour, const XCBrush &brush,
            Colour brush_colour)
@@ -766,8 +757,7 @@ void SetUp(QPainter &p, const XCPen &pen, Colour pen_colour, const XCBrush &brus
 
 bool XCDC::Polygon(const QPoint *points, int count)
 {
-    if (!_state || points == nullptr || count < 2)
-        return false;
+    if (!_state || points == nullptr || count < 2) return false;
     QPolygon polygon(count);
     for (int i = 0; i < count; ++i)
         polygon[i] = points[i];
@@ -781,8 +771,7 @@ bool XCDC::Polygon(const QPoint *points, int count)
 
 bool XCDC::Rectangle(int left, int top, int right, int bottom)
 {
-    if (!_state || right <= left || bottom <= top)
-        return false;
+    if (!_state || right <= left || bottom <= top) return false;
     const XCDCState::Saved &now = _state->_now;
     return Paint([&](QPainter &p) {
         SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
@@ -792,8 +781,7 @@ bool XCDC::Rectangle(int left, int top, int right, int bottom)
 
 bool XCDC::Ellipse(int left, int top, int right, int bottom)
 {
-    if (!_state || right <= left || bottom <= top)
-        return false;
+    if (!_state || right <= left || bottom <= top) return false;
     const XCDCState::Saved &now = _state->_now;
     return Paint([&](QPainter &p) {
         SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
@@ -803,8 +791,7 @@ bool XCDC::Ellipse(int left, int top, int right, int bottom)
 
 bool XCDC::FillRect(const XCRect &rect, const XCBrush &brush)
 {
-    if (!_state || rect.IsEmpty() || brush._hollow)
-        return false;
+    if (!_state || rect.IsEmpty() || brush._hollow) return false;
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(brush._colour)));
     return Paint([&](QPainter &p) { p.fillRect(rect.ToQRect(), colour); });
 }
@@ -817,11 +804,9 @@ void XCDC::FillSolidRect(const XCRect &rect, Colour colour)
 Colour XCDC::SetPixel(int x, int y, Colour colour)
 {
     QImage *image = TargetImage();
-    if (image == nullptr)
-        return InvalidColour;
+    if (image == nullptr) return InvalidColour;
     const QPoint device = QPoint(x, y) + _state->_now._origin;
-    if (!image->rect().contains(device) || !IsVisible(x, y))
-        return InvalidColour;
+    if (!image->rect().contains(device) || !IsVisible(x, y)) return InvalidColour;
     const QRgb pixel = ToPixel(Drawable(colour));
     image->setPixel(device, pixel);
     return FromPixel(pixel);
@@ -830,18 +815,15 @@ Colour XCDC::SetPixel(int x, int y, Colour colour)
 Colour XCDC::GetPixel(int x, int y) const
 {
     const QImage *image = TargetImage();
-    if (image == nullptr)
-        return InvalidColour;
+    if (image == nullptr) return InvalidColour;
     const QPoint device = QPoint(x, y) + _state->_now._origin;
-    if (!image->rect().contains(device))
-        return InvalidColour;
+    if (!image->rect().contains(device)) return InvalidColour;
     return FromPixel(image->pixel(device));
 }
 
 bool XCDC::TextOut(int x, int y, const QString &text)
 {
-    if (!_state)
-        return false;
+    if (!_state) return false;
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
     const QFontMetrics metrics(font);
@@ -849,7 +831,9 @@ bool XCDC::TextOut(int x, int y, const QString &text)
     const int height = metrics.ascent() + metrics.descent();
     const int horizontal = now._text_align & TA_CENTER;
     const int vertical = now._text_align & TA_BASELINE;
-    const int left = horizontal == TA_CENTER ? x - width / 2 : horizontal == TA_RIGHT ? x - width : x;
+    const int left = horizontal == TA_CENTER  ? x - width / 2
+                     : horizontal == TA_RIGHT ? x - width
+                                              : x;
     const int top = vertical == TA_BASELINE ? y - metrics.ascent()
                     : vertical == TA_BOTTOM ? y - height
                                             : y;
@@ -857,8 +841,7 @@ bool XCDC::TextOut(int x, int y, const QString &text)
     const QColor bk_colour = QColor::fromRgb(ToPixel(Drawable(now._bk_colour)));
     const bool opaque = now._bk_mode == OPAQUE;
     return Paint([&](QPainter &p) {
-        if (opaque)
-            p.fillRect(QRect(left, top, width, height), bk_colour);
+        if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
         p.setFont(font);
         p.setPen(text_colour);
         p.drawText(QPoint(left, top + metrics.ascent()), text);
@@ -867,8 +850,7 @@ bool XCDC::TextOut(int x, int y, const QString &text)
 
 bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
 {
-    if (!_state)
-        return false;
+    if (!_state) return false;
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
     const QFontMetrics metrics(font);
@@ -885,8 +867,7 @@ bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
     const bool opaque = now._bk_mode == OPAQUE;
     return Paint([&](QPainter &p) {
         p.setClipRect(rect.ToQRect(), Qt::IntersectClip);
-        if (opaque)
-            p.fillRect(QRect(left, top, width, height), bk_colour);
+        if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
         p.setFont(font);
         p.setPen(text_colour);
         p.drawText(QPoint(left, top + metrics.ascent()), text);
@@ -895,8 +876,7 @@ bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
 
 QSize XCDC::GetTextExtent(const QString &text) const
 {
-    if (!_state)
-        return QSize();
+    if (!_state) return QSize();
     const QFontMetrics metrics(_state->_now._font.ToQFont());
     return QSize(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
 }

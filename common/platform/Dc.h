@@ -162,7 +162,8 @@ public:
     QSize GetTextExtent(const QString &text) const;
 
 private:
-    template <typename Draw> bool Paint(Draw draw);
+    template <typename Draw>
+    bool Paint(Draw draw);
     // to in device pixels; from_at is the pixel of from that lands on to's top-left corner.
     bool Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
               Colour from_bk, std::uint32_t rop);

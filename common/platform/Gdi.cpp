@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 // A cell height of 16 pixels is what an unsized request gets, like the system's default font.
 constexpr int DefaultCellHeight = 16;
@@ -43,11 +42,9 @@ QRgb MonochromePixel(QRgb pixel)
 bool XCDeviceBitmap::Create(int width, int height, bool monochrome)
 {
     Delete();
-    if (BmpImageBytes(width, height, 24) < 0)
-        return false;
+    if (BmpImageBytes(width, height, 24) < 0) return false;
     _image = QImage(width, height, QImage::Format_RGB32);
-    if (_image.isNull())
-        return false;
+    if (_image.isNull()) return false;
     _image.fill(0xFF000000u);
     _monochrome = monochrome;
     return true;
@@ -62,8 +59,7 @@ bool XCDeviceBitmap::CreateCompatible(const XCDC *dc, int width, int height)
 bool XCDeviceBitmap::Attach(const QImage &image, bool monochrome)
 {
     Delete();
-    if (image.isNull() || BmpImageBytes(image.width(), image.height(), 24) < 0)
-        return false;
+    if (image.isNull() || BmpImageBytes(image.width(), image.height(), 24) < 0) return false;
     _image = image.convertToFormat(QImage::Format_RGB32);
     _monochrome = monochrome;
     if (monochrome) {
@@ -91,8 +87,7 @@ XCFont::XCFont(const QString &face, int height, int weight, bool italic, bool un
     , _underline(underline)
     , _strike_out(strike_out)
     , _quality(quality)
-{
-}
+{}
 
 QString XCFont::ResolveFace(const QString &face)
 {
@@ -105,8 +100,7 @@ QString XCFont::ResolveFace(const QString &face)
 
 const QFont &XCFont::ToQFont() const
 {
-    if (_resolved)
-        return *_resolved;
+    if (_resolved) return *_resolved;
     QFont font(ResolveFace(_face));
     const int weight = _weight <= 0 ? FW_NORMAL : std::min(_weight, MaxWeight);
     font.setWeight(static_cast<QFont::Weight>(weight));
@@ -130,25 +124,25 @@ const QFont &XCFont::ToQFont() const
     return *_resolved;
 }
 
-int FontHeightForPoints(int points) { return -((points * ScreenDpi + PointsPerInch / 2) / PointsPerInch); }
+int FontHeightForPoints(int points)
+{
+    return -((points * ScreenDpi + PointsPerInch / 2) / PointsPerInch);
+}
 
 XCPalette::XCPalette(std::vector<XCPaletteEntry> entries)
     : _entries(std::move(entries))
     , _created(!_entries.empty())
-{
-}
+{}
 
 XCRegion XCRegion::Rect(const XCRect &rect)
 {
-    if (rect.IsEmpty())
-        return XCRegion();
+    if (rect.IsEmpty()) return XCRegion();
     return XCRegion(QRegion(rect.ToQRect()));
 }
 
 XCRegion XCRegion::Polygon(const QPoint *points, int count, int fill_mode)
 {
-    if (points == nullptr || count < 3)
-        return XCRegion();
+    if (points == nullptr || count < 3) return XCRegion();
     QPolygon polygon(count);
     for (int i = 0; i < count; ++i)
         polygon[i] = points[i];

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class XCDC;
@@ -21,10 +22,22 @@ constexpr Colour Rgb(int red, int green, int blue)
 {
     return static_cast<Colour>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
 }
-constexpr Colour PaletteRgb(int red, int green, int blue) { return 0x02000000 | Rgb(red, green, blue); }
-constexpr int RedOf(Colour c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr Colour PaletteRgb(int red, int green, int blue)
+{
+    return 0x02000000 | Rgb(red, green, blue);
+}
+constexpr int RedOf(Colour c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GreenOf(Colour c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(Colour c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 constexpr Colour BlackColour = Rgb(0, 0, 0);
 constexpr Colour WhiteColour = Rgb(255, 255, 255);
 // The pixel value of a QImage in Format_RGB32, and back.
@@ -105,7 +118,10 @@ struct XCRect
     int Height() const { return _bottom - _top; }
     bool IsEmpty() const { return _right <= _left || _bottom <= _top; }
     QRect ToQRect() const { return QRect(_left, _top, Width(), Height()); }
-    static XCRect FromQRect(const QRect &r) { return {r.left(), r.top(), r.x() + r.width(), r.y() + r.height()}; }
+    static XCRect FromQRect(const QRect &r)
+    {
+        return {r.left(), r.top(), r.x() + r.width(), r.y() + r.height()};
+    }
     bool operator==(const XCRect &) const = default;
 };
 
@@ -233,8 +249,7 @@ public:
 private:
     explicit XCRegion(QRegion region)
         : _region(std::move(region))
-    {
-    }
+    {}
 
     QRegion _region;
 };

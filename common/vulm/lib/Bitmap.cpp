@@ -3,8 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Dib.h"
 
-namespace
-{
+namespace {
 
 // Shrinking a colour bitmap by dropping or merging pixels looks ragged; averaging looks right.
 int ColourStretchMode(int mode)
@@ -17,8 +16,7 @@ int ColourStretchMode(int mode)
 XCBitmap::XCBitmap(const XCDC *dc, int width, int height)
 {
     XC_TRACE(TraceLevel);
-    if (!CreateCompatible(dc, width, height))
-        return;
+    if (!CreateCompatible(dc, width, height)) return;
     MakeSource(nullptr);
     _mask_dc.SelectObject(&_mask);
 }
@@ -26,8 +24,7 @@ XCBitmap::XCBitmap(const XCDC *dc, int width, int height)
 XCBitmap::XCBitmap(const Dib &dib, const XCPalette *palette)
 {
     XC_TRACE(TraceLevel);
-    if (!XcCreate(*this, dib, palette))
-        return;
+    if (!XcCreate(*this, dib, palette)) return;
     MakeSource(palette);
     TakeCornerColour();
     MakeMask();
@@ -36,8 +33,7 @@ XCBitmap::XCBitmap(const Dib &dib, const XCPalette *palette)
 XCBitmap::XCBitmap(const Dib &dib, Colour transparent, const XCPalette *palette)
 {
     XC_TRACE(TraceLevel);
-    if (!XcCreate(*this, dib, palette))
-        return;
+    if (!XcCreate(*this, dib, palette)) return;
     MakeSource(palette);
     _transparent = transparent & 0x00FFFFFF;
     MakeMask();
@@ -46,8 +42,7 @@ XCBitmap::XCBitmap(const Dib &dib, Colour transparent, const XCPalette *palette)
 XCBitmap::XCBitmap(const QImage &picture, const XCPalette *palette)
 {
     XC_TRACE(TraceLevel);
-    if (!Attach(picture))
-        return;
+    if (!Attach(picture)) return;
     MakeSource(palette);
     TakeCornerColour();
     MakeMask();
@@ -56,26 +51,24 @@ XCBitmap::XCBitmap(const QImage &picture, const XCPalette *palette)
 XCBitmap::XCBitmap(const Dib &dib, const Dib &mask, const XCPalette *palette)
 {
     XC_TRACE(TraceLevel);
-    if (!XcCreate(*this, dib, palette))
-        return;
+    if (!XcCreate(*this, dib, palette)) return;
     MakeSource(palette);
     TakeCornerColour();
     _mask_dc.SelectObject(&_mask);
     (void)XcSetDIBits(&_mask_dc, _mask, mask);
-    if (_transparent != BlackColour)
-        BlackenTransparent();
+    if (_transparent != BlackColour) BlackenTransparent();
 }
 
-XCBitmap::XCBitmap(const XCBitmap &source, const XCPalette *palette, int numerator,
-                   int denominator, int stretch_mode)
+XCBitmap::XCBitmap(const XCBitmap &source, const XCPalette *palette, int numerator, int denominator,
+                   int stretch_mode)
 {
     XC_TRACE(TraceLevel);
-    if (denominator == 0 || source.IsNull())
-        return;
-    const int width = static_cast<int>(static_cast<long long>(source.Width()) * numerator / denominator);
-    const int height = static_cast<int>(static_cast<long long>(source.Height()) * numerator / denominator);
-    if (!CreateCompatible(&source._color_dc, width, height))
-        return;
+    if (denominator == 0 || source.IsNull()) return;
+    const int width =
+        static_cast<int>(static_cast<long long>(source.Width()) * numerator / denominator);
+    const int height =
+        static_cast<int>(static_cast<long long>(source.Height()) * numerator / denominator);
+    if (!CreateCompatible(&source._color_dc, width, height)) return;
     MakeSource(palette);
     _mask_dc.SelectObject(&_mask);
     StretchFrom(source, palette, stretch_mode);
@@ -105,8 +98,7 @@ void XCBitmap::MakeMask()
     _mask_dc.SelectObject(&_mask);
     _color_dc.SetBkColor(_transparent);
     _mask_dc.BitBlt(0, 0, Width(), Height(), &_color_dc, 0, 0, SRCCOPY);
-    if (_transparent != BlackColour)
-        BlackenTransparent();
+    if (_transparent != BlackColour) BlackenTransparent();
 }
 
 void XCBitmap::BlackenTransparent()
@@ -118,20 +110,21 @@ void XCBitmap::BlackenTransparent()
     _color_dc.BitBlt(0, 0, Width(), Height(), &_mask_dc, 0, 0, SRCAND);
 }
 
-void XCBitmap::TakeCornerColour() { _transparent = _color_dc.GetPixel(0, 0) & 0x00FFFFFF; }
+void XCBitmap::TakeCornerColour()
+{
+    _transparent = _color_dc.GetPixel(0, 0) & 0x00FFFFFF;
+}
 
 void XCBitmap::Draw(XCDC *destination, const XCRect &rect, QPoint source_point) const
 {
-    if (destination == nullptr || IsNull())
-        return;
+    if (destination == nullptr || IsNull()) return;
     (void)XcBitBlt(destination, rect, &_mask_dc, source_point, SRCAND);
     (void)XcBitBlt(destination, rect, &_color_dc, source_point, SRCPAINT);
 }
 
 void XCBitmap::StretchDraw(XCDC *destination, const XCRect &rect, const XCRect &source_rect) const
 {
-    if (destination == nullptr || IsNull())
-        return;
+    if (destination == nullptr || IsNull()) return;
     (void)XcStretchBlt(destination, rect, &_mask_dc, source_rect, SRCAND);
     (void)XcStretchBlt(destination, rect, &_color_dc, source_rect, SRCPAINT);
 }
@@ -139,8 +132,7 @@ void XCBitmap::StretchDraw(XCDC *destination, const XCRect &rect, const XCRect &
 void XCBitmap::StretchFrom(const XCBitmap &source, const XCPalette *palette, int stretch_mode)
 {
     XC_TRACE(TraceLevel);
-    if (IsNull() || source.IsNull())
-        return;
+    if (IsNull() || source.IsNull()) return;
     if (palette != nullptr) {
         _color_dc.SelectPalette(palette, false);
         _color_dc.RealizePalette();
@@ -157,8 +149,7 @@ void XCBitmap::StretchFrom(const XCBitmap &source, const XCPalette *palette, int
 void XCBitmap::SetBits(const Dib &dib, const XCPalette *palette)
 {
     XC_TRACE(TraceLevel);
-    if (IsNull())
-        return;
+    if (IsNull()) return;
     (void)XcSetDIBitsWithPalette(*this, dib, palette);
     if (palette != nullptr) {
         _color_dc.SelectPalette(palette, false);
@@ -167,16 +158,17 @@ void XCBitmap::SetBits(const Dib &dib, const XCPalette *palette)
     TakeCornerColour();
     _color_dc.SetBkColor(_transparent);
     _mask_dc.BitBlt(0, 0, Width(), Height(), &_color_dc, 0, 0, SRCCOPY);
-    if (_transparent != BlackColour)
-        BlackenTransparent();
+    if (_transparent != BlackColour) BlackenTransparent();
 }
 
-bool XCBitmap::IsOpaque(int x, int y) const { return _mask_dc.GetPixel(x, y) == BlackColour; }
+bool XCBitmap::IsOpaque(int x, int y) const
+{
+    return _mask_dc.GetPixel(x, y) == BlackColour;
+}
 
 void XCBitmap::Paste(const XCBitmap &source, const XCPalette *palette, int x, int y)
 {
-    if (IsNull() || source.IsNull())
-        return;
+    if (IsNull() || source.IsNull()) return;
     if (palette != nullptr) {
         _color_dc.SelectPalette(palette, false);
         _color_dc.RealizePalette();
@@ -187,11 +179,13 @@ void XCBitmap::Paste(const XCBitmap &source, const XCPalette *palette, int x, in
 
 XCBackingDC::XCBackingDC(const XCDC *dc, int width, int height)
 {
-    if (_bitmap.CreateCompatible(dc, width, height))
-        SelectObject(&_bitmap);
+    if (_bitmap.CreateCompatible(dc, width, height)) SelectObject(&_bitmap);
 }
 
-XCBackingDC::~XCBackingDC() { RestoreBitmap(); }
+XCBackingDC::~XCBackingDC()
+{
+    RestoreBitmap();
+}
 
 void XCBackingDC::Save(const XCDC *source, const XCRect &rect)
 {
@@ -202,15 +196,14 @@ void XCBackingDC::Save(const XCDC *source, const XCRect &rect)
 
 void XCBackingDC::Restore(XCDC *destination) const
 {
-    if (destination == nullptr)
-        return;
-    destination->BitBlt(_rect._left, _rect._top, _rect.Width(), _rect.Height(), this, 0, 0, SRCCOPY);
+    if (destination == nullptr) return;
+    destination->BitBlt(_rect._left, _rect._top, _rect.Width(), _rect.Height(), this, 0, 0,
+                        SRCCOPY);
 }
 
 SpriteStrip::SpriteStrip(const XCDC *dc, int width, int height)
     : _backing(std::make_unique<XCBackingDC>(dc, width, height))
-{
-}
+{}
 
 SpriteStrip::~SpriteStrip() = default;
 
@@ -229,18 +222,15 @@ void SpriteStrip::Start(XCDC *dc, const XCRect &rect, const XCBitmap *sheet, QPo
 
 bool SpriteStrip::Step(XCDC *dc)
 {
-    if (_frame != 0 && _frame <= _frames)
-        RestoreBackground(dc);
+    if (_frame != 0 && _frame <= _frames) RestoreBackground(dc);
     return DrawNext(dc);
 }
 
 bool SpriteStrip::DrawNext(XCDC *dc)
 {
-    if (_frame >= _frames && _loop_frame >= 0)
-        SetFrame(_loop_frame);
+    if (_frame >= _frames && _loop_frame >= 0) SetFrame(_loop_frame);
     if (_frame < _frames) {
-        if (_sheet != nullptr)
-            _sheet->Draw(dc, _rect, _source);
+        if (_sheet != nullptr) _sheet->Draw(dc, _rect, _source);
         _source.rx() += _rect.Width();
     }
     ++_frame;
@@ -249,8 +239,7 @@ bool SpriteStrip::DrawNext(XCDC *dc)
 
 void SpriteStrip::DrawCurrent(XCDC *dc)
 {
-    if (_frame < _frames && _sheet != nullptr)
-        _sheet->Draw(dc, _rect, _source);
+    if (_frame < _frames && _sheet != nullptr) _sheet->Draw(dc, _rect, _source);
 }
 
 void SpriteStrip::SetFrame(int frame)
@@ -259,6 +248,12 @@ void SpriteStrip::SetFrame(int frame)
     _source.setX(_first_x + frame * _rect.Width());
 }
 
-void SpriteStrip::SaveBackground(const XCDC *dc) { _backing->Save(dc, _rect); }
+void SpriteStrip::SaveBackground(const XCDC *dc)
+{
+    _backing->Save(dc, _rect);
+}
 
-void SpriteStrip::RestoreBackground(XCDC *dc) { _backing->Restore(dc); }
+void SpriteStrip::RestoreBackground(XCDC *dc)
+{
+    _backing->Restore(dc);
+}

@@ -9,8 +9,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace
-{
+namespace {
 
 constexpr int EntryBytes = 4;
 constexpr int IndexBytes = 2;
@@ -24,6 +23,8 @@ Dib::Dib() = default;
 
 Dib::Dib(const char *file_name)
 {
+    if (file_name == nullptr)
+        return;
     XC_DETAIL("filename is %s", file_name);
     if (!FileExists(file_name)) {
         XC_LOG(LogToEngineLog, false, LogNotice, NotFoundId, "in %s(), %s not found", "Dib::Dib",
@@ -39,22 +40,23 @@ Dib::Dib(const char *file_name)
     (void)ReadData(in);
 }
 
-Dib::Dib(std::istream &in) { (void)ReadData(in); }
+Dib::Dib(std::istream &in)
+{
+    (void)ReadData(in);
+}
 
 Dib::Dib(int width, int height, int colours)
 {
     const int bits = BmpBitsForColors(colours);
     BmpBlock block;
-    if (!MakeBmpBlock(width, height, bits, colours > 0 ? colours : 0, block))
-        return;
+    if (!MakeBmpBlock(width, height, bits, colours > 0 ? colours : 0, block)) return;
     _block = std::move(block);
     _bits = _block._data.get() + _block._bits_offset;
 }
 
 Dib::Dib(const XCDeviceBitmap &bitmap, const XCPalette *palette)
 {
-    if (bitmap.IsNull())
-        return;
+    if (bitmap.IsNull()) return;
     const bool from_palette = palette != nullptr && palette->HasPalette();
     // True-colour surfaces are kept as 24-bit pictures: the file format has no 32-bit rows here.
     const int bits = from_palette            ? BmpBitsForColors(palette->EntryCount())
@@ -62,8 +64,7 @@ Dib::Dib(const XCDeviceBitmap &bitmap, const XCPalette *palette)
                                              : 24;
     const int colours = BmpColorsForBits(bits);
     BmpBlock block;
-    if (!MakeBmpBlock(bitmap.Width(), bitmap.Height(), bits, colours, block))
-        return;
+    if (!MakeBmpBlock(bitmap.Width(), bitmap.Height(), bits, colours, block)) return;
     _block = std::move(block);
     _bits = _block._data.get() + _block._bits_offset;
     if (from_palette) {
@@ -86,8 +87,7 @@ Dib::~Dib() = default;
 bool Dib::ReadData(std::istream &in)
 {
     BmpBlock block;
-    if (!ReadBmp(in, block))
-        return false;
+    if (!ReadBmp(in, block)) return false;
     _block = std::move(block);
     _bits = _block._data.get() + _block._bits_offset;
     _palette_indices = 0;
@@ -118,12 +118,14 @@ bool Dib::WriteFile(const char *path) const
     return !error;
 }
 
-bool Dib::WriteData(std::ostream &out) const { return WriteBmp(out, _block); }
+bool Dib::WriteData(std::ostream &out) const
+{
+    return WriteBmp(out, _block);
+}
 
 std::uint32_t Dib::GetColor(int index) const
 {
-    if (IsEmpty() || index < 0 || index >= Colors())
-        return 0;
+    if (IsEmpty() || index < 0 || index >= Colors()) return 0;
     const unsigned char *entry = Header() + BmpInfoHeaderSize + index * EntryBytes;
     return static_cast<std::uint32_t>(entry[0]) | static_cast<std::uint32_t>(entry[1]) << 8 |
            static_cast<std::uint32_t>(entry[2]) << 16 | static_cast<std::uint32_t>(entry[3]) << 24;
@@ -131,8 +133,7 @@ std::uint32_t Dib::GetColor(int index) const
 
 void Dib::SetColor(int index, std::uint32_t value)
 {
-    if (IsEmpty() || index < 0 || index >= Colors())
-        return;
+    if (IsEmpty() || index < 0 || index >= Colors()) return;
     unsigned char *entry = Table() + index * EntryBytes;
     for (int i = 0; i < EntryBytes; ++i)
         entry[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
@@ -140,8 +141,7 @@ void Dib::SetColor(int index, std::uint32_t value)
 
 bool Dib::ToPaletteIndices(const XCPalette &palette)
 {
-    if (IsEmpty() || _palette_indices == IndexTable)
-        return false;
+    if (IsEmpty() || _palette_indices == IndexTable) return false;
     unsigned char *table = Table();
     // Front to back is safe: index i (2 bytes) lands before entry i (4 bytes) is needed again.
     for (int i = 0; i < Colors(); ++i) {
@@ -163,15 +163,13 @@ bool Dib::ToPaletteIndices(const XCPalette &palette)
 
 bool Dib::ToRgbColors(const XCPalette &palette)
 {
-    if (IsEmpty() || _palette_indices != IndexTable)
-        return false;
+    if (IsEmpty() || _palette_indices != IndexTable) return false;
     unsigned char *table = Table();
     // Back to front: entry i (4 bytes) overwrites only indices already read.
     for (int i = Colors() - 1; i >= 0; --i) {
         const int index = table[i * IndexBytes] | table[i * IndexBytes + 1] << 8;
         XCPaletteEntry e;
-        if (palette.EntryCount() > 0)
-            e = palette.Entry(index < palette.EntryCount() ? index : 0);
+        if (palette.EntryCount() > 0) e = palette.Entry(index < palette.EntryCount() ? index : 0);
         unsigned char *entry = table + i * EntryBytes;
         entry[0] = e._blue;
         entry[1] = e._green;
@@ -184,8 +182,7 @@ bool Dib::ToRgbColors(const XCPalette &palette)
 
 XCDibRef Dib::Ref() const
 {
-    if (IsEmpty())
-        return XCDibRef{};
+    if (IsEmpty()) return XCDibRef{};
     return XCDibRef{Header(), _block._data.get() + BmpInfoHeaderSize, _bits, Colors(),
                     _palette_indices};
 }

@@ -1,10 +1,8 @@
 #include "common/vulm/lib/Xc.h"
 
-#include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/Dib.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -24,9 +22,9 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
-namespace
-{
+namespace {
 
 constexpr int LogicalDpi = 96;
 constexpr int MaxRegistryPart = 127;
@@ -58,8 +56,7 @@ std::unique_ptr<XCDC> ScreenDc(const XCPalette *palette)
 bool XcBitBlt(XCDC *destination, const XCRect &rect, const XCDC *source, QPoint source_point,
               std::uint32_t rop)
 {
-    if (destination == nullptr)
-        return false;
+    if (destination == nullptr) return false;
     return destination->BitBlt(rect._left, rect._top, rect.Width(), rect.Height(), source,
                                source_point.x(), source_point.y(), rop);
 }
@@ -67,8 +64,7 @@ bool XcBitBlt(XCDC *destination, const XCRect &rect, const XCDC *source, QPoint 
 bool XcStretchBlt(XCDC *destination, const XCRect &rect, const XCDC *source,
                   const XCRect &source_rect, std::uint32_t rop)
 {
-    if (destination == nullptr)
-        return false;
+    if (destination == nullptr) return false;
     return destination->StretchBlt(rect._left, rect._top, rect.Width(), rect.Height(), source,
                                    source_rect._left, source_rect._top, source_rect.Width(),
                                    source_rect.Height(), rop);
@@ -96,9 +92,9 @@ bool XcGetDIBits(XCDC *dc, const XCDeviceBitmap &bitmap, Dib &dib)
 
 bool XcSetDIBitsToDevice(XCDC *dc, const XCRect &rect, QPoint source_point, const Dib &dib)
 {
-    return dc != nullptr && dc->SetDIBitsToDevice(rect._left, rect._top, rect.Width(),
-                                                  rect.Height(), source_point.x(),
-                                                  source_point.y(), dib.Ref());
+    return dc != nullptr &&
+           dc->SetDIBitsToDevice(rect._left, rect._top, rect.Width(), rect.Height(),
+                                 source_point.x(), source_point.y(), dib.Ref());
 }
 
 bool XcStretchDIBits(XCDC *dc, const XCRect &rect, const XCRect &source_rect, const Dib &dib,
@@ -113,8 +109,7 @@ bool XcStretchDIBits(XCDC *dc, const XCRect &rect, const XCRect &source_rect, co
 bool XcCreate(XCDeviceBitmap &bitmap, const Dib &dib, const XCPalette *palette)
 {
     bitmap.Delete();
-    if (dib.IsEmpty() || !bitmap.Create(dib.Width(), dib.Height(), false))
-        return false;
+    if (dib.IsEmpty() || !bitmap.Create(dib.Width(), dib.Height(), false)) return false;
     if (!ScreenDc(palette)->SetDIBits(bitmap, dib.Ref())) {
         bitmap.Delete();
         return false;
@@ -122,24 +117,32 @@ bool XcCreate(XCDeviceBitmap &bitmap, const Dib &dib, const XCPalette *palette)
     return true;
 }
 
-int XcBitmapWidth(const XCDeviceBitmap &bitmap) { return bitmap.Width(); }
+int XcBitmapWidth(const XCDeviceBitmap &bitmap)
+{
+    return bitmap.Width();
+}
 
-int XcBitmapHeight(const XCDeviceBitmap &bitmap) { return bitmap.Height(); }
+int XcBitmapHeight(const XCDeviceBitmap &bitmap)
+{
+    return bitmap.Height();
+}
 
-int XcColorCount(int bits) { return BmpColorsForBits(bits); }
+int XcColorCount(int bits)
+{
+    return BmpColorsForBits(bits);
+}
 
 std::unique_ptr<XCPalette> XcCreatePalette(const unsigned char *header_block, int flags)
 {
-    if (header_block == nullptr)
-        return std::make_unique<XCPalette>();
+    if (header_block == nullptr) return std::make_unique<XCPalette>();
     const BmpInfoHeader header = DecodeBmpInfoHeader(header_block);
     // The reader keeps at most a full table for the depth; more entries would be read past it.
     const int table = XcColorCount(header._bit_count);
-    const int count = header._clr_used == 0 ? table
-                                            : static_cast<int>(std::min<std::uint32_t>(
-                                                  header._clr_used, static_cast<std::uint32_t>(table)));
-    if (count == 0)
-        return std::make_unique<XCPalette>();
+    const int count = header._clr_used == 0
+                          ? table
+                          : static_cast<int>(std::min<std::uint32_t>(
+                                header._clr_used, static_cast<std::uint32_t>(table)));
+    if (count == 0) return std::make_unique<XCPalette>();
     std::vector<XCPaletteEntry> entries(static_cast<size_t>(count));
     const unsigned char *colours = header_block + BmpInfoHeaderSize;
     for (int i = 0; i < count; ++i) {
@@ -156,8 +159,7 @@ std::unique_ptr<XCPalette> XcDibPalette(const Dib &dib, int flags)
 
 std::unique_ptr<XCDCState> DcPool::Pop()
 {
-    if (Pool().empty())
-        return nullptr;
+    if (Pool().empty()) return nullptr;
     std::unique_ptr<XCDCState> state = std::move(Pool().front());
     Pool().pop_front();
     return state;
@@ -165,17 +167,18 @@ std::unique_ptr<XCDCState> DcPool::Pop()
 
 void DcPool::Push(std::unique_ptr<XCDCState> state)
 {
-    if (state != nullptr)
-        Pool().push_back(std::move(state));
+    if (state != nullptr) Pool().push_back(std::move(state));
 }
 
-int DcPool::Count() { return static_cast<int>(Pool().size()); }
+int DcPool::Count()
+{
+    return static_cast<int>(Pool().size());
+}
 
 XCMemoryDC::XCMemoryDC()
 {
     std::unique_ptr<XCDCState> state = DcPool::Pop();
-    if (state == nullptr)
-        state = std::make_unique<XCDCState>();
+    if (state == nullptr) state = std::make_unique<XCDCState>();
     Attach(std::move(state));
     _initial_bitmap = SelectedBitmap();
 }
@@ -183,14 +186,16 @@ XCMemoryDC::XCMemoryDC()
 XCMemoryDC::~XCMemoryDC()
 {
     std::unique_ptr<XCDCState> state = Detach();
-    if (state == nullptr)
-        return;
+    if (state == nullptr) return;
     // Selections would point at objects the last user may delete; the next starts afresh.
     state->Reset();
     DcPool::Push(std::move(state));
 }
 
-void XCMemoryDC::RestoreBitmap() { SelectObject(_initial_bitmap); }
+void XCMemoryDC::RestoreBitmap()
+{
+    SelectObject(_initial_bitmap);
+}
 
 std::unique_ptr<XCFont> XcCreateFont(const QString &face, int height, int, int, int, int weight,
                                      int, bool italic, bool underline, bool strike_out, int, int,
@@ -248,8 +253,7 @@ QLineEdit *XcCreateEdit(QWidget *parent, int id, unsigned style)
 
 bool XcCreateWindow(QWidget *window, QWidget *parent, unsigned style)
 {
-    if (window == nullptr)
-        return false;
+    if (window == nullptr) return false;
     window->setParent(parent);
     window->setWindowTitle(QString());
     window->setProperty("controlId", 0);
@@ -264,22 +268,26 @@ bool XcLargeFonts()
     return screen != nullptr && screen->logicalDotsPerInchY() > LogicalDpi;
 }
 
-bool XcIsMinimized(const QWidget *window) { return window != nullptr && window->isMinimized(); }
+bool XcIsMinimized(const QWidget *window)
+{
+    return window != nullptr && window->isMinimized();
+}
 
 bool XcIsReadOnly(const char *path)
 {
-    if (path == nullptr)
-        return true;
+    if (path == nullptr) return true;
     const QFileInfo info(QString::fromStdString(RealPath(path)));
     return !info.exists() || (info.permissions() & QFileDevice::WriteOwner) == 0;
 }
 
-void XcPumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void XcPumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void XcPumpMessagesWhile(const volatile bool &flag)
 {
-    if (QCoreApplication::instance() == nullptr)
-        return;
+    if (QCoreApplication::instance() == nullptr) return;
     QTimer wake;
     wake.start(FlagPollMilliseconds);
     while (flag)
@@ -288,21 +296,17 @@ void XcPumpMessagesWhile(const volatile bool &flag)
 
 bool XcReadRegistryString(const QSettings &root, const char *path, char *buffer, int buffer_size)
 {
-    if (path == nullptr || buffer == nullptr || buffer_size <= 0)
-        return false;
+    if (path == nullptr || buffer == nullptr || buffer_size <= 0) return false;
     buffer[0] = '\0';
     const QString key = QString::fromUtf8(path);
     const QStringList parts = key.split(QLatin1Char('/'));
     for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > MaxRegistryPart)
-            return false;
+        if (part.isEmpty() || part.size() > MaxRegistryPart) return false;
     }
     const QVariant value = root.value(key);
-    if (!value.isValid() || value.typeId() != QMetaType::QString)
-        return false;
+    if (!value.isValid() || value.typeId() != QMetaType::QString) return false;
     const QByteArray text = value.toString().toUtf8();
-    if (text.size() + 1 > buffer_size)
-        return false;
+    if (text.size() + 1 > buffer_size) return false;
     std::memcpy(buffer, text.constData(), static_cast<size_t>(text.size()));
     buffer[text.size()] = '\0';
     return true;
@@ -311,21 +315,25 @@ bool XcReadRegistryString(const QSettings &root, const char *path, char *buffer,
 XcWaitCursor::XcWaitCursor()
     : _shown(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
 {
-    if (_shown)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (_shown) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
-XcWaitCursor::~XcWaitCursor() { Restore(); }
+XcWaitCursor::~XcWaitCursor()
+{
+    Restore();
+}
 
 void XcWaitCursor::Restore()
 {
-    if (!_shown)
-        return;
+    if (!_shown) return;
     QGuiApplication::restoreOverrideCursor();
     _shown = false;
 }
 
-XcPicture::XcPicture(const Dib &dib, const XCPalette *palette) { Make(dib, palette); }
+XcPicture::XcPicture(const Dib &dib, const XCPalette *palette)
+{
+    Make(dib, palette);
+}
 
 XcPicture::XcPicture(const char *file_name, const XCPalette *palette)
 {
@@ -338,8 +346,7 @@ void XcPicture::Make(const Dib &dib, const XCPalette *palette)
     _bitmap = std::make_unique<XCDeviceBitmap>();
     (void)XcCreate(*_bitmap, dib, palette);
     _dc = std::make_unique<XCMemoryDC>();
-    if (!_bitmap->IsNull())
-        _dc->SelectObject(_bitmap.get());
+    if (!_bitmap->IsNull()) _dc->SelectObject(_bitmap.get());
 }
 
 XcPicture::~XcPicture()
@@ -350,28 +357,31 @@ XcPicture::~XcPicture()
 
 bool XcPicture::Draw(XCDC *destination, const XCRect &rect, QPoint source_point) const
 {
-    if (_bitmap->IsNull())
-        return false;
+    if (_bitmap->IsNull()) return false;
     return XcBitBlt(destination, rect, _dc.get(), source_point, SRCCOPY);
 }
 
 bool XcPicture::StretchDraw(XCDC *destination, const XCRect &rect, const XCRect &source_rect) const
 {
-    if (_bitmap->IsNull())
-        return false;
+    if (_bitmap->IsNull()) return false;
     return XcStretchBlt(destination, rect, _dc.get(), source_rect, SRCCOPY);
 }
 
-int XcPicture::Width() const { return _bitmap->Width(); }
+int XcPicture::Width() const
+{
+    return _bitmap->Width();
+}
 
-int XcPicture::Height() const { return _bitmap->Height(); }
+int XcPicture::Height() const
+{
+    return _bitmap->Height();
+}
 
 XCDrawnToolBar::XCDrawnToolBar(const QImage &strip, const Colour *colour_map, QWidget *parent)
     : QWidget(parent)
     , _strip_dc(std::make_unique<XCMemoryDC>())
 {
-    if (!_strip.Attach(strip))
-        return;
+    if (!_strip.Attach(strip)) return;
     if (colour_map != nullptr) {
         const QPalette &style = palette();
         const QRgb to[3] = {style.color(QPalette::Button).rgb(), style.color(QPalette::Light).rgb(),
@@ -400,12 +410,11 @@ XCDrawnToolBar::~XCDrawnToolBar()
 
 bool XCDrawnToolBar::SetButtons(const unsigned *ids, int count)
 {
-    if (ids == nullptr || count <= 0)
-        return false;
-    const int images = static_cast<int>(std::count_if(ids, ids + count, [](unsigned id) { return id != 0; }));
+    if (ids == nullptr || count <= 0) return false;
+    const int images =
+        static_cast<int>(std::count_if(ids, ids + count, [](unsigned id) { return id != 0; }));
     // No button to share the strip among: the image width would divide by zero.
-    if (images == 0)
-        return false;
+    if (images == 0) return false;
     std::vector<Button> buttons(static_cast<size_t>(count));
     int image = 0;
     for (int i = 0; i < count; ++i) {
@@ -431,8 +440,7 @@ unsigned XCDrawnToolBar::CommandId(int index) const
 
 void XCDrawnToolBar::SetCommandId(int index, unsigned id)
 {
-    if (index < 0 || index >= ButtonCount() || IsSeparator(index))
-        return;
+    if (index < 0 || index >= ButtonCount() || IsSeparator(index)) return;
     _buttons[static_cast<size_t>(index)]._id = id;
 }
 
@@ -443,8 +451,7 @@ bool XCDrawnToolBar::IsSeparator(int index) const
 
 void XCDrawnToolBar::SetChecked(int index, bool on)
 {
-    if (index < 0 || index >= ButtonCount())
-        return;
+    if (index < 0 || index >= ButtonCount()) return;
     _buttons[static_cast<size_t>(index)]._checked = on;
     update();
 }
@@ -456,8 +463,7 @@ bool XCDrawnToolBar::IsChecked(int index) const
 
 void XCDrawnToolBar::SetSeparatorWidth(int index, int width)
 {
-    if (!IsSeparator(index) || width < 0)
-        return;
+    if (!IsSeparator(index) || width < 0) return;
     _buttons[static_cast<size_t>(index)]._separator_width = width;
     updateGeometry();
     update();
@@ -465,8 +471,7 @@ void XCDrawnToolBar::SetSeparatorWidth(int index, int width)
 
 void XCDrawnToolBar::SetWrapped(int index, bool on)
 {
-    if (index < 0 || index >= ButtonCount())
-        return;
+    if (index < 0 || index >= ButtonCount()) return;
     _buttons[static_cast<size_t>(index)]._wrapped = on;
     updateGeometry();
     update();
@@ -479,15 +484,13 @@ bool XCDrawnToolBar::IsWrapped(int index) const
 
 XCRect XCDrawnToolBar::ItemRect(int index) const
 {
-    if (index < 0 || index >= ButtonCount())
-        return XCRect{};
+    if (index < 0 || index >= ButtonCount()) return XCRect{};
     int x = 0;
     int y = 0;
     for (int i = 0;; ++i) {
         const Button &b = _buttons[static_cast<size_t>(i)];
         const int width = b._image < 0 ? b._separator_width : _image_width;
-        if (i == index)
-            return XCRect{x, y, x + width, y + _row_height};
+        if (i == index) return XCRect{x, y, x + width, y + _row_height};
         x += width;
         if (b._wrapped) {
             x = 0;
@@ -508,8 +511,7 @@ void XCDrawnToolBar::OnPaint(XCDC &dc) const
 {
     for (int i = 0; i < ButtonCount(); ++i) {
         const Button &b = _buttons[static_cast<size_t>(i)];
-        if (b._image < 0)
-            continue;
+        if (b._image < 0) continue;
         const bool down = b._checked || i == _pressed;
         const QPoint source(_image_width * b._image, down ? _row_height : 0);
         (void)XcBitBlt(&dc, ItemRect(i), _strip_dc.get(), source, SRCCOPY);
@@ -526,8 +528,7 @@ void XCDrawnToolBar::paintEvent(QPaintEvent *)
 int XCDrawnToolBar::ButtonAt(QPoint point) const
 {
     for (int i = 0; i < ButtonCount(); ++i) {
-        if (!IsSeparator(i) && ItemRect(i).ToQRect().contains(point))
-            return i;
+        if (!IsSeparator(i) && ItemRect(i).ToQRect().contains(point)) return i;
     }
     return -1;
 }

@@ -70,8 +70,8 @@ private:
 
 // Created objects; the caller owns them.
 std::unique_ptr<XCFont> XcCreateFont(const QString &face, int height, int width, int escapement,
-                                     int orientation, int weight, int pitch_and_family,
-                                     bool italic, bool underline, bool strike_out, int char_set,
+                                     int orientation, int weight, int pitch_and_family, bool italic,
+                                     bool underline, bool strike_out, int char_set,
                                      int out_precision, int clip_precision, int quality);
 std::unique_ptr<XCPen> XcCreatePen(int style, int width, Colour colour);
 
