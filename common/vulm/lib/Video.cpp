@@ -155,6 +155,13 @@ void XCVideo::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
 }
 
+void XCVideo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A click anywhere, also on the curtain around the film, counts as a click on the film.
+    if (_player != nullptr) grabMouse();
+}
+
 void XCVideo::mousePressEvent(QMouseEvent *event)
 {
     QDialog::mousePressEvent(event);
@@ -193,6 +200,7 @@ void XCVideo::PostClose()
 
 void XCVideo::OnDestroy()
 {
+    if (QWidget::mouseGrabber() == this) releaseMouse();
     if (_player != nullptr) _player->stop();
     delete _video_window;
     _video_window = nullptr;
