@@ -232,6 +232,7 @@ TEST(HexDistance, HandWorkedCases)
     EXPECT_EQ(HexDistance(3, 5, 9, 2), 6);
     EXPECT_EQ(HexDistance(2, 0, 2, 9), 9);
     EXPECT_EQ(HexDistance(1, 1, 6, 10), 12);
+    EXPECT_EQ(HexDistance(HexCoord(6, 10), HexCoord(1, 1)), 12);
 }
 
 TEST(HexGeometry, CentresAndVertexOffsets)
@@ -592,6 +593,7 @@ TEST(AtHexText, EndsAMessageAboutAHex)
     EXPECT_EQ(AtHexText(3, 12), " at (3, 12)");
     EXPECT_EQ(AtHexText(0, 0), " at (0, 0)");
     EXPECT_EQ(AtHexText(-1, -1), " at (-1, -1)");
+    EXPECT_EQ(AtHexText(HexCoord(14, 2)), " at (14, 2)");
 }
 
 } // namespace
