@@ -10,7 +10,7 @@
 #include <source_location>
 using XCSourceLocation = std::source_location;
 #else
-// Some standard libraries (clang 14 over libstdc++ 12, the fuzz build) lack XCSourceLocation;
+// Some standard libraries (clang 14 over libstdc++ 12, the fuzz build) lack std::source_location;
 // the compiler's builtins give the same three facts.
 struct XCSourceLocation
 {
