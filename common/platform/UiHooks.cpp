@@ -131,7 +131,8 @@ void PumpQtMessages(unsigned milliseconds)
     QEventLoop loop;
     PressWatcher watcher(loop);
     QCoreApplication::instance()->installEventFilter(&watcher);
-    QTimer::singleShot(static_cast<int>(std::min<unsigned>(milliseconds, INT_MAX)), &loop, &QEventLoop::quit);
+    const int wait = static_cast<int>(std::min<unsigned>(milliseconds, INT_MAX));
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
     loop.exec();
     QCoreApplication::instance()->removeEventFilter(&watcher);
 }

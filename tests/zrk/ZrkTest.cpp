@@ -219,7 +219,8 @@ TEST_F(Launcher, TheReturnFlagSitsRightAfterTheLogLevel)
 {
     _application.ParseCommandLine("-L2 -R -k 0 X; rm -rf ~");
     _campaign_result = 4;
-    EXPECT_STREQ(_application.CampaignCommandLine().Text(), "kx_start.exe -L2-R  -k 4 0 X; rm -rf ~");
+    EXPECT_STREQ(_application.CampaignCommandLine().Text(),
+                 "kx_start.exe -L2-R  -k 4 0 X; rm -rf ~");
     _application.CampaignExec();
     ASSERT_EQ(_starts.size(), 1u);
     // The name stays one argument: nothing in it reaches a shell.

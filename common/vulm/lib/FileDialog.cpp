@@ -79,7 +79,8 @@ XCFileDialog::XCFileDialog(bool save, const char *folder, const char *default_ex
     const QFileInfo initial(_request._initial_path);
     if (_request._file_name.isEmpty()) {
         // No name to propose: start in the dialog's folder when it is there.
-        const QString folder_path = QString::fromStdString(RealPath(_request._folder.toStdString()));
+        const QString folder_path =
+            QString::fromStdString(RealPath(_request._folder.toStdString()));
         setDirectory(!_request._folder.isEmpty() && QFileInfo(folder_path).isDir()
                          ? QDir(folder_path).absolutePath()
                          : initial.absolutePath());

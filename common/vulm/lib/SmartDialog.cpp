@@ -276,7 +276,8 @@ void CSmartDialog::RestorePlacement()
     }
     if ((_save_flags & SaveSize) != 0) {
         if (GetPreference(SizeSaved, 0) != 0)
-            r.setSize({GetPreference(SizeX, _default_width), GetPreference(SizeY, _default_height)});
+            r.setSize(
+                {GetPreference(SizeX, _default_width), GetPreference(SizeY, _default_height)});
         else
             r.setSize({_default_width, _default_height});
     }
@@ -373,7 +374,8 @@ void CSmartDialog::resizeEvent(QResizeEvent *event)
     for (const LayoutItem &item : _layout) {
         QRect r = item._original;
         r.translate(dx * item._move_x / Percent, dy * item._move_y / Percent);
-        r.setSize({r.width() + dx * item._size_x / Percent, r.height() + dy * item._size_y / Percent});
+        r.setSize({r.width() + dx * item._size_x / Percent,
+                   r.height() + dy * item._size_y / Percent});
         item._control->setGeometry(r);
     }
 }

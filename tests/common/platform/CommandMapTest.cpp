@@ -25,8 +25,9 @@ struct Chain
     {
         base.OnCommand(FileSave, [this] { calls.push_back("base save"); })
             .OnCommand(FileExit, [this] { calls.push_back("base exit"); });
-        middle.OnCommandRange(FirstHighlight, LastHighlight,
-                              [this](int id) { calls.push_back("highlight " + std::to_string(id)); })
+        middle
+            .OnCommandRange(FirstHighlight, LastHighlight,
+                            [this](int id) { calls.push_back("highlight " + std::to_string(id)); })
             .OnUpdateRange(FirstHighlight, LastHighlight, [this](CommandUpdate &update) {
                 update.SetCheck(update._id == FirstHighlight + mode);
             });

@@ -16,7 +16,8 @@ inline QApplication &TestApplication()
     static QTemporaryDir profile_dir;
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         return *app;
-    ::setenv("ZRK_CONFIG_DIR", QDir::toNativeSeparators(profile_dir.path()).toUtf8().constData(), 1);
+    const QByteArray folder = QDir::toNativeSeparators(profile_dir.path()).toUtf8();
+    ::setenv("ZRK_CONFIG_DIR", folder.constData(), 1);
     // Never destroyed: Qt's own objects must not outlive it in the static teardown.
     return *new QApplication(argc, argv);
 }

@@ -194,7 +194,8 @@ TEST_F(Scroller, AStepOfZeroDividesNothing)
     _scroller.SetScrollSizesY(-5, 10);
     _scroller.SetScrollX(2);
     _scroller.SetScrollY(3);
-    EXPECT_EQ(_scroller._calls, (Calls{"shift x -2", "exposed x -2", "shift y -3", "exposed y -3"}));
+    EXPECT_EQ(_scroller._calls,
+              (Calls{"shift x -2", "exposed x -2", "shift y -3", "exposed y -3"}));
 }
 
 TEST_F(Scroller, CursorIndexChangesOnlyForAnotherEntry)
