@@ -111,6 +111,22 @@ int AnswerOfButton(int button)
 
 int ShowQtMessageBox(const char *text, const char *caption, int type)
 {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr)
+        return DefaultMessageBoxAnswer(type);
+    if (QThread::currentThread() != app->thread()) {
+        // Widgets live on the user-interface thread only. A box asked for by another thread (the
+        // sound player's refill thread) is shown there later, and this caller gets the default
+        // answer at once: waiting for the user could deadlock a thread the interface waits for.
+        QMetaObject::invokeMethod(
+            app,
+            [text = QString::fromUtf8(text), caption = QString::fromUtf8(caption), type] {
+                (void)ShowQtMessageBox(text.toUtf8().constData(), caption.toUtf8().constData(),
+                                       type);
+            },
+            Qt::QueuedConnection);
+        return DefaultMessageBoxAnswer(type);
+    }
     const MessageBoxLook look = LookOfMessageBox(type);
     QMessageBox box(look._icon, QString::fromUtf8(caption), QString::fromUtf8(text),
                     look._buttons, QApplication::activeWindow());

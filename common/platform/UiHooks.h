@@ -18,7 +18,8 @@ MessageBoxLook LookOfMessageBox(int type);
 // The answer (IDOK, IDCANCEL, IDYES, IDNO) for the button the user pressed.
 int AnswerOfButton(int button);
 
-// Shows a modal message box and answers as the platform's message box would.
+// Shows a modal message box and answers as the platform's message box would. Asked from another
+// thread, the box is shown on the user-interface thread and the default answer comes back.
 int ShowQtMessageBox(const char *text, const char *caption, int type);
 // Dispatches window events for the given time; a key or mouse press clears the pause flag and
 // ends the wait at once.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 
 namespace
 {
@@ -74,6 +75,26 @@ TEST(UiHooks, TheInstalledBoxAnswersWithThePressedButton)
               IDNO);
     SetMessageBoxHook(nullptr);
     SetPumpMessagesHook(nullptr);
+}
+
+TEST(UiHooks, ABoxFromAnotherThreadIsShownOnTheInterfaceThread)
+{
+    TestApplication();
+    int answer = 0;
+    std::thread refill([&answer] {
+        answer = ShowQtMessageBox("Sound buffer lost", "ERROR", MB_OKCANCEL | MB_DEFBUTTON2);
+    });
+    refill.join();
+    EXPECT_EQ(answer, IDCANCEL);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QCoreApplication::processEvents(); // runs the posted box, which the timer above answers
+    EXPECT_EQ(shown, "Sound buffer lost");
 }
 
 TEST(UiHooks, AKeyPressEndsThePauseAndTheWait)
