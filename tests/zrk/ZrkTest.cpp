@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,36 @@ TEST_F(Startup, ArgumentsAreJoinedWithSingleBlanks)
     char *argv[] = {program, flags, name, nullptr};
     EXPECT_STREQ(JoinArguments(3, argv).Text(), "-L2 First Bull Run.scn");
     EXPECT_STREQ(JoinArguments(1, argv).Text(), "");
+}
+
+TEST_F(Startup, RandomLinesNeverBreakTheParser)
+{
+    // Lines drawn from the flag alphabet, digits, quotes and blanks, from a fixed seed.
+    constexpr const char Alphabet[] = "-12345ZALCTMmtpPRVshcetlfok09 \"'x\\/";
+    constexpr int Lines = 3000;
+    constexpr int LongestLine = 700;
+    std::mt19937 generator(17);
+    std::uniform_int_distribution<int> length(0, LongestLine);
+    std::uniform_int_distribution<int> pick(0, sizeof Alphabet - 2);
+    SetMessageBoxHook([](const char *, const char *, int) { return IDOK; });
+    for (int i = 0; i < Lines; ++i) {
+        std::string line(static_cast<size_t>(length(generator)), ' ');
+        for (char &c : line)
+            c = Alphabet[pick(generator)];
+        SCOPED_TRACE(line);
+        Application application;
+        application.ParseCommandLine(line.c_str());
+        ASSERT_GE(_loglevel, 0);
+        ASSERT_LE(_loglevel, 9);
+        ASSERT_GE(_ai_loglevel, 0);
+        ASSERT_LE(_ai_loglevel, 9);
+        ASSERT_GE(_initial_view, -1);
+        ASSERT_LE(_initial_view, 4);
+        ASSERT_LE(application._scenario.Length(), Application::MaxFileNameLength);
+        ASSERT_TRUE(application._scenario.IsEmpty() || application._launched || _test_mode);
+        ResetStartupValues();
+    }
+    SetMessageBoxHook(nullptr);
 }
 
 // What the exit hands to the launcher, recorded in place of starting it.
