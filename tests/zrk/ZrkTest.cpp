@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct LineCase
     bool _launched;
     const char *_scenario;
 };
+
+void PrintTo(const LineCase &c, std::ostream *out) { *out << c._name; }
 
 constexpr std::array LineCases = {
     LineCase{"Empty", "", 0, 0, -1, false, false, 0, false, false, 0, false, ""},

@@ -122,6 +122,8 @@ struct QuestionCase
     bool _written;
 };
 
+void PrintTo(const QuestionCase &c, std::ostream *out) { *out << c._name; }
+
 constexpr std::array QuestionCases = {
     QuestionCase{"UnchangedDataIsNotAsked", false, false, true, IDYES, true, false, true, false},
     QuestionCase{"TestModeNeverAsks", true, true, true, IDCANCEL, true, false, true, false},
