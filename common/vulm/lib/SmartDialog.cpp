@@ -185,8 +185,7 @@ void CSmartDialog::OnDisplayChange()
 void CSmartDialog::OnGetMinMaxInfo()
 {
     const std::lock_guard<std::mutex> lock(_track_lock);
-    setMinimumSize(std::max(minimumWidth(), _min_track_width),
-                   std::max(minimumHeight(), _min_track_height));
+    setMinimumSize(std::max(_min_track_width, 0), std::max(_min_track_height, 0));
     if (!_initialised)
         return;
     if (_max_track_width > _min_track_width)
