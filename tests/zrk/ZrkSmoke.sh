@@ -2,14 +2,14 @@
 # Starts the real program under a virtual X server, waits for its window and takes a screenshot.
 # Usage: ZrkSmoke.sh <zrk program> <screenshot.png>. Exit 77 (skipped) without xvfb-run.
 set -euo pipefail
-program=$(realpath "$1")
-shot=$(realpath -m "$2")
 for tool in xvfb-run xwininfo xwd convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
         exit 77
     fi
 done
+program=$(realpath "$1")
+shot=$(realpath -m "$2")
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
