@@ -822,3 +822,202 @@ Item *OB::SupplyItem(int side) const
 {
     return side >= 0 && side < SideCount ? _supply[side] : nullptr;
 }
+
+// ---------------------------------------------------------------- Counter
+
+Counter::Counter()
+    : _item(nullptr)
+    , _facing(DirectionUp)
+    , _position(DirectionUp)
+    , _strength(0)
+    , _fatigue(0)
+    , _movement_used(0)
+    , _flags(0)
+    , _flags2(0)
+{}
+
+Counter::Counter(Item *item)
+    : _item(item)
+    , _facing(DirectionUp)
+    , _position(DirectionUp)
+    , _strength(item != nullptr ? item->Strength() : 0)
+    , _fatigue(0)
+    , _movement_used(0)
+    , _flags(item != nullptr && item->IsEmplaced() ? CounterEmplaced : 0)
+    , _flags2(0)
+{}
+
+void Counter::TurnClockwise()
+{
+    _facing = _facing.Clockwise();
+}
+void Counter::TurnCounterClockwise()
+{
+    _facing = _facing.CounterClockwise();
+}
+void Counter::TurnAbout()
+{
+    _facing = _facing.Opposite();
+}
+
+void Counter::ToggleFormation()
+{
+    if (IsColumn()) {
+        ClearFlags(CounterColumn);
+        return;
+    }
+    ClearFlags(CounterSkirmishers);
+    SetFlags(CounterColumn);
+}
+
+void Counter::ToggleSkirmishers()
+{
+    _flags ^= CounterSkirmishers;
+}
+
+void Counter::SetDisrupted(bool temporary)
+{
+    if (temporary) {
+        // A permanent disruption is not made temporary by a second cause.
+        if (!IsDisrupted()) {
+            _flags2 |= CounterTemporaryDisruption;
+            SetFlags(CounterDisrupted);
+        }
+        return;
+    }
+    _flags2 &= ~CounterTemporaryDisruption;
+    SetFlags(CounterDisrupted);
+}
+
+void Counter::ClearDisrupted()
+{
+    ClearFlags(CounterDisrupted);
+    _flags2 &= ~CounterTemporaryDisruption;
+}
+
+void Counter::Rally()
+{
+    ClearFlags(CounterRouted);
+    SetDisrupted(false);
+    SetFlags(CounterMoraleChecked);
+}
+
+void Counter::Disorder()
+{
+    if (IsRouted() || IsUncrewed()) return;
+    SetDisrupted(false);
+    ClearFlags(CounterBuildingWorks | CounterAttacking);
+}
+
+void Counter::Rout()
+{
+    if (IsRouted() || IsUncrewed()) return;
+    _flags2 &= ~CounterTemporaryDisruption;
+    ClearFlags(CounterAttacking | CounterFixed | CounterDisrupted | CounterBuildingWorks |
+               CounterSkirmishers);
+    SetFlags(CounterRouted);
+    TurnAbout();
+    if (!Has(CounterEmplaced)) SetFlags(CounterColumn);
+}
+
+String Counter::Name() const
+{
+    if (_item == nullptr) return String("None");
+    if (IsLeader() && Has(CounterReplacementLeader)) return String("Replacement Leader");
+    return _item->_name;
+}
+
+int Counter::RatingOrOne() const
+{
+    if (_item == nullptr || Has(CounterReplacementLeader | CounterUncrewed | CounterRecrewed))
+        return 1;
+    return _item->Rating();
+}
+
+Item *Counter::Formation() const
+{
+    if (_item == nullptr) return nullptr;
+    Item *parent = _item->_parent;
+    if (parent == nullptr) return _item;
+    // An acting commander leads the next formation up.
+    if (IsLeader() && Item::IsCommander(_item) && Has(CounterActingCommander))
+        return parent->_parent != nullptr ? parent->_parent : parent;
+    return parent;
+}
+
+bool Counter::IsCommandingLeader() const
+{
+    return IsLeader() &&
+           (Item::IsCommander(_item) || Has(CounterReplacementLeader | CounterActingCommander));
+}
+
+bool Counter::CommandsFormation(const Item *formation) const
+{
+    if (!IsCommandingLeader()) return false;
+    const Item *leader = _item;
+    if (Has(CounterActingCommander) && Item::IsCommander(_item)) leader = _item->_parent;
+    for (const Item *up = formation; up != nullptr; up = up->_parent) {
+        if (up->HasLeader()) return up == leader->_parent;
+    }
+    return false;
+}
+
+bool Counter::LeadsFormationOf(const Item *item) const
+{
+    return item != nullptr && CommandsFormation(item->_parent);
+}
+
+bool Counter::IsSuperiorLeaderOf(const Item *item) const
+{
+    if (!IsLeader() || item == nullptr || item->_parent == nullptr) return false;
+    const Item *formation = _item->_parent;
+    if (formation != nullptr && Item::IsCommander(_item) && Has(CounterActingCommander))
+        formation = formation->_parent;
+    if (formation == nullptr) return false;
+    for (const Item *up = item->_parent->_parent; up != nullptr; up = up->_parent) {
+        if (up == formation) return true;
+    }
+    return false;
+}
+
+bool Counter::Write(std::ostream &out, const OB &ob) const
+{
+    // A melee attack in preparation is never saved.
+    out << ob.PathOf(_item) << ' ' << _facing << ' ' << _position << ' ' << _strength << ' '
+        << _fatigue << ' ' << _movement_used << ' ' << (_flags & ~CounterAttacking) << ' '
+        << _flags2;
+    return out.good();
+}
+
+bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
+{
+    std::string path;
+    if (!ReadItemPath(in, path)) return false;
+    Item *item = ob.FindItem(path.c_str());
+    if (item == nullptr || item->IsFormation()) return Fail(in);
+    Counter read(item);
+    if (!(in >> read._facing >> read._position >> read._strength >> read._fatigue >>
+          read._movement_used >> read._flags))
+        return Fail();
+    read._flags2 = 0;
+    if (with_flags2 && !(in >> read._flags2)) return Fail();
+    read.Repair();
+    *this = read;
+    return true;
+}
+
+void Counter::Repair()
+{
+    if (_facing == DirectionNone) _facing = _position;
+    if (_position == DirectionNone) _position = _facing;
+    // A counter never exceeds its order-of-battle strength; a leader's holds his rating.
+    if (_item->Strength() < _strength && !IsLeader()) _strength = _item->Strength();
+    if (_item->Type() == ItemSupply) SetFlags(CounterColumn);
+    if (_item->IsEmplaced()) {
+        ClearFlags(CounterFixed);
+        SetFlags(CounterEmplaced);
+    }
+    if (!IsLeader()) ClearFlags(CounterReplacementLeader | CounterActingCommander);
+    if (_item->HasGuns() && IsUncrewed())
+        ClearFlags(CounterColumn | CounterDisrupted | CounterRouted);
+}

@@ -4,6 +4,7 @@
 
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/List.h"
+#include "src/Base/Direction.h"
 
 #include <iosfwd>
 #include <memory>
@@ -247,3 +248,101 @@ public:
 // Reads one item path word; a word over OB::MaxPathLength characters fails the stream and sets the
 // read-error flag.
 [[nodiscard]] bool ReadItemPath(std::istream &in, std::string &path);
+
+// State flags of a counter, as battle files store them.
+constexpr unsigned CounterRouted = 0x1;
+constexpr unsigned CounterFired = 0x2;
+constexpr unsigned CounterLowAmmo = 0x4;
+constexpr unsigned CounterMeleed = 0x8;
+constexpr unsigned CounterMoraleCheckPending = 0x10;
+constexpr unsigned CounterMoraleChecked = 0x20;
+constexpr unsigned CounterMustRout = 0x40;
+constexpr unsigned CounterAttacking = 0x80;
+constexpr unsigned CounterUncrewed = 0x100;
+constexpr unsigned CounterFixed = 0x200;
+// One bit, two meanings: a replacement leader on a leader, overrun on artillery.
+constexpr unsigned CounterReplacementLeader = 0x400;
+constexpr unsigned CounterOverrun = 0x400;
+constexpr unsigned CounterActingCommander = 0x800;
+constexpr unsigned CounterDisrupted = 0x1000;
+constexpr unsigned CounterDetached = 0x2000;
+constexpr unsigned CounterIsolated = 0x4000;
+constexpr unsigned CounterFiredOn = 0x8000;
+constexpr unsigned CounterOffFront = 0x10000;
+constexpr unsigned CounterDismounting = 0x20000;
+// Infantry in column, cavalry and leaders mounted, artillery limbered; always on wagons.
+constexpr unsigned CounterColumn = 0x40000;
+constexpr unsigned CounterActive = 0x80000;
+constexpr unsigned CounterOutOfAmmo = 0x100000;
+constexpr unsigned CounterBuildingWorks = 0x200000;
+constexpr unsigned CounterRecrewed = 0x400000;
+constexpr unsigned CounterSkirmishers = 0x800000;
+constexpr unsigned CounterInBoats = 0x1000000;
+constexpr unsigned CounterReleasePending = 0x2000000;
+constexpr unsigned CounterReactionFired = 0x4000000;
+constexpr unsigned CounterEmplaced = 0x8000000;
+constexpr unsigned CounterRepairingBridge = 0x10000000;
+constexpr unsigned CounterSpiked = 0x20000000;
+constexpr unsigned CounterMovedUnlimbered = 0x40000000;
+constexpr unsigned CounterMineStruck = 0x80000000;
+
+// The second flag word.
+constexpr unsigned CounterTemporaryDisruption = 0x1;
+
+// One unit or leader as it stands: its order-of-battle item and the state that changes in play.
+// A plain value, copied freely by the stacks and the off-map lists.
+class Counter
+{
+public:
+    Counter();
+    explicit Counter(Item *item);
+
+    [[nodiscard]] bool Has(unsigned bits) const { return (_flags & bits) != 0; }
+    [[nodiscard]] bool Has2(unsigned bits) const { return (_flags2 & bits) != 0; }
+    void SetFlags(unsigned bits) { _flags |= bits; }
+    void ClearFlags(unsigned bits) { _flags &= ~bits; }
+    [[nodiscard]] bool IsRouted() const { return Has(CounterRouted); }
+    [[nodiscard]] bool IsDisrupted() const { return Has(CounterDisrupted); }
+    [[nodiscard]] bool IsUncrewed() const { return Has(CounterUncrewed); }
+    [[nodiscard]] bool IsColumn() const { return Has(CounterColumn); }
+    [[nodiscard]] bool IsLeader() const { return _item != nullptr && _item->Type() == ItemLeader; }
+
+    void TurnClockwise();
+    void TurnCounterClockwise();
+    void TurnAbout();
+    void ToggleFormation();
+    void ToggleSkirmishers();
+    void SetDisrupted(bool temporary);
+    void ClearDisrupted();
+    void Rally();
+    void Disorder();
+    void Rout();
+    void AddMovementUsed(int points) { _movement_used += points; }
+
+    String Name() const;
+    int RatingOrOne() const;
+    Item *Formation() const;
+    [[nodiscard]] bool IsCommandingLeader() const;
+    [[nodiscard]] bool CommandsFormation(const Item *formation) const;
+    [[nodiscard]] bool LeadsFormationOf(const Item *item) const;
+    [[nodiscard]] bool IsSuperiorLeaderOf(const Item *item) const;
+
+    // The eight-field form: item path, facing, stack position, strength, fatigue, movement used,
+    // flags without attacking, flags2; no line end.
+    bool Write(std::ostream &out, const OB &ob) const;
+    // Reads the same fields (flags2 only when asked) and repairs what cannot hold. An unknown item
+    // path or one that names a formation fails.
+    [[nodiscard]] bool Read(std::istream &in, const OB &ob, bool with_flags2);
+
+    Item *_item;
+    DirectionSet _facing;
+    DirectionSet _position;
+    int _strength;
+    int _fatigue;
+    int _movement_used;
+    unsigned _flags;
+    unsigned _flags2;
+
+private:
+    void Repair();
+};

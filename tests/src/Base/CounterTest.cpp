@@ -27,6 +27,7 @@ const std::string Fixture = "3\n"
                             "\t\t\t\tU 450 3 I A 0 1 19th Indiana\n"
                             "\t\t\t\tU 6 4 A N 0 2 Battery B\n"
                             "\t\t\t\tU 300 2 C R 0 3 1st Cavalry Corps Escort\n"
+                            "\t\t\t\tL 1 1 13 Maj. Spare Oak\n"
                             "\t\t\t\tEnd\n"
                             "\t\t\tEnd\n"
                             "\t\tEnd\n"
@@ -96,7 +97,7 @@ TEST_F(OBFixture, EveryItemIsFoundByItsPath)
     _ob.CollectAll(items);
     List<Item *> formations;
     _ob.CollectFormations(formations);
-    EXPECT_EQ(items.Count(), 16);
+    EXPECT_EQ(items.Count(), 17);
     EXPECT_EQ(formations.Count(), 6);
     for (const List<Item *> *list : {&items, &formations}) {
         ListIterator<Item *> walk(*list);
@@ -506,6 +507,312 @@ TEST(ItemNames, GunboatFactorBySix)
     for (int boats = 0; boats < 8; ++boats)
         EXPECT_DOUBLE_EQ(GunboatFactor(&boat, boats), Expected[boats]) << boats;
     EXPECT_DOUBLE_EQ(GunboatFactor(&foot, 3), 0.0);
+}
+
+// ---------------------------------------------------------------- Counter
+
+class CounterFixture : public OBFixture
+{
+protected:
+    Counter Read(const std::string &text, bool with_flags2 = true)
+    {
+        std::istringstream in(text);
+        Counter counter;
+        _read_error = false;
+        EXPECT_TRUE(counter.Read(in, _ob, with_flags2)) << text;
+        EXPECT_FALSE(_read_error);
+        return counter;
+    }
+
+    Counter Make(const char *path, unsigned flags = 0)
+    {
+        Counter counter(Find(path));
+        counter._flags |= flags;
+        return counter;
+    }
+};
+
+struct RepairCase
+{
+    const char *_name;
+    const char *_line;
+    int _facing;
+    int _position;
+    int _strength;
+    unsigned _flags;
+};
+const std::array RepairCases = {
+    RepairCase{"FacingNoneTakesPosition", "1.2.2.2.2 64 8 400 0 0 0 0", 8, 8, 400, 0},
+    RepairCase{"PositionNoneTakesFacing", "1.2.2.2.2 4 64 400 0 0 0 0", 4, 4, 400, 0},
+    RepairCase{"BothNoneStayNone", "1.2.2.2.2 64 64 400 0 0 0 0", 64, 64, 400, 0},
+    RepairCase{"StrengthCutToTheItems", "1.2.2.2.2 1 1 999 0 0 0 0", 1, 1, 450, 0},
+    RepairCase{"LeaderKeepsHisStrength", "1.2.1 1 1 9 0 0 0 0", 1, 1, 9, 0},
+    RepairCase{"WagonAlwaysInColumn", "3 1 1 800 0 0 0 0", 1, 1, 800, CounterColumn},
+    RepairCase{"EmplacedNeverFixed", "1.3 1 1 4 0 0 512 0", 1, 1, 4, CounterEmplaced},
+    RepairCase{"UnitLosesLeaderMarks", "1.2.2.2.2 1 1 400 0 0 7169 0", 1, 1, 400,
+               CounterRouted | CounterDisrupted},
+    RepairCase{"LeaderKeepsLeaderMarks", "1.2.1 1 1 2 0 0 3072 0", 1, 1, 2,
+               CounterReplacementLeader | CounterActingCommander},
+    RepairCase{"UncrewedGunsLoseRoutDisruptionColumn", "1.2.2.2.3 1 1 6 0 0 266497 0", 1, 1, 6,
+               CounterUncrewed},
+    RepairCase{"UncrewedFootKeepsItsMarks", "1.2.2.2.2 1 1 400 0 0 4353 0", 1, 1, 400,
+               CounterUncrewed | CounterRouted | CounterDisrupted},
+};
+using RepairTest = ::testing::TestWithParam<RepairCase>;
+TEST_P(RepairTest, ReadRepairsTheCounter)
+{
+    OB ob;
+    ASSERT_TRUE(ReadText(ob, Fixture));
+    std::istringstream in(GetParam()._line);
+    Counter counter;
+    _read_error = false;
+    ASSERT_TRUE(counter.Read(in, ob, true));
+    EXPECT_EQ(counter._facing, GetParam()._facing);
+    EXPECT_EQ(counter._position, GetParam()._position);
+    EXPECT_EQ(counter._strength, GetParam()._strength);
+    EXPECT_EQ(counter._flags, GetParam()._flags);
+}
+INSTANTIATE_TEST_SUITE_P(Counter, RepairTest, ::testing::ValuesIn(RepairCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+struct BadCounterCase
+{
+    const char *_name;
+    std::string _line;
+};
+const std::array BadCounterCases = {
+    BadCounterCase{"PathNamesAFormation", "1.2 1 1 1 0 0 0 0"},
+    BadCounterCase{"UnknownPath", "9 1 1 1 0 0 0 0"},
+    BadCounterCase{"PathZero", "0 1 1 1 0 0 0 0"},
+    BadCounterCase{"PathTooLong", "1." + std::string(300, '1') + " 1 1 1 0 0 0 0"},
+    BadCounterCase{"FieldMissing", "1.2.2.2.2 1 1 400 0 0"},
+    BadCounterCase{"FlagsNotANumber", "1.2.2.2.2 1 1 400 0 0 x 0"},
+    BadCounterCase{"Flags2Missing", "1.2.2.2.2 1 1 400 0 0 0"},
+    BadCounterCase{"Empty", ""},
+};
+using BadCounterTest = ::testing::TestWithParam<BadCounterCase>;
+TEST_P(BadCounterTest, FailsAndSetsTheErrorFlag)
+{
+    OB ob;
+    ASSERT_TRUE(ReadText(ob, Fixture));
+    std::istringstream in(GetParam()._line);
+    Counter counter(ob.FindItem("4.2.2"));
+    _read_error = false;
+    EXPECT_FALSE(counter.Read(in, ob, true));
+    EXPECT_TRUE(_read_error);
+    // The counter read into is left as it was.
+    EXPECT_EQ(counter._item, ob.FindItem("4.2.2"));
+}
+INSTANTIATE_TEST_SUITE_P(Counter, BadCounterTest, ::testing::ValuesIn(BadCounterCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST_F(CounterFixture, WritesEightFieldsWithoutAttacking)
+{
+    Counter counter = Make("1.2.2.2.2");
+    counter._facing = DirectionDown;
+    counter._position = DirectionUpRight;
+    counter._strength = 400;
+    counter._fatigue = 100;
+    counter._movement_used = 3;
+    counter._flags = CounterDisrupted | CounterAttacking | CounterMineStruck;
+    counter._flags2 = CounterTemporaryDisruption;
+    std::ostringstream out;
+    ASSERT_TRUE(counter.Write(out, _ob));
+    EXPECT_EQ(out.str(), "1.2.2.2.2 8 2 400 100 3 2147487744 1");
+
+    const Counter back = Read(out.str());
+    EXPECT_EQ(back._item, counter._item);
+    EXPECT_EQ(back._facing, counter._facing);
+    EXPECT_EQ(back._position, counter._position);
+    EXPECT_EQ(back._strength, 400);
+    EXPECT_EQ(back._fatigue, 100);
+    EXPECT_EQ(back._movement_used, 3);
+    EXPECT_EQ(back._flags, CounterDisrupted | CounterMineStruck);
+    EXPECT_EQ(back._flags2, CounterTemporaryDisruption);
+}
+
+TEST_F(CounterFixture, WritesPathZeroForAStrayItem)
+{
+    Leader stray(0, nullptr);
+    Counter counter(&stray);
+    std::ostringstream out;
+    ASSERT_TRUE(counter.Write(out, _ob));
+    EXPECT_EQ(out.str(), "0 1 1 0 0 0 0 0");
+}
+
+TEST_F(CounterFixture, OlderFilesHaveNoSecondFlagWord)
+{
+    std::istringstream in("1.2.2.2.2 1 1 400 0 0 4096 7");
+    Counter counter;
+    counter._flags2 = CounterTemporaryDisruption;
+    ASSERT_TRUE(counter.Read(in, _ob, false));
+    EXPECT_EQ(counter._flags2, 0u);
+    int next = 0;
+    in >> next;
+    EXPECT_EQ(next, 7);
+}
+
+TEST_F(CounterFixture, NewCounterTakesTheItemsStrength)
+{
+    const Counter guns = Make("1.3");
+    EXPECT_EQ(guns._strength, 4);
+    EXPECT_EQ(guns._flags, CounterEmplaced);
+    EXPECT_EQ(guns._facing, DirectionUp);
+    EXPECT_EQ(guns._position, DirectionUp);
+    const Counter leader = Make("1.2.1");
+    EXPECT_EQ(leader._strength, 2);
+    const Counter none;
+    EXPECT_EQ(none._item, nullptr);
+    EXPECT_EQ(none._facing, DirectionUp);
+    EXPECT_EQ(none._flags, 0u);
+}
+
+TEST_F(CounterFixture, RoutTurnsAboutAndLimbersUnlessEmplaced)
+{
+    Counter foot = Make("1.2.2.2.2", CounterAttacking | CounterFixed | CounterSkirmishers |
+                                         CounterBuildingWorks | CounterDisrupted);
+    foot._flags2 = CounterTemporaryDisruption;
+    foot.Rout();
+    EXPECT_EQ(foot._flags, CounterRouted | CounterColumn);
+    EXPECT_EQ(foot._flags2, 0u);
+    EXPECT_EQ(foot._facing, DirectionDown);
+
+    Counter guns = Make("1.3");
+    guns.Rout();
+    EXPECT_EQ(guns._flags, CounterEmplaced | CounterRouted);
+    EXPECT_EQ(guns._facing, DirectionDown);
+
+    // Already routed or uncrewed: nothing happens.
+    foot.Rout();
+    EXPECT_EQ(foot._facing, DirectionDown);
+    Counter crewless = Make("1.2.2.2.3", CounterUncrewed);
+    crewless.Rout();
+    EXPECT_EQ(crewless._flags, CounterUncrewed);
+    EXPECT_EQ(crewless._facing, DirectionUp);
+}
+
+TEST_F(CounterFixture, RallyLeavesAPermanentDisruption)
+{
+    Counter foot = Make("1.2.2.2.2", CounterRouted | CounterDisrupted);
+    foot._flags2 = CounterTemporaryDisruption;
+    foot.Rally();
+    EXPECT_EQ(foot._flags, CounterDisrupted | CounterMoraleChecked);
+    EXPECT_EQ(foot._flags2, 0u);
+}
+
+TEST_F(CounterFixture, DisruptionTemporaryOrPermanent)
+{
+    Counter foot = Make("1.2.2.2.2");
+    foot.SetDisrupted(true);
+    EXPECT_TRUE(foot.IsDisrupted());
+    EXPECT_EQ(foot._flags2, CounterTemporaryDisruption);
+    foot.SetDisrupted(false);
+    EXPECT_EQ(foot._flags2, 0u);
+    // A permanent disruption stays permanent.
+    foot.SetDisrupted(true);
+    EXPECT_EQ(foot._flags2, 0u);
+    foot.ClearDisrupted();
+    EXPECT_FALSE(foot.IsDisrupted());
+
+    Counter busy = Make("1.2.2.2.2", CounterBuildingWorks | CounterAttacking | CounterColumn);
+    busy.Disorder();
+    EXPECT_EQ(busy._flags, CounterDisrupted | CounterColumn);
+    Counter routed = Make("1.2.2.2.2", CounterRouted | CounterAttacking);
+    routed.Disorder();
+    EXPECT_EQ(routed._flags, CounterRouted | CounterAttacking);
+}
+
+TEST_F(CounterFixture, FormationAndFacingToggles)
+{
+    Counter foot = Make("1.2.2.2.2", CounterSkirmishers);
+    foot.ToggleFormation();
+    EXPECT_EQ(foot._flags, CounterColumn);
+    foot.ToggleFormation();
+    EXPECT_EQ(foot._flags, 0u);
+    foot.ToggleSkirmishers();
+    EXPECT_EQ(foot._flags, CounterSkirmishers);
+    foot.ToggleSkirmishers();
+    EXPECT_EQ(foot._flags, 0u);
+
+    foot.TurnCounterClockwise();
+    EXPECT_EQ(foot._facing, DirectionUpLeft);
+    foot.TurnClockwise();
+    foot.TurnClockwise();
+    EXPECT_EQ(foot._facing, DirectionUpRight);
+    foot.TurnAbout();
+    EXPECT_EQ(foot._facing, DirectionDownLeft);
+    foot.AddMovementUsed(3);
+    foot.AddMovementUsed(2);
+    EXPECT_EQ(foot._movement_used, 5);
+}
+
+TEST_F(CounterFixture, NameAndRating)
+{
+    EXPECT_EQ(Counter().Name(), "None");
+    EXPECT_EQ(Make("1.2.2.2.5", CounterReplacementLeader).Name(), "Replacement Leader");
+    EXPECT_EQ(Make("1.2.2.2.5").Name(), "Maj. Spare Oak");
+    // On artillery the same bit is overrun: the name stays.
+    EXPECT_EQ(Make("1.2.2.2.3", CounterOverrun).Name(), "Battery B");
+
+    EXPECT_EQ(Counter().RatingOrOne(), 1);
+    EXPECT_EQ(Make("1.2.2.2.3").RatingOrOne(), 4);
+    EXPECT_EQ(Make("1.2.2.2.3", CounterUncrewed).RatingOrOne(), 1);
+    EXPECT_EQ(Make("1.2.2.2.3", CounterRecrewed).RatingOrOne(), 1);
+    EXPECT_EQ(Make("1.2.2.2.3", CounterOverrun).RatingOrOne(), 1);
+    EXPECT_EQ(Make("1.2.1").RatingOrOne(), 3);
+}
+
+TEST_F(CounterFixture, ActingCommanderLeadsOneLevelUp)
+{
+    Item *brigade = Find("1.2.2.2");
+    Item *division = Find("1.2.2");
+    EXPECT_EQ(Make("1.2.2.2.1").Formation(), brigade);
+    EXPECT_EQ(Make("1.2.2.2.1", CounterActingCommander).Formation(), division);
+    EXPECT_EQ(Make("1.2.2.2.5", CounterActingCommander).Formation(), brigade);
+    EXPECT_EQ(Make("1.2.2.2.2").Formation(), brigade);
+    EXPECT_EQ(Make("2").Formation(), Find("2"));
+    EXPECT_EQ(Counter().Formation(), nullptr);
+    // An army commander acting for a formation above the top stays with his army.
+    EXPECT_EQ(Make("1.1", CounterActingCommander).Formation(), Find("1"));
+}
+
+TEST_F(CounterFixture, CommandStructure)
+{
+    Item *brigade = Find("1.2.2.2");
+    Item *division = Find("1.2.2");
+    Item *indiana = Find("1.2.2.2.2");
+    const Counter cedar = Make("1.2.2.2.1");
+    const Counter birch = Make("1.2.2.1");
+    const Counter finch = Make("1.2.1");
+    const Counter spare = Make("1.2.2.2.5");
+
+    EXPECT_TRUE(cedar.IsCommandingLeader());
+    EXPECT_FALSE(spare.IsCommandingLeader());
+    EXPECT_TRUE(Make("1.2.2.2.5", CounterReplacementLeader).IsCommandingLeader());
+    EXPECT_FALSE(Make("1.2.2.2.2").IsCommandingLeader());
+
+    EXPECT_TRUE(cedar.CommandsFormation(brigade));
+    EXPECT_FALSE(cedar.CommandsFormation(division));
+    EXPECT_TRUE(birch.CommandsFormation(division));
+    EXPECT_FALSE(birch.CommandsFormation(brigade));
+    EXPECT_FALSE(spare.CommandsFormation(brigade));
+    EXPECT_FALSE(cedar.CommandsFormation(nullptr));
+    EXPECT_TRUE(Make("1.2.2.2.5", CounterReplacementLeader).CommandsFormation(brigade));
+    EXPECT_TRUE(Make("1.2.2.2.1", CounterActingCommander).CommandsFormation(division));
+
+    EXPECT_TRUE(cedar.LeadsFormationOf(indiana));
+    EXPECT_FALSE(birch.LeadsFormationOf(indiana));
+    EXPECT_FALSE(cedar.LeadsFormationOf(nullptr));
+
+    EXPECT_TRUE(finch.IsSuperiorLeaderOf(indiana));
+    EXPECT_TRUE(birch.IsSuperiorLeaderOf(indiana));
+    EXPECT_FALSE(cedar.IsSuperiorLeaderOf(indiana));
+    EXPECT_FALSE(birch.IsSuperiorLeaderOf(brigade));
+    // Acting for the division, the brigade's commander stands above his own brigade's units.
+    EXPECT_TRUE(Make("1.2.2.2.1", CounterActingCommander).IsSuperiorLeaderOf(indiana));
+    EXPECT_TRUE(Make("1.2.2.1", CounterActingCommander).IsSuperiorLeaderOf(brigade));
+    EXPECT_FALSE(Make("1.2.2.2.2").IsSuperiorLeaderOf(indiana));
+    EXPECT_FALSE(finch.IsSuperiorLeaderOf(Find("1")));
 }
 
 } // namespace
