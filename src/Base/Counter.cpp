@@ -68,27 +68,6 @@ bool Fail(std::istream &in)
     return Fail();
 }
 
-// The rest of the line without its line end (and a carriage return before it). Running into the
-// end of the stream ends the line without failing it.
-bool ReadRestOfLine(std::istream &in, String &text)
-{
-    std::string line;
-    for (;;) {
-        const int c = in.get();
-        if (c == std::char_traits<char>::eof()) {
-            if (in.bad()) return false;
-            in.clear(in.rdstate() & ~std::ios_base::failbit);
-            break;
-        }
-        if (c == '\n') break;
-        if (static_cast<int>(line.size()) >= String::MaxLineLength) return Fail(in);
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    text = String(line);
-    return true;
-}
-
 void WriteIndent(std::ostream &out, int depth)
 {
     for (int i = 0; i < depth; ++i)
@@ -279,7 +258,7 @@ bool Item::ReadName(std::istream &in)
     } else if (next != std::char_traits<char>::eof()) {
         in.get();
     }
-    if (!ReadRestOfLine(in, _name)) return Fail();
+    if (!ReadLineRest(in, _name)) return Fail();
     AddCheckSumText(_name.Text());
     return true;
 }
@@ -648,6 +627,31 @@ double GunboatFactor(const Item *item, int boats)
     return Factors[boats - 1];
 }
 
+bool ReadLineRest(std::istream &in, String &text)
+{
+    if (!in)
+        return false;
+    std::string line;
+    for (;;) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) {
+            if (in.bad())
+                return false;
+            in.clear(in.rdstate() & ~std::ios_base::failbit);
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (static_cast<int>(line.size()) >= String::MaxLineLength)
+            return Fail(in);
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    text = String(line);
+    return true;
+}
+
 bool ReadItemPath(std::istream &in, std::string &path)
 {
     path.clear();
@@ -695,7 +699,7 @@ bool OB::Read(std::istream &in)
     int version = 0;
     if (!(in >> version) || version < 1 || version > WriterVersion) return Fail();
     String rest;
-    if (!ReadRestOfLine(in, rest)) return Fail();
+    if (!ReadLineRest(in, rest)) return Fail();
     TopLevel top;
     // Older files give strengths in strength points.
     if (!ReadTopLevel(in, version < WriterVersion, top)) return Fail();

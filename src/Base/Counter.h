@@ -245,6 +245,10 @@ public:
     Item *_supply[2];
 };
 
+// The rest of the line without its line end or a carriage return before it; the end of the stream
+// ends the line. Fails only on a broken stream or a line over String::MaxLineLength.
+[[nodiscard]] bool ReadLineRest(std::istream &in, String &text);
+
 // Reads one item path word; a word over OB::MaxPathLength characters fails the stream and sets the
 // read-error flag.
 [[nodiscard]] bool ReadItemPath(std::istream &in, std::string &path);
@@ -294,6 +298,9 @@ constexpr unsigned CounterTemporaryDisruption = 0x1;
 class Counter
 {
 public:
+    // Battle files carry the second flag word from this version on.
+    static constexpr int Flags2Version = 19;
+
     Counter();
     explicit Counter(Item *item);
 
