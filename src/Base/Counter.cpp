@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -66,6 +67,16 @@ bool Fail(std::istream &in)
 {
     in.setstate(std::ios_base::failbit);
     return Fail();
+}
+
+// Strength points scaled to men or supplies; a value that cannot be held is bad data.
+bool ScalePoints(int &value, int factor)
+{
+    if (value > std::numeric_limits<int>::max() / factor ||
+        value < std::numeric_limits<int>::min() / factor)
+        return Fail();
+    value *= factor;
+    return true;
 }
 
 void WriteIndent(std::ostream &out, int depth)
@@ -467,8 +478,9 @@ bool UnitItem::Read(std::istream &in)
     _arm = arm->_arm;
     _emplaced = arm->_emplaced;
     if (!(in >> _weapon >> _extra >> _art)) return Fail();
-    if (_strength_points && (_arm == ArmInfantry || _arm == ArmCavalry))
-        _strength *= MenPerStrengthPoint;
+    if (_strength_points && (_arm == ArmInfantry || _arm == ArmCavalry) &&
+        !ScalePoints(_strength, MenPerStrengthPoint))
+        return false;
     AddCheckSum(_strength);
     AddCheckSum(_quality);
     AddCheckSum(_arm);
@@ -507,7 +519,7 @@ SupplyType::SupplyType(int side, CompoundItem *parent, bool strength_points)
 bool SupplyType::Read(std::istream &in)
 {
     if (!(in >> _supplies >> _extra)) return Fail();
-    if (_strength_points) _supplies *= SuppliesPerStrengthPoint;
+    if (_strength_points && !ScalePoints(_supplies, SuppliesPerStrengthPoint)) return false;
     AddCheckSum(_supplies);
     AddCheckSum(_extra);
     return ReadName(in);
@@ -629,25 +641,20 @@ double GunboatFactor(const Item *item, int boats)
 
 bool ReadLineRest(std::istream &in, String &text)
 {
-    if (!in)
-        return false;
+    if (!in) return false;
     std::string line;
     for (;;) {
         const int c = in.get();
         if (c == std::char_traits<char>::eof()) {
-            if (in.bad())
-                return false;
+            if (in.bad()) return false;
             in.clear(in.rdstate() & ~std::ios_base::failbit);
             break;
         }
-        if (c == '\n')
-            break;
-        if (static_cast<int>(line.size()) >= String::MaxLineLength)
-            return Fail(in);
+        if (c == '\n') break;
+        if (static_cast<int>(line.size()) >= String::MaxLineLength) return Fail(in);
         line.push_back(static_cast<char>(c));
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     text = String(line);
     return true;
 }
