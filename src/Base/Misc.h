@@ -53,6 +53,10 @@ extern HexCoord _torpedo_hex;
 
 // Steps between two hexes; 0 from a hex to itself.
 int HexDistance(int x1, int y1, int x2, int y2);
+inline int HexDistance(HexCoord a, HexCoord b)
+{
+    return HexDistance(a._x, a._y, b._x, b._y);
+}
 
 // Centres in a frame where one row is 1.0 and columns are sqrt(3)/2 apart.
 double HexCenterX(int x);
@@ -94,3 +98,7 @@ HexLineResult HexLine(int x1, int y1, int x2, int y2);
 
 // " at (x, y)": the end of messages about a hex.
 String AtHexText(int x, int y);
+inline String AtHexText(HexCoord hex)
+{
+    return AtHexText(hex._x, hex._y);
+}
