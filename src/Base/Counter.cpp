@@ -651,10 +651,12 @@ bool ReadLineRest(std::istream &in, String &text)
             break;
         }
         if (c == '\n') break;
-        if (static_cast<int>(line.size()) >= String::MaxLineLength) return Fail(in);
+        // A String cannot hold a NUL; the line would not read back as it was.
+        if (c == '\0' || static_cast<int>(line.size()) >= String::MaxLineLength) return Fail(in);
         line.push_back(static_cast<char>(c));
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
     text = String(line);
     return true;
 }

@@ -426,6 +426,15 @@ TEST(OBRead, LinesMayEndInCarriageReturns)
     EXPECT_EQ(WriteText(dos), WriteText(plain));
 }
 
+TEST(OBRead, NamesHoldNoNulAndLoseTheirCarriageReturns)
+{
+    OB ob;
+    EXPECT_FALSE(ReadText(ob, std::string("3\nUnion L 1 2 3 A\0b\n", 21)));
+    EXPECT_TRUE(_read_error);
+    ASSERT_TRUE(ReadText(ob, "3\nUnion L 1 2 3 Ab\r\r\n"));
+    EXPECT_EQ(ob.FindItem("1")->_name, "Ab");
+}
+
 TEST(OBRead, EmptyNamesStayOnTheirLine)
 {
     OB ob;
