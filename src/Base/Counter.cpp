@@ -79,6 +79,12 @@ bool ScalePoints(int &value, int factor)
     return true;
 }
 
+// A weapon code is read as the next character that is not white space.
+bool IsWeaponCode(char code)
+{
+    return std::isspace(static_cast<unsigned char>(code)) == 0;
+}
+
 void WriteIndent(std::ostream &out, int depth)
 {
     for (int i = 0; i < depth; ++i)
@@ -496,7 +502,7 @@ bool UnitItem::Write(std::ostream &out, int depth) const
     const auto *arm = std::find_if(ArmLetters.begin(), ArmLetters.end(), [this](const auto &a) {
         return a._arm == _arm && a._emplaced == _emplaced;
     });
-    if (arm == ArmLetters.end()) return false;
+    if (arm == ArmLetters.end() || !IsWeaponCode(_weapon)) return false;
     WriteHead(out, depth, "U");
     out << ' ' << _strength << ' ' << _quality << ' ' << arm->_letter << ' ' << _weapon << ' '
         << _extra << ' ' << _art;
@@ -557,7 +563,7 @@ bool Gunboat::Read(std::istream &in)
 
 bool Gunboat::Write(std::ostream &out, int depth) const
 {
-    if (_boats < 1) return false;
+    if (_boats < 1 || !IsWeaponCode(_weapon)) return false;
     WriteIndent(out, depth);
     out << 'G';
     if (_boats != 1) out << '.' << _boats;

@@ -473,6 +473,25 @@ TEST(OBWrite, AddsWagonsForSidesWithout)
         << written;
 }
 
+TEST(OBWrite, RefusesWhatWouldNotReadBack)
+{
+    OB ob;
+    auto unit = std::make_unique<UnitItem>(0, nullptr, false);
+    unit->_name = "No weapon";
+    ob._items.push_back(std::move(unit));
+    std::ostringstream out;
+    EXPECT_FALSE(ob.Write(out));
+
+    OB boats;
+    auto flotilla = std::make_unique<Gunboat>(0, nullptr, 2);
+    flotilla->_weapon = 'X';
+    flotilla->_name = "Two\nlines";
+    boats._items.push_back(std::move(flotilla));
+    EXPECT_FALSE(boats.Write(out));
+    static_cast<Gunboat *>(boats._items.front().get())->_name = "One line";
+    EXPECT_TRUE(boats.Write(out));
+}
+
 TEST(OBRead, NestingIsCapped)
 {
     std::string deep = "3\nUnion B X\nBegin\n";
