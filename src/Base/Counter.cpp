@@ -333,6 +333,7 @@ CompoundItem::~CompoundItem()
 
 bool CompoundItem::Read(std::istream &in)
 {
+    XC_TRACE(TraceFrequent);
     if (Depth() >= MaxItemDepth) return Fail();
     if (!ReadName(in)) return false;
     String word;
@@ -1010,6 +1011,7 @@ bool Counter::Write(std::ostream &out, const OB &ob) const
 
 bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
 {
+    XC_TRACE(TraceFrequent);
     std::string path;
     if (!ReadItemPath(in, path)) return false;
     Item *item = ob.FindItem(path.c_str());
