@@ -31,6 +31,9 @@ constexpr int DigitLevels = 10;
 // Letters after the digits count on from ten: 'a' is 10.
 constexpr int LetterLevelOffset = 'a' - DigitLevels;
 constexpr int FeatureCharOffset = 32;
+constexpr int MaxGridLevel = 'z' - LetterLevelOffset;
+// The delete character, code 127, is the last one a feature grid holds.
+constexpr int MaxFeatureValue = 127 - FeatureCharOffset;
 constexpr int TwoSidedLayers = LayerStone + 1;
 constexpr int FirstEdgeLayer = LayerStream;
 constexpr int AllLayersMask = (1 << FeatureLayerCount) - 1;
@@ -50,6 +53,13 @@ bool DataError(const char *reason)
     _read_error = true;
     XC_LOG(LogToEngineLog, false, LogWarning, 1000, "in %s(), map data error: %s", "Map::Read",
            reason);
+    return false;
+}
+
+bool WriteError(const char *reason)
+{
+    XC_LOG(LogToEngineLog, false, LogError, 1000, "in %s(), cannot write the map: %s",
+           "Map::Write", reason);
     return false;
 }
 
@@ -555,7 +565,7 @@ bool Map::Write(std::ostream &out, const String &password) const
     XC_TRACE(TraceMain);
     const String title = _title.IsBlank() ? _map_title : _title;
     if (HasLineBreak(title))
-        return false;
+        return WriteError("title with a line break");
     out << FileTag << ' ' << CurrentVersion << '\n'
         << title << '\n'
         << _shading_mode << ' ' << _compass_orientation << '\n';
@@ -590,10 +600,19 @@ bool Map::Write(std::ostream &out, const String &password) const
 
 bool Map::WriteGrids(std::ostream &out, const String &title) const
 {
+    // The grids hold one character per hex: levels 0 to 35 and feature values up to 95 only.
+    for (const Hex &hex : _grid) {
+        if (hex.ElevationLevel() < 0 || hex.ElevationLevel() > MaxGridLevel)
+            return WriteError("elevation level the grid cannot hold");
+        for (int k = 0; k < FeatureLayerCount; ++k) {
+            if (hex.Feature(k).Value() < 0 || hex.Feature(k).Value() > MaxFeatureValue)
+                return WriteError("feature value the grid cannot hold");
+        }
+    }
     if (_labels.Count() > 0) {
         for (const ListNode<MapLabel> *node = _labels.Head(); node != nullptr; node = node->_next)
             if (HasLineBreak(node->_value._text))
-                return false;
+                return WriteError("label with a line break");
     }
     int layers = 0;
     for (int k = 0; k < FeatureLayerCount; ++k) {

@@ -115,6 +115,34 @@ TEST(MapFile, UntitledMapTakesTheProgramTitle)
     EXPECT_EQ(back.Terrain(1, 1), TerrainWater);
 }
 
+TEST(MapFile, WriterRefusesWhatTheFileCannotHold)
+{
+    const struct
+    {
+        const char *_what;
+        void (*_spoil)(Map &);
+    } cases[] = {
+        {"level 36", [](Map &map) { map.SetElevationLevel(0, 0, 36); }},
+        {"negative level", [](Map &map) { map.SetElevationLevel(1, 0, -1); }},
+        {"feature value 96", [](Map &map) { map.GetHex(0, 0).StoreFeature(LayerRoad, 96); }},
+        {"title line break", [](Map &map) { map.SetTitle("two\nlines"); }},
+        {"label line break",
+         [](Map &map) { map.Labels().Append(MapLabel(0, 0, 0, 0, "a\rb", 0)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c._what);
+        Map map(2, 1);
+        map.SetTitle("Fine");
+        map.SetElevationLevel(0, 0, 35);
+        map.GetHex(1, 0).StoreFeature(LayerRail, 95);
+        std::ostringstream fine;
+        ASSERT_TRUE(map.Write(fine));
+        c._spoil(map);
+        std::ostringstream out;
+        EXPECT_FALSE(map.Write(out));
+    }
+}
+
 // Written by hand: plain grids, no checksum.
 constexpr const char *VersionOneMap = "ZRKMAP 1\r\n"
                                       "Test Valley\r\n"
