@@ -225,9 +225,9 @@ Map::Map(int width, int height)
 }
 
 Map::Map(const Map &other) = default;
-Map::Map(Map &&other) noexcept = default;
+Map::Map(Map &&other) = default;
 Map &Map::operator=(const Map &other) = default;
-Map &Map::operator=(Map &&other) noexcept = default;
+Map &Map::operator=(Map &&other) = default;
 Map::~Map() = default;
 
 void Map::Clear()

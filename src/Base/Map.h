@@ -41,9 +41,9 @@ public:
     // Sizes are kept within 1 .. MaxMapSize.
     explicit Map(int width = 1, int height = 1);
     Map(const Map &other);
-    Map(Map &&other) noexcept;
+    Map(Map &&other);
     Map &operator=(const Map &other);
-    Map &operator=(Map &&other) noexcept;
+    Map &operator=(Map &&other);
     ~Map();
 
     // A 1 x 1 map of one default hex with the default scale and settings.
