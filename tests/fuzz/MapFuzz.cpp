@@ -12,8 +12,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 // Encrypted seeds in the corpus were written with this key.
 const String FuzzKey("fuzz key");
 
@@ -32,18 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::istream in(&counted);
     _read_error = false;
     Map map;
-    if (!map.Read(in, FuzzKey))
-        return 0;
+    if (!map.Read(in, FuzzKey)) return 0;
     std::ostringstream out;
-    if (!map.Write(out))
-        return 0;
+    if (!map.Write(out)) return 0;
     std::istringstream written(out.str());
     Map back;
     if (!back.Read(written) || back.Width() != map.Width() || back.Height() != map.Height())
         std::abort();
     for (int x = 0; x < map.Width(); ++x)
         for (int y = 0; y < map.Height(); ++y)
-            if (!(back.GetHex(x, y) == map.GetHex(x, y)))
-                std::abort();
+            if (!(back.GetHex(x, y) == map.GetHex(x, y))) std::abort();
     return 0;
 }

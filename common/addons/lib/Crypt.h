@@ -10,12 +10,12 @@
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int CryptOk = 0;
-constexpr int CryptBadArgument = 1;     // null buffer, bad length or key size
-constexpr int CryptRandomFailed = 2;    // the system's random generator refused
-constexpr int CryptDeriveFailed = 3;    // key derivation refused
-constexpr int CryptKeyFailed = 4;       // the cipher did not take the key and vector
-constexpr int CryptEncryptFailed = 5;   // encryption refused
-constexpr int CryptDecryptFailed = 6;   // decryption refused, a wrong key's bad padding among them
+constexpr int CryptBadArgument = 1;   // null buffer, bad length or key size
+constexpr int CryptRandomFailed = 2;  // the system's random generator refused
+constexpr int CryptDeriveFailed = 3;  // key derivation refused
+constexpr int CryptKeyFailed = 4;     // the cipher did not take the key and vector
+constexpr int CryptEncryptFailed = 5; // encryption refused
+constexpr int CryptDecryptFailed = 6; // decryption refused, a wrong key's bad padding among them
 
 constexpr size_t CryptSaltLength = 8;
 constexpr size_t CryptKeyLength = 32;

@@ -1,6 +1,5 @@
-#include "src/Base/Map.h"
-
 #include "common/addons/lib/Logging.h"
+#include "src/Base/Map.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -122,12 +120,26 @@ TEST(MapFile, WriterRefusesWhatTheFileCannotHold)
         const char *_what;
         void (*_spoil)(Map &);
     } cases[] = {
-        {"level 36", [](Map &map) { map.SetElevationLevel(0, 0, 36); }},
-        {"negative level", [](Map &map) { map.SetElevationLevel(1, 0, -1); }},
-        {"feature value 96", [](Map &map) { map.GetHex(0, 0).StoreFeature(LayerRoad, 96); }},
-        {"title line break", [](Map &map) { map.SetTitle("two\nlines"); }},
+        {"level 36",
+         [](Map &map) {
+             map.SetElevationLevel(0, 0, 36);
+         }},
+        {"negative level",
+         [](Map &map) {
+             map.SetElevationLevel(1, 0, -1);
+         }},
+        {"feature value 96",
+         [](Map &map) {
+             map.GetHex(0, 0).StoreFeature(LayerRoad, 96);
+         }},
+        {"title line break",
+         [](Map &map) {
+             map.SetTitle("two\nlines");
+         }},
         {"label line break",
-         [](Map &map) { map.Labels().Append(MapLabel(0, 0, 0, 0, "a\rb", 0)); }},
+         [](Map &map) {
+             map.Labels().Append(MapLabel(0, 0, 0, 0, "a\rb", 0));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c._what);
@@ -241,11 +253,13 @@ std::vector<BadMapCase> BadMapCases()
     };
 }
 
-void PrintTo(const BadMapCase &c, std::ostream *out) { *out << c._name; }
+void PrintTo(const BadMapCase &c, std::ostream *out)
+{
+    *out << c._name;
+}
 
 class BadMapTest : public ::testing::TestWithParam<BadMapCase>
-{
-};
+{};
 
 TEST_P(BadMapTest, IsADataErrorThatLeavesTheMapAsItWas)
 {
@@ -359,8 +373,7 @@ TEST_F(SubMap, WindowOfTheLargerMapWithItsOwnLabelsInTextOrder)
     Save("big.map", Written(LargeMap()));
     // Column 3 is odd: the window starts at column 4, so the hex layout stays right.
     Map map;
-    std::istringstream in(
-        Reference("big.map", "3 1 4 3", "1.5 0.5 0 0 0 Mill\n2 1 0 1 1 Alpha\n"));
+    std::istringstream in(Reference("big.map", "3 1 4 3", "1.5 0.5 0 0 0 Mill\n2 1 0 1 1 Alpha\n"));
     ASSERT_TRUE(map.Read(in)) << (_boxes.empty() ? "" : _boxes.front());
     EXPECT_EQ(map.Width(), 4);
     EXPECT_EQ(map.Height(), 3);
@@ -375,8 +388,7 @@ TEST_F(SubMap, WindowOfTheLargerMapWithItsOwnLabelsInTextOrder)
     EXPECT_EQ(map.SideFeature(0, 0, LayerRoad), DirectionSet(DirectionDown));
     EXPECT_EQ(map.SideFeature(0, 1, LayerRoad), DirectionSet(DirectionUp));
     std::string labels;
-    for (const ListNode<MapLabel> *node = map.Labels().Head(); node != nullptr;
-         node = node->_next)
+    for (const ListNode<MapLabel> *node = map.Labels().Head(); node != nullptr; node = node->_next)
         labels += node->_value._text.Str() + ";";
     EXPECT_EQ(labels, "Alpha;Mill;Zeta;Edge;");
     EXPECT_DOUBLE_EQ(map.Labels().Get(3)->_value._position._x, 0.5);

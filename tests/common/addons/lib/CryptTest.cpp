@@ -6,8 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace
-{
+namespace {
 
 Bytes FromHex(const std::string &hex)
 {
@@ -17,7 +16,10 @@ Bytes FromHex(const std::string &hex)
     return bytes;
 }
 
-Bytes FromText(const std::string &text) { return Bytes(text.begin(), text.end()); }
+Bytes FromText(const std::string &text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 struct Pbkdf2Case
 {
@@ -47,7 +49,10 @@ const std::array Pbkdf2Cases = {
                "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
 };
 
-void PrintTo(const Pbkdf2Case &c, std::ostream *out) { *out << c._name; }
+void PrintTo(const Pbkdf2Case &c, std::ostream *out)
+{
+    *out << c._name;
+}
 
 using Pbkdf2Test = ::testing::TestWithParam<Pbkdf2Case>;
 
@@ -72,8 +77,9 @@ const Bytes NistKey = FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72
 const Bytes NistIv = FromHex("000102030405060708090a0b0c0d0e0f");
 const Bytes NistPlain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
                                 "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-const Bytes NistCipher = FromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-                                 "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+const Bytes NistCipher =
+    FromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+            "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
 
 TEST(AesCbc, EncryptsTheNistVectorAndAddsOnePaddingBlock)
 {
@@ -153,8 +159,8 @@ TEST(PasswordEncryption, RoundTripsWithFreshSaltAndVectorEachTime)
     for (const auto *parts : {&salt1, &salt2}) {
         const bool first = parts == &salt1;
         Bytes back;
-        ASSERT_EQ(DecryptWithPassword(password.data(), password.size(), *parts,
-                                      first ? iv1 : iv2, first ? cipher1 : cipher2, back),
+        ASSERT_EQ(DecryptWithPassword(password.data(), password.size(), *parts, first ? iv1 : iv2,
+                                      first ? cipher1 : cipher2, back),
                   CryptOk);
         EXPECT_EQ(back, plain);
     }
@@ -171,8 +177,7 @@ TEST(PasswordEncryption, WrongPasswordNeverYieldsThePlaintext)
         SCOPED_TRACE(wrong);
         const Bytes other = FromText(wrong);
         Bytes back;
-        const int status =
-            DecryptWithPassword(other.data(), other.size(), salt, iv, cipher, back);
+        const int status = DecryptWithPassword(other.data(), other.size(), salt, iv, cipher, back);
         if (status == CryptOk)
             EXPECT_NE(back, plain);
         else

@@ -4,8 +4,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 // A generator that always answers the same fraction.
 class FixedRandom : public Random
@@ -13,8 +12,7 @@ class FixedRandom : public Random
 public:
     explicit FixedRandom(long double value)
         : _value(value)
-    {
-    }
+    {}
     long double Next() override { return _value; }
 
 private:
