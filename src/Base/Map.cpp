@@ -387,11 +387,14 @@ bool Map::IsFeatureLayerEmpty(int k) const
 bool Map::MapGibberish(std::istream &in, int width, int lines, bool scrambled)
 {
     XC_TRACE(TraceLevel);
-    bool gibberish = false;
-    const bool read = ReadGrid(in, width, lines, scrambled, [&gibberish](int, int, char c) {
-        if (!IsTerrainLetter(c)) gibberish = true;
-    });
-    return !read || gibberish;
+    for (int y = 0; y < lines; ++y) {
+        for (int x = 0; x < width; ++x) {
+            char c = 0;
+            if (!GetGridChar(in, scrambled, c) || !IsTerrainLetter(c)) return true;
+        }
+        SkipLine(in);
+    }
+    return false;
 }
 
 void Map::KeyScrambler(const String &key) const
@@ -484,8 +487,9 @@ bool Map::ReadGrids(std::istream &in, const Header &header)
     if (!in) return DataError("unreadable size and scale line");
     if (width < 1 || width > MaxMapSize || height < 1 || height > MaxMapSize)
         return DataError("map size out of range");
-    if (std::abs(base) > MaxBaseElevation || interval < 0 || interval > MaxContourInterval ||
-        half < 0 || half > 1 || layers < 0 || layers > AllLayersMask)
+    if (base < -MaxBaseElevation || base > MaxBaseElevation || interval < 0 ||
+        interval > MaxContourInterval || half < 0 || half > 1 || layers < 0 ||
+        layers > AllLayersMask)
         return DataError("elevation scale or layer list out of range");
     SkipLine(in);
 
@@ -758,6 +762,12 @@ void Map::ClearFeatureMirrored(int x, int y, DirectionSet d, int k)
 void Map::Paste(const Map &other, int dx, int dy)
 {
     XC_TRACE(TraceLevel);
+    if (&other == this) {
+        // Labels inserted while walking the same list would be met again.
+        const Map copy(other);
+        Paste(copy, dx, dy);
+        return;
+    }
     for (int x = 0; x < other._width; ++x) {
         for (int y = 0; y < other._height; ++y) {
             if (IsOnMap(x + dx, y + dy)) At(x + dx, y + dy) = other.At(x, y);

@@ -243,6 +243,7 @@ std::vector<BadMapCase> BadMapCases()
         {"WidthOverThousand", WithLine(5, "1001 2 100 20 0 7 3")},
         {"NegativeHeight", WithLine(5, "5 -2 100 20 0 7 3")},
         {"HugeContourInterval", WithLine(5, "5 2 100 2000000000 0 7 3")},
+        {"MostNegativeBase", WithLine(5, "5 2 -2147483648 20 0 7 3")},
         {"HalfContoursTwo", WithLine(5, "5 2 100 20 2 7 3")},
         {"UnknownLayer", WithLine(5, "5 2 100 20 0 7 1024")},
         {"ShortGridRow", WithLine(7, "osd")},

@@ -222,6 +222,7 @@ TEST(MapGrids, GibberishIsAnyCharacterThatIsNoTerrainLetter)
     EXPECT_FALSE(Map::MapGibberish(clean, 4, 2, false));
     std::istringstream hash("t t \n t#x\n");
     EXPECT_TRUE(Map::MapGibberish(hash, 4, 2, false));
+    EXPECT_EQ(hash.get(), 'x'); // stops at the first bad character
     std::istringstream ended("t t \n");
     EXPECT_TRUE(Map::MapGibberish(ended, 4, 2, false));
 }
@@ -373,6 +374,17 @@ TEST(MapReshape, PasteCopiesHexesInsertsLabelsInTextOrderAndMirrors)
     EXPECT_EQ(Labels(cropped), "Alpha;Beta;Mill;");
     map.ShiftLabels(0, 0);
     EXPECT_EQ(Labels(map), "Alpha;Beta;Mill;");
+}
+
+TEST(MapReshape, PasteOfAMapIntoItselfEnds)
+{
+    Map map(4, 4);
+    map.SetTerrain(0, 0, TerrainWater);
+    map.Labels().Append(MapLabel(0.5, 0.5, 0, 0, "B", 0));
+    map.Labels().Append(MapLabel(1.5, 0.5, 0, 0, "A", 0));
+    map.Paste(map, 2, 0);
+    EXPECT_EQ(map.Terrain(2, 0), TerrainWater);
+    EXPECT_EQ(Labels(map), "A;B;A;B;");
 }
 
 TEST(MapReshape, ElevationExpansionAndNormalisation)
