@@ -123,7 +123,7 @@ int ClampSize(int size)
     return std::clamp(size, 1, Map::MaxMapSize);
 }
 
-std::string ToHex(const Bytes &bytes)
+std::string ToHex(const CryptBytes &bytes)
 {
     static constexpr const char *Digits = "0123456789abcdef";
     std::string text;
@@ -143,7 +143,7 @@ int HexValue(char c)
 }
 
 // count bytes of hex digits, white space between them allowed.
-bool ReadHexBytes(std::istream &in, size_t count, Bytes &bytes)
+bool ReadHexBytes(std::istream &in, size_t count, CryptBytes &bytes)
 {
     bytes.clear();
     bytes.reserve(count);
@@ -163,7 +163,7 @@ bool ReadHexBytes(std::istream &in, size_t count, Bytes &bytes)
     return bytes.size() == count;
 }
 
-bool HexWord(const String &word, size_t count, Bytes &bytes)
+bool HexWord(const String &word, size_t count, CryptBytes &bytes)
 {
     std::istringstream in(word.Str());
     return word.Length() == static_cast<int>(2 * count) && ReadHexBytes(in, count, bytes);
@@ -517,21 +517,21 @@ bool Map::ReadEncrypted(std::istream &in, const Header &header, const String &pa
     String salt_text;
     String iv_text;
     long count = 0;
-    Bytes salt;
-    Bytes iv;
+    CryptBytes salt;
+    CryptBytes iv;
     if (!(in >> salt_text >> iv_text >> count) || !HexWord(salt_text, CryptSaltLength, salt) ||
         !HexWord(iv_text, CryptBlockLength, iv))
         return DataError("unreadable encryption header");
     if (count < static_cast<long>(CryptBlockLength) || count > MaxCipherBytes ||
         count % static_cast<long>(CryptBlockLength) != 0)
         return DataError("encrypted length out of range");
-    Bytes ciphertext;
+    CryptBytes ciphertext;
     if (!ReadHexBytes(in, static_cast<size_t>(count), ciphertext))
         return DataError("short or damaged ciphertext");
     in >> std::ws;
     if (in.peek() != std::char_traits<char>::eof()) return DataError("text after the ciphertext");
     if (password.IsEmpty()) return DataError("the map is encrypted and no key was given");
-    Bytes plain;
+    CryptBytes plain;
     const auto *key = reinterpret_cast<const std::uint8_t *>(password.Text());
     if (DecryptWithPassword(key, static_cast<size_t>(password.Length()), salt, iv, ciphertext,
                             plain) != CryptOk)
@@ -554,10 +554,10 @@ bool Map::Write(std::ostream &out, const String &password) const
     std::ostringstream body;
     if (!WriteGrids(body, title)) return false;
     const std::string text = body.str();
-    const Bytes plain(text.begin(), text.end());
-    Bytes salt;
-    Bytes iv;
-    Bytes ciphertext;
+    const CryptBytes plain(text.begin(), text.end());
+    CryptBytes salt;
+    CryptBytes iv;
+    CryptBytes ciphertext;
     const auto *key = reinterpret_cast<const std::uint8_t *>(password.Text());
     const int status = EncryptWithPassword(key, static_cast<size_t>(password.Length()), plain, salt,
                                            iv, ciphertext);

@@ -41,7 +41,7 @@ bool FitsInt(size_t length)
 // One pass of the cipher over the input; out is sized for the padding block and trimmed to what
 // the cipher wrote.
 int RunCipher(bool encrypt, const std::uint8_t *key, size_t key_length, const std::uint8_t *input,
-              size_t input_length, const Bytes &iv, Bytes &out)
+              size_t input_length, const CryptBytes &iv, CryptBytes &out)
 {
     const EVP_CIPHER *cipher = CbcCipher(key_length);
     if (key == nullptr || cipher == nullptr || (input == nullptr && input_length != 0) ||
@@ -52,7 +52,7 @@ int RunCipher(bool encrypt, const std::uint8_t *key, size_t key_length, const st
     if (!context ||
         EVP_CipherInit_ex(context.get(), cipher, nullptr, key, iv.data(), encrypt ? 1 : 0) != 1)
         return CryptKeyFailed;
-    Bytes result(input_length + CryptBlockLength);
+    CryptBytes result(input_length + CryptBlockLength);
     int written = 0;
     if (input_length > 0 && EVP_CipherUpdate(context.get(), result.data(), &written, input,
                                              static_cast<int>(input_length)) != 1) {
@@ -111,16 +111,16 @@ int DeriveKeyPbkdf2(const std::uint8_t *password, size_t password_length, const 
 }
 
 int AesCbcEncryptWithIv(const std::uint8_t *key, size_t key_length, const std::uint8_t *plaintext,
-                        size_t plaintext_length, const Bytes &iv, Bytes &ciphertext)
+                        size_t plaintext_length, const CryptBytes &iv, CryptBytes &ciphertext)
 {
     return RunCipher(true, key, key_length, plaintext, plaintext_length, iv, ciphertext);
 }
 
 int AesCbcEncrypt(const std::uint8_t *key, size_t key_length, const std::uint8_t *plaintext,
-                  size_t plaintext_length, Bytes &iv, Bytes &ciphertext)
+                  size_t plaintext_length, CryptBytes &iv, CryptBytes &ciphertext)
 {
     if (CbcCipher(key_length) == nullptr || key == nullptr) return CryptBadArgument;
-    Bytes fresh(CryptBlockLength);
+    CryptBytes fresh(CryptBlockLength);
     if (const int status = RandomBytes(fresh.data(), fresh.size()); status != CryptOk)
         return status;
     const int status =
@@ -130,15 +130,16 @@ int AesCbcEncrypt(const std::uint8_t *key, size_t key_length, const std::uint8_t
 }
 
 int AesCbcDecrypt(const std::uint8_t *key, size_t key_length, const std::uint8_t *ciphertext,
-                  size_t ciphertext_length, const Bytes &iv, Bytes &plaintext)
+                  size_t ciphertext_length, const CryptBytes &iv, CryptBytes &plaintext)
 {
     return RunCipher(false, key, key_length, ciphertext, ciphertext_length, iv, plaintext);
 }
 
 int EncryptWithPassword(const std::uint8_t *password, size_t password_length,
-                        const Bytes &plaintext, Bytes &salt, Bytes &iv, Bytes &ciphertext)
+                        const CryptBytes &plaintext, CryptBytes &salt, CryptBytes &iv,
+                        CryptBytes &ciphertext)
 {
-    Bytes fresh_salt(CryptSaltLength);
+    CryptBytes fresh_salt(CryptSaltLength);
     if (const int status = RandomBytes(fresh_salt.data(), fresh_salt.size()); status != CryptOk)
         return status;
     KeyBuffer key;
@@ -153,8 +154,9 @@ int EncryptWithPassword(const std::uint8_t *password, size_t password_length,
     return status;
 }
 
-int DecryptWithPassword(const std::uint8_t *password, size_t password_length, const Bytes &salt,
-                        const Bytes &iv, const Bytes &ciphertext, Bytes &plaintext)
+int DecryptWithPassword(const std::uint8_t *password, size_t password_length,
+                        const CryptBytes &salt, const CryptBytes &iv, const CryptBytes &ciphertext,
+                        CryptBytes &plaintext)
 {
     plaintext.clear();
     KeyBuffer key;
