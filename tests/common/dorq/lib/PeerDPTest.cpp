@@ -389,6 +389,9 @@ public:
         return peer::DecodeWelcome(body, welcome, error) ? welcome._your_id : 0;
     }
 
+    // Qt would otherwise keep reading into its own buffer whenever the event loop runs.
+    void StopReading() { _socket.setReadBufferSize(1); }
+
     // True when the other side closed the connection.
     bool Dropped()
     {
@@ -479,6 +482,45 @@ TEST_F(PeerSession, AMemberSendingABadFrameIsDroppedAsLeft)
         EXPECT_EQ(host._recorder._left.back(), Player(id, "Raw"));
     }
     EXPECT_TRUE(host._recorder._texts.empty());
+}
+
+TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    raw.StopReading();
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 1; }));
+    // Far more than the socket buffers and the pending-data limit hold together.
+    constexpr int Texts = 64;
+    const std::string big(1 << 20, 'z');
+    for (int i = 0; i < Texts && host._recorder._left.empty(); ++i) {
+        if (!host._session.SendTo(0, big.c_str()))
+            break;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._left.front(), Player(2, "Raw"));
+}
+
+TEST_F(PeerSession, AClosedHostIsNotFoundAndCannotBeJoined)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
+    host._session.Close();
+    Peer caller;
+    ASSERT_TRUE(caller._session.Initialize());
+    ASSERT_TRUE(caller._session.CreateDeviceAddress());
+    // Nobody listens there any more: the enumeration itself succeeds but lists nothing.
+    ASSERT_TRUE(caller._session.EnumHosts(address.c_str()));
+    EXPECT_TRUE(XCPeerDP::FoundHosts().empty());
+    ::testing::internal::CaptureStdout();
+    const bool connected = caller._session.Connect(nullptr, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(printed, "Failed Duplicating Host Address: 0x80004005\n");
 }
 
 } // namespace
