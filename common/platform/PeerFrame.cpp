@@ -181,7 +181,9 @@ Member ReadMember(Reader &in)
     member._id = in.U32("member id");
     in.Check(member._id != 0, "member id is 0");
     member._name = in.Text(MaxNameLength, "member name");
+    in.Check(IsCleanName(member._name), "member name with control characters");
     member._address = in.Text(MaxAddressLength, "member address");
+    in.Check(IsCleanName(member._address), "member address with control characters");
     member._port = in.U16("member port");
     in.Bytes(member._token, "member token");
     return member;
@@ -198,6 +200,7 @@ std::vector<uint8_t> EncodeHello(const Hello &hello)
     out.U32(hello._sender_id);
     out.Bytes(hello._token);
     out.U16(hello._listen_port);
+    out.Text(hello._session_name);
     out.Text(hello._name);
     out.Blob(hello._user_data);
     return out.Finish();
@@ -219,7 +222,10 @@ bool DecodeHello(const std::vector<uint8_t> &body, Hello &hello, std::string &er
     read._sender_id = in.U32("sender id");
     in.Bytes(read._token, "token");
     read._listen_port = in.U16("listen port");
+    read._session_name = in.Text(MaxNameLength, "session name");
+    in.Check(IsCleanName(read._session_name), "session name with control characters");
     read._name = in.Text(MaxNameLength, "name");
+    in.Check(IsCleanName(read._name), "name with control characters");
     read._user_data = in.Blob(MaxUserDataSize, "user data");
     if (!in.End())
         return false;
@@ -247,6 +253,7 @@ bool DecodeEnumReply(const std::vector<uint8_t> &body, EnumReply &reply, std::st
     read._version = in.U16("version");
     in.Bytes(read._instance, "session instance");
     read._session_name = in.Text(MaxNameLength, "session name");
+    in.Check(IsCleanName(read._session_name), "session name with control characters");
     if (!in.End())
         return false;
     reply = std::move(read);
@@ -433,6 +440,17 @@ FrameReader::Result FrameReader::Next(std::vector<uint8_t> &body, std::string &e
     body.assign(begin, begin + length);
     _start += LengthSize + length;
     return Result::Frame;
+}
+
+bool IsCleanName(std::string_view name)
+{
+    constexpr unsigned char FirstPrintable = 0x20;
+    constexpr unsigned char Delete = 0x7F;
+    return name.size() <= MaxNameLength &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < FirstPrintable || byte == Delete;
+           });
 }
 
 std::optional<FrameKind> KindOf(const std::vector<uint8_t> &body)

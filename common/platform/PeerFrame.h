@@ -57,6 +57,7 @@ struct Hello
     uint32_t _sender_id = 0; // Link: the id the host gave the newcomer
     Token _token{};          // Link: the newcomer's credential, known to the members
     uint16_t _listen_port = 0;
+    std::string _session_name; // Join and Link: the title of the session asked for
     std::string _name;
     std::vector<uint8_t> _user_data;
 };
@@ -134,6 +135,10 @@ private:
     uint32_t _max_frame_size;
     bool _failed = false;
 };
+
+// Names and titles are shown to the user and copied into line-based messages: no control
+// characters, within MaxNameLength.
+bool IsCleanName(std::string_view name);
 
 // The kind of a frame body, or nothing for an unknown kind.
 std::optional<FrameKind> KindOf(const std::vector<uint8_t> &body);

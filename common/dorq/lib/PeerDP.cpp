@@ -75,6 +75,20 @@ QHostAddress PlainAddress(const QHostAddress &address)
     return is_v4 ? QHostAddress(v4) : address;
 }
 
+// Names travel to every player and into line-based messages: no control characters, and short
+// enough that no peer refuses them.
+std::string CleanName(const char *text)
+{
+    std::string name = text == nullptr ? std::string() : std::string(text);
+    if (name.size() > peer::MaxNameLength)
+        name.resize(peer::MaxNameLength);
+    for (char &c : name) {
+        if (!peer::IsCleanName(std::string_view(&c, 1)))
+            c = ' ';
+    }
+    return name;
+}
+
 QByteArray ToBytes(const std::vector<uint8_t> &frame)
 {
     return QByteArray(reinterpret_cast<const char *>(frame.data()),
@@ -259,6 +273,7 @@ peer::Hello PeerMesh::MakeHello(peer::HelloPurpose purpose) const
     hello._sender_id = _own_id;
     hello._token = _own_token;
     hello._listen_port = ListenPort();
+    hello._session_name = _session_name;
     hello._name = _name;
     return hello;
 }
@@ -352,6 +367,8 @@ void PeerMesh::OnHello(Link *link, const std::vector<uint8_t> &body)
         return Lost(link, "another application", true);
     if (hello._version != peer::ProtocolVersion)
         return Lost(link, "another protocol version", true);
+    if (hello._purpose != peer::HelloPurpose::Enumerate && hello._session_name != _session_name)
+        return Lost(link, "another session title", true);
     switch (hello._purpose) {
     case peer::HelloPurpose::Enumerate: {
         if (!_hosting)
@@ -451,7 +468,7 @@ void PeerMesh::MemberReady(Link *link)
     link->_timer->stop();
     link->_reader.SetMaxFrameSize(peer::MaxFrameSize);
     _highest_id = std::max(_highest_id, link->_id);
-    _session.PlayerArrived(link->_id, link->_name);
+    _session.OnCreatePlayer(link->_id, link->_name);
 }
 
 void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
@@ -524,7 +541,7 @@ void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
         std::string error;
         if (!peer::DecodeText(body, text, error))
             return Lost(link, error.c_str(), true);
-        _session.QueueText(std::move(text), link->_id);
+        _session.OnReceive(std::move(text), link->_id);
         return;
     }
     // Only the host manages the players.
@@ -639,7 +656,7 @@ void PeerMesh::Lost(Link *link, const char *reason, bool fault)
     Kill(link);
     switch (state) {
     case State::Member:
-        _session.PlayerDeparted(link->_id);
+        _session.OnDestroyPlayer(link->_id);
         if (_hosting) {
             const std::vector<uint8_t> remove = peer::EncodeRemove(link->_id);
             for (size_t i = 0; i < _links.size(); ++i) {
@@ -670,7 +687,7 @@ void PeerMesh::Migrate()
     }
     _host_id = host;
     _hosting = host == _own_id;
-    _session.HostChanged(host);
+    _session.OnHostMigrate(host);
 }
 
 void PeerMesh::JoinFinished(bool ok)
@@ -743,10 +760,7 @@ bool XCPeerDP::CreateDeviceAddress()
 bool XCPeerDP::SetPlayerName(const char *name)
 {
     XC_TRACE(TraceLevel);
-    std::string text = name == nullptr ? std::string() : std::string(name);
-    // Longer names would be refused by every other player.
-    if (text.size() > peer::MaxNameLength)
-        text.resize(peer::MaxNameLength);
+    const std::string text = CleanName(name);
     _player_name = text.c_str();
     const std::lock_guard<std::mutex> lock(_players_lock);
     if (_own_id != 0)
@@ -761,9 +775,7 @@ bool XCPeerDP::Host(const char *session_name)
         PrintNetFailure("Failed Hosting: 0x%X\n", CodeNotInitialized);
         return false;
     }
-    std::string title = session_name == nullptr ? std::string() : std::string(session_name);
-    if (title.size() > peer::MaxNameLength)
-        title.resize(peer::MaxNameLength);
+    const std::string title = CleanName(session_name);
     bool ok = false;
     PeerMesh *mesh = _peer.get();
     PeerMesh::Start start{_device_address->_address, _device_address->_port, title,
@@ -847,7 +859,7 @@ bool XCPeerDP::QueryHost(const QHostAddress &address, uint16_t port)
             // A session of another application or version is not ours to list.
             if (peer::DecodeEnumReply(body, reply, error) && reply._app_id == _application_id &&
                 reply._version == peer::ProtocolVersion) {
-                AddFoundHost(FoundHost{reply._app_id, reply._instance, reply._session_name,
+                OnEnumHostsResponse(FoundHost{reply._app_id, reply._instance, reply._session_name,
                                        address, port});
             }
             return true;
@@ -861,7 +873,7 @@ bool XCPeerDP::QueryHost(const QHostAddress &address, uint16_t port)
     return false;
 }
 
-void XCPeerDP::AddFoundHost(FoundHost host)
+void XCPeerDP::OnEnumHostsResponse(FoundHost host)
 {
     const std::lock_guard<std::mutex> lock(HostsLock());
     auto &hosts = FoundHostList();
@@ -1089,7 +1101,7 @@ void XCPeerDP::Post(QEvent::Type type)
         QCoreApplication::postEvent(_notify_window, new QEvent(type));
 }
 
-void XCPeerDP::QueueText(std::vector<char> text, PlayerId sender)
+void XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
 {
     {
         const std::lock_guard<std::mutex> lock(_received_lock);
@@ -1098,7 +1110,7 @@ void XCPeerDP::QueueText(std::vector<char> text, PlayerId sender)
     Post(TextReceived);
 }
 
-void XCPeerDP::PlayerArrived(PlayerId id, const std::string &name)
+void XCPeerDP::OnCreatePlayer(PlayerId id, const std::string &name)
 {
     {
         const std::lock_guard<std::mutex> lock(_players_lock);
@@ -1109,7 +1121,7 @@ void XCPeerDP::PlayerArrived(PlayerId id, const std::string &name)
     Post(PlayerJoined);
 }
 
-void XCPeerDP::PlayerDeparted(PlayerId id)
+void XCPeerDP::OnDestroyPlayer(PlayerId id)
 {
     {
         const std::lock_guard<std::mutex> lock(_players_lock);
@@ -1131,7 +1143,7 @@ void XCPeerDP::SetMembership(PlayerId own_id, PlayerId host_id, const std::strin
     _members[own_id] = own_name;
 }
 
-void XCPeerDP::HostChanged(PlayerId host_id)
+void XCPeerDP::OnHostMigrate(PlayerId host_id)
 {
     {
         const std::lock_guard<std::mutex> lock(_players_lock);

@@ -36,6 +36,11 @@ public:
     static constexpr auto HostMigrated = static_cast<QEvent::Type>(UserMessage + 2);
     static constexpr auto PlayerLeft = static_cast<QEvent::Type>(UserMessage + 3);
     static constexpr int DefaultHandshakeTimeoutMs = 5000;
+    // The program's own identifier, the same in every copy: sessions of anything else are
+    // neither listed nor joined.
+    static constexpr ApplicationId GameApplicationId = {0x5b, 0x3e, 0x91, 0xc4, 0x27, 0xd0,
+                                                        0x4a, 0x86, 0xb1, 0x6f, 0x08, 0xe2,
+                                                        0x73, 0x9d, 0xc5, 0x14};
 
     // One entry of the process-wide list of sessions found by EnumHosts, newest first.
     struct FoundHost
@@ -108,16 +113,16 @@ private:
     };
 
     bool QueryHost(const QHostAddress &address, uint16_t port);
-    static void AddFoundHost(FoundHost host);
+    static void OnEnumHostsResponse(FoundHost host);
     static void ClearFoundHosts();
 
     // Called on the worker thread.
     void Post(QEvent::Type type);
-    void QueueText(std::vector<char> text, PlayerId sender);
-    void PlayerArrived(PlayerId id, const std::string &name);
-    void PlayerDeparted(PlayerId id);
+    void OnReceive(std::vector<char> text, PlayerId sender);
+    void OnCreatePlayer(PlayerId id, const std::string &name);
+    void OnDestroyPlayer(PlayerId id);
     void SetMembership(PlayerId own_id, PlayerId host_id, const std::string &own_name);
-    void HostChanged(PlayerId host_id);
+    void OnHostMigrate(PlayerId host_id);
 
     std::mutex _notify_lock; // a post and Close never overlap
     QObject *_notify_window;

@@ -146,6 +146,7 @@ TEST(PeerFrame, HelloRoundTrips)
     hello._sender_id = 0x01020304;
     hello._token[3] = 0x55;
     hello._listen_port = 40123;
+    hello._session_name = "Campaign Kessmoor";
     hello._name = "Caller";
     hello._user_data = {1, 2, 3};
     Hello read;
@@ -157,6 +158,7 @@ TEST(PeerFrame, HelloRoundTrips)
     EXPECT_EQ(read._sender_id, 0x01020304u);
     EXPECT_EQ(read._token, hello._token);
     EXPECT_EQ(read._listen_port, 40123);
+    EXPECT_EQ(read._session_name, "Campaign Kessmoor");
     EXPECT_EQ(read._name, "Caller");
     EXPECT_EQ(read._user_data, hello._user_data);
 }
@@ -167,23 +169,30 @@ TEST(PeerFrame, RefusesHellosOutsideTheLimits)
     hello._app_id = TestApp();
     hello._name = "Caller";
     const std::vector<uint8_t> good = BodyOf(EncodeHello(hello));
-    // Offsets in the body: kind 0, application id 1..16, version 17..18, purpose 19.
+    // Offsets in the body: kind 0, application id 1..16, version 17..18, purpose 19, sender id
+    // 20..23, token 24..39, listen port 40..41, session name length 42..43 (an empty title).
     constexpr size_t PurposeAt = 19;
-    constexpr size_t NameLengthAt = 19 + 1 + 4 + 16 + 2;
+    constexpr size_t NameLengthAt = 44;
 
     std::vector<uint8_t> bad_purpose = good;
     bad_purpose[PurposeAt] = 9;
     std::vector<uint8_t> long_name = good;
     long_name[NameLengthAt] = 0x01; // 256 + 6 characters
-    std::vector<uint8_t> cut = good;
-    cut.pop_back();
+    const std::vector<uint8_t> cut(good.begin(), good.end() - 1);
     std::vector<uint8_t> extra = good;
     extra.push_back(0);
     Hello nul_name_hello = hello;
     nul_name_hello._name = std::string("a\0b", 3);
     const std::vector<uint8_t> nul_name = BodyOf(EncodeHello(nul_name_hello));
+    Hello line_break_hello = hello;
+    line_break_hello._name = "Caller\nd 0 1 Host";
+    const std::vector<uint8_t> line_break = BodyOf(EncodeHello(line_break_hello));
+    Hello control_title_hello = hello;
+    control_title_hello._session_name = "Campaign\tKessmoor";
+    const std::vector<uint8_t> control_title = BodyOf(EncodeHello(control_title_hello));
 
-    for (const auto &body : {bad_purpose, long_name, cut, extra, nul_name}) {
+    for (const auto &body :
+         {bad_purpose, long_name, cut, extra, nul_name, line_break, control_title}) {
         Hello read;
         std::string error;
         EXPECT_FALSE(DecodeHello(body, read, error));

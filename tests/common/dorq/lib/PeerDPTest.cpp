@@ -373,6 +373,7 @@ public:
         hello._app_id = GameApp;
         hello._purpose = peer::HelloPurpose::Join;
         hello._listen_port = 1;
+        hello._session_name = SessionTitle;
         hello._name = "Raw";
         Send(peer::EncodeHello(hello));
         peer::FrameReader reader;
@@ -412,13 +413,15 @@ private:
     QTcpSocket _socket;
 };
 
-std::vector<uint8_t> HelloFrame(const XCPeerDP::ApplicationId &app, uint16_t version)
+std::vector<uint8_t> HelloFrame(const XCPeerDP::ApplicationId &app, uint16_t version,
+                                const char *title = SessionTitle)
 {
     peer::Hello hello;
     hello._app_id = app;
     hello._version = version;
     hello._purpose = peer::HelloPurpose::Join;
     hello._listen_port = 1;
+    hello._session_name = title;
     hello._name = "Intruder";
     return peer::EncodeHello(hello);
 }
@@ -439,6 +442,7 @@ TEST_F(PeerSession, HandshakesThatBreakTheRulesAreDropped)
         {"Garbage", {0, 0, 0, 3, 0xEE, 0xEE, 0xEE}},
         {"WrongApplication", HelloFrame(OtherApp, peer::ProtocolVersion)},
         {"WrongVersion", HelloFrame(GameApp, peer::ProtocolVersion + 1)},
+        {"WrongTitle", HelloFrame(GameApp, peer::ProtocolVersion, "Campaign Elsewhere")},
         {"TextBeforeHello", peer::EncodeText("s0")},
         {"Silent", {}},
         {"HalfAFrame", {0, 0, 0, 40, 1, 2}},
