@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
     {
         switch (static_cast<int>(event->type())) {
         case XCPeerDP::TextReceived: {
+            ++_text_events;
             const std::unique_ptr<char[]> text = _session->PopReceived();
             if (text != nullptr)
                 _texts.emplace_back(_session->LastSenderId(), text.get());
@@ -97,6 +99,7 @@ public:
     std::vector<Player> _joined;
     std::vector<Player> _left;
     int _migrations = 0;
+    int _text_events = 0;
 };
 
 // One player: the session and its notification object, on loopback only.
@@ -283,14 +286,27 @@ TEST_F(ThreePlayers, HostLeavingHandsTheSessionToTheEarliestJoinedSurvivor)
 
 TEST_F(ThreePlayers, NothingIsDeliveredOnceClosed)
 {
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(_alpha._session.SendTo(0, "late"));
-    _beta._session.Close();
-    // Texts arriving now, and events posted before the close, must not reach the recorder.
-    ASSERT_TRUE(WaitFor([&] { return _host._recorder._texts.size() == 20; }));
-    EXPECT_TRUE(_beta._recorder._texts.empty());
-    EXPECT_EQ(_beta._session.PopReceived(), nullptr);
-    EXPECT_EQ(_beta._session.OwnId(), 0u);
+    constexpr int Count = 20;
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(_host._session.SendTo(2, "late"));
+    // Take the texts straight from the queue without running the event loop, so one event per
+    // text is still waiting to be delivered when the session closes.
+    int popped = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    while (popped < Count - 1 && std::chrono::steady_clock::now() < deadline) {
+        if (_alpha._session.PopReceived() != nullptr)
+            ++popped;
+        else
+            std::this_thread::yield();
+    }
+    ASSERT_EQ(popped, Count - 1);
+    EXPECT_EQ(_alpha._session.LastSenderId(), 1u);
+    _alpha._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return _host._recorder._left.size() == 1; }));
+    EXPECT_EQ(_alpha._recorder._text_events, 0);
+    EXPECT_TRUE(_alpha._recorder._left.empty());
+    EXPECT_EQ(_alpha._session.PopReceived(), nullptr);
+    EXPECT_EQ(_alpha._session.OwnId(), 0u);
 }
 
 TEST_F(PeerSession, FindsEachHostOnceNewestFirstAndJoinsTheNewest)
