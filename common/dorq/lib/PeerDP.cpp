@@ -435,8 +435,8 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
 void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
 {
     const PlayerId id = hello._sender_id;
-    if (id == 0 || id == _own_id || FindLink(id, State::Member) != nullptr ||
-        FindLink(id, State::AwaitAnnounce) != nullptr)
+    // Several links may wait for the same id; the announcement's credential picks the real one.
+    if (id == 0 || id == _own_id || FindLink(id, State::Member) != nullptr)
         return Lost(link, "link from a player id in use", true);
     link->_id = id;
     link->_token = hello._token;
@@ -446,6 +446,9 @@ void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
         link->_state = State::AwaitAnnounce;
         return;
     }
+    // A forged link must not use up the announcement the real newcomer needs.
+    if (announced->second._token != link->_token)
+        return Lost(link, "link with a wrong credential", true);
     const peer::Member member = announced->second;
     _announced.erase(announced);
     CompleteLink(link, member);
@@ -453,8 +456,6 @@ void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
 
 void PeerMesh::CompleteLink(Link *link, const peer::Member &member)
 {
-    if (link->_token != member._token)
-        return Lost(link, "link with a wrong credential", true);
     link->_name = member._name;
     link->_address = member._address;
     link->_port = member._port;
@@ -566,8 +567,17 @@ void PeerMesh::OnAnnounce(Link *link, const std::vector<uint8_t> &body)
         PlayerCount() >= peer::MaxPlayers)
         return Lost(link, "announcement of an unusable player", true);
     _highest_id = std::max(_highest_id, member._id);
-    if (Link *waiting = FindLink(member._id, State::AwaitAnnounce))
-        return CompleteLink(waiting, member);
+    bool linked = false;
+    while (Link *waiting = FindLink(member._id, State::AwaitAnnounce)) {
+        if (!linked && waiting->_token == member._token) {
+            CompleteLink(waiting, member);
+            linked = true;
+        } else {
+            Lost(waiting, "link with a wrong credential", true);
+        }
+    }
+    if (linked)
+        return;
     _announced.emplace(member._id, std::move(member));
 }
 

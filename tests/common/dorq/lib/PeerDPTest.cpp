@@ -382,7 +382,7 @@ public:
         _socket.waitForBytesWritten(WaitLimitMs);
     }
 
-    // Joins properly and answers the id the host gave.
+    // Joins properly and answers the id the host gave; the welcome stays in _welcome.
     PlayerId Join()
     {
         peer::Hello hello;
@@ -392,19 +392,27 @@ public:
         hello._session_name = SessionTitle;
         hello._name = "Raw";
         Send(peer::EncodeHello(hello));
-        peer::FrameReader reader;
+        std::string error;
+        const std::vector<uint8_t> body = Receive();
+        return peer::DecodeWelcome(body, _welcome, error) ? _welcome._your_id : 0;
+    }
+
+    // The next frame body, empty when none came.
+    std::vector<uint8_t> Receive()
+    {
         std::vector<uint8_t> body;
         std::string error;
-        while (reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
+        while (_reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
             if (!_socket.waitForReadyRead(WaitLimitMs))
-                return 0;
+                return {};
             const QByteArray data = _socket.readAll();
-            reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
-                        static_cast<size_t>(data.size()));
+            _reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
+                         static_cast<size_t>(data.size()));
         }
-        peer::Welcome welcome;
-        return peer::DecodeWelcome(body, welcome, error) ? welcome._your_id : 0;
+        return body;
     }
+
+    peer::Welcome _welcome;
 
     // Qt would otherwise keep reading into its own buffer whenever the event loop runs.
     void StopReading() { _socket.setReadBufferSize(1); }
@@ -427,6 +435,7 @@ public:
 
 private:
     QTcpSocket _socket;
+    peer::FrameReader _reader{peer::MaxFrameSize};
 };
 
 std::vector<uint8_t> HelloFrame(const XCPeerDP::ApplicationId &app, uint16_t version,
@@ -502,6 +511,45 @@ TEST_F(PeerSession, AMemberSendingABadFrameIsDroppedAsLeft)
         EXPECT_EQ(host._recorder._left.back(), Player(id, "Raw"));
     }
     EXPECT_TRUE(host._recorder._texts.empty());
+}
+
+TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounced)
+{
+    RawPeer newcomer(_host._session.ListenPort());
+    const PlayerId id = newcomer.Join();
+    ASSERT_EQ(id, 4u);
+    const auto alpha = std::find_if(newcomer._welcome._members.begin(),
+                                    newcomer._welcome._members.end(),
+                                    [](const peer::Member &member) { return member._id == 2; });
+    ASSERT_NE(alpha, newcomer._welcome._members.end());
+    EXPECT_EQ(alpha->_address, "127.0.0.1");
+    EXPECT_EQ(alpha->_port, _alpha._session.ListenPort());
+
+    peer::Hello hello;
+    hello._app_id = GameApp;
+    hello._purpose = peer::HelloPurpose::Link;
+    hello._sender_id = id;
+    hello._session_name = SessionTitle;
+    hello._token = newcomer._welcome._your_token;
+    hello._token[0] ^= 1;
+    RawPeer forger(alpha->_port);
+    forger.Send(peer::EncodeHello(hello));
+    EXPECT_TRUE(forger.Dropped());
+
+    hello._token = newcomer._welcome._your_token;
+    RawPeer link(alpha->_port);
+    link.Send(peer::EncodeHello(hello));
+    uint32_t accepted_by = 0;
+    std::string error;
+    ASSERT_TRUE(peer::DecodeAccept(link.Receive(), accepted_by, error)) << error;
+    EXPECT_EQ(accepted_by, 2u);
+    ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._joined.size() == 3; }));
+    EXPECT_EQ(_alpha._recorder._joined.back(), Player(4, "Raw"));
+
+    // Texts on that link now come from player 4.
+    link.Send(peer::EncodeText("from four"));
+    ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._texts.size() == 1; }));
+    EXPECT_EQ(_alpha._recorder._texts.front(), Player(4, "from four"));
 }
 
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
