@@ -30,6 +30,9 @@ constexpr size_t MaxPlayers = 32;
 constexpr uint16_t DefaultPort = 28920;
 // The length prefix in front of every frame body.
 constexpr size_t LengthSize = 4;
+// The largest welcome: the fixed part, then every other player with the longest name and address.
+constexpr size_t MaxMemberSize = 4 + 2 + MaxNameLength + 2 + MaxAddressLength + 2 + 16;
+constexpr uint32_t MaxWelcomeSize = 1 + 16 + 4 + 4 + 16 + 2 + (MaxPlayers - 1) * MaxMemberSize;
 
 enum class FrameKind : uint8_t
 {

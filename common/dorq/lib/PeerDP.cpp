@@ -256,6 +256,7 @@ void PeerMesh::StartJoin(const XCPeerDP::FoundHost &host, Start start,
 
     auto *socket = new QTcpSocket(this);
     Link *link = AddLink(socket, State::AwaitWelcome);
+    link->_reader.SetMaxFrameSize(peer::MaxWelcomeSize);
     link->_address = PlainAddress(host._address).toString().toStdString();
     link->_port = host._port;
     peer::Hello hello = MakeHello(peer::HelloPurpose::Join);

@@ -230,6 +230,28 @@ TEST(PeerFrame, WelcomeRoundTripsAndRefusesBadMemberLists)
     }
 }
 
+TEST(PeerFrame, AFullSessionWelcomeFitsItsLimit)
+{
+    Welcome welcome = TwoMemberWelcome();
+    welcome._members.clear();
+    welcome._members.push_back(Member{1, std::string(MaxNameLength, 'h'), "", 0, {}});
+    for (uint32_t id = 2; welcome._members.size() < MaxPlayers - 1; ++id) {
+        welcome._members.push_back(Member{id + 100, std::string(MaxNameLength, 'n'),
+                                          std::string(MaxAddressLength, 'a'), 1, {}});
+    }
+    const std::vector<uint8_t> frame = EncodeWelcome(welcome);
+    FrameReader reader(MaxWelcomeSize);
+    reader.Feed(frame.data(), frame.size());
+    std::vector<uint8_t> body;
+    std::string error;
+    ASSERT_EQ(reader.Next(body, error), FrameReader::Result::Frame) << error;
+    // Bigger than a handshake frame, so the joiner must allow for it.
+    EXPECT_GT(body.size(), MaxHandshakeFrameSize);
+    Welcome read;
+    ASSERT_TRUE(DecodeWelcome(body, read, error)) << error;
+    EXPECT_EQ(read._members.size(), MaxPlayers - 1);
+}
+
 TEST(PeerFrame, SmallFramesRoundTripAndRefuseIdZero)
 {
     uint32_t id = 0;
