@@ -552,6 +552,21 @@ TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounce
     EXPECT_EQ(_alpha._recorder._texts.front(), Player(4, "from four"));
 }
 
+TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    std::vector<std::unique_ptr<RawPeer>> players;
+    for (size_t i = 1; i < peer::MaxPlayers; ++i) {
+        players.push_back(std::make_unique<RawPeer>(host._session.ListenPort()));
+        ASSERT_EQ(players.back()->Join(), i + 1);
+    }
+    RawPeer one_too_many(host._session.ListenPort());
+    EXPECT_EQ(one_too_many.Join(), 0u);
+    EXPECT_TRUE(one_too_many.Dropped());
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == peer::MaxPlayers - 1; }));
+}
+
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
 {
     Peer host;
