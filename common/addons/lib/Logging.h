@@ -2,6 +2,8 @@
 // The one logging facility: dated, headed lines appended to the log files under the home folder,
 // optionally shown in a message box; entry and exit traces of the program's operations.
 
+#include "common/addons/lib/SourceLocation.h"
+
 #include <functional>
 #include <source_location>
 #include <string>
