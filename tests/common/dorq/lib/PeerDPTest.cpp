@@ -552,6 +552,20 @@ TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounce
     EXPECT_EQ(_alpha._recorder._texts.front(), Player(4, "from four"));
 }
 
+TEST_F(PeerSession, NamesTravelWithoutControlCharactersAndWithinTheirLength)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Line\nBreak"));
+    const std::string long_name(300, 'L');
+    Peer caller;
+    ASSERT_TRUE(caller.Join(long_name.c_str(), host));
+    ASSERT_TRUE(WaitFor([&] {
+        return host._recorder._joined.size() == 1 && caller._recorder._joined.size() == 1;
+    }));
+    EXPECT_EQ(caller._recorder._joined.front(), Player(1, "Line Break"));
+    EXPECT_EQ(host._recorder._joined.front(), Player(2, std::string(peer::MaxNameLength, 'L')));
+}
+
 TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
 {
     Peer host;
