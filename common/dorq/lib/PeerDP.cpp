@@ -163,6 +163,8 @@ private:
     void OnWelcome(Link *link, const std::vector<uint8_t> &body);
     void OnAccept(Link *link, const std::vector<uint8_t> &body);
     void OnMemberFrame(Link *link, const std::vector<uint8_t> &body);
+    void OnManagement(Link *link, const std::vector<uint8_t> &body);
+    PlayerId SuccessorId() const;
     void OnAnnounce(Link *link, const std::vector<uint8_t> &body);
     void OnRemove(Link *link, const std::vector<uint8_t> &body);
     void OpenLink(const peer::Member &member);
@@ -185,6 +187,8 @@ private:
     std::atomic<uint16_t> _listen_port{0};
     std::vector<std::unique_ptr<Link>> _links;
     std::map<PlayerId, peer::Member> _announced; // newcomers the host told us to expect
+    // From the successor, before this peer saw the host leave.
+    std::vector<std::pair<PlayerId, std::vector<uint8_t>>> _early_management;
     PlayerId _own_id = 0;
     PlayerId _host_id = 0;
     PlayerId _highest_id = 0;
@@ -546,15 +550,34 @@ void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
         _session.OnReceive(std::move(text), link->_id);
         return;
     }
-    // Only the host manages the players.
-    if (kind == peer::FrameKind::Announce || kind == peer::FrameKind::Remove) {
-        if (link->_id != _host_id)
-            return Lost(link, "player management from a peer that does not host", true);
-        if (kind == peer::FrameKind::Announce)
+    if (kind == peer::FrameKind::Announce || kind == peer::FrameKind::Remove)
+        return OnManagement(link, body);
+    Lost(link, "unexpected frame", true);
+}
+
+// Only the host manages the players. Right after the host leaves, its successor may speak before
+// this peer has seen the host go: the successor's frames wait until then.
+void PeerMesh::OnManagement(Link *link, const std::vector<uint8_t> &body)
+{
+    if (link->_id == _host_id) {
+        if (peer::KindOf(body) == peer::FrameKind::Announce)
             return OnAnnounce(link, body);
         return OnRemove(link, body);
     }
-    Lost(link, "unexpected frame", true);
+    if (link->_id != SuccessorId() || _early_management.size() >= peer::MaxPlayers)
+        return Lost(link, "player management from a peer that does not host", true);
+    _early_management.emplace_back(link->_id, body);
+}
+
+// Who would host if the host left now.
+PeerMesh::PlayerId PeerMesh::SuccessorId() const
+{
+    PlayerId successor = _own_id;
+    for (const auto &link : _links) {
+        if (!link->_dead && link->_state == State::Member && link->_id != _host_id)
+            successor = std::min(successor, link->_id);
+    }
+    return successor;
 }
 
 void PeerMesh::OnAnnounce(Link *link, const std::vector<uint8_t> &body)
@@ -699,6 +722,13 @@ void PeerMesh::Migrate()
     _host_id = host;
     _hosting = host == _own_id;
     _session.OnHostMigrate(host);
+    std::vector<std::pair<PlayerId, std::vector<uint8_t>>> early;
+    early.swap(_early_management);
+    Link *new_host = FindLink(host, State::Member);
+    for (const auto &[sender, body] : early) {
+        if (new_host != nullptr && !new_host->_dead && sender == host)
+            OnManagement(new_host, body);
+    }
 }
 
 void PeerMesh::JoinFinished(bool ok)

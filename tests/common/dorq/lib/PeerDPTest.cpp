@@ -3,6 +3,7 @@
 #include "common/platform/PeerFrame.h"
 
 #include <QApplication>
+#include <QTcpServer>
 #include <QEvent>
 #include <QTcpSocket>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -383,12 +385,12 @@ public:
     }
 
     // Joins properly and answers the id the host gave; the welcome stays in _welcome.
-    PlayerId Join()
+    PlayerId Join(uint16_t listen_port = 1)
     {
         peer::Hello hello;
         hello._app_id = GameApp;
         hello._purpose = peer::HelloPurpose::Join;
-        hello._listen_port = 1;
+        hello._listen_port = listen_port;
         hello._session_name = SessionTitle;
         hello._name = "Raw";
         Send(peer::EncodeHello(hello));
@@ -550,6 +552,116 @@ TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounce
     link.Send(peer::EncodeText("from four"));
     ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._texts.size() == 1; }));
     EXPECT_EQ(_alpha._recorder._texts.front(), Player(4, "from four"));
+}
+
+// The listening end of a hand-driven player, on a thread of its own because the test thread is
+// blocked in Connect while a newcomer links to it. It accepts one link, answers it as player
+// accepted_as, then sends what it is given on that link and holds it open until destroyed.
+class RawListener
+{
+public:
+    explicit RawListener(PlayerId accepted_as)
+    {
+        std::promise<uint16_t> port;
+        std::future<uint16_t> listening = port.get_future();
+        _thread = std::thread([this, accepted_as, &port] { Run(accepted_as, port); });
+        _port = listening.get();
+    }
+    ~RawListener()
+    {
+        if (!_sent)
+            _outgoing.set_value({});
+        _stop.set_value();
+        _thread.join();
+    }
+    RawListener(const RawListener &) = delete;
+    RawListener &operator=(const RawListener &) = delete;
+
+    uint16_t Port() const { return _port; }
+    // Hands the bytes to the thread, which writes them on the accepted link.
+    void Send(std::vector<uint8_t> bytes)
+    {
+        _outgoing.set_value(std::move(bytes));
+        _sent = true;
+    }
+
+private:
+    static void Write(QTcpSocket &socket, const std::vector<uint8_t> &bytes)
+    {
+        socket.write(reinterpret_cast<const char *>(bytes.data()),
+                     static_cast<qint64>(bytes.size()));
+        socket.waitForBytesWritten(WaitLimitMs);
+    }
+
+    void Run(PlayerId accepted_as, std::promise<uint16_t> &port)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        std::future<std::vector<uint8_t>> outgoing = _outgoing.get_future();
+        const auto limit = std::chrono::milliseconds(WaitLimitMs);
+        if (!server.waitForNewConnection(WaitLimitMs))
+            return;
+        QTcpSocket *link = server.nextPendingConnection();
+        if (!link->waitForReadyRead(WaitLimitMs))
+            return;
+        link->readAll();
+        Write(*link, peer::EncodeAccept(accepted_as));
+        if (outgoing.wait_for(limit) == std::future_status::ready)
+            Write(*link, outgoing.get());
+        _stop_requested.wait_for(limit);
+    }
+
+    std::thread _thread;
+    uint16_t _port = 0;
+    std::promise<std::vector<uint8_t>> _outgoing;
+    bool _sent = false;
+    std::promise<void> _stop;
+    std::shared_future<void> _stop_requested = _stop.get_future().share();
+};
+
+TEST_F(PeerSession, TheSuccessorsAnnouncementWaitsUntilTheHostIsSeenLeaving)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    // Player 2 is hand-driven, so it can speak as host before player 3 sees the host go.
+    RawListener successor_end(2);
+    RawPeer successor(host._session.ListenPort());
+    ASSERT_EQ(successor.Join(successor_end.Port()), 2u);
+    Peer alpha;
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    ASSERT_EQ(alpha._session.OwnId(), 3u);
+
+    peer::Member ghost{10, "Ghost", "127.0.0.1", 9, {}};
+    ghost._token[5] = 0x5A;
+    // The text behind the announcement shows when player 3 has read both.
+    std::vector<uint8_t> frames = peer::EncodeAnnounce(ghost);
+    const std::vector<uint8_t> marker = peer::EncodeText("after the announcement");
+    frames.insert(frames.end(), marker.begin(), marker.end());
+    successor_end.Send(frames);
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._texts.size() == 1; }));
+    EXPECT_EQ(alpha._recorder._texts.front(), Player(2, "after the announcement"));
+    EXPECT_TRUE(alpha._recorder._left.empty());
+
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._migrations == 1; }));
+    EXPECT_EQ(alpha._session.HostId(), 2u);
+
+    // The announcement now holds: the newcomer it named links with its credential.
+    peer::Hello hello;
+    hello._app_id = GameApp;
+    hello._purpose = peer::HelloPurpose::Link;
+    hello._sender_id = ghost._id;
+    hello._token = ghost._token;
+    hello._session_name = SessionTitle;
+    RawPeer newcomer(alpha._session.ListenPort());
+    newcomer.Send(peer::EncodeHello(hello));
+    uint32_t accepted_by = 0;
+    std::string error;
+    ASSERT_TRUE(peer::DecodeAccept(newcomer.Receive(), accepted_by, error)) << error;
+    EXPECT_EQ(accepted_by, 3u);
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._joined.size() == 3; }));
+    EXPECT_EQ(alpha._recorder._joined.back(), Player(10, "Ghost"));
 }
 
 TEST_F(PeerSession, NamesTravelWithoutControlCharactersAndWithinTheirLength)
