@@ -21,6 +21,7 @@ namespace
 {
 
 using micropather::Impassable;
+using micropather::StateCost;
 
 constexpr int QueriesPerDistance = 1000;
 // Each of these searches the whole map, so a few are enough to measure.
@@ -35,13 +36,14 @@ enum class Costs : int
 {
     Uniform = 0,
     Mixed = 1,  // 1 to 5, a tenth of the hexes impassable
-    Walled = 2, // 1, with walls across the map, each with one gap
+    Walled = 2, // 1, with walls down the map, each with a gap in every stretch of rows
 };
 
 constexpr int MixedMaxCost = 5;
 constexpr int MixedImpassablePercent = 10;
 constexpr int WallSpacing = 10;
 constexpr int WallGap = 2;
+constexpr int WallStretch = 50;
 
 // The cost of entering each hex (0: impassable) on a map whose even columns sit half a hex lower.
 struct HexMap
@@ -128,12 +130,14 @@ HexMap MakeMap(int width, int height, Costs costs)
         break;
     }
     case Costs::Walled: {
-        std::uniform_int_distribution<int> row(0, height - WallGap);
+        std::uniform_int_distribution<int> offset(0, WallStretch - WallGap);
         for (int x = WallSpacing / 2; x < width; x += WallSpacing) {
-            const int gap = row(random);
-            for (int y = 0; y < height; ++y) {
-                if (y < gap || y >= gap + WallGap)
-                    map._cost[map.StateOf(x, y)] = 0;
+            for (int top = 0; top < height; top += WallStretch) {
+                const int gap = top + offset(random);
+                for (int y = top; y < std::min(top + WallStretch, height); ++y) {
+                    if (y < gap || y >= gap + WallGap)
+                        map._cost[map.StateOf(x, y)] = 0;
+                }
             }
         }
         break;
@@ -163,7 +167,8 @@ public:
         for (micropather::State s = 0; s < map._cost.size(); ++s) {
             ForNeighbours(map, s, [&](micropather::State next) {
                 const int cost = map._cost[next];
-                _steps.push_back(StateCost{next, cost == 0 ? Impassable : static_cast<float>(cost)});
+                const float step = cost == 0 ? Impassable : static_cast<float>(cost);
+                _steps.push_back(StateCost{next, step});
             });
             _first[s + 1] = static_cast<int>(_steps.size());
         }

@@ -11,6 +11,8 @@ namespace
 {
 
 using micropather::Impassable;
+using micropather::State;
+using micropather::StateCost;
 
 // A table at most half full keeps linear probes short.
 constexpr int MinSlotBits = 4;
@@ -328,6 +330,9 @@ void RouteCache::AddNoSolution(State goal, State start)
 
 void RouteCache::Reset()
 {
+    // An unused table keeps its hit and miss counts.
+    if (_used == 0)
+        return;
     // Clearing only the written slots leaves the same empty table as clearing all of it.
     for (const std::size_t slot : _used_slots)
         _entries[slot] = Entry{0, 0, 0, 0.0f};

@@ -12,9 +12,6 @@
 #include <optional>
 #include <vector>
 
-using micropather::State;
-using micropather::StateCost;
-
 // A node's number in its pool: the state itself for states below the first block's size.
 using NodeId = std::uint32_t;
 constexpr NodeId NoNode = 0xFFFFFFFFu;
@@ -30,7 +27,7 @@ struct SearchNode
     // The total is the largest float when either part is.
     void SetCosts(float cost_from_start, float estimate);
 
-    State _state;
+    micropather::State _state;
     float _cost_from_start;
     float _total;
     // The search in which the costs were last set; searches are numbered across resets, so an
@@ -41,6 +38,7 @@ struct SearchNode
     int _neighbour_index; // into the pool's neighbour cache; -1 when not cached
     int _heap_position;   // > 0 in the open heap there; Closed; or NotInHeap
 };
+static_assert(sizeof(SearchNode) == 32);
 
 struct NeighbourEntry
 {
@@ -64,9 +62,9 @@ public:
     std::uint32_t Search() const { return _search; }
 
     // The node of `state`, initialised for the current search unless it already was.
-    NodeId GetNode(State state, float cost_from_start, float estimate, NodeId parent)
+    NodeId GetNode(micropather::State state, float cost_from_start, float estimate, NodeId parent)
     {
-        if (state < static_cast<State>(_per_block)) {
+        if (state < static_cast<micropather::State>(_per_block)) {
             SearchNode &node = _first_block[state];
             if (node._search < _first_search)
                 Take(node);
@@ -106,14 +104,14 @@ public:
     int NodesInUse() const { return _in_use; }
     // The states of the nodes set up in the current search: the first block's in state order,
     // then the rest in the order they were taken.
-    void StatesInSearch(std::vector<State> &states) const;
+    void StatesInSearch(std::vector<micropather::State> &states) const;
 
 private:
     static constexpr float Impassable = micropather::Impassable;
 
     struct Slot
     {
-        State _state;
+        micropather::State _state;
         std::uint32_t _search; // the slot is empty when this is from before the last Clear
         NodeId _node;
     };
@@ -124,7 +122,7 @@ private:
         node._neighbour_index = -1;
         ++_in_use;
     }
-    void Init(SearchNode &node, State state, float cost_from_start, float estimate,
+    void Init(SearchNode &node, micropather::State state, float cost_from_start, float estimate,
               NodeId parent)
     {
         node._state = state;
@@ -133,10 +131,11 @@ private:
         node._search = _search;
         node._heap_position = SearchNode::NotInHeap;
     }
-    NodeId GetFarNode(State state, float cost_from_start, float estimate, NodeId parent);
+    NodeId GetFarNode(micropather::State state, float cost_from_start, float estimate,
+                      NodeId parent);
     SearchNode &FarNode(NodeId id);
     const SearchNode &FarNode(NodeId id) const;
-    std::uint32_t Bucket(State state) const;
+    std::uint32_t Bucket(micropather::State state) const;
     void GrowTable();
 
     int _per_block;
@@ -206,10 +205,12 @@ public:
     explicit RouteCache(int entries);
 
     // On Route the path runs from start to goal and cost is the sum of its step costs.
-    Answer Solve(State start, State goal, std::vector<State> &path, float &cost);
+    Answer Solve(micropather::State start, micropather::State goal,
+                 std::vector<micropather::State> &path, float &cost);
     // step_costs[i] is the cost from path[i] to path[i + 1].
-    void AddRoute(const std::vector<State> &path, const std::vector<float> &step_costs);
-    void AddNoSolution(State goal, State start);
+    void AddRoute(const std::vector<micropather::State> &path,
+                  const std::vector<float> &step_costs);
+    void AddNoSolution(micropather::State goal, micropather::State start);
     void Reset();
 
     int Used() const { return _used; }
@@ -219,14 +220,14 @@ public:
 private:
     struct Entry
     {
-        State _start;
-        State _goal;
-        State _next;
+        micropather::State _start;
+        micropather::State _goal;
+        micropather::State _next;
         float _cost; // the largest float: no route from start to goal
     };
 
     // The slot holding (start, goal), or the empty slot where it belongs.
-    std::size_t Find(State start, State goal) const;
+    std::size_t Find(micropather::State start, micropather::State goal) const;
     static bool IsEmpty(const Entry &entry) { return entry._start == 0 && entry._goal == 0; }
     // Stores the entry unless its key is already there.
     void Insert(const Entry &entry);
@@ -263,12 +264,13 @@ public:
 
     // cost: in, the bound (0 or less: none); out, the path cost, or on BoundExceeded the total
     // of the first node found over the bound. A time limit of 0 or less: none.
-    Result Solve(State start, State goal, std::vector<State> &path, float &cost,
-                 int time_limit_ms);
+    Result Solve(micropather::State start, micropather::State goal,
+                 std::vector<micropather::State> &path, float &cost, int time_limit_ms);
     // Every state whose cost from start is at most max_cost, cheapest first, start included.
-    void ReachWithin(State start, float max_cost, std::vector<StateCost> &reached);
+    void ReachWithin(micropather::State start, float max_cost,
+                     std::vector<micropather::StateCost> &reached);
     // The states whose nodes the last search set up.
-    void StatesInFrame(std::vector<State> &states) const;
+    void StatesInFrame(std::vector<micropather::State> &states) const;
     // Must follow every change of the graph's costs: neighbour lists keep their step costs.
     void Reset();
 
@@ -282,16 +284,16 @@ public:
 
 private:
     // Relaxes the neighbours of a node just closed; without a goal every estimate is 0.
-    void Expand(NodeId id, std::optional<State> goal);
+    void Expand(NodeId id, std::optional<micropather::State> goal);
     const NeighbourEntry *Neighbours(NodeId id, int &count);
-    float Estimate(State state, std::optional<State> goal);
-    void BuildPath(NodeId goal_node, std::vector<State> &path);
-    float StepCost(NodeId from, State to);
+    float Estimate(micropather::State state, std::optional<micropather::State> goal);
+    void BuildPath(NodeId goal_node, std::vector<micropather::State> &path);
+    float StepCost(NodeId from, micropather::State to);
 
     micropather::Graph &_graph;
     NodePool _pool;
     OpenHeap _open;
-    std::vector<StateCost> _adjacent;         // the graph's answer
+    std::vector<micropather::StateCost> _adjacent;         // the graph's answer
     std::vector<NeighbourEntry> _neighbours;  // the same with nodes, when the cache is full
     std::vector<float> _step_costs;           // of a path being cached
     std::vector<NodeId> _path_nodes;          // of a path being built

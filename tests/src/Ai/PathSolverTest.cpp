@@ -18,6 +18,8 @@ namespace
 {
 
 using micropather::Impassable;
+using micropather::State;
+using micropather::StateCost;
 using Result = PathSolver::Result;
 
 constexpr int TypicalNeighbours = 6;
