@@ -14,8 +14,8 @@ using micropather::Impassable;
 using micropather::State;
 using micropather::StateCost;
 
-// A table at most half full keeps linear probes short.
 constexpr int MinSlotBits = 4;
+// A table at most half full keeps linear probes short.
 constexpr int SlotsPerNode = 2;
 // Fibonacci hashing spreads the consecutive numbers of hex states over the table.
 constexpr std::uint32_t GoldenRatio32 = 0x9E3779B9u;

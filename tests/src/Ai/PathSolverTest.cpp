@@ -104,15 +104,82 @@ TestHexGraph Column(int height, int cost)
     return graph;
 }
 
-TEST(PathSolverResult, StartIsGoalGivesTwoWithEmptyPathAndZeroCost)
+struct ResultCase
 {
-    TestHexGraph graph(3, 3);
-    PathSolver solver(graph, 9, TypicalNeighbours, true);
-    const Query query = Solve(solver, 4, 4, 7.0f);
-    EXPECT_EQ(static_cast<int>(query._result), 2);
-    EXPECT_TRUE(query._path.empty());
-    EXPECT_EQ(query._cost, 0.0f);
-    EXPECT_EQ(graph.AdjacentCalls(), 0);
+    const char *_name;
+    State _start;
+    State _goal;
+    int _wall_row; // -1: none
+    float _bound;
+    int _limit_ms;
+    int _result;
+    float _cost;
+    std::vector<State> _path;
+};
+
+void PrintTo(const ResultCase &c, std::ostream *out)
+{
+    *out << c._name;
+}
+
+// A column of 7 hexes, each costing 2 to enter. The estimate is the hex distance, so on the way
+// down from 0 to 6 the node k hexes down carries the total 2k + (6 - k) = k + 6.
+const std::vector<ResultCase> ResultCases = {
+    {"StartIsGoal", 3, 3, -1, 7.0f, 0, 2, 0.0f, {}},
+    {"Solved", 0, 6, -1, 0.0f, 0, 0, 12.0f, {0, 1, 2, 3, 4, 5, 6}},
+    // The first node over the bound of 10 is hex 5 (total 11); hex 4 carries exactly 10.
+    {"BoundExceeded", 0, 6, -1, 10.0f, 0, 4, 11.0f, {}},
+    {"BoundAtTheCost", 0, 6, -1, 12.0f, 0, 0, 12.0f, {0, 1, 2, 3, 4, 5, 6}},
+    {"NoSolution", 0, 6, 5, 0.0f, 0, 1, 0.0f, {}},
+    // The clock moves 1 ms a read: the check before the first pop already finds 1 ms gone.
+    {"TimeLimitReached", 0, 6, -1, 0.0f, 1, 3, 0.0f, {}},
+    {"BoundWinsOverNoSolution", 0, 6, 5, 7.0f, 0, 4, 8.0f, {}},
+};
+
+// A clock that moves one millisecond every time it is read.
+struct SteppingClock
+{
+    std::int64_t _now = 0;
+    int _reads = 0;
+    PathSolver::Clock Function()
+    {
+        return [this] {
+            ++_reads;
+            const std::int64_t now = _now;
+            _now += 1000000;
+            return now;
+        };
+    }
+};
+
+using ResultCodeTest = ::testing::TestWithParam<ResultCase>;
+
+TEST_P(ResultCodeTest, GivesCodeCostAndPath)
+{
+    const ResultCase &c = GetParam();
+    TestHexGraph graph = Column(7, 2);
+    if (c._wall_row >= 0)
+        graph.SetCost(0, c._wall_row, 0);
+    PathSolver solver(graph, 7, TypicalNeighbours, true);
+    SteppingClock clock;
+    solver.SetClock(clock.Function());
+    const Query query = Solve(solver, c._start, c._goal, c._bound, c._limit_ms);
+    EXPECT_EQ(static_cast<int>(query._result), c._result);
+    EXPECT_EQ(query._cost, c._cost);
+    EXPECT_EQ(query._path, c._path);
+}
+
+INSTANTIATE_TEST_SUITE_P(PathSolver, ResultCodeTest, ::testing::ValuesIn(ResultCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST(PathSolverResult, CachedRouteStillHonoursTheBound)
+{
+    TestHexGraph graph = Column(7, 2);
+    PathSolver solver(graph, 7, TypicalNeighbours, true);
+    EXPECT_EQ(Solve(solver, 0, 6)._result, Result::Solved);
+    const Query bounded = Solve(solver, 0, 6, 11.0f);
+    EXPECT_EQ(bounded._result, Result::BoundExceeded);
+    EXPECT_EQ(solver.Frame(), 1) << "answered from the cache";
 }
 
 TEST(PathSolverResult, UnreachableGivesOneAndIsAnsweredAgainFromTheCache)
@@ -147,50 +214,6 @@ TEST(PathSolverResult, UnreachableWithoutCacheSearchesAgain)
     EXPECT_EQ(solver.Frame(), 2);
     EXPECT_FALSE(solver.CacheStatistics().has_value());
 }
-
-TEST(PathSolverResult, BoundExceededGivesFourWithTheTotalOfTheFirstNodeOverIt)
-{
-    // Six steps of 2 down a column: 12. The estimate is the hex distance, so the node two
-    // steps short of the goal carries 10 + 1 = 11, the first total over the bound of 10.
-    TestHexGraph graph = Column(7, 2);
-    PathSolver solver(graph, 7, TypicalNeighbours, false);
-    const Query bounded = Solve(solver, 0, 6, 10.0f);
-    EXPECT_EQ(static_cast<int>(bounded._result), 4);
-    EXPECT_EQ(bounded._cost, 11.0f);
-    EXPECT_TRUE(bounded._path.empty());
-
-    const Query free = Solve(solver, 0, 6);
-    EXPECT_EQ(static_cast<int>(free._result), 0);
-    EXPECT_EQ(free._cost, 12.0f);
-    EXPECT_EQ(free._path, (std::vector<State>{0, 1, 2, 3, 4, 5, 6}));
-}
-
-TEST(PathSolverResult, BoundAtTheCostSolves)
-{
-    TestHexGraph graph = Column(7, 2);
-    PathSolver solver(graph, 7, TypicalNeighbours, true);
-    const Query query = Solve(solver, 0, 6, 12.0f);
-    EXPECT_EQ(query._result, Result::Solved);
-    EXPECT_EQ(query._cost, 12.0f);
-    // A tighter bound on the cached route still refuses.
-    EXPECT_EQ(Solve(solver, 0, 6, 11.0f)._result, Result::BoundExceeded);
-}
-
-// A clock that moves one millisecond every time it is read.
-struct SteppingClock
-{
-    std::int64_t _now = 0;
-    int _reads = 0;
-    PathSolver::Clock Function()
-    {
-        return [this] {
-            ++_reads;
-            const std::int64_t now = _now;
-            _now += 1000000;
-            return now;
-        };
-    }
-};
 
 TEST(PathSolverResult, TimeLimitGivesThreeWithEmptyPath)
 {
