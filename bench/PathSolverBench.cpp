@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
-#include <limits>
+#include <cstdlib>
 #include <queue>
 #include <random>
 #include <vector>
