@@ -241,6 +241,7 @@ private:
     int _misses;
 };
 
+// Cheapest paths by A*; the path layer owns one over the engine's own hex graph.
 class PathSolver
 {
 public:
@@ -263,7 +264,8 @@ public:
     PathSolver &operator=(const PathSolver &) = delete;
 
     // cost: in, the bound (0 or less: none); out, the path cost, or on BoundExceeded the total
-    // of the first node found over the bound. A time limit of 0 or less: none.
+    // of the first node found over the bound. A time limit of 0 or less: none; otherwise the
+    // clock is read before the first pop and every 32nd after it.
     Result Solve(micropather::State start, micropather::State goal,
                  std::vector<micropather::State> &path, float &cost, int time_limit_ms);
     // Every state whose cost from start is at most max_cost, cheapest first, start included.
