@@ -1,5 +1,12 @@
 #include "src/Base/Misc.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
 RandomSC Global_RandomSC;
 RandomMTW Global_RandomMTW;
 bool _game_ended = false;
@@ -9,7 +16,10 @@ long double RandomFraction(bool use_mtw)
     return use_mtw ? Global_RandomMTW.Next() : Global_RandomSC.Next();
 }
 
-int Dice(int n, bool use_mtw) { return static_cast<int>(RandomFraction(use_mtw) * n + 1.0L); }
+int Dice(int n, bool use_mtw)
+{
+    return static_cast<int>(RandomFraction(use_mtw) * n + 1.0L);
+}
 
 void SetRandomSeed(int seed, bool use_mtw)
 {
@@ -17,4 +27,236 @@ void SetRandomSeed(int seed, bool use_mtw)
         Global_RandomMTW.SetSeed(seed);
     else
         Global_RandomSC.SetSeed(seed);
+}
+
+HexCoord _torpedo_hex;
+
+namespace {
+
+// sqrt(3)/2: the distance between the centres of neighbouring columns, in rows.
+constexpr double ColumnWidth = 0.8660254037844386;
+// Corner offsets from the centre: 1/(2 sqrt(3)) for the corners above and below, 1/sqrt(3) for
+// the corners level with the centre.
+constexpr double CornerNear = 0.28867513459481287;
+constexpr double CornerFar = 0.5773502691896257;
+constexpr double HalfRow = 0.5;
+
+bool IsOdd(int x)
+{
+    return x % 2 != 0;
+}
+
+// Single precision as the hardware rounds, without the undefined cast of an out-of-range value.
+float ToSingle(double v)
+{
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+} // namespace
+
+std::ostream &operator<<(std::ostream &out, HexCoord hex)
+{
+    return out << hex._x << ' ' << hex._y;
+}
+
+std::istream &operator>>(std::istream &in, HexCoord &hex)
+{
+    int x = 0;
+    int y = 0;
+    if (in >> x >> y) hex = HexCoord(x, y);
+    return in;
+}
+
+bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height, HexCoord &neighbour)
+{
+    neighbour = HexCoord();
+    // Odd columns sit half a hex higher: their side neighbours are the row above and their own.
+    const int upper = IsOdd(x) ? y - 1 : y;
+    HexCoord next;
+    switch (direction.Value()) {
+    case DirectionUp:
+        next = HexCoord(x, y - 1);
+        break;
+    case DirectionUpRight:
+        next = HexCoord(x + 1, upper);
+        break;
+    case DirectionDownRight:
+        next = HexCoord(x + 1, upper + 1);
+        break;
+    case DirectionDown:
+        next = HexCoord(x, y + 1);
+        break;
+    case DirectionDownLeft:
+        next = HexCoord(x - 1, upper + 1);
+        break;
+    case DirectionUpLeft:
+        next = HexCoord(x - 1, upper);
+        break;
+    default:
+        return false;
+    }
+    if (next._x < 0 || next._x >= width || next._y < 0 || next._y >= height) return false;
+    neighbour = next;
+    return true;
+}
+
+int HexDistance(int x1, int y1, int x2, int y2)
+{
+    // Cube coordinates: q along the columns, r along one diagonal, s = -q - r.
+    const int q1 = x1;
+    const int r1 = y1 - (x1 + x1 % 2) / 2;
+    const int q2 = x2;
+    const int r2 = y2 - (x2 + x2 % 2) / 2;
+    const int dq = std::abs(q2 - q1);
+    const int dr = std::abs(r2 - r1);
+    const int ds = std::abs((q2 + r2) - (q1 + r1));
+    return std::max({dq, dr, ds});
+}
+
+double HexCenterX(int x)
+{
+    return x * ColumnWidth;
+}
+
+double HexCenterY(int x, int y)
+{
+    return x % 2 == 1 ? y : y + HalfRow;
+}
+
+int UpperVertexOffset(int x1, int x2)
+{
+    const int d = std::abs(x1 - x2);
+    return IsOdd(x1) ? d + (d + 1) / 2 : d + d / 2;
+}
+
+int LowerVertexOffset(int x1, int x2)
+{
+    const int d = std::abs(x1 - x2);
+    return IsOdd(x1) ? d + d / 2 : d + (d + 1) / 2;
+}
+
+HexSectorResult HexSector(int x1, int y1, int x2, int y2)
+{
+    const auto inside = [](int direction) {
+        return HexSectorResult{direction, direction};
+    };
+    const auto border = [](int first, int second) {
+        return HexSectorResult{first, second};
+    };
+    if (x2 == x1) {
+        if (y1 < y2) return inside(DirectionDown);
+        if (y2 < y1) return inside(DirectionUp);
+        return inside(DirectionNone);
+    }
+    const int upper = UpperVertexOffset(x1, x2);
+    const int lower = LowerVertexOffset(x1, x2);
+    const bool same_parity = (x1 - x2) % 2 == 0;
+    if (x2 > x1) {
+        if (y2 == y1) {
+            if (same_parity) return border(DirectionUpRight, DirectionDownRight);
+            return inside(IsOdd(x1) ? DirectionDownRight : DirectionUpRight);
+        }
+        if (y2 < y1 - upper) return inside(DirectionUp);
+        if (y2 == y1 - upper) return border(DirectionUp, DirectionUpRight);
+        if (y2 < y1) return inside(DirectionUpRight);
+        if (y2 > y1 + lower) return inside(DirectionDown);
+        if (y2 == y1 + lower) return border(DirectionDownRight, DirectionDown);
+        return inside(DirectionDownRight);
+    }
+    if (y2 == y1) {
+        if (same_parity) return border(DirectionDownLeft, DirectionUpLeft);
+        return inside(IsOdd(x1) ? DirectionDownLeft : DirectionUpLeft);
+    }
+    if (y2 < y1 - upper) return inside(DirectionUp);
+    if (y2 == y1 - upper) return border(DirectionUpLeft, DirectionUp);
+    if (y2 < y1) return inside(DirectionUpLeft);
+    if (y2 > y1 + lower) return inside(DirectionDown);
+    if (y2 == y1 + lower) return border(DirectionDown, DirectionDownLeft);
+    return inside(DirectionDownLeft);
+}
+
+bool IsFacing(int x1, int y1, DirectionSet facing, int x2, int y2)
+{
+    // The 30-degree lines through hex 1: rows at or above `upper` lie on or above the upper ones,
+    // rows at or below `lower` on or below the lower ones.
+    const int e = x1 % 2;
+    const int d = std::abs(x2 - x1);
+    const int upper = y1 - (d + e) / 2;
+    const int lower = y1 + (d - e + 1) / 2;
+    switch (facing.Value()) {
+    case DirectionUp:
+        return y2 <= upper;
+    case DirectionUpRight:
+        return x2 >= x1 && y2 <= lower;
+    case DirectionDownRight:
+        return x2 >= x1 && y2 >= upper;
+    case DirectionDown:
+        return y2 >= lower;
+    case DirectionDownLeft:
+        return x2 <= x1 && y2 >= upper;
+    case DirectionUpLeft:
+        return x2 <= x1 && y2 <= lower;
+    default:
+        return false;
+    }
+}
+
+HexLineResult HexLine(int x1, int y1, int x2, int y2)
+{
+    const double cx1 = HexCenterX(x1);
+    const double cy1 = HexCenterY(x1, y1);
+    const double cx2 = HexCenterX(x2);
+    const double cy2 = HexCenterY(x2, y2);
+    const double slope = (cy2 - cy1) / (cx2 - cx1);
+    return HexLineResult{slope, cy1 - slope * cx1};
+}
+
+bool LineCrossesHexSide(DirectionSet side, int x, int y, double slope, double intercept)
+{
+    const double cx = HexCenterX(x);
+    const double cy = HexCenterY(x, y);
+    const double top = cy - HalfRow;
+    const double bottom = cy + HalfRow;
+    switch (side.Value()) {
+    case DirectionUp:
+        return LineCrossesSegment(cx - CornerNear, top, cx + CornerNear, top, slope, intercept);
+    case DirectionUpRight:
+        return LineCrossesSegment(cx + CornerNear, top, cx + CornerFar, cy, slope, intercept);
+    case DirectionDownRight:
+        return LineCrossesSegment(cx + CornerFar, cy, cx + CornerNear, bottom, slope, intercept);
+    case DirectionDown:
+        return LineCrossesSegment(cx + CornerNear, bottom, cx - CornerNear, bottom, slope,
+                                  intercept);
+    case DirectionDownLeft:
+        return LineCrossesSegment(cx - CornerNear, bottom, cx - CornerFar, cy, slope, intercept);
+    case DirectionUpLeft:
+        return LineCrossesSegment(cx - CornerFar, cy, cx - CornerNear, top, slope, intercept);
+    default:
+        return false;
+    }
+}
+
+bool LineCrossesSegment(double x1, double y1, double x2, double y2, double slope, double intercept)
+{
+    const double m = (y2 - y1) / (x2 - x1);
+    if (m == slope) return false;
+    const double x = (intercept - (y1 - m * x1)) / (m - slope);
+    return Between(x1, x, x2);
+}
+
+bool Between(double a, double b, double c)
+{
+    const float fa = ToSingle(a);
+    const float fb = ToSingle(b);
+    const float fc = ToSingle(c);
+    return (fa <= fb && fb <= fc) || (fc <= fb && fb <= fa);
+}
+
+String AtHexText(int x, int y)
+{
+    std::ostringstream text;
+    text << " at (" << x << ", " << y << ")";
+    return String(text);
 }

@@ -1,7 +1,13 @@
 #pragma once
-// Process-wide values of the engine: the two dice generators and the game-ended mark.
+// Process-wide values of the engine (the two dice generators, the game-ended mark, the hex of the
+// last mine attack) and the geometry of the hex grid: positions, neighbours, distances, sectors,
+// facing arcs and the straight line between two hex centres.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "src/Base/Direction.h"
+
+#include <compare>
+#include <iosfwd>
 
 extern RandomSC Global_RandomSC;
 extern RandomMTW Global_RandomMTW;
@@ -13,3 +19,86 @@ long double RandomFraction(bool use_mtw = false);
 // 1 to n.
 int Dice(int n, bool use_mtw = false);
 void SetRandomSeed(int seed, bool use_mtw = false);
+
+// A hex position: column, then row. (-1,-1) is no hex.
+struct HexCoord
+{
+    HexCoord()
+        : _x(-1)
+        , _y(-1)
+    {}
+    HexCoord(int column, int row)
+        : _x(column)
+        , _y(row)
+    {}
+
+    [[nodiscard]] bool IsNone() const { return _x == -1 && _y == -1; }
+    auto operator<=>(const HexCoord &) const = default;
+
+    int _x;
+    int _y;
+};
+
+// The text form: the column, one blank, the row.
+std::ostream &operator<<(std::ostream &out, HexCoord hex);
+std::istream &operator>>(std::istream &in, HexCoord &hex);
+
+// The hex of the last successful mine attack; (-1,-1) when none is pending.
+extern HexCoord _torpedo_hex;
+
+// The neighbour of (x, y) in one single direction on a width x height map. False, with the
+// neighbour set to (-1,-1), for anything but a single direction or a neighbour off the map.
+[[nodiscard]] bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height,
+                                HexCoord &neighbour);
+
+// Steps between two hexes; 0 from a hex to itself.
+int HexDistance(int x1, int y1, int x2, int y2);
+inline int HexDistance(HexCoord a, HexCoord b)
+{
+    return HexDistance(a._x, a._y, b._x, b._y);
+}
+
+// Centres in a frame where one row is 1.0 and columns are sqrt(3)/2 apart.
+double HexCenterX(int x);
+double HexCenterY(int x, int y);
+
+// Rows above (upper) or below (lower) hex 1 at which the borders of the Up and Down sectors
+// pass through column x2.
+int UpperVertexOffset(int x1, int x2);
+int LowerVertexOffset(int x1, int x2);
+
+// The sector of hex 2 seen from hex 1: both the same inside a sector, the two neighbouring
+// directions in clockwise order on a border, None for the same hex.
+struct HexSectorResult
+{
+    DirectionSet _first;
+    DirectionSet _second;
+};
+HexSectorResult HexSector(int x1, int y1, int x2, int y2);
+
+// Hex 2 lies in the 120-degree front arc, borders included, of a unit in hex 1 facing `facing`.
+[[nodiscard]] bool IsFacing(int x1, int y1, DirectionSet facing, int x2, int y2);
+
+// y = _slope * x + _intercept through two hex centres; not finite within one column.
+struct HexLineResult
+{
+    double _slope;
+    double _intercept;
+};
+HexLineResult HexLine(int x1, int y1, int x2, int y2);
+
+// The line crosses the side of hex (x, y) that lies in the single direction `side`.
+[[nodiscard]] bool LineCrossesHexSide(DirectionSet side, int x, int y, double slope,
+                                      double intercept);
+// The line crosses the segment between (x1, y1) and (x2, y2); parallel lines never do.
+[[nodiscard]] bool LineCrossesSegment(double x1, double y1, double x2, double y2, double slope,
+                                      double intercept);
+// b lies between a and c, both ends included, in either order, compared in single precision.
+[[nodiscard]] bool Between(double a, double b, double c);
+
+// " at (x, y)": the end of messages about a hex.
+String AtHexText(int x, int y);
+inline String AtHexText(HexCoord hex)
+{
+    return AtHexText(hex._x, hex._y);
+}

@@ -304,7 +304,7 @@ std::string QualifiedName(const char *signature)
     return text;
 }
 
-XCTrace::XCTrace(const TraceClass &level, const std::source_location &where)
+XCTrace::XCTrace(const TraceClass &level, const XCSourceLocation &where)
     : _level(&level)
     , _where(where)
     , _active(_loglevel > level._above)
@@ -325,7 +325,7 @@ XCTrace::~XCTrace()
           static_cast<int>(_where.line()), name.c_str(), "exiting %s()", name.c_str());
 }
 
-void XCDetail(const std::source_location &where, const char *format, ...)
+void XCDetail(const XCSourceLocation &where, const char *format, ...)
 {
     const std::string name = QualifiedName(where.function_name());
     va_list args;
@@ -336,7 +336,7 @@ void XCDetail(const std::source_location &where, const char *format, ...)
           name.c_str(), "in %s(), %s", name.c_str(), message.c_str());
 }
 
-void XCLogAt(const std::source_location &where, int destination, bool box, int severity, int id,
+void XCLogAt(const XCSourceLocation &where, int destination, bool box, int severity, int id,
              const char *format, ...)
 {
     const std::string name = QualifiedName(where.function_name());

@@ -3,8 +3,36 @@
 // optionally shown in a message box; entry and exit traces of the program's operations.
 
 #include <functional>
-#include <source_location>
 #include <string>
+#include <version>
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+using XCSourceLocation = std::source_location;
+#else
+// Some standard libraries (clang 14 over libstdc++ 12, the fuzz build) lack std::source_location;
+// the compiler's builtins give the same three facts.
+struct XCSourceLocation
+{
+    static constexpr XCSourceLocation current(const char *file = __builtin_FILE(),
+                                              unsigned line = __builtin_LINE(),
+                                              const char *function = __builtin_FUNCTION()) noexcept
+    {
+        XCSourceLocation where;
+        where._file = file;
+        where._line = line;
+        where._function = function;
+        return where;
+    }
+    constexpr const char *file_name() const noexcept { return _file; }
+    constexpr unsigned line() const noexcept { return _line; }
+    constexpr const char *function_name() const noexcept { return _function; }
+
+    const char *_file = "";
+    unsigned _line = 0;
+    const char *_function = "";
+};
+#endif
 
 enum LogDestination : int
 {
@@ -94,30 +122,30 @@ constexpr TraceClass TraceConstructor{6, 2041, 2042};
 class XCTrace
 {
 public:
-    XCTrace(const TraceClass &level, const std::source_location &where);
+    XCTrace(const TraceClass &level, const XCSourceLocation &where);
     ~XCTrace();
     XCTrace(const XCTrace &) = delete;
     XCTrace &operator=(const XCTrace &) = delete;
 
 private:
     const TraceClass *_level;
-    std::source_location _where;
+    XCSourceLocation _where;
     bool _active;
 };
 
-#define XC_TRACE(level) const XCTrace xc_trace_scope(level, std::source_location::current())
+#define XC_TRACE(level) const XCTrace xc_trace_scope(level, XCSourceLocation::current())
 
 // A detail line "in <function>(), ..." to the engine log at log level above 1.
-void XCDetail(const std::source_location &where, const char *format, ...)
+void XCDetail(const XCSourceLocation &where, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 #define XC_DETAIL(...)                                                                             \
     do {                                                                                           \
         if (_loglevel > 1)                                                                         \
-            XCDetail(std::source_location::current(), __VA_ARGS__);                                \
+            XCDetail(XCSourceLocation::current(), __VA_ARGS__);                                \
     } while (0)
 
 // A line with the calling function's position and qualified name filled in.
-void XCLogAt(const std::source_location &where, int destination, bool box, int severity, int id,
+void XCLogAt(const XCSourceLocation &where, int destination, bool box, int severity, int id,
              const char *format, ...) __attribute__((format(printf, 6, 7)));
 #define XC_LOG(destination, box, severity, id, ...)                                                \
-    XCLogAt(std::source_location::current(), destination, box, severity, id, __VA_ARGS__)
+    XCLogAt(XCSourceLocation::current(), destination, box, severity, id, __VA_ARGS__)

@@ -1,0 +1,148 @@
+#pragma once
+// The peer-to-peer network session of the multi-player layer: one player hosts, the others find
+// the host by name and join; every player links to every other over TCP and they exchange texts.
+// The links run on a worker thread, which queues what arrives and posts one event per entry to
+// the notification object; the user-interface thread then pops the entries.
+
+#include "common/addons/lib/Auxiliary.h"
+#include "common/platform/PeerFrame.h"
+
+#include <QEvent>
+#include <QHostAddress>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class PeerMesh;
+class QObject;
+class QThread;
+
+class XCPeerDP
+{
+public:
+    using PlayerId = uint32_t;
+    using ApplicationId = peer::AppId;
+
+    // The user-message base the notification object's handlers are numbered from.
+    static constexpr int UserMessage = 0x0400;
+    static constexpr auto TextReceived = static_cast<QEvent::Type>(UserMessage + 0);
+    static constexpr auto PlayerJoined = static_cast<QEvent::Type>(UserMessage + 1);
+    static constexpr auto HostMigrated = static_cast<QEvent::Type>(UserMessage + 2);
+    static constexpr auto PlayerLeft = static_cast<QEvent::Type>(UserMessage + 3);
+    static constexpr int DefaultHandshakeTimeoutMs = 5000;
+    // The program's own identifier, the same in every copy: sessions of anything else are
+    // neither listed nor joined.
+    static constexpr ApplicationId GameApplicationId = {0x5b, 0x3e, 0x91, 0xc4, 0x27, 0xd0,
+                                                        0x4a, 0x86, 0xb1, 0x6f, 0x08, 0xe2,
+                                                        0x73, 0x9d, 0xc5, 0x14};
+
+    // One entry of the process-wide list of sessions found by EnumHosts, newest first.
+    struct FoundHost
+    {
+        ApplicationId _application_id{};
+        peer::Token _instance{};
+        std::string _session_name;
+        QHostAddress _address;
+        uint16_t _port = 0;
+    };
+
+    XCPeerDP(QObject *notify_window, const ApplicationId &application_id);
+    ~XCPeerDP();
+    XCPeerDP(const XCPeerDP &) = delete;
+    XCPeerDP &operator=(const XCPeerDP &) = delete;
+
+    [[nodiscard]] bool Initialize();
+    [[nodiscard]] bool CreateDeviceAddress();
+    [[nodiscard]] bool SetPlayerName(const char *name);
+    [[nodiscard]] bool Host(const char *session_name);
+    [[nodiscard]] bool EnumHosts(const char *host_name);
+    // 0 on success, else the failure code; builds _host_address from "host", "host:port" or
+    // "[v6]:port".
+    unsigned CreateHostAddress(const char *host_name);
+    [[nodiscard]] bool Connect(const void *user_data, size_t user_data_size);
+    // To one player, or to every other player for id 0; never back to the sender.
+    bool SendTo(PlayerId id, const char *text);
+    // A block is sent only when it is one text with its terminating NUL.
+    bool SendData(PlayerId id, const void *bytes, size_t size);
+    // The oldest received text with its NUL, or null; the caller owns it.
+    std::unique_ptr<char[]> PopReceived();
+    // Who sent the text that PopReceived returned last; 0 before the first.
+    PlayerId LastSenderId() const;
+    std::unique_ptr<char[]> PopPlayerName();
+    PlayerId PopPlayerId();
+    std::unique_ptr<char[]> GetPlayerName(PlayerId id);
+    bool HasTcpIpProvider() const;
+    void Close();
+
+    PlayerId OwnId() const;
+    PlayerId HostId() const;
+    bool IsHost() const;
+    // Where this peer listens: any interface by default. Set before Host or Connect.
+    void SetLocalAddress(const QHostAddress &address) { _local_address = address; }
+    // The host's listening port (0: any free port); callers always listen on a free port.
+    void SetPort(uint16_t port) { _port = port; }
+    uint16_t ListenPort() const;
+    // How long a peer may take over its handshake before it is dropped.
+    void SetHandshakeTimeout(int milliseconds) { _handshake_timeout_ms = milliseconds; }
+
+    static std::vector<FoundHost> FoundHosts();
+
+private:
+    friend class PeerMesh;
+
+    struct Received
+    {
+        std::vector<char> _text;
+        PlayerId _sender = 0;
+    };
+    struct DeviceAddress
+    {
+        QHostAddress _address;
+        uint16_t _port = 0;
+    };
+    struct HostAddress
+    {
+        std::string _host;
+        uint16_t _port = 0;
+    };
+
+    bool QueryHost(const QHostAddress &address, uint16_t port);
+    static void OnEnumHostsResponse(FoundHost host);
+    static void ClearFoundHosts();
+
+    // Called on the worker thread.
+    void Post(QEvent::Type type);
+    void OnReceive(std::vector<char> text, PlayerId sender);
+    void OnCreatePlayer(PlayerId id, const std::string &name);
+    void OnDestroyPlayer(PlayerId id);
+    void SetMembership(PlayerId own_id, PlayerId host_id, const std::string &own_name);
+    void OnHostMigrate(PlayerId host_id);
+
+    std::mutex _notify_lock; // a post and Close never overlap
+    QObject *_notify_window;
+    ApplicationId _application_id;
+    std::unique_ptr<PeerMesh> _peer;
+    std::unique_ptr<QThread> _thread;
+    std::unique_ptr<DeviceAddress> _device_address;
+    std::unique_ptr<HostAddress> _host_address;
+    String _player_name;
+    PlayerId _own_id = 0;
+    PlayerId _host_id = 0;
+    bool _is_host = false;
+    PlayerId _last_sender = 0;
+    std::deque<Received> _received;
+    std::deque<std::string> _player_names;
+    std::deque<PlayerId> _player_ids;
+    std::map<PlayerId, std::string> _members; // every player in the session, this one included
+    mutable std::mutex _players_lock;
+    std::mutex _received_lock;
+    QHostAddress _local_address{QHostAddress::Any};
+    uint16_t _port = peer::DefaultPort;
+    int _handshake_timeout_ms = DefaultHandshakeTimeoutMs;
+};

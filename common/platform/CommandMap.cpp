@@ -1,0 +1,147 @@
+#include "common/platform/CommandMap.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QVariant>
+
+namespace
+{
+
+constexpr const char *CommandIdProperty = "xc_command_id";
+
+template <class Entry>
+auto FindIn(const std::vector<Entry> &entries, int id) -> decltype(&entries.front()._handler)
+{
+    for (const Entry &entry : entries) {
+        if (id >= entry._first && id <= entry._last)
+            return &entry._handler;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CommandTable::CommandTable(std::string layer)
+    : _layer(std::move(layer))
+{
+}
+
+CommandTable &CommandTable::OnCommand(int id, std::function<void()> handler)
+{
+    return OnCommandRange(id, id, [handler = std::move(handler)](int) { handler(); });
+}
+
+CommandTable &CommandTable::OnCommandRange(int first, int last, Handler handler)
+{
+    _commands.push_back({first, last, std::move(handler)});
+    return *this;
+}
+
+CommandTable &CommandTable::OnUpdate(int id, UpdateHandler handler)
+{
+    return OnUpdateRange(id, id, std::move(handler));
+}
+
+CommandTable &CommandTable::OnUpdateRange(int first, int last, UpdateHandler handler)
+{
+    _updates.push_back({first, last, std::move(handler)});
+    return *this;
+}
+
+const CommandTable::Handler *CommandTable::FindCommand(int id) const
+{
+    return FindIn(_commands, id);
+}
+
+const CommandTable::UpdateHandler *CommandTable::FindUpdate(int id) const
+{
+    return FindIn(_updates, id);
+}
+
+CommandChain::CommandChain() = default;
+CommandChain::~CommandChain() = default;
+
+CommandTable &CommandChain::AddLayer(std::string layer)
+{
+    _tables.push_back(std::make_unique<CommandTable>(std::move(layer)));
+    return *_tables.back();
+}
+
+bool CommandChain::Run(int id) const
+{
+    CommandUpdate update(id);
+    if (Update(update) && !update._enabled)
+        return false;
+    for (auto table = _tables.rbegin(); table != _tables.rend(); ++table) {
+        if (const CommandTable::Handler *handler = (*table)->FindCommand(id)) {
+            (*handler)(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CommandChain::Update(CommandUpdate &update) const
+{
+    for (auto table = _tables.rbegin(); table != _tables.rend(); ++table) {
+        if (const CommandTable::UpdateHandler *handler = (*table)->FindUpdate(update._id)) {
+            (*handler)(update);
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string *CommandChain::HandlingLayer(int id) const
+{
+    for (auto table = _tables.rbegin(); table != _tables.rend(); ++table) {
+        if ((*table)->FindCommand(id) != nullptr)
+            return &(*table)->Layer();
+    }
+    return nullptr;
+}
+
+void CommandChain::Bind(QAction *action, int id) const
+{
+    action->setProperty(CommandIdProperty, id);
+    QObject::connect(action, &QAction::triggered, action, [this, id] { Run(id); });
+}
+
+void CommandChain::BindMenu(QMenu *menu) const
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [this, menu] { UpdateActions(menu->actions()); });
+}
+
+void CommandChain::UpdateAction(QAction *action) const
+{
+    const int id = CommandId(action);
+    if (id == 0)
+        return;
+    CommandUpdate update(id);
+    if (!Update(update)) {
+        // A command no layer handles is greyed, as a menu item without a handler would be.
+        action->setEnabled(HandlingLayer(id) != nullptr);
+        return;
+    }
+    action->setEnabled(update._enabled);
+    if (update._checked.has_value()) {
+        action->setCheckable(true);
+        action->setChecked(*update._checked);
+    }
+    if (update._text.has_value())
+        action->setText(*update._text);
+}
+
+void CommandChain::UpdateActions(const QList<QAction *> &actions) const
+{
+    for (QAction *action : actions)
+        UpdateAction(action);
+}
+
+int CommandId(const QAction *action)
+{
+    if (action == nullptr)
+        return 0;
+    return action->property(CommandIdProperty).toInt();
+}

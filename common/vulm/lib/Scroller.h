@@ -1,0 +1,136 @@
+#pragma once
+// The base of the map view's chain: a child window with both scroll bars whose positions count
+// units of a fixed number of pixels. It moves its contents when a position changes and leaves the
+// drawing to five hooks; it also scrolls by itself while the mouse rests at an edge.
+
+#include <QAbstractScrollArea>
+#include <QCursor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <optional>
+
+class QTimer;
+
+// Layout values of the main window base that edge scrolling reads: the width of the hex panel
+// when docked at the left and shown, and the toolbar height plus the panel's when docked on top.
+extern int _edge_left_margin;
+extern int _edge_top_margin;
+
+// What one tick of edge scrolling looks at.
+struct EdgeScrollInput
+{
+    int _scrolling_type;     // 1 window edge, anything else screen edge
+    bool _program_active;    // some window of the program is active
+    QRect _active_window;    // in screen coordinates
+    QPoint _client_cursor;   // in the scroller's client coordinates
+    QPoint _screen_cursor;
+    QSize _screen;           // the primary screen
+    int _left_margin;
+    int _top_margin;
+};
+
+class XCScroller : public QAbstractScrollArea
+{
+public:
+    static constexpr int CursorCount = 9;
+    static constexpr int EdgeScrollPeriod = 30; // ms between edge-scrolling steps
+
+    // Scroll request codes, with the platform's values.
+    enum ScrollCode : int
+    {
+        LineUp = 0,
+        LineDown = 1,
+        PageUp = 2,
+        PageDown = 3,
+        ThumbPosition = 4,
+        ThumbTrack = 5,
+        Top = 6,
+        Bottom = 7
+    };
+    enum class EdgeStep
+    {
+        None,
+        Left,
+        Up,
+        Right,
+        Down
+    };
+
+    explicit XCScroller(QWidget *parent = nullptr);
+    ~XCScroller() override;
+
+    void SetScrollSizesX(int step, int max);
+    void SetScrollSizesY(int step, int max);
+    void SetPositionX(int pos);
+    void SetPositionY(int pos);
+    void SetScrollX(int pos);
+    void SetScrollY(int pos);
+    void ScrollLeft();
+    void ScrollRight();
+    void ScrollUp();
+    void ScrollDown();
+    void ScrollTo(int col, int row);
+    void SetAutoScroll(bool on);
+    static void PauseAutoScroll(bool pause);
+    void SetCursorIndex(int index);
+    // One tick of edge scrolling, reading the cursor and the windows.
+    void AutoScrolling();
+    // One tick with what it looks at given: at most one unit is scrolled.
+    void AutoScrollingStep(const EdgeScrollInput &input);
+    static EdgeStep EdgeScrollStep(const EdgeScrollInput &input);
+
+    // The scroll-bar requests: a code and, for the thumb codes, the position it carries.
+    void OnHScroll(int code, int position);
+    void OnVScroll(int code, int position);
+
+    int PosX() const { return _pos_x; }
+    int PosY() const { return _pos_y; }
+    int MaxX() const { return _max_x; }
+    int MaxY() const { return _max_y; }
+    int PageX() const { return _page_x; }
+    int PageY() const { return _page_y; }
+    bool AutoScroll() const { return _auto_scroll; }
+    int CursorIndex() const { return _cursor_index; }
+    void SetFullRedraw(bool on) { _full_redraw = on; }
+    void SetThumbTracking(bool on) { _thumb_tracking = on; }
+
+protected:
+    // d = step x (old position - new position): positive moves the picture right or down and
+    // exposes a strip of d pixels at the left or top; negative exposes |d| at the right or bottom.
+    virtual void ShiftBufferX(int d);
+    virtual void ShiftBufferY(int d);
+    virtual void DrawExposedX(int d);
+    virtual void DrawExposedY(int d);
+    virtual void RedrawAll();
+
+    // The scroll bars only report requests; the contents move in SetScrollX and SetScrollY.
+    void scrollContentsBy(int dx, int dy) override;
+    // Shows the current entry of the cursor table, or the default cursor when it has none.
+    void ApplyCursor();
+    // Paints what is pending now, so steps of edge scrolling show one by one.
+    void UpdateWindow();
+
+    int _pos_y;
+    int _step_y;
+    int _max_y;
+    int _page_y;
+    int _pos_x;
+    int _step_x;
+    int _max_x;
+    int _page_x;
+    bool _auto_scroll;
+    bool _thumb_tracking;
+    bool _full_redraw;
+    std::array<std::optional<QCursor>, CursorCount> _cursors;
+    int _cursor_index;
+
+private:
+    void OnBarAction(Qt::Orientation orientation, int action);
+    void ResetBars();
+    static int Limit(int pos, int max);
+
+    QTimer *_edge_timer;
+};

@@ -1,0 +1,113 @@
+#pragma once
+// The base of most dialogs: first placed at fractions of the parent's client area, its position
+// and size remembered per template in the profile section "DialogPreferences", kept inside the
+// monitor's work area, and, when resizable, its controls laid out by percentages on resizing.
+
+#include <QDialog>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+// How one control follows a resize: move flags 1 (stays at the top), 2 (moves with the bottom),
+// 8 (stays at the left), 4 (moves with the right), none of a pair: proportionally; size flags
+// 1 (grows with the width), 2 (grows with the height).
+struct LayoutAnchor
+{
+    int _id;
+    int _move_flags;
+    int _size_flags;
+};
+
+class CSmartDialog : public QDialog
+{
+public:
+    static constexpr int SavePosition = 1;
+    static constexpr int SaveSize = 2;
+    static constexpr int ShareWidthGrowth = 1;
+    static constexpr int ShareHeightGrowth = 2;
+    static constexpr const char *Section = "DialogPreferences";
+
+    // For dialogs on a named template; the name keys the profile values.
+    CSmartDialog(const char *template_name, QWidget *parent, float vertical, float horizontal,
+                 int save_flags);
+    // For dialogs named later (by their object name when created).
+    CSmartDialog(float vertical, float horizontal, int save_flags, QWidget *parent = nullptr);
+    ~CSmartDialog() override;
+
+    void AddLayout(const std::vector<LayoutAnchor> &anchors, int flags);
+    void SetMinTrackSize(int width, int height);
+    void SetMaxTrackSize(int width, int height);
+
+    int GetPreference(const char *key, int default_value) const;
+    void WritePreference(const char *key, int value) const;
+    void DeletePreference(const char *key) const;
+    void ClearPreferences() const;
+    static void ClearAllPreferences();
+
+    void SavePlacement();
+    void RestorePlacement();
+    void FitToMonitor(QRect rect);
+    // The rectangle moved inside the work area, the top-left corner winning when it is larger;
+    // a resizable one is then shrunk to it, but not below the minimum track size.
+    static QRect FittedRect(QRect rect, const QRect &work, bool resizable, const QSize &min_track);
+
+    const QString &Name() const { return _name; }
+    QRect DefaultRect() const { return {_default_x, _default_y, _default_width, _default_height}; }
+
+    // The dialog's own virtuals; derived dialogs override them as ordinary virtuals.
+    virtual void OnCreate();
+    virtual bool OnInitDialog();
+    virtual void OnShowWindow(bool show);
+    virtual void OnClose();
+    virtual void OnDestroy();
+    virtual void OnDisplayChange();
+    virtual void OnGetMinMaxInfo();
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    // A dialog has a resizing frame unless its size is fixed.
+    bool IsResizable() const;
+
+private:
+    struct LayoutItem
+    {
+        QWidget *_control;
+        QRect _original;
+        int _move_x;
+        int _move_y;
+        int _size_x;
+        int _size_y;
+    };
+
+    void ConnectDisplayChanges();
+    QRect ParentClientRect() const;
+
+    std::atomic<bool> _initialised;
+    mutable std::mutex _placement_lock;
+    QString _name;
+    float _vertical;
+    float _horizontal;
+    int _save_flags;
+    int _default_x;
+    int _default_y;
+    int _default_width;
+    int _default_height;
+    std::mutex _track_lock;
+    int _min_track_width;
+    int _min_track_height;
+    int _max_track_width;
+    int _max_track_height;
+    std::vector<LayoutItem> _layout;
+    QSize _layout_base;
+};

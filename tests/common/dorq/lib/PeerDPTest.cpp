@@ -1,0 +1,735 @@
+#include "common/dorq/lib/PeerDP.h"
+
+#include "common/platform/PeerFrame.h"
+
+#include <QApplication>
+#include <QTcpServer>
+#include <QEvent>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using PlayerId = XCPeerDP::PlayerId;
+using Player = std::pair<PlayerId, std::string>;
+
+// Every wait below ends at this deadline at the latest, so a fault fails the test, never hangs it.
+constexpr int WaitLimitMs = 20000;
+// Short enough that the timeout cases finish quickly, long enough for a loaded machine.
+constexpr int ShortHandshakeMs = 400;
+constexpr const char *SessionTitle = "Campaign Kessmoor";
+
+XCPeerDP::ApplicationId App(uint8_t seed)
+{
+    XCPeerDP::ApplicationId id{};
+    for (size_t i = 0; i < id.size(); ++i)
+        id[i] = static_cast<uint8_t>(seed + i);
+    return id;
+}
+const XCPeerDP::ApplicationId GameApp = App(0x40);
+const XCPeerDP::ApplicationId OtherApp = App(0x90);
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    static int argc = 1;
+    static char name[] = "test_dorq";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
+
+// Runs the event loop until the condition holds or the deadline passes.
+bool WaitFor(const std::function<bool()> &condition)
+{
+    QTimer tick; // wakes the loop so the deadline is seen
+    tick.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Stands in for the main window: takes one queue entry per posted event, as its handlers do.
+class Recorder : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        switch (static_cast<int>(event->type())) {
+        case XCPeerDP::TextReceived: {
+            ++_text_events;
+            const std::unique_ptr<char[]> text = _session->PopReceived();
+            if (text != nullptr)
+                _texts.emplace_back(_session->LastSenderId(), text.get());
+            return true;
+        }
+        case XCPeerDP::PlayerJoined:
+        case XCPeerDP::PlayerLeft: {
+            const std::unique_ptr<char[]> name = _session->PopPlayerName();
+            const PlayerId id = _session->PopPlayerId();
+            auto &list = event->type() == XCPeerDP::PlayerJoined ? _joined : _left;
+            list.emplace_back(id, name == nullptr ? "<none>" : name.get());
+            return true;
+        }
+        case XCPeerDP::HostMigrated:
+            ++_migrations;
+            return true;
+        default:
+            return QObject::event(event);
+        }
+    }
+
+    XCPeerDP *_session = nullptr;
+    std::vector<Player> _texts;
+    std::vector<Player> _joined;
+    std::vector<Player> _left;
+    int _migrations = 0;
+    int _text_events = 0;
+};
+
+// One player: the session and its notification object, on loopback only.
+struct Peer
+{
+    explicit Peer(const XCPeerDP::ApplicationId &app = GameApp)
+        : _session(&_recorder, app)
+    {
+        _recorder._session = &_session;
+        _session.SetLocalAddress(QHostAddress::LocalHost);
+        _session.SetPort(0);
+    }
+
+    bool Host(const char *name)
+    {
+        return _session.Initialize() && _session.CreateDeviceAddress() &&
+               _session.SetPlayerName(name) && _session.Host(SessionTitle);
+    }
+
+    bool Join(const char *name, const Peer &host)
+    {
+        return Join(name, host._session.ListenPort());
+    }
+
+    bool Join(const char *name, uint16_t port)
+    {
+        const std::string address = "127.0.0.1:" + std::to_string(port);
+        return _session.Initialize() && _session.CreateDeviceAddress() &&
+               _session.SetPlayerName(name) && _session.EnumHosts(address.c_str()) &&
+               _session.Connect(nullptr, 0);
+    }
+
+    Recorder _recorder;
+    XCPeerDP _session;
+};
+
+std::vector<Player> Sorted(std::vector<Player> players)
+{
+    std::sort(players.begin(), players.end());
+    return players;
+}
+
+class PeerSession : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureApplication(); }
+};
+
+// A host with two callers that have all seen each other join.
+class ThreePlayers : public PeerSession
+{
+protected:
+    void SetUp() override
+    {
+        PeerSession::SetUp();
+        ASSERT_TRUE(_host.Host("Host"));
+        ASSERT_TRUE(_alpha.Join("Alpha", _host));
+        ASSERT_TRUE(_beta.Join("Beta", _host));
+        ASSERT_TRUE(WaitFor([&] {
+            return _host._recorder._joined.size() == 2 && _alpha._recorder._joined.size() == 2 &&
+                   _beta._recorder._joined.size() == 2;
+        }));
+    }
+
+    Peer _host;
+    Peer _alpha;
+    Peer _beta;
+};
+
+TEST_F(ThreePlayers, HostNumbersPlayersInJoinOrderAndEveryoneSeesEveryone)
+{
+    EXPECT_EQ(_host._session.OwnId(), 1u);
+    EXPECT_EQ(_alpha._session.OwnId(), 2u);
+    EXPECT_EQ(_beta._session.OwnId(), 3u);
+    EXPECT_TRUE(_host._session.IsHost());
+    EXPECT_FALSE(_alpha._session.IsHost());
+    EXPECT_FALSE(_beta._session.IsHost());
+    for (const Peer *peer : {&_host, &_alpha, &_beta})
+        EXPECT_EQ(peer->_session.HostId(), 1u);
+
+    EXPECT_EQ(Sorted(_host._recorder._joined), (std::vector<Player>{{2, "Alpha"}, {3, "Beta"}}));
+    EXPECT_EQ(Sorted(_alpha._recorder._joined), (std::vector<Player>{{1, "Host"}, {3, "Beta"}}));
+    EXPECT_EQ(Sorted(_beta._recorder._joined), (std::vector<Player>{{1, "Host"}, {2, "Alpha"}}));
+
+    const std::unique_ptr<char[]> name = _beta._session.GetPlayerName(2);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name.get(), "Alpha");
+    EXPECT_EQ(_beta._session.GetPlayerName(99), nullptr);
+}
+
+TEST_F(ThreePlayers, TextsReachAllOrOneWithTheirSenderAndNeverLoopBack)
+{
+    ASSERT_TRUE(_alpha._session.SendTo(0, "hello"));
+    ASSERT_TRUE(_beta._session.SendTo(1, "only host"));
+    ASSERT_TRUE(WaitFor([&] {
+        return _host._recorder._texts.size() == 2 && _beta._recorder._texts.size() == 1;
+    }));
+    EXPECT_EQ(Sorted(_host._recorder._texts),
+              (std::vector<Player>{{2, "hello"}, {3, "only host"}}));
+    EXPECT_EQ(_beta._recorder._texts, (std::vector<Player>{{2, "hello"}}));
+    EXPECT_TRUE(_alpha._recorder._texts.empty());
+    EXPECT_EQ(_alpha._session.PopReceived(), nullptr);
+    EXPECT_EQ(_alpha._session.PopPlayerId(), 0u);
+    EXPECT_EQ(_alpha._session.PopPlayerName(), nullptr);
+}
+
+TEST_F(ThreePlayers, RefusesSendsTheReceiversWouldDrop)
+{
+    EXPECT_FALSE(_alpha._session.SendTo(99, "nobody"));
+    EXPECT_FALSE(_alpha._session.SendTo(2, "myself"));
+    const char inner_nul[] = {'a', '\0', 'b', '\0'};
+    EXPECT_FALSE(_alpha._session.SendData(0, inner_nul, sizeof inner_nul));
+    const char unterminated[] = {'a', 'b'};
+    EXPECT_FALSE(_alpha._session.SendData(0, unterminated, sizeof unterminated));
+    const char whole[] = "whole";
+    EXPECT_TRUE(_alpha._session.SendData(3, whole, sizeof whole));
+    ASSERT_TRUE(WaitFor([&] { return _beta._recorder._texts.size() == 1; }));
+    EXPECT_EQ(_beta._recorder._texts.front(), Player(2, "whole"));
+}
+
+TEST_F(ThreePlayers, ThousandTextsEachKeepTheirOrderPerSender)
+{
+    constexpr int Count = 1000;
+    for (int i = 0; i < Count; ++i) {
+        for (Peer *peer : {&_host, &_alpha, &_beta}) {
+            const std::string text = "n " + std::to_string(i);
+            ASSERT_TRUE(peer->_session.SendTo(0, text.c_str()));
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return _host._recorder._texts.size() == 2 * Count &&
+               _alpha._recorder._texts.size() == 2 * Count &&
+               _beta._recorder._texts.size() == 2 * Count;
+    }));
+    for (Peer *peer : {&_host, &_alpha, &_beta}) {
+        std::map<PlayerId, int> next;
+        for (const auto &[sender, text] : peer->_recorder._texts) {
+            ASSERT_NE(sender, peer->_session.OwnId());
+            ASSERT_EQ(text, "n " + std::to_string(next[sender]++));
+        }
+        EXPECT_EQ(next.size(), 2u);
+    }
+}
+
+TEST_F(ThreePlayers, APlayerLeavingIsReportedWithNameAndId)
+{
+    _beta._session.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        return _host._recorder._left.size() == 1 && _alpha._recorder._left.size() == 1;
+    }));
+    EXPECT_EQ(_host._recorder._left.front(), Player(3, "Beta"));
+    EXPECT_EQ(_alpha._recorder._left.front(), Player(3, "Beta"));
+    EXPECT_EQ(_alpha._recorder._migrations, 0);
+    EXPECT_EQ(_alpha._session.GetPlayerName(3), nullptr);
+    EXPECT_FALSE(_alpha._session.SendTo(3, "gone"));
+}
+
+TEST_F(ThreePlayers, HostLeavingHandsTheSessionToTheEarliestJoinedSurvivor)
+{
+    _host._session.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        return _alpha._recorder._migrations == 1 && _beta._recorder._migrations == 1;
+    }));
+    EXPECT_EQ(_alpha._recorder._left, (std::vector<Player>{{1, "Host"}}));
+    EXPECT_EQ(_beta._recorder._left, (std::vector<Player>{{1, "Host"}}));
+    EXPECT_EQ(_alpha._session.HostId(), 2u);
+    EXPECT_EQ(_beta._session.HostId(), 2u);
+    EXPECT_TRUE(_alpha._session.IsHost());
+    EXPECT_FALSE(_beta._session.IsHost());
+
+    // The new host takes newcomers and numbers them past everyone seen so far.
+    Peer gamma;
+    ASSERT_TRUE(gamma.Join("Gamma", _alpha));
+    EXPECT_EQ(gamma._session.OwnId(), 4u);
+    EXPECT_EQ(gamma._session.HostId(), 2u);
+    ASSERT_TRUE(WaitFor([&] {
+        return _beta._recorder._joined.size() == 3 && gamma._recorder._joined.size() == 2;
+    }));
+    EXPECT_EQ(_beta._recorder._joined.back(), Player(4, "Gamma"));
+    EXPECT_EQ(Sorted(gamma._recorder._joined), (std::vector<Player>{{2, "Alpha"}, {3, "Beta"}}));
+    EXPECT_EQ(_alpha._recorder._migrations, 1);
+    EXPECT_EQ(_beta._recorder._migrations, 1);
+}
+
+TEST_F(ThreePlayers, NothingIsDeliveredOnceClosed)
+{
+    constexpr int Count = 20;
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(_host._session.SendTo(2, "late"));
+    // Take the texts straight from the queue without running the event loop, so one event per
+    // text is still waiting to be delivered when the session closes.
+    int popped = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    while (popped < Count - 1 && std::chrono::steady_clock::now() < deadline) {
+        if (_alpha._session.PopReceived() != nullptr)
+            ++popped;
+        else
+            std::this_thread::yield();
+    }
+    ASSERT_EQ(popped, Count - 1);
+    EXPECT_EQ(_alpha._session.LastSenderId(), 1u);
+    _alpha._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return _host._recorder._left.size() == 1; }));
+    EXPECT_EQ(_alpha._recorder._text_events, 0);
+    EXPECT_TRUE(_alpha._recorder._left.empty());
+    EXPECT_EQ(_alpha._session.PopReceived(), nullptr);
+    EXPECT_EQ(_alpha._session.OwnId(), 0u);
+}
+
+TEST_F(PeerSession, FindsEachHostOnceNewestFirstAndJoinsTheNewest)
+{
+    Peer first;
+    Peer second;
+    Peer stranger(OtherApp);
+    ASSERT_TRUE(first.Host("First"));
+    ASSERT_TRUE(second.Host("Second"));
+    ASSERT_TRUE(stranger.Host("Stranger"));
+    Peer caller;
+    ASSERT_TRUE(caller._session.Initialize());
+    ASSERT_TRUE(caller._session.CreateDeviceAddress());
+    ASSERT_TRUE(caller._session.SetPlayerName("Caller"));
+    const auto address = [](const Peer &host) {
+        return "127.0.0.1:" + std::to_string(host._session.ListenPort());
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(caller._session.EnumHosts(address(first).c_str()));
+    ASSERT_TRUE(caller._session.EnumHosts(address(stranger).c_str()));
+    ASSERT_TRUE(caller._session.EnumHosts(address(second).c_str()));
+
+    const std::vector<XCPeerDP::FoundHost> found = XCPeerDP::FoundHosts();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]._port, second._session.ListenPort());
+    EXPECT_EQ(found[1]._port, first._session.ListenPort());
+    EXPECT_EQ(found[0]._session_name, SessionTitle);
+
+    ASSERT_TRUE(caller._session.Connect(nullptr, 0));
+    ASSERT_TRUE(WaitFor([&] { return caller._recorder._joined.size() == 1; }));
+    EXPECT_EQ(caller._recorder._joined.front(), Player(1, "Second"));
+    EXPECT_TRUE(first._recorder._joined.empty());
+}
+
+TEST_F(PeerSession, ConnectWithoutAFoundHostFails)
+{
+    Peer caller;
+    ASSERT_TRUE(caller._session.Initialize());
+    ASSERT_TRUE(caller._session.CreateDeviceAddress());
+    ::testing::internal::CaptureStdout();
+    const bool connected = caller._session.Connect(nullptr, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(printed, "Failed Duplicating Host Address: 0x80004005\n");
+}
+
+TEST_F(PeerSession, EnumHostsRefusesAnUnreadableAddress)
+{
+    Peer caller;
+    ASSERT_TRUE(caller._session.Initialize());
+    ::testing::internal::CaptureStdout();
+    const bool found = caller._session.EnumHosts("127.0.0.1:99999");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(found);
+    EXPECT_NE(printed.find("Failed Creating Host Address: 0x"), std::string::npos);
+    EXPECT_TRUE(XCPeerDP::FoundHosts().empty());
+}
+
+// A hand-driven connection to a host, for feeding it what a faulty or hostile peer would send.
+class RawPeer
+{
+public:
+    explicit RawPeer(uint16_t port)
+    {
+        _socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(_socket.waitForConnected(WaitLimitMs));
+    }
+
+    void Send(const std::vector<uint8_t> &bytes)
+    {
+        _socket.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<qint64>(bytes.size()));
+        _socket.waitForBytesWritten(WaitLimitMs);
+    }
+
+    // Joins properly and answers the id the host gave; the welcome stays in _welcome.
+    PlayerId Join(uint16_t listen_port = 1)
+    {
+        peer::Hello hello;
+        hello._app_id = GameApp;
+        hello._purpose = peer::HelloPurpose::Join;
+        hello._listen_port = listen_port;
+        hello._session_name = SessionTitle;
+        hello._name = "Raw";
+        Send(peer::EncodeHello(hello));
+        std::string error;
+        const std::vector<uint8_t> body = Receive();
+        return peer::DecodeWelcome(body, _welcome, error) ? _welcome._your_id : 0;
+    }
+
+    // The next frame body, empty when none came.
+    std::vector<uint8_t> Receive()
+    {
+        std::vector<uint8_t> body;
+        std::string error;
+        while (_reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
+            if (!_socket.waitForReadyRead(WaitLimitMs))
+                return {};
+            const QByteArray data = _socket.readAll();
+            _reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
+                         static_cast<size_t>(data.size()));
+        }
+        return body;
+    }
+
+    peer::Welcome _welcome;
+
+    // Qt would otherwise keep reading into its own buffer whenever the event loop runs.
+    void StopReading() { _socket.setReadBufferSize(1); }
+
+    // True when the other side closed the connection.
+    bool Dropped()
+    {
+        if (_socket.state() == QAbstractSocket::UnconnectedState)
+            return true;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            _socket.readAll();
+            if (_socket.state() == QAbstractSocket::UnconnectedState ||
+                _socket.waitForDisconnected(100))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QTcpSocket _socket;
+    peer::FrameReader _reader{peer::MaxFrameSize};
+};
+
+std::vector<uint8_t> HelloFrame(const XCPeerDP::ApplicationId &app, uint16_t version,
+                                const char *title = SessionTitle)
+{
+    peer::Hello hello;
+    hello._app_id = app;
+    hello._version = version;
+    hello._purpose = peer::HelloPurpose::Join;
+    hello._listen_port = 1;
+    hello._session_name = title;
+    hello._name = "Intruder";
+    return peer::EncodeHello(hello);
+}
+
+TEST_F(PeerSession, HandshakesThatBreakTheRulesAreDropped)
+{
+    Peer host;
+    host._session.SetHandshakeTimeout(ShortHandshakeMs);
+    ASSERT_TRUE(host.Host("Host"));
+    struct Case
+    {
+        const char *_name;
+        std::vector<uint8_t> _bytes;
+    };
+    const std::vector<Case> cases = {
+        {"ZeroLength", {0, 0, 0, 0}},
+        {"OverHandshakeLimit", {0, 0, 0x10, 0x01}},
+        {"Garbage", {0, 0, 0, 3, 0xEE, 0xEE, 0xEE}},
+        {"WrongApplication", HelloFrame(OtherApp, peer::ProtocolVersion)},
+        {"WrongVersion", HelloFrame(GameApp, peer::ProtocolVersion + 1)},
+        {"WrongTitle", HelloFrame(GameApp, peer::ProtocolVersion, "Campaign Elsewhere")},
+        {"TextBeforeHello", peer::EncodeText("s0")},
+        {"Silent", {}},
+        {"HalfAFrame", {0, 0, 0, 40, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        RawPeer raw(host._session.ListenPort());
+        if (!c._bytes.empty())
+            raw.Send(c._bytes);
+        EXPECT_TRUE(raw.Dropped());
+    }
+    // The host is unharmed and still takes a proper caller.
+    Peer caller;
+    ASSERT_TRUE(caller.Join("Caller", host));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 1; }));
+    EXPECT_EQ(host._recorder._joined.front(), Player(2, "Caller"));
+}
+
+TEST_F(PeerSession, AMemberSendingABadFrameIsDroppedAsLeft)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    peer::Member fake{7, "Fake", "127.0.0.1", 5, {}};
+    std::vector<uint8_t> oversize = {0x00, 0x80, 0x00, 0x01, 7};
+    const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
+        {"Unterminated", {0, 0, 0, 3, 7, 'a', 'b'}},
+        {"NulInside", {0, 0, 0, 5, 7, 'a', 0, 'b', 0}},
+        {"Oversize", oversize},
+        {"AnnounceFromANonHost", peer::EncodeAnnounce(fake)},
+        {"SecondHello", HelloFrame(GameApp, peer::ProtocolVersion)},
+    };
+    PlayerId expected_id = 2;
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        RawPeer raw(host._session.ListenPort());
+        const PlayerId id = raw.Join();
+        ASSERT_EQ(id, expected_id++);
+        raw.Send(bytes);
+        EXPECT_TRUE(raw.Dropped());
+        ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == id - 1; }));
+        EXPECT_EQ(host._recorder._left.back(), Player(id, "Raw"));
+    }
+    EXPECT_TRUE(host._recorder._texts.empty());
+}
+
+TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounced)
+{
+    RawPeer newcomer(_host._session.ListenPort());
+    const PlayerId id = newcomer.Join();
+    ASSERT_EQ(id, 4u);
+    const auto alpha = std::find_if(newcomer._welcome._members.begin(),
+                                    newcomer._welcome._members.end(),
+                                    [](const peer::Member &member) { return member._id == 2; });
+    ASSERT_NE(alpha, newcomer._welcome._members.end());
+    EXPECT_EQ(alpha->_address, "127.0.0.1");
+    EXPECT_EQ(alpha->_port, _alpha._session.ListenPort());
+
+    peer::Hello hello;
+    hello._app_id = GameApp;
+    hello._purpose = peer::HelloPurpose::Link;
+    hello._sender_id = id;
+    hello._session_name = SessionTitle;
+    hello._token = newcomer._welcome._your_token;
+    hello._token[0] ^= 1;
+    RawPeer forger(alpha->_port);
+    forger.Send(peer::EncodeHello(hello));
+    EXPECT_TRUE(forger.Dropped());
+
+    hello._token = newcomer._welcome._your_token;
+    RawPeer link(alpha->_port);
+    link.Send(peer::EncodeHello(hello));
+    uint32_t accepted_by = 0;
+    std::string error;
+    ASSERT_TRUE(peer::DecodeAccept(link.Receive(), accepted_by, error)) << error;
+    EXPECT_EQ(accepted_by, 2u);
+    ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._joined.size() == 3; }));
+    EXPECT_EQ(_alpha._recorder._joined.back(), Player(4, "Raw"));
+
+    // Texts on that link now come from player 4.
+    link.Send(peer::EncodeText("from four"));
+    ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._texts.size() == 1; }));
+    EXPECT_EQ(_alpha._recorder._texts.front(), Player(4, "from four"));
+}
+
+// The listening end of a hand-driven player, on a thread of its own because the test thread is
+// blocked in Connect while a newcomer links to it. It accepts one link, answers it as player
+// accepted_as, then sends what it is given on that link and holds it open until destroyed.
+class RawListener
+{
+public:
+    explicit RawListener(PlayerId accepted_as)
+    {
+        std::promise<uint16_t> port;
+        std::future<uint16_t> listening = port.get_future();
+        _thread = std::thread([this, accepted_as, &port] { Run(accepted_as, port); });
+        _port = listening.get();
+    }
+    ~RawListener()
+    {
+        if (!_sent)
+            _outgoing.set_value({});
+        _stop.set_value();
+        _thread.join();
+    }
+    RawListener(const RawListener &) = delete;
+    RawListener &operator=(const RawListener &) = delete;
+
+    uint16_t Port() const { return _port; }
+    // Hands the bytes to the thread, which writes them on the accepted link.
+    void Send(std::vector<uint8_t> bytes)
+    {
+        _outgoing.set_value(std::move(bytes));
+        _sent = true;
+    }
+
+private:
+    static void Write(QTcpSocket &socket, const std::vector<uint8_t> &bytes)
+    {
+        socket.write(reinterpret_cast<const char *>(bytes.data()),
+                     static_cast<qint64>(bytes.size()));
+        socket.waitForBytesWritten(WaitLimitMs);
+    }
+
+    void Run(PlayerId accepted_as, std::promise<uint16_t> &port)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        std::future<std::vector<uint8_t>> outgoing = _outgoing.get_future();
+        const auto limit = std::chrono::milliseconds(WaitLimitMs);
+        if (!server.waitForNewConnection(WaitLimitMs))
+            return;
+        QTcpSocket *link = server.nextPendingConnection();
+        if (!link->waitForReadyRead(WaitLimitMs))
+            return;
+        link->readAll();
+        Write(*link, peer::EncodeAccept(accepted_as));
+        if (outgoing.wait_for(limit) == std::future_status::ready)
+            Write(*link, outgoing.get());
+        _stop_requested.wait_for(limit);
+    }
+
+    std::thread _thread;
+    uint16_t _port = 0;
+    std::promise<std::vector<uint8_t>> _outgoing;
+    bool _sent = false;
+    std::promise<void> _stop;
+    std::shared_future<void> _stop_requested = _stop.get_future().share();
+};
+
+TEST_F(PeerSession, TheSuccessorsAnnouncementWaitsUntilTheHostIsSeenLeaving)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    // Player 2 is hand-driven, so it can speak as host before player 3 sees the host go.
+    RawListener successor_end(2);
+    RawPeer successor(host._session.ListenPort());
+    ASSERT_EQ(successor.Join(successor_end.Port()), 2u);
+    Peer alpha;
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    ASSERT_EQ(alpha._session.OwnId(), 3u);
+
+    peer::Member ghost{10, "Ghost", "127.0.0.1", 9, {}};
+    ghost._token[5] = 0x5A;
+    // The text behind the announcement shows when player 3 has read both.
+    std::vector<uint8_t> frames = peer::EncodeAnnounce(ghost);
+    const std::vector<uint8_t> marker = peer::EncodeText("after the announcement");
+    frames.insert(frames.end(), marker.begin(), marker.end());
+    successor_end.Send(frames);
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._texts.size() == 1; }));
+    EXPECT_EQ(alpha._recorder._texts.front(), Player(2, "after the announcement"));
+    EXPECT_TRUE(alpha._recorder._left.empty());
+
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._migrations == 1; }));
+    EXPECT_EQ(alpha._session.HostId(), 2u);
+
+    // The announcement now holds: the newcomer it named links with its credential.
+    peer::Hello hello;
+    hello._app_id = GameApp;
+    hello._purpose = peer::HelloPurpose::Link;
+    hello._sender_id = ghost._id;
+    hello._token = ghost._token;
+    hello._session_name = SessionTitle;
+    RawPeer newcomer(alpha._session.ListenPort());
+    newcomer.Send(peer::EncodeHello(hello));
+    uint32_t accepted_by = 0;
+    std::string error;
+    ASSERT_TRUE(peer::DecodeAccept(newcomer.Receive(), accepted_by, error)) << error;
+    EXPECT_EQ(accepted_by, 3u);
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._joined.size() == 3; }));
+    EXPECT_EQ(alpha._recorder._joined.back(), Player(10, "Ghost"));
+}
+
+TEST_F(PeerSession, NamesTravelWithoutControlCharactersAndWithinTheirLength)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Line\nBreak"));
+    const std::string long_name(300, 'L');
+    Peer caller;
+    ASSERT_TRUE(caller.Join(long_name.c_str(), host));
+    ASSERT_TRUE(WaitFor([&] {
+        return host._recorder._joined.size() == 1 && caller._recorder._joined.size() == 1;
+    }));
+    EXPECT_EQ(caller._recorder._joined.front(), Player(1, "Line Break"));
+    EXPECT_EQ(host._recorder._joined.front(), Player(2, std::string(peer::MaxNameLength, 'L')));
+}
+
+TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    std::vector<std::unique_ptr<RawPeer>> players;
+    for (size_t i = 1; i < peer::MaxPlayers; ++i) {
+        players.push_back(std::make_unique<RawPeer>(host._session.ListenPort()));
+        ASSERT_EQ(players.back()->Join(), i + 1);
+    }
+    RawPeer one_too_many(host._session.ListenPort());
+    EXPECT_EQ(one_too_many.Join(), 0u);
+    EXPECT_TRUE(one_too_many.Dropped());
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == peer::MaxPlayers - 1; }));
+}
+
+TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    raw.StopReading();
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 1; }));
+    // Far more than the socket buffers and the pending-data limit hold together.
+    constexpr int Texts = 64;
+    const std::string big(1 << 20, 'z');
+    for (int i = 0; i < Texts && host._recorder._left.empty(); ++i) {
+        if (!host._session.SendTo(0, big.c_str()))
+            break;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._left.front(), Player(2, "Raw"));
+}
+
+TEST_F(PeerSession, AClosedHostIsNotFoundAndCannotBeJoined)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
+    host._session.Close();
+    Peer caller;
+    ASSERT_TRUE(caller._session.Initialize());
+    ASSERT_TRUE(caller._session.CreateDeviceAddress());
+    // Nobody listens there any more: the enumeration itself succeeds but lists nothing.
+    ASSERT_TRUE(caller._session.EnumHosts(address.c_str()));
+    EXPECT_TRUE(XCPeerDP::FoundHosts().empty());
+    ::testing::internal::CaptureStdout();
+    const bool connected = caller._session.Connect(nullptr, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(printed, "Failed Duplicating Host Address: 0x80004005\n");
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "common/platform/CommandMap.h"
+
+#include "tests/common/platform/TestApplication.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int FileExit = 108;
+constexpr int FileSave = 103;
+constexpr int FirstHighlight = 801;
+constexpr int LastHighlight = 816;
+
+// Three layers as a window chain builds them, base first.
+struct Chain
+{
+    Chain()
+    {
+        base.OnCommand(FileSave, [this] { calls.push_back("base save"); })
+            .OnCommand(FileExit, [this] { calls.push_back("base exit"); });
+        middle
+            .OnCommandRange(FirstHighlight, LastHighlight,
+                            [this](int id) { calls.push_back("highlight " + std::to_string(id)); })
+            .OnUpdateRange(FirstHighlight, LastHighlight, [this](CommandUpdate &update) {
+                update.SetCheck(update._id == FirstHighlight + mode);
+            });
+        top.OnCommand(FileSave, [this] { calls.push_back("top save"); })
+            .OnUpdate(FileSave, [this](CommandUpdate &update) { update.Enable(can_save); });
+    }
+
+    CommandChain chain;
+    CommandTable &base = chain.AddLayer("XCWindow");
+    CommandTable &middle = chain.AddLayer("ForcesMenu");
+    CommandTable &top = chain.AddLayer("FileMenu");
+    std::vector<std::string> calls;
+    bool can_save = true;
+    int mode = 3;
+};
+
+TEST(CommandChain, TheMostDerivedLayerRunsACommand)
+{
+    Chain c;
+    EXPECT_TRUE(c.chain.Run(FileSave));
+    EXPECT_TRUE(c.chain.Run(FileExit));
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"top save", "base exit"}));
+    EXPECT_EQ(*c.chain.HandlingLayer(FileSave), "FileMenu");
+    EXPECT_EQ(*c.chain.HandlingLayer(FileExit), "XCWindow");
+}
+
+TEST(CommandChain, ARangeHandlerLearnsTheId)
+{
+    Chain c;
+    EXPECT_TRUE(c.chain.Run(805));
+    EXPECT_FALSE(c.chain.Run(LastHighlight + 1));
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"highlight 805"}));
+    EXPECT_EQ(c.chain.HandlingLayer(LastHighlight + 1), nullptr);
+}
+
+TEST(CommandChain, ADisabledCommandDoesNotRun)
+{
+    Chain c;
+    c.can_save = false;
+    EXPECT_FALSE(c.chain.Run(FileSave));
+    EXPECT_TRUE(c.calls.empty());
+}
+
+TEST(CommandChain, BoundActionsRunAndFollowTheirUpdates)
+{
+    TestApplication();
+    Chain c;
+    QMenu menu;
+    QAction *save = menu.addAction("&Save");
+    QAction *highlight = menu.addAction("Highlight");
+    QAction *lone = menu.addAction("Nobody handles me");
+    c.chain.Bind(save, FileSave);
+    c.chain.Bind(highlight, FirstHighlight + 3);
+    c.chain.Bind(lone, 4242);
+    EXPECT_EQ(CommandId(save), FileSave);
+
+    c.can_save = false;
+    c.chain.UpdateActions(menu.actions());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(highlight->isChecked());
+    EXPECT_FALSE(lone->isEnabled());
+
+    c.can_save = true;
+    c.mode = 0;
+    c.chain.UpdateActions(menu.actions());
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(highlight->isChecked());
+
+    save->trigger();
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"top save"}));
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "zrk/Zrk.h"
+
+#include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Window.h"
+#include "tests/common/platform/TestApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::string Contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+void Write(const QString &path, const char *text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// Start-up in a scratch home folder, with every process-wide value put back afterwards.
+class ApplicationStartup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        ASSERT_TRUE(_home.isValid());
+        _old_folder = QDir::currentPath();
+        QDir::setCurrent(_home.path());
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        SetPumpMessagesHook(nullptr);
+        _in_test = false;
+        _test_mode = false;
+        _continuous_start = false;
+        _wait_for_pass = false;
+        _loglevel = 0;
+        InitLogPaths("", false);
+        QDir::setCurrent(_old_folder);
+    }
+
+    QTemporaryDir _home;
+    QString _old_folder;
+};
+
+TEST_F(ApplicationStartup, SetsUpTheHomeFolderTheLogsAndTheWindow)
+{
+    ASSERT_TRUE(QDir(_home.path()).mkdir("Logs"));
+    Write(_home.filePath("Logs/error.log"), "an old error\n");
+    Write(_home.filePath("Logs/ai.log"), "last run\n");
+    Write(_home.filePath("Logs/path.log"), "last run\n");
+    Write(_home.filePath("pass"), ""); // the wait for it ends at once
+
+    char program[] = "/opt/zrk/bin/zrk";
+    char flags[] = "-TP";
+    char level[] = "-L1";
+    char name[] = "Scenarios\\Bull Run.scn";
+    char *argv[] = {program, flags, level, name, nullptr};
+    Application application;
+    ASSERT_TRUE(application.InitInstance(4, argv));
+
+    EXPECT_EQ(_GameHomeDirectory, _home.path().toStdString());
+    EXPECT_EQ(ProgramFileName, "zrk");
+    EXPECT_EQ(Contents(_home.filePath("Logs/error.log")), "an old error\n");
+    EXPECT_EQ(Contents(_home.filePath("Logs/ai.log")), "<missing>");
+    EXPECT_EQ(Contents(_home.filePath("Logs/path.log")), "<missing>");
+    const std::string engine_log = Contents(_home.filePath("Logs/engine.log"));
+    EXPECT_NE(engine_log.find("zrk: [INFO ID 1] zrk 4.05.6 startup"), std::string::npos);
+    EXPECT_NE(engine_log.find("_loglevel is 1, _ai_loglevel is 0"), std::string::npos);
+    EXPECT_NE(engine_log.find("command line parameters: -TP -L1 Scenarios\\Bull Run.scn"),
+              std::string::npos);
+    EXPECT_STREQ(_scenario_name, "Bull Run");
+    EXPECT_TRUE(_in_test);
+    EXPECT_FALSE(application._launched);
+    ASSERT_NE(application.MainWindow(), nullptr);
+    EXPECT_TRUE(application.MainWindow()->isVisible());
+    EXPECT_EQ(application.ExitInstance(0), 0);
+}
+
+TEST_F(ApplicationStartup, MakesTheLogFolderWhenItIsMissing)
+{
+    char program[] = "zrk";
+    char *argv[] = {program, nullptr};
+    Application application;
+    ASSERT_TRUE(application.InitInstance(1, argv));
+    EXPECT_NE(Contents(_home.filePath("Logs/engine.log")).find("startup"), std::string::npos);
+}
+
+} // namespace
