@@ -17,6 +17,17 @@ constexpr std::array<const char *, OrderTypeCount> TypeLabels = {
 constexpr std::array<const char *, OrderModeCount> ModeCodes = {
     "UDF", "AAT", "ADE", "ATL", "ATR", "DRL", "DRR", "DDL", "DDR", "FBA", "SCR", "RES"};
 
+// Scan orders: bit 0 walks leftward (from the largest column), bit 1 upward (from the largest
+// row); the first four walk rows, the next four columns.
+constexpr int ScanCorners = 4;
+constexpr int ScanLeftward = 1;
+constexpr int ScanUpward = 2;
+
+int ScanIndex(int scan_order)
+{
+    return ((scan_order % OctantCount) + OctantCount) % OctantCount;
+}
+
 // The formation word of an order that names none.
 constexpr const char *NoItemWord = "0";
 
@@ -163,6 +174,49 @@ void Order::SetCommander(const Counter &commander, int column, int row)
 {
     _commander = commander;
     _commander_hex = HexCoord(column, row);
+}
+
+int Order::ScanOrder() const
+{
+    constexpr int HalfTurn = OctantCount / 2;
+    if (_commander_hex._x != -1 && !_commander.IsColumn())
+        return (_octant + HalfTurn) % OctantCount;
+    return _octant;
+}
+
+HexCoord Order::FirstScanHex(int scan_order) const
+{
+    if (_box.IsEmpty()) return HexCoord();
+    const int corner = ScanIndex(scan_order) % ScanCorners;
+    const int x = (corner & ScanLeftward) != 0 ? _box._x_max : _box._x_min;
+    const int y = (corner & ScanUpward) != 0 ? _box._y_max : _box._y_min;
+    return HexCoord(x, y);
+}
+
+HexCoord Order::NextScanHex(int scan_order, HexCoord hex) const
+{
+    if (_box.IsEmpty() || hex.IsNone()) return HexCoord();
+    const int index = ScanIndex(scan_order);
+    const int corner = index % ScanCorners;
+    const int dx = (corner & ScanLeftward) != 0 ? -1 : 1;
+    const int dy = (corner & ScanUpward) != 0 ? -1 : 1;
+    int x = hex._x;
+    int y = hex._y;
+    if (index < ScanCorners) {
+        x += dx;
+        if (x < _box._x_min || x > _box._x_max) {
+            x = dx > 0 ? _box._x_min : _box._x_max;
+            y += dy;
+        }
+    } else {
+        y += dy;
+        if (y < _box._y_min || y > _box._y_max) {
+            y = dy > 0 ? _box._y_min : _box._y_max;
+            x += dx;
+        }
+    }
+    if (x < _box._x_min || x > _box._x_max || y < _box._y_min || y > _box._y_max) return HexCoord();
+    return HexCoord(x, y);
 }
 
 bool Order::Write(std::ostream &out, const OB &ob) const

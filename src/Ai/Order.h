@@ -68,6 +68,15 @@ public:
     // A new objective and type; the octant follows the objective.
     void Set(int type, int column, int row, int mode, int sequence);
     void SetCommander(const Counter &commander, int column, int row);
+    // How the computer opponent walks the box: the octant toward the objective, turned half
+    // round when the commander stands on the map and is not in column.
+    int ScanOrder() const;
+    // The first hex of the box walk in a scan order: the box corner for the order modulo 4;
+    // (-1,-1) for an empty box.
+    HexCoord FirstScanHex(int scan_order) const;
+    // The hex after `hex` in the walk: orders 0 to 3 go row by row, 4 to 7 column by column;
+    // (-1,-1) once the walk leaves the box.
+    HexCoord NextScanHex(int scan_order, HexCoord hex) const;
     [[nodiscard]] bool IsWeak() const { return (_flags & OrderWeak) != 0; }
     [[nodiscard]] bool HasCrossingAhead() const { return (_flags & OrderCrossingAhead) != 0; }
 

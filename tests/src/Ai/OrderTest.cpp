@@ -7,6 +7,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -278,6 +279,90 @@ TEST(Order, FitsMapChecksEveryPlace)
     EXPECT_FALSE(objective_off.FitsMap(10, 8));
     const Order commander_off(nullptr, OrderDefend, 1, 1, 0, 1, 0, 1, Counter(), 3, 8, 0);
     EXPECT_FALSE(commander_off.FitsMap(10, 8));
+}
+
+// Every hex of the walk, from the first until it leaves the box.
+std::vector<HexCoord> Walk(const Order &order, int scan_order)
+{
+    std::vector<HexCoord> hexes;
+    for (HexCoord hex = order.FirstScanHex(scan_order); !hex.IsNone() && hexes.size() < 100;
+         hex = order.NextScanHex(scan_order, hex))
+        hexes.push_back(hex);
+    return hexes;
+}
+
+Order BoxOrder(int x_min, int x_max, int y_min, int y_max)
+{
+    return Order(nullptr, OrderDefend, -1, -1, x_min, x_max, y_min, y_max, Counter(), -1, -1, 0);
+}
+
+TEST(OrderScan, EightWalksOfATwoByThreeBox)
+{
+    // Columns 3..4, rows 7..9.
+    const Order order = BoxOrder(3, 4, 7, 9);
+    using H = HexCoord;
+    const std::array<std::vector<HexCoord>, OctantCount> Expected = {{
+        {H(3, 7), H(4, 7), H(3, 8), H(4, 8), H(3, 9), H(4, 9)},
+        {H(4, 7), H(3, 7), H(4, 8), H(3, 8), H(4, 9), H(3, 9)},
+        {H(3, 9), H(4, 9), H(3, 8), H(4, 8), H(3, 7), H(4, 7)},
+        {H(4, 9), H(3, 9), H(4, 8), H(3, 8), H(4, 7), H(3, 7)},
+        {H(3, 7), H(3, 8), H(3, 9), H(4, 7), H(4, 8), H(4, 9)},
+        {H(4, 7), H(4, 8), H(4, 9), H(3, 7), H(3, 8), H(3, 9)},
+        {H(3, 9), H(3, 8), H(3, 7), H(4, 9), H(4, 8), H(4, 7)},
+        {H(4, 9), H(4, 8), H(4, 7), H(3, 9), H(3, 8), H(3, 7)},
+    }};
+    for (int scan = 0; scan < OctantCount; ++scan) {
+        SCOPED_TRACE(scan);
+        EXPECT_EQ(Walk(order, scan), Expected[scan]);
+    }
+}
+
+TEST(OrderScan, OneHexBoxIsDoneAfterOneStep)
+{
+    const Order order = BoxOrder(6, 6, 2, 2);
+    for (int scan = 0; scan < OctantCount; ++scan) {
+        SCOPED_TRACE(scan);
+        EXPECT_EQ(order.FirstScanHex(scan), HexCoord(6, 2));
+        EXPECT_TRUE(order.NextScanHex(scan, HexCoord(6, 2)).IsNone());
+    }
+}
+
+TEST(OrderScan, EmptyBoxHasNoHex)
+{
+    const Order order;
+    for (int scan = 0; scan < OctantCount; ++scan) {
+        SCOPED_TRACE(scan);
+        EXPECT_TRUE(order.FirstScanHex(scan).IsNone());
+        EXPECT_TRUE(order.NextScanHex(scan, HexCoord(0, 0)).IsNone());
+    }
+}
+
+TEST(OrderScan, WalkStartsAtTheSideNearestTheObjective)
+{
+    // Box 0..4 x 10..14 (centre (2, 12)); objective far up and a little right: octant 1, the
+    // walk starts on the top row at the right.
+    const Order order(nullptr, OrderAttack, 3, 0, 0, 4, 10, 14, Counter(), -1, -1, 0);
+    ASSERT_EQ(order._octant, 1);
+    EXPECT_EQ(order.ScanOrder(), 1);
+    EXPECT_EQ(order.FirstScanHex(order.ScanOrder()), HexCoord(4, 10));
+}
+
+TEST_F(OrderLine, CommanderInLineTurnsTheScanHalfRound)
+{
+    Counter cedar = Make("1.2.1");
+    Order order(Find("1.2"), OrderAttack, 10, 2, 0, 4, 0, 4, cedar, -1, -1, 0);
+    ASSERT_EQ(order._octant, 5);
+    // No commander on the map: the octant itself.
+    EXPECT_EQ(order.ScanOrder(), 5);
+    order.SetCommander(cedar, 2, 2);
+    EXPECT_EQ(order.ScanOrder(), 1);
+    cedar._flags = CounterColumn;
+    order.SetCommander(cedar, 2, 2);
+    EXPECT_EQ(order.ScanOrder(), 5);
+    order._octant = 6;
+    cedar._flags = 0;
+    order.SetCommander(cedar, 2, 2);
+    EXPECT_EQ(order.ScanOrder(), 2);
 }
 
 } // namespace
