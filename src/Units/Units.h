@@ -50,7 +50,8 @@ public:
 };
 
 // A grid indexed [x][y] over the map's columns and rows; column x is contiguous.
-template <class T> class Grid
+template <class T>
+class Grid
 {
 public:
     void Allocate(int width, int height, const T &value)
@@ -393,8 +394,7 @@ private:
     [[nodiscard]] bool ReadTrenchValue(std::istream &in);
     [[nodiscard]] bool ReadHexCoord(std::istream &in, int &x, int &y) const;
     [[nodiscard]] bool IsOnMapOrNone(HexCoord hex) const;
-    void WriteSections(std::ostream &out, int x0, int y0, int width, int height,
-                       bool whole) const;
+    void WriteSections(std::ostream &out, int x0, int y0, int width, int height, bool whole) const;
     void WriteObjective(std::ostream &out, int x, int y, int wx, int wy) const;
     void ResetGrids();
     void ResetLists();

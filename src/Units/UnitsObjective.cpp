@@ -1,21 +1,19 @@
 // Objectives of the Units layer: the record, the four grammars of objective values, changes of
 // owner and the scoring of units that leave the map through an exit hex.
 
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/Logging.h"
+#include "src/Units/Units.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 constexpr const char *InvalidValues = "Invalid objective value(s)";
 constexpr const char *InvalidTurns = "Invalid turn value(s)";
 constexpr const char *InvalidCaption = "Invalid input";
@@ -73,10 +71,8 @@ void Objective::Clear()
 bool Objective::ParseObjectiveValues(const char *spec, int last_turn)
 {
     XC_TRACE(TraceLevel);
-    if (last_turn < 1)
-        return Refuse(InvalidTurns, spec);
-    if (static_cast<int>(_turn_values[0].size()) < last_turn)
-        Allocate(last_turn);
+    if (last_turn < 1) return Refuse(InvalidTurns, spec);
+    if (static_cast<int>(_turn_values[0].size()) < last_turn) Allocate(last_turn);
     std::istringstream tokens(spec == nullptr ? "" : spec);
     std::string token;
     int covered = 0;
@@ -88,18 +84,17 @@ bool Objective::ParseObjectiveValues(const char *spec, int last_turn)
         int first = 0;
         int second = 0;
         int token_kind = NoKind;
-        const bool two_range = (std::sscanf(text, "%d-%d[%d/%d]", &from, &to, &first, &second) == 4 ||
-                                std::sscanf(text, "%d-%d(%d/%d)", &from, &to, &first, &second) == 4) &&
-                               EndsWith(token, "])");
+        const bool two_range =
+            (std::sscanf(text, "%d-%d[%d/%d]", &from, &to, &first, &second) == 4 ||
+             std::sscanf(text, "%d-%d(%d/%d)", &from, &to, &first, &second) == 4) &&
+            EndsWith(token, "])");
         const bool one_range = !two_range &&
                                (std::sscanf(text, "%d-%d[%d]", &from, &to, &first) == 3 ||
                                 std::sscanf(text, "%d-%d(%d)", &from, &to, &first) == 3) &&
                                EndsWith(token, "])");
         if (two_range || one_range) {
-            if (one_range)
-                second = first;
-            if (first < 0 || second < 0)
-                return Refuse(InvalidValues, text);
+            if (one_range) second = first;
+            if (first < 0 || second < 0) return Refuse(InvalidValues, text);
             if (from != covered + 1 || to < from || to > last_turn)
                 return Refuse(InvalidTurns, text);
             for (int t = from; t <= to; ++t) {
@@ -136,8 +131,7 @@ bool Objective::ParseObjectiveValues(const char *spec, int last_turn)
             return Refuse(InvalidValues, text);
     }
     _single = kind == NoKind ? NoValue : kind;
-    if (covered != last_turn)
-        return Refuse(InvalidValues, spec == nullptr ? "" : spec);
+    if (covered != last_turn) return Refuse(InvalidValues, spec == nullptr ? "" : spec);
     return true;
 }
 
@@ -148,13 +142,10 @@ int Objective::Value(int turn) const
 
 int Objective::Value(int turn, int side) const
 {
-    if (!IsObjective() || side < 0 || side > 1)
-        return 0;
-    if (_value[side] != 0)
-        return _value[side];
+    if (!IsObjective() || side < 0 || side > 1) return 0;
+    if (_value[side] != 0) return _value[side];
     const auto &values = _turn_values[side];
-    if (turn < 1 || turn > static_cast<int>(values.size()))
-        return 0;
+    if (turn < 1 || turn > static_cast<int>(values.size())) return 0;
     return values[turn - 1];
 }
 
@@ -162,25 +153,20 @@ int Objective::Value(int turn, int side) const
 
 void Units::UpdateObjectiveOwner(int x, int y)
 {
-    if (!HasFormedUnit(x, y))
-        return;
+    if (!HasFormedUnit(x, y)) return;
     Objective &objective = _objectives[x][y];
-    if (!objective.IsObjective() || objective.IsExit())
-        return;
+    if (!objective.IsObjective() || objective.IsExit()) return;
     const int side = HexSide(x, y);
-    if (side != objective._owner && side != -1)
-        objective._owner = side;
+    if (side != objective._owner && side != -1) objective._owner = side;
 }
 
-namespace
-{
+namespace {
 
 // Victory points of one counter leaving the map, by its own side's weights.
 int ExitPoints(const Counter &counter, const Units &units)
 {
     const Item *item = counter._item;
-    if (item == nullptr || item->_side < 0 || item->_side > 1)
-        return 0;
+    if (item == nullptr || item->_side < 0 || item->_side > 1) return 0;
     const int s = item->_side;
     switch (item->Type()) {
     case ItemSupply:

@@ -1,5 +1,4 @@
 #include "src/Units/Units.h"
-
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using UnitsStack = UnitsHome;
 
@@ -36,9 +34,9 @@ TEST_F(UnitsStack, SevenCountersFacingUpFanOutAndLeadersAreSeparate)
         units.AddUnit(MakeCounter(units, "1.2", DirectionUp), 3, 3);
     units.AddUnit(MakeCounter(units, "1.1", DirectionUp), 3, 3);
     units.AddUnit(MakeCounter(units, "1.6", DirectionUp), 3, 3);
-    const std::vector<int> expected = {DirectionUp,       DirectionUpLeft,   DirectionUpRight,
+    const std::vector<int> expected = {DirectionUp,       DirectionUpLeft,    DirectionUpRight,
                                        DirectionDownLeft, DirectionDownRight, DirectionDown,
-                                       DirectionUp,       DirectionUp,       DirectionUpLeft};
+                                       DirectionUp,       DirectionUp,        DirectionUpLeft};
     EXPECT_EQ(Positions(units._units[3][3]), expected);
 }
 
@@ -71,8 +69,7 @@ TEST_F(UnitsStack, MoveInColumnToAdjacentHexTurnsTowardsItAndStacksOnTop)
     EXPECT_EQ(selected[0], 1);
     EXPECT_EQ(selected[1], 2);
     EXPECT_EQ(selected[2], 3);
-    const std::vector<std::string> expected = {"7th Foot", "4th Foot", "Col. Reed",
-                                               "Lowe's Troop"};
+    const std::vector<std::string> expected = {"7th Foot", "4th Foot", "Col. Reed", "Lowe's Troop"};
     EXPECT_EQ(Names(units._units[4][3]), expected);
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(units._units[4][3].Get(i)->_value._facing, DirectionSet(DirectionUp));
