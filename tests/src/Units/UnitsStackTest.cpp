@@ -269,6 +269,43 @@ TEST_F(UnitsStack, FindCounterScansColumnsAndFindsCommanders)
     EXPECT_EQ(none, HexCoord(1, 1));
 }
 
+TEST_F(UnitsStack, FormationTogglesMarkDismountingCavalryWhenPlayingInPhases)
+{
+    Units units;
+    LoadTestBattle(units);
+    units.AddUnit(MakeCounter(units, "1.5", DirectionUp, CounterColumn), 2, 2);
+    units.AddUnit(MakeCounter(units, "2", DirectionUp, CounterColumn), 2, 2);
+    units._options = OptionPlayInPhases;
+    int both[] = {1, 2};
+    units.ToggleUnitsFormation(2, 2, both, 2);
+    const Counter &cavalry = units._units[2][2].Get(1)->_value;
+    EXPECT_FALSE(cavalry.IsColumn());
+    EXPECT_TRUE(cavalry.Has(CounterDismounting));
+    // Wagons have no formation to change.
+    EXPECT_TRUE(units._units[2][2].Get(2)->_value.IsColumn());
+    units._options = 0;
+    units.ToggleUnitsFormation(2, 2, both, 1);
+    EXPECT_TRUE(cavalry.IsColumn());
+}
+
+TEST_F(UnitsStack, SkirmishersDeployOnlyFromFormedInfantryAndCavalry)
+{
+    Units units;
+    LoadTestBattle(units);
+    units.AddUnit(MakeCounter(units, "1.2", DirectionUp), 2, 2);
+    units.AddUnit(MakeCounter(units, "1.4", DirectionUp, CounterColumn), 2, 2);
+    units.AddUnit(MakeCounter(units, "1.3", DirectionUp), 2, 2);
+    units.AddUnit(MakeCounter(units, "1.5", DirectionUp, CounterDisrupted | CounterSkirmishers), 2,
+                  2);
+    int all[] = {1, 2, 3, 4};
+    units.ToggleUnitsMarker(2, 2, all, 4);
+    EXPECT_TRUE(units._units[2][2].Get(1)->_value.Has(CounterSkirmishers));
+    EXPECT_FALSE(units._units[2][2].Get(2)->_value.Has(CounterSkirmishers));
+    EXPECT_FALSE(units._units[2][2].Get(3)->_value.Has(CounterSkirmishers));
+    // One that has them can always call them in.
+    EXPECT_FALSE(units._units[2][2].Get(4)->_value.Has(CounterSkirmishers));
+}
+
 TEST_F(UnitsStack, CasualtiesKeepTheirMarkApart)
 {
     Units units;

@@ -199,6 +199,29 @@ TEST_F(UnitsTurn, ReleaseWithoutChanceWaitsForAScriptOfTheComputerOpponent)
     EXPECT_EQ(units._releases.Count(), 2);
 }
 
+TEST_F(UnitsTurn, ReleaseChanceIsAFractionNotAWholeNumber)
+{
+    Units units;
+    LoadTestBattle(units);
+    StartBattle(units);
+    Release release;
+    release._date = Date(1863, 5, 14, 8, 0);
+    release._chance = 50;
+    release._item = units._ob.FindItem("1.4");
+    units._releases.Append(release);
+    SetRandomSeed(31);
+    int phases = 0;
+    while (units._releases.Count() > 0 && phases < 40) {
+        String text;
+        List<int> released;
+        List<HexCoord> changed;
+        units.ReleaseUnits(text, released, changed);
+        ++phases;
+    }
+    // Half a chance per phase: forty phases without a release would be a one in 10^12 event.
+    EXPECT_EQ(units._releases.Count(), 0);
+}
+
 TEST_F(UnitsTurn, SideMarksClearOnTheSideToMove)
 {
     Units units;
