@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,24 @@ TEST_F(UnitsFile, SampleScenarioLoads)
     EXPECT_TRUE(units.TestHexFlags(15, 1, HexMine));
     EXPECT_EQ(units.TrenchValue(12, 8), 3);
     EXPECT_EQ(units._source[19][7], 1);
+}
+
+TEST_F(UnitsFile, EveryShippedScenarioLoadsAndWritesBackStably)
+{
+    int scenarios = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("Scenarios")) {
+        if (entry.path().extension() != ".scn") continue;
+        ++scenarios;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        Units units;
+        ASSERT_TRUE(units.ReadScenarioFile(name.c_str())) << Boxes();
+        const std::string first = WriteText(units);
+        Units again;
+        ASSERT_TRUE(ReadText(again, first, false));
+        EXPECT_EQ(WriteText(again), first);
+    }
+    EXPECT_GE(scenarios, 1);
 }
 
 TEST_F(UnitsFile, SampleMapUsesEveryTerrainAndFeature)
