@@ -643,6 +643,43 @@ void Units::WriteObjective(std::ostream &out, int x, int y, int wx, int wy) cons
     out << '\n';
 }
 
+void Units::WriteRecordSections(std::ostream &out) const
+{
+    for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
+        out << ScheduledSection << ' ';
+        node->_value.Write(out, _ob);
+    }
+    for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
+        out << FallenSection << ' ';
+        node->_value.Write(out, _ob);
+        out << '\n';
+    }
+    for (const auto *node = _releases.Head(); node != nullptr; node = node->_next) {
+        out << ReleaseSection << ' ';
+        node->_value.Write(out, _ob);
+    }
+    for (int s = 0; s < 2; ++s) {
+        for (const auto *node = _arrived[s].Head(); node != nullptr; node = node->_next) {
+            out << ReinforceSection << ' ' << s << ' ';
+            node->_value.Write(out, _ob);
+        }
+    }
+}
+
+void Units::WriteListSections(std::ostream &out) const
+{
+    const auto write_list = [&](int code, const HexStack &list) {
+        for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
+            out << code << ' ';
+            node->_value.Write(out, _ob);
+            out << '\n';
+        }
+    };
+    write_list(ExitSection, _exited);
+    write_list(DeadSection, _dead);
+    write_list(SaveSection, _saved);
+}
+
 void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int height,
                           bool whole) const
 {
@@ -662,25 +699,7 @@ void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int heig
         }
     });
     if (whole) {
-        for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
-            out << ScheduledSection << ' ';
-            node->_value.Write(out, _ob);
-        }
-        for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
-            out << FallenSection << ' ';
-            node->_value.Write(out, _ob);
-            out << '\n';
-        }
-        for (const auto *node = _releases.Head(); node != nullptr; node = node->_next) {
-            out << ReleaseSection << ' ';
-            node->_value.Write(out, _ob);
-        }
-        for (int s = 0; s < 2; ++s) {
-            for (const auto *node = _arrived[s].Head(); node != nullptr; node = node->_next) {
-                out << ReinforceSection << ' ' << s << ' ';
-                node->_value.Write(out, _ob);
-            }
-        }
+        WriteRecordSections(out);
         each_hex([&](int x, int y, int wx, int wy) {
             if (_entry_cost[x][y] != 0)
                 out << CostSection << ' ' << wx << ' ' << wy << ' '
@@ -714,18 +733,7 @@ void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int heig
             out << BridgeSection << ' ' << wx << ' ' << wy << ' ' << _bridges[x][y]._sides << ' '
                 << _bridges[x][y]._value << '\n';
     });
-    if (whole) {
-        const auto write_list = [&](int code, const HexStack &list) {
-            for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
-                out << code << ' ';
-                node->_value.Write(out, _ob);
-                out << '\n';
-            }
-        };
-        write_list(ExitSection, _exited);
-        write_list(DeadSection, _dead);
-        write_list(SaveSection, _saved);
-    }
+    if (whole) WriteListSections(out);
     each_hex([&](int x, int y, int wx, int wy) {
         if (_hex_flags[x][y] != 0)
             out << HexFlagsSection << ' ' << wx << ' ' << wy << ' '
