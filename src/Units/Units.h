@@ -379,6 +379,7 @@ protected:
                       bool backward) const;
 
 private:
+    [[nodiscard]] bool ReadParts(std::istream &in, bool convert);
     [[nodiscard]] bool ReadOrderOfBattle();
     [[nodiscard]] bool ReadHeader(std::istream &in);
     [[nodiscard]] bool ReadFileNames(std::istream &in);

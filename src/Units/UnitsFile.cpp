@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -168,6 +169,19 @@ std::string WrittenName(const String &name, const String &folder)
 bool Units::Read(std::istream &in, bool convert)
 {
     XC_TRACE(TraceMain);
+    // A file may ask for more memory than there is; that is its failure, not the program's.
+    try {
+        return ReadParts(in, convert);
+    } catch (const std::bad_alloc &) {
+        XC_LOG(LogToErrorLog, false, LogError, 1000, "in %s(), out of memory while reading",
+               "Units::Read");
+        _read_error = true;
+        return false;
+    }
+}
+
+bool Units::ReadParts(std::istream &in, bool convert)
+{
     ForgetReadError(in);
     Reset();
     if (!ReadHeader(in) || !ReadFileNames(in)) return false;
