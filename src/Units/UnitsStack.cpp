@@ -134,7 +134,9 @@ std::vector<HexStack::Node *> Units::Selection(int x, int y, const int *position
         // Position 0 would name the bottom counter; a selection counts from 1.
         if (positions[i] < 1) continue;
         HexStack::Node *node = stack.Get(positions[i]);
-        if (node != nullptr) nodes.push_back(node);
+        // A position given twice selects its counter once: it can be removed only once.
+        if (node != nullptr && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+            nodes.push_back(node);
     }
     return nodes;
 }

@@ -306,6 +306,22 @@ TEST_F(UnitsStack, SkirmishersDeployOnlyFromFormedInfantryAndCavalry)
     EXPECT_FALSE(units._units[2][2].Get(4)->_value.Has(CounterSkirmishers));
 }
 
+TEST_F(UnitsStack, PositionGivenTwiceMovesItsCounterOnce)
+{
+    Units units;
+    LoadTestBattle(units);
+    units.AddUnit(MakeCounter(units, "1.2", DirectionUp), 4, 4);
+    units.AddUnit(MakeCounter(units, "1.4", DirectionUp), 4, 4);
+    int twice[] = {2, 2, 7};
+    ASSERT_TRUE(units.MoveTo(4, 4, 8, 8, twice, 3));
+    EXPECT_EQ(units._units[8][8].Count(), 1);
+    EXPECT_EQ(units._units[4][4].Count(), 1);
+    int again[] = {1, 1};
+    units.EliminateUnits(4, 4, again, 2);
+    EXPECT_EQ(units._dead.Count(), 1);
+    EXPECT_EQ(units._lost_infantry[0], 450);
+}
+
 TEST_F(UnitsStack, CasualtiesKeepTheirMarkApart)
 {
     Units units;
