@@ -135,6 +135,24 @@ TEST_F(UnitsFile, WriteReadWriteGivesTheSameText)
     EXPECT_EQ(static_cast<unsigned char>(again._entry_cost[3][3]), 200);
 }
 
+TEST_F(UnitsFile, ScenarioWithCarriageReturnsReadsLikeTheOriginal)
+{
+    std::ifstream file("Scenarios/main.scn");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string crlf;
+    for (const char c : text.str()) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    Units plain;
+    ASSERT_TRUE(ReadText(plain, text.str(), false));
+    Units windows;
+    int line = 0;
+    ASSERT_TRUE(ReadText(windows, crlf, false, &line)) << "line " << line << Boxes();
+    EXPECT_EQ(WriteText(windows), WriteText(plain));
+}
+
 TEST_F(UnitsFile, WriterAlwaysWritesVersionNineteen)
 {
     Units units;
