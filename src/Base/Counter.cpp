@@ -79,6 +79,12 @@ bool ScalePoints(int &value, int factor)
     return true;
 }
 
+// A weapon code is read as the next character that is not white space.
+bool IsWeaponCode(char code)
+{
+    return std::isspace(static_cast<unsigned char>(code)) == 0;
+}
+
 void WriteIndent(std::ostream &out, int depth)
 {
     for (int i = 0; i < depth; ++i)
@@ -327,6 +333,7 @@ CompoundItem::~CompoundItem()
 
 bool CompoundItem::Read(std::istream &in)
 {
+    XC_TRACE(TraceFrequent);
     if (Depth() >= MaxItemDepth) return Fail();
     if (!ReadName(in)) return false;
     String word;
@@ -496,7 +503,7 @@ bool UnitItem::Write(std::ostream &out, int depth) const
     const auto *arm = std::find_if(ArmLetters.begin(), ArmLetters.end(), [this](const auto &a) {
         return a._arm == _arm && a._emplaced == _emplaced;
     });
-    if (arm == ArmLetters.end()) return false;
+    if (arm == ArmLetters.end() || !IsWeaponCode(_weapon)) return false;
     WriteHead(out, depth, "U");
     out << ' ' << _strength << ' ' << _quality << ' ' << arm->_letter << ' ' << _weapon << ' '
         << _extra << ' ' << _art;
@@ -557,7 +564,7 @@ bool Gunboat::Read(std::istream &in)
 
 bool Gunboat::Write(std::ostream &out, int depth) const
 {
-    if (_boats < 1) return false;
+    if (_boats < 1 || !IsWeaponCode(_weapon)) return false;
     WriteIndent(out, depth);
     out << 'G';
     if (_boats != 1) out << '.' << _boats;
@@ -651,10 +658,12 @@ bool ReadLineRest(std::istream &in, String &text)
             break;
         }
         if (c == '\n') break;
-        if (static_cast<int>(line.size()) >= String::MaxLineLength) return Fail(in);
+        // A String cannot hold a NUL; the line would not read back as it was.
+        if (c == '\0' || static_cast<int>(line.size()) >= String::MaxLineLength) return Fail(in);
         line.push_back(static_cast<char>(c));
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
     text = String(line);
     return true;
 }
@@ -1002,6 +1011,7 @@ bool Counter::Write(std::ostream &out, const OB &ob) const
 
 bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
 {
+    XC_TRACE(TraceFrequent);
     std::string path;
     if (!ReadItemPath(in, path)) return false;
     Item *item = ob.FindItem(path.c_str());

@@ -245,8 +245,8 @@ public:
     Item *_supply[2];
 };
 
-// The rest of the line without its line end or a carriage return before it; the end of the stream
-// ends the line. Fails only on a broken stream or a line over String::MaxLineLength.
+// The rest of the line without its line end or the carriage returns before it; the end of the
+// stream ends the line. Fails on a broken stream, a NUL byte or a line over String::MaxLineLength.
 [[nodiscard]] bool ReadLineRest(std::istream &in, String &text);
 
 // Reads one item path word; a word over OB::MaxPathLength characters fails the stream and sets the

@@ -426,6 +426,15 @@ TEST(OBRead, LinesMayEndInCarriageReturns)
     EXPECT_EQ(WriteText(dos), WriteText(plain));
 }
 
+TEST(OBRead, NamesHoldNoNulAndLoseTheirCarriageReturns)
+{
+    OB ob;
+    EXPECT_FALSE(ReadText(ob, std::string("3\nUnion L 1 2 3 A\0b\n", 21)));
+    EXPECT_TRUE(_read_error);
+    ASSERT_TRUE(ReadText(ob, "3\nUnion L 1 2 3 Ab\r\r\n"));
+    EXPECT_EQ(ob.FindItem("1")->_name, "Ab");
+}
+
 TEST(OBRead, EmptyNamesStayOnTheirLine)
 {
     OB ob;
@@ -462,6 +471,25 @@ TEST(OBWrite, AddsWagonsForSidesWithout)
                             0),
               0u)
         << written;
+}
+
+TEST(OBWrite, RefusesWhatWouldNotReadBack)
+{
+    OB ob;
+    auto unit = std::make_unique<UnitItem>(0, nullptr, false);
+    unit->_name = "No weapon";
+    ob._items.push_back(std::move(unit));
+    std::ostringstream out;
+    EXPECT_FALSE(ob.Write(out));
+
+    OB boats;
+    auto flotilla = std::make_unique<Gunboat>(0, nullptr, 2);
+    flotilla->_weapon = 'X';
+    flotilla->_name = "Two\nlines";
+    boats._items.push_back(std::move(flotilla));
+    EXPECT_FALSE(boats.Write(out));
+    static_cast<Gunboat *>(boats._items.front().get())->_name = "One line";
+    EXPECT_TRUE(boats.Write(out));
 }
 
 TEST(OBRead, NestingIsCapped)

@@ -1,0 +1,882 @@
+#include "common/platform/Dc.h"
+
+#include "common/platform/BmpFormat.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+constexpr QRgb BlackPixel = 0xFF000000u;
+constexpr QRgb WhitePixel = 0xFFFFFFFFu;
+constexpr QRgb ColourMask = 0x00FFFFFFu;
+// Dash and dot patterns of thin pens, in pixels on and off.
+constexpr int DashOn = 18;
+constexpr int DashOff = 6;
+constexpr int DotOn = 3;
+constexpr int DotOff = 3;
+
+bool NeedsSource(std::uint32_t rop)
+{
+    return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT;
+}
+
+bool IsKnownRop(std::uint32_t rop)
+{
+    return NeedsSource(rop) || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
+}
+
+QRgb Combine(std::uint32_t rop, QRgb source, QRgb destination, QRgb pattern)
+{
+    switch (rop) {
+    case SRCCOPY:
+        return source;
+    case SRCAND:
+        return (source & destination) | BlackPixel;
+    case SRCPAINT:
+        return source | destination;
+    case PATCOPY:
+        return pattern;
+    case BLACKNESS:
+        return BlackPixel;
+    default:
+        return WhitePixel;
+    }
+}
+
+// One axis of a stretch: for each destination pixel the run of source pixels it stands for.
+struct Span
+{
+    int _from;
+    int _to;
+};
+
+std::vector<Span> Spans(int source, int destination, bool merge)
+{
+    std::vector<Span> spans(static_cast<size_t>(destination));
+    for (int d = 0; d < destination; ++d) {
+        const long long s = source;
+        if (merge && destination < source) {
+            const int from = static_cast<int>(d * s / destination);
+            const int to = static_cast<int>((d + 1) * s / destination);
+            spans[static_cast<size_t>(d)] = {from, std::max(from + 1, to)};
+        } else {
+            const int at = static_cast<int>((2 * d + 1) * s / (2LL * destination));
+            spans[static_cast<size_t>(d)] = {at, at + 1};
+        }
+    }
+    return spans;
+}
+
+QImage Scale(const QImage &source, QSize size, int mode, bool monochrome)
+{
+    if (size == source.size()) return source;
+    if (mode == HALFTONE && !monochrome) {
+        return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    const bool merge = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    const bool keep_black = mode == BLACKONWHITE;
+    const std::vector<Span> columns = Spans(source.width(), size.width(), merge);
+    const std::vector<Span> rows = Spans(source.height(), size.height(), merge);
+    QImage scaled(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(scaled.scanLine(y));
+        const Span row_span = rows[static_cast<size_t>(y)];
+        for (int x = 0; x < size.width(); ++x) {
+            const Span column_span = columns[static_cast<size_t>(x)];
+            QRgb merged = keep_black ? WhitePixel : BlackPixel;
+            for (int sy = row_span._from; sy < row_span._to; ++sy) {
+                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(sy));
+                for (int sx = column_span._from; sx < column_span._to; ++sx)
+                    merged = keep_black ? (merged & in[sx]) : (merged | in[sx]);
+            }
+            out[x] = merged | BlackPixel;
+        }
+    }
+    return scaled;
+}
+
+struct DibShape
+{
+    int _width = 0;
+    int _height = 0;
+    int _bits = 0;
+    std::int64_t _row_bytes = 0;
+};
+
+bool ShapeOf(const XCDibRef &dib, DibShape &shape)
+{
+    if (dib._header == nullptr || dib._bits == nullptr) return false;
+    const BmpInfoHeader header = DecodeBmpInfoHeader(dib._header);
+    shape._width = header._width;
+    shape._height = header._height;
+    shape._bits = header._bit_count;
+    shape._row_bytes = BmpRowBytes(shape._width, shape._bits);
+    return BmpImageBytes(shape._width, shape._height, shape._bits) >= 0 &&
+           dib._colors <= BmpColorsForBits(shape._bits) && (dib._colors == 0 || dib._table);
+}
+
+std::vector<QRgb> ColourTable(const XCDibRef &dib, const XCPalette *palette)
+{
+    std::vector<QRgb> colours(static_cast<size_t>(dib._colors), BlackPixel);
+    for (int i = 0; i < dib._colors; ++i) {
+        const unsigned char *entry = dib._table + static_cast<ptrdiff_t>(i) * 4;
+        if (dib._usage == DIB_PAL_COLORS) {
+            const int index = dib._table[2 * i] | dib._table[2 * i + 1] << 8;
+            if (palette != nullptr && palette->EntryCount() > 0) {
+                const XCPaletteEntry &e = palette->Entry(index < palette->EntryCount() ? index : 0);
+                colours[static_cast<size_t>(i)] = qRgb(e._red, e._green, e._blue);
+            }
+        } else {
+            colours[static_cast<size_t>(i)] = qRgb(entry[2], entry[1], entry[0]);
+        }
+    }
+    return colours;
+}
+
+int IndexAt(const unsigned char *row, int x, int bits)
+{
+    switch (bits) {
+    case 8:
+        return row[x];
+    case 4:
+        return (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+    default:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+}
+
+void PutIndex(unsigned char *row, int x, int bits, int index)
+{
+    switch (bits) {
+    case 8:
+        row[x] = static_cast<unsigned char>(index);
+        break;
+    case 4:
+        if (x % 2 == 0)
+            row[x / 2] = static_cast<unsigned char>((row[x / 2] & 0x0F) | index << 4);
+        else
+            row[x / 2] = static_cast<unsigned char>((row[x / 2] & 0xF0) | index);
+        break;
+    default: {
+        const int bit = 7 - x % 8;
+        row[x / 8] = static_cast<unsigned char>((row[x / 8] & ~(1 << bit)) | (index & 1) << bit);
+        break;
+    }
+    }
+}
+
+// The table entry of a colour: an exact match, else the nearest.
+int NearestIndex(const std::vector<QRgb> &table, QRgb pixel)
+{
+    int best = 0;
+    long best_distance = -1;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const long dr = qRed(table[i]) - qRed(pixel);
+        const long dg = qGreen(table[i]) - qGreen(pixel);
+        const long db = qBlue(table[i]) - qBlue(pixel);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || distance < best_distance) {
+            best = static_cast<int>(i);
+            best_distance = distance;
+            if (distance == 0) break;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source)
+{
+    DibShape shape;
+    if (!ShapeOf(dib, shape)) return QImage();
+    const QRect area = source.intersected(QRect(0, 0, shape._width, shape._height));
+    if (area.isEmpty()) return QImage();
+    const std::vector<QRgb> colours = ColourTable(dib, palette);
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        const int dib_row = shape._height - 1 - (area.top() + y);
+        const unsigned char *row = dib._bits + dib_row * shape._row_bytes;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < area.width(); ++x) {
+            const int px = area.left() + x;
+            if (shape._bits == 24) {
+                const unsigned char *p = row + 3 * px;
+                out[x] = qRgb(p[2], p[1], p[0]);
+                continue;
+            }
+            const int index = IndexAt(row, px, shape._bits);
+            out[x] = index < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(index)]
+                                                              : BlackPixel;
+        }
+    }
+    return image;
+}
+
+XCDCState::XCDCState()
+{
+    (void)_stock_bitmap.Create(1, 1, true);
+    Reset();
+}
+
+void XCDCState::Reset()
+{
+    _now = Saved{&_stock_bitmap, XCPen{}, XCBrush{},        XCFont{},     nullptr,   BlackColour,
+                 WhiteColour,    OPAQUE,  TA_LEFT | TA_TOP, BLACKONWHITE, ALTERNATE, QPoint(),
+                 std::nullopt,   {},      QPoint()};
+    _saved.clear();
+}
+
+XCDC::XCDC() = default;
+
+XCDC::XCDC(QPainter *painter, QSize size)
+    : _state(std::make_unique<XCDCState>())
+    , _painter(painter)
+    , _window_size(size)
+{
+    _state->_now._bitmap = nullptr;
+}
+
+XCDC::~XCDC() = default;
+
+void XCDC::Attach(std::unique_ptr<XCDCState> state)
+{
+    _state = std::move(state);
+}
+
+std::unique_ptr<XCDCState> XCDC::Detach()
+{
+    return std::move(_state);
+}
+
+XCDeviceBitmap *XCDC::SelectObject(XCDeviceBitmap *bitmap)
+{
+    if (!_state || _painter != nullptr || bitmap == nullptr) return nullptr;
+    return std::exchange(_state->_now._bitmap, bitmap);
+}
+
+XCPen XCDC::SelectObject(const XCPen &pen)
+{
+    return _state ? std::exchange(_state->_now._pen, pen) : XCPen{};
+}
+
+XCBrush XCDC::SelectObject(const XCBrush &brush)
+{
+    return _state ? std::exchange(_state->_now._brush, brush) : XCBrush{};
+}
+
+XCFont XCDC::SelectObject(const XCFont &font)
+{
+    return _state ? std::exchange(_state->_now._font, font) : XCFont{};
+}
+
+const XCPalette *XCDC::SelectPalette(const XCPalette *palette, bool)
+{
+    return _state ? std::exchange(_state->_now._palette, palette) : nullptr;
+}
+
+XCDeviceBitmap *XCDC::SelectedBitmap() const
+{
+    return _state ? _state->_now._bitmap : nullptr;
+}
+
+const XCPen &XCDC::Pen() const
+{
+    return _state->_now._pen;
+}
+const XCBrush &XCDC::Brush() const
+{
+    return _state->_now._brush;
+}
+const XCFont &XCDC::Font() const
+{
+    return _state->_now._font;
+}
+
+Colour XCDC::SetTextColor(Colour colour)
+{
+    return _state ? std::exchange(_state->_now._text_colour, colour) : InvalidColour;
+}
+
+Colour XCDC::GetTextColor() const
+{
+    return _state ? _state->_now._text_colour : InvalidColour;
+}
+
+Colour XCDC::SetBkColor(Colour colour)
+{
+    return _state ? std::exchange(_state->_now._bk_colour, colour) : InvalidColour;
+}
+
+Colour XCDC::GetBkColor() const
+{
+    return _state ? _state->_now._bk_colour : InvalidColour;
+}
+
+int XCDC::SetBkMode(int mode)
+{
+    return _state ? std::exchange(_state->_now._bk_mode, mode) : 0;
+}
+
+int XCDC::SetTextAlign(int align)
+{
+    return _state ? std::exchange(_state->_now._text_align, align) : 0;
+}
+
+int XCDC::SetStretchBltMode(int mode)
+{
+    if (!_state || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    return std::exchange(_state->_now._stretch_mode, mode);
+}
+
+int XCDC::GetStretchBltMode() const
+{
+    return _state ? _state->_now._stretch_mode : 0;
+}
+
+int XCDC::SetPolyFillMode(int mode)
+{
+    if (!_state || (mode != ALTERNATE && mode != WINDING)) return 0;
+    return std::exchange(_state->_now._fill_mode, mode);
+}
+
+QPoint XCDC::SetViewportOrg(int x, int y)
+{
+    return _state ? std::exchange(_state->_now._origin, QPoint(x, y)) : QPoint();
+}
+
+QPoint XCDC::GetViewportOrg() const
+{
+    return _state ? _state->_now._origin : QPoint();
+}
+
+void XCDC::SelectClipRgn(const XCRegion *region)
+{
+    if (!_state) return;
+    if (region == nullptr)
+        _state->_now._clip.reset();
+    else
+        _state->_now._clip = region->ToQRegion();
+}
+
+void XCDC::PushClip(const XCRegion &region)
+{
+    if (!_state) return;
+    std::vector<QRegion> &stack = _state->_now._clip_stack;
+    QRegion top = region.ToQRegion();
+    if (!stack.empty()) top = top.intersected(stack.back());
+    stack.push_back(top);
+    _state->_now._clip = top;
+}
+
+void XCDC::PopClip()
+{
+    if (!_state) return;
+    std::vector<QRegion> &stack = _state->_now._clip_stack;
+    if (!stack.empty()) stack.pop_back();
+    if (stack.empty())
+        _state->_now._clip.reset();
+    else
+        _state->_now._clip = stack.back();
+}
+
+int XCDC::ClipDepth() const
+{
+    return _state ? static_cast<int>(_state->_now._clip_stack.size()) : 0;
+}
+
+bool XCDC::IsVisible(int x, int y) const
+{
+    if (!_state) return false;
+    const QPoint device = QPoint(x, y) + _state->_now._origin;
+    return !_state->_now._clip || _state->_now._clip->contains(device);
+}
+
+int XCDC::SaveDC()
+{
+    if (!_state) return 0;
+    _state->_saved.push_back(_state->_now);
+    return static_cast<int>(_state->_saved.size());
+}
+
+bool XCDC::RestoreDC(int saved)
+{
+    if (!_state) return false;
+    const int count = static_cast<int>(_state->_saved.size());
+    const int n = saved < 0 ? count + 1 + saved : saved;
+    if (n < 1 || n > count) return false;
+    _state->_now = _state->_saved[static_cast<size_t>(n - 1)];
+    _state->_saved.resize(static_cast<size_t>(n - 1));
+    return true;
+}
+
+QImage *XCDC::TargetImage() const
+{
+    if (!_state || _painter != nullptr || _state->_now._bitmap == nullptr) return nullptr;
+    return &_state->_now._bitmap->Image();
+}
+
+bool XCDC::TargetIsMonochrome() const
+{
+    return TargetImage() != nullptr && _state->_now._bitmap->IsMonochrome();
+}
+
+Colour XCDC::Drawable(Colour colour) const
+{
+    if (!TargetIsMonochrome()) return colour & ColourMask;
+    return FromPixel(MonochromePixel(ToPixel(colour)));
+}
+
+// Runs a drawing step on a painter set up with the clip (device pixels) and then the origin.
+template <typename Draw>
+bool XCDC::Paint(Draw draw)
+{
+    if (!_state) return false;
+    const XCDCState::Saved &now = _state->_now;
+    if (_painter != nullptr) {
+        _painter->save();
+        _painter->resetTransform();
+        if (now._clip)
+            _painter->setClipRegion(*now._clip);
+        else
+            _painter->setClipping(false);
+        _painter->translate(now._origin);
+        _painter->setRenderHint(QPainter::Antialiasing, false);
+        draw(*_painter);
+        _painter->restore();
+        return true;
+    }
+    QImage *image = TargetImage();
+    if (image == nullptr || image->isNull()) return false;
+    QPainter painter(image);
+    if (now._clip) painter.setClipRegion(*now._clip);
+    painter.translate(now._origin);
+    draw(painter);
+    return true;
+}
+
+bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
+                Colour from_bk, std::uint32_t rop)
+{
+    if (!_state || !IsKnownRop(rop)) return false;
+    const XCDCState::Saved &now = _state->_now;
+    QImage *target = TargetImage();
+    const QSize target_size = _painter != nullptr ? _window_size
+                              : target != nullptr ? target->size()
+                                                  : QSize();
+    QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
+    if (NeedsSource(rop)) area = area.intersected(QRect(to.topLeft() - from_at, from.size()));
+    if (area.isEmpty() || (rop == PATCOPY && now._brush._hollow)) return true;
+    QRegion region(area);
+    if (now._clip) region = region.intersected(*now._clip);
+
+    // A copy within one bitmap reads from a copy of its source part, so it behaves as a move.
+    QImage moved;
+    const QImage *source = &from;
+    QPoint source_origin = area.topLeft() - to.topLeft() + from_at;
+    if (NeedsSource(rop) && target != nullptr && from.constBits() == target->constBits()) {
+        moved = from.copy(QRect(source_origin, area.size()));
+        source = &moved;
+        source_origin = QPoint(0, 0);
+    }
+
+    const bool to_monochrome = TargetIsMonochrome();
+    const QRgb bk = ToPixel(now._bk_colour);
+    const QRgb text = ToPixel(now._text_colour);
+    const QRgb key = ToPixel(from_bk) & ColourMask;
+    const QRgb pattern = ToPixel(Drawable(now._brush._colour));
+    // Monochrome to colour: white takes the background colour, black the text colour. Colour to
+    // monochrome: the source's background colour becomes white, every other colour black.
+    auto convert = [&](QRgb s) {
+        if (from_monochrome && !to_monochrome) return (s & ColourMask) == ColourMask ? bk : text;
+        if (!from_monochrome && to_monochrome)
+            return (s & ColourMask) == key ? WhitePixel : BlackPixel;
+        return s | BlackPixel;
+    };
+    // Source pixel of destination (x, y): row source_row(y), column x + shift.
+    const int shift = source_origin.x() - area.left();
+    auto source_row = [&](int y) -> const QRgb * {
+        if (!NeedsSource(rop)) return nullptr;
+        return reinterpret_cast<const QRgb *>(
+            source->constScanLine(source_origin.y() + y - area.top()));
+    };
+
+    if (_painter != nullptr) {
+        if (rop == SRCAND || rop == SRCPAINT) return false;
+        QImage piece(area.size(), QImage::Format_RGB32);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto *out = reinterpret_cast<QRgb *>(piece.scanLine(y - area.top()));
+            const QRgb *in = source_row(y);
+            for (int x = area.left(); x <= area.right(); ++x)
+                out[x - area.left()] = Combine(rop, in ? convert(in[x + shift]) : 0, 0, pattern);
+        }
+        _painter->save();
+        _painter->resetTransform();
+        _painter->setClipRegion(region);
+        _painter->drawImage(area.topLeft(), piece);
+        _painter->restore();
+        return true;
+    }
+
+    for (const QRect &r : region) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto *out = reinterpret_cast<QRgb *>(target->scanLine(y));
+            const QRgb *in = source_row(y);
+            if (rop == SRCCOPY && from_monochrome == to_monochrome) {
+                std::memmove(out + r.left(), in + r.left() + shift,
+                             static_cast<size_t>(r.width()) * sizeof(QRgb));
+                continue;
+            }
+            for (int x = r.left(); x <= r.right(); ++x)
+                out[x] = Combine(rop, in ? convert(in[x + shift]) : 0, out[x], pattern);
+        }
+    }
+    return true;
+}
+
+bool XCDC::BitBlt(int x, int y, int width, int height, const XCDC *source, int source_x,
+                  int source_y, std::uint32_t rop)
+{
+    if (!_state || width <= 0 || height <= 0) return false;
+    const QRect to(QPoint(x, y) + _state->_now._origin, QSize(width, height));
+    if (!NeedsSource(rop)) return Blit(to, QImage(), QPoint(), false, WhiteColour, rop);
+    const QImage *image = source == nullptr ? nullptr : source->TargetImage();
+    if (image == nullptr) return false;
+    const QPoint from = QPoint(source_x, source_y) + source->GetViewportOrg();
+    return Blit(to, *image, from, source->TargetIsMonochrome(), source->GetBkColor(), rop);
+}
+
+bool XCDC::StretchBlt(int x, int y, int width, int height, const XCDC *source, int source_x,
+                      int source_y, int source_width, int source_height, std::uint32_t rop)
+{
+    if (!_state || width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0)
+        return false;
+    if (width == source_width && height == source_height)
+        return BitBlt(x, y, width, height, source, source_x, source_y, rop);
+    if (!NeedsSource(rop)) return PatBlt(x, y, width, height, rop);
+    const QImage *image = source == nullptr ? nullptr : source->TargetImage();
+    if (image == nullptr) return false;
+    const QRect from(QPoint(source_x, source_y) + source->GetViewportOrg(),
+                     QSize(source_width, source_height));
+    const QRect to(QPoint(x, y) + _state->_now._origin, QSize(width, height));
+    const QRect kept = from.intersected(QRect(QPoint(0, 0), image->size()));
+    if (kept.isEmpty()) return true;
+    // The part of the destination that the kept source maps to, in proportion.
+    auto map = [](int offset, int to_size, int from_size) {
+        return static_cast<int>(static_cast<long long>(offset) * to_size / from_size);
+    };
+    const int left = to.left() + map(kept.left() - from.left(), width, source_width);
+    const int right =
+        to.left() + map(kept.left() + kept.width() - from.left(), width, source_width);
+    const int top = to.top() + map(kept.top() - from.top(), height, source_height);
+    const int bottom =
+        to.top() + map(kept.top() + kept.height() - from.top(), height, source_height);
+    if (right <= left || bottom <= top) return true;
+    const bool monochrome = source->TargetIsMonochrome();
+    const QImage scaled = Scale(image->copy(kept), QSize(right - left, bottom - top),
+                                _state->_now._stretch_mode, monochrome);
+    return Blit(QRect(left, top, right - left, bottom - top), scaled, QPoint(), monochrome,
+                source->GetBkColor(), rop);
+}
+
+bool XCDC::PatBlt(int x, int y, int width, int height, std::uint32_t rop)
+{
+    if (!_state || width <= 0 || height <= 0 || NeedsSource(rop)) return false;
+    return Blit(QRect(QPoint(x, y) + _state->_now._origin, QSize(width, height)), QImage(),
+                QPoint(), false, WhiteColour, rop);
+}
+
+bool XCDC::SetDIBitsToDevice(int x, int y, int width, int height, int source_x, int source_y,
+                             const XCDibRef &dib)
+{
+    if (!_state || width <= 0 || height <= 0) return false;
+    const QRect wanted(source_x, source_y, width, height);
+    const QImage part = DibToImage(dib, _state->_now._palette, wanted);
+    if (part.isNull()) return false;
+    // Pixels of the wanted rectangle that lie outside the picture are left alone.
+    const QPoint shift = QPoint(std::max(0, -source_x), std::max(0, -source_y));
+    const QRect to(QPoint(x, y) + shift + _state->_now._origin, part.size());
+    return Blit(to, part, QPoint(), false, WhiteColour, SRCCOPY);
+}
+
+bool XCDC::StretchDIBits(int x, int y, int width, int height, int source_x, int source_y,
+                         int source_width, int source_height, const XCDibRef &dib,
+                         std::uint32_t rop)
+{
+    if (!_state || source_width <= 0 || source_height <= 0) return false;
+    const QImage part = DibToImage(dib, _state->_now._palette,
+                                   QRect(source_x, source_y, source_width, source_height));
+    if (part.isNull()) return false;
+    XCDeviceBitmap bitmap;
+    if (!bitmap.Attach(part)) return false;
+    XCDC from;
+    from.Attach(std::make_unique<XCDCState>());
+    from.SelectObject(&bitmap);
+    // The cut picture starts at the wanted rectangle's first pixel inside the picture.
+    return StretchBlt(x, y, width, height, &from, std::min(0, source_x), std::min(0, source_y),
+                      source_width, source_height, rop);
+}
+
+bool XCDC::SetDIBits(XCDeviceBitmap &bitmap, const XCDibRef &dib) const
+{
+    DibShape shape;
+    if (bitmap.IsNull() || !ShapeOf(dib, shape)) return false;
+    const QImage picture = DibToImage(dib, _state ? _state->_now._palette : nullptr,
+                                      QRect(0, 0, shape._width, shape._height));
+    QImage &image = bitmap.Image();
+    const int rows = std::min(image.height(), picture.height());
+    const int columns = std::min(image.width(), picture.width());
+    for (int k = 0; k < rows; ++k) {
+        const auto *in =
+            reinterpret_cast<const QRgb *>(picture.constScanLine(picture.height() - 1 - k));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(image.height() - 1 - k));
+        for (int x = 0; x < columns; ++x)
+            out[x] = bitmap.IsMonochrome() ? MonochromePixel(in[x]) : in[x];
+    }
+    return true;
+}
+
+bool XCDC::GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const
+{
+    DibShape shape;
+    if (bitmap.IsNull() || !ShapeOf(dib, shape) || dib._usage != DIB_RGB_COLORS) return false;
+    const std::vector<QRgb> table = ColourTable(dib, nullptr);
+    if (shape._bits != 24 && table.empty()) return false;
+    std::unordered_map<QRgb, int> found;
+    const QImage &image = bitmap.Image();
+    const int rows = std::min(image.height(), shape._height);
+    const int columns = std::min(image.width(), shape._width);
+    for (int k = 0; k < rows; ++k) {
+        const auto *in =
+            reinterpret_cast<const QRgb *>(image.constScanLine(image.height() - 1 - k));
+        unsigned char *row = dib._bits + k * shape._row_bytes;
+        for (int x = 0; x < columns; ++x) {
+            const QRgb pixel = in[x] | BlackPixel;
+            if (shape._bits == 24) {
+                row[3 * x] = static_cast<unsigned char>(qBlue(pixel));
+                row[3 * x + 1] = static_cast<unsigned char>(qGreen(pixel));
+                row[3 * x + 2] = static_cast<unsigned char>(qRed(pixel));
+                continue;
+            }
+            auto it = found.find(pixel);
+            if (it == found.end()) it = found.emplace(pixel, NearestIndex(table, pixel)).first;
+            PutIndex(row, x, shape._bits, it->second);
+        }
+    }
+    return true;
+}
+
+QPoint XCDC::MoveTo(int x, int y)
+{
+    return _state ? std::exchange(_state->_now._position, QPoint(x, y)) : QPoint();
+}
+
+void XCDC::LineFrom(QPoint from, QPoint to)
+{
+    const XCPen pen = _state->_now._pen;
+    if (pen.IsNull()) return;
+    const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
+    if (pen._width > 1) {
+        Paint([&](QPainter &p) {
+            p.setPen(QPen(colour, pen._width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLine(from, to);
+        });
+        return;
+    }
+    // Thin lines step pixel by pixel and stop short of their end, as callers join them.
+    QPolygon dots;
+    int x = from.x();
+    int y = from.y();
+    const int dx = std::abs(to.x() - x);
+    const int dy = -std::abs(to.y() - y);
+    const int sx = x < to.x() ? 1 : -1;
+    const int sy = y < to.y() ? 1 : -1;
+    int error = dx + dy;
+    for (int step = 0; x != to.x() || y != to.y(); ++step) {
+        const bool on = pen._style == PS_DASH  ? step % (DashOn + DashOff) < DashOn
+                        : pen._style == PS_DOT ? step % (DotOn + DotOff) < DotOn
+                                               : true;
+        if (on) dots << QPoint(x, y);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    Paint([&](QPainter &p) {
+        p.setPen(QPen(colour, 1));
+        p.drawPoints(dots);
+    });
+}
+
+bool XCDC::LineTo(int x, int y)
+{
+    if (!_state) return false;
+    LineFrom(_state->_now._position, QPoint(x, y));
+    _state->_now._position = QPoint(x, y);
+    return true;
+}
+
+bool XCDC::Polyline(const QPoint *points, int count)
+{
+    if (!_state || points == nullptr || count < 2) return false;
+    for (int i = 1; i < count; ++i)
+        LineFrom(points[i - 1], points[i]);
+    return true;
+}
+
+namespace {
+
+void SetUp(QPainter &p, const XCPen &pen, Colour pen_colour, const XCBrush &brush,
+           Colour brush_colour)
+{
+    if (pen.IsNull())
+        p.setPen(Qt::NoPen);
+    else
+        p.setPen(QPen(QColor::fromRgb(ToPixel(pen_colour)), std::max(1, pen._width)));
+    if (brush._hollow)
+        p.setBrush(Qt::NoBrush);
+    else
+        p.setBrush(QColor::fromRgb(ToPixel(brush_colour)));
+}
+
+} // namespace
+
+bool XCDC::Polygon(const QPoint *points, int count)
+{
+    if (!_state || points == nullptr || count < 2) return false;
+    QPolygon polygon(count);
+    for (int i = 0; i < count; ++i)
+        polygon[i] = points[i];
+    const XCDCState::Saved &now = _state->_now;
+    const Qt::FillRule rule = now._fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    return Paint([&](QPainter &p) {
+        SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
+        p.drawPolygon(polygon, rule);
+    });
+}
+
+bool XCDC::Rectangle(int left, int top, int right, int bottom)
+{
+    if (!_state || right <= left || bottom <= top) return false;
+    const XCDCState::Saved &now = _state->_now;
+    return Paint([&](QPainter &p) {
+        SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
+        p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    });
+}
+
+bool XCDC::Ellipse(int left, int top, int right, int bottom)
+{
+    if (!_state || right <= left || bottom <= top) return false;
+    const XCDCState::Saved &now = _state->_now;
+    return Paint([&](QPainter &p) {
+        SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
+        p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    });
+}
+
+bool XCDC::FillRect(const XCRect &rect, const XCBrush &brush)
+{
+    if (!_state || rect.IsEmpty() || brush._hollow) return false;
+    const QColor colour = QColor::fromRgb(ToPixel(Drawable(brush._colour)));
+    return Paint([&](QPainter &p) { p.fillRect(rect.ToQRect(), colour); });
+}
+
+void XCDC::FillSolidRect(const XCRect &rect, Colour colour)
+{
+    (void)FillRect(rect, XCBrush::Solid(colour));
+}
+
+Colour XCDC::SetPixel(int x, int y, Colour colour)
+{
+    QImage *image = TargetImage();
+    if (image == nullptr) return InvalidColour;
+    const QPoint device = QPoint(x, y) + _state->_now._origin;
+    if (!image->rect().contains(device) || !IsVisible(x, y)) return InvalidColour;
+    const QRgb pixel = ToPixel(Drawable(colour));
+    image->setPixel(device, pixel);
+    return FromPixel(pixel);
+}
+
+Colour XCDC::GetPixel(int x, int y) const
+{
+    const QImage *image = TargetImage();
+    if (image == nullptr) return InvalidColour;
+    const QPoint device = QPoint(x, y) + _state->_now._origin;
+    if (!image->rect().contains(device)) return InvalidColour;
+    return FromPixel(image->pixel(device));
+}
+
+bool XCDC::TextOut(int x, int y, const QString &text)
+{
+    if (!_state) return false;
+    const XCDCState::Saved &now = _state->_now;
+    const QFont &font = now._font.ToQFont();
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.ascent() + metrics.descent();
+    const int horizontal = now._text_align & TA_CENTER;
+    const int vertical = now._text_align & TA_BASELINE;
+    const int left = horizontal == TA_CENTER  ? x - width / 2
+                     : horizontal == TA_RIGHT ? x - width
+                                              : x;
+    const int top = vertical == TA_BASELINE ? y - metrics.ascent()
+                    : vertical == TA_BOTTOM ? y - height
+                                            : y;
+    const QColor text_colour = QColor::fromRgb(ToPixel(Drawable(now._text_colour)));
+    const QColor bk_colour = QColor::fromRgb(ToPixel(Drawable(now._bk_colour)));
+    const bool opaque = now._bk_mode == OPAQUE;
+    return Paint([&](QPainter &p) {
+        if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
+        p.setFont(font);
+        p.setPen(text_colour);
+        p.drawText(QPoint(left, top + metrics.ascent()), text);
+    });
+}
+
+bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
+{
+    if (!_state) return false;
+    const XCDCState::Saved &now = _state->_now;
+    const QFont &font = now._font.ToQFont();
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.ascent() + metrics.descent();
+    const int left = (format & DT_CENTER) != 0  ? rect._left + (rect.Width() - width) / 2
+                     : (format & DT_RIGHT) != 0 ? rect._right - width
+                                                : rect._left;
+    const int top = (format & DT_VCENTER) != 0  ? rect._top + (rect.Height() - height) / 2
+                    : (format & DT_BOTTOM) != 0 ? rect._bottom - height
+                                                : rect._top;
+    const QColor text_colour = QColor::fromRgb(ToPixel(Drawable(now._text_colour)));
+    const QColor bk_colour = QColor::fromRgb(ToPixel(Drawable(now._bk_colour)));
+    const bool opaque = now._bk_mode == OPAQUE;
+    return Paint([&](QPainter &p) {
+        p.setClipRect(rect.ToQRect(), Qt::IntersectClip);
+        if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
+        p.setFont(font);
+        p.setPen(text_colour);
+        p.drawText(QPoint(left, top + metrics.ascent()), text);
+    });
+}
+
+QSize XCDC::GetTextExtent(const QString &text) const
+{
+    if (!_state) return QSize();
+    const QFontMetrics metrics(_state->_now._font.ToQFont());
+    return QSize(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+}

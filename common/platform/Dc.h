@@ -1,0 +1,180 @@
+#pragma once
+// The device context: draws into the bitmap selected in it (a memory surface) or onto a window
+// through a painter, with the selected pen, brush, font and palette, text and background colours,
+// a drawing origin, a clip region with a stack, and copies by raster operation.
+
+#include "common/platform/Gdi.h"
+
+#include <QPoint>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// The rows of a device-independent picture as a transfer reads or writes them: the 40-byte
+// header, the colour table (RGB entries, or 16-bit palette indices when _usage is 1) and the
+// rows, bottom row first.
+struct XCDibRef
+{
+    const unsigned char *_header = nullptr;
+    unsigned char *_table = nullptr;
+    unsigned char *_bits = nullptr;
+    int _colors = 0;
+    int _usage = 0; // 0 RGB table, 1 palette indices
+};
+constexpr int DIB_RGB_COLORS = 0;
+constexpr int DIB_PAL_COLORS = 1;
+
+// The pixels of a picture's source rectangle (top-left origin), as a colour image; a null image
+// when the picture is unsound or the rectangle lies outside it.
+QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source);
+
+// All of a device context's state. Memory device contexts hand it on through a pool, so it is the
+// "handle" that outlives the object using it.
+class XCDCState
+{
+public:
+    XCDCState();
+    // Back to a fresh context's state: its own one-pixel monochrome bitmap, default objects.
+    void Reset();
+
+private:
+    friend class XCDC;
+    struct Saved
+    {
+        XCDeviceBitmap *_bitmap;
+        XCPen _pen;
+        XCBrush _brush;
+        XCFont _font;
+        const XCPalette *_palette;
+        Colour _text_colour;
+        Colour _bk_colour;
+        int _bk_mode;
+        int _text_align;
+        int _stretch_mode;
+        int _fill_mode;
+        QPoint _origin;
+        std::optional<QRegion> _clip;
+        std::vector<QRegion> _clip_stack;
+        QPoint _position;
+    };
+
+    XCDeviceBitmap _stock_bitmap;
+    Saved _now;
+    std::vector<Saved> _saved;
+};
+
+class XCDC
+{
+public:
+    // A context with no state attached; drawing does nothing until one is.
+    XCDC();
+    // A window's context during painting: draws through the painter onto a surface of that size.
+    XCDC(QPainter *painter, QSize size);
+    virtual ~XCDC();
+    XCDC(const XCDC &) = delete;
+    XCDC &operator=(const XCDC &) = delete;
+
+    void Attach(std::unique_ptr<XCDCState> state);
+    std::unique_ptr<XCDCState> Detach();
+    const XCDCState *Handle() const { return _state.get(); }
+    bool IsWindow() const { return _painter != nullptr; }
+
+    // Selections return what was selected before.
+    XCDeviceBitmap *SelectObject(XCDeviceBitmap *bitmap);
+    XCPen SelectObject(const XCPen &pen);
+    XCBrush SelectObject(const XCBrush &brush);
+    XCFont SelectObject(const XCFont &font);
+    const XCPalette *SelectPalette(const XCPalette *palette, bool background);
+    // True colour needs no realising; answers the number of entries mapped, 0.
+    int RealizePalette() { return 0; }
+    XCDeviceBitmap *SelectedBitmap() const;
+    const XCPen &Pen() const;
+    const XCBrush &Brush() const;
+    const XCFont &Font() const;
+
+    Colour SetTextColor(Colour colour);
+    Colour GetTextColor() const;
+    Colour SetBkColor(Colour colour);
+    Colour GetBkColor() const;
+    int SetBkMode(int mode);
+    int SetTextAlign(int align);
+    int SetStretchBltMode(int mode);
+    int GetStretchBltMode() const;
+    int SetPolyFillMode(int mode);
+
+    // Logical (0,0) lands on device pixel origin; answers the previous origin.
+    QPoint SetViewportOrg(int x, int y);
+    QPoint GetViewportOrg() const;
+
+    // Clip regions are in device pixels. Selecting null removes the clip.
+    void SelectClipRgn(const XCRegion *region);
+    // Pushes the region, cut to the current top when the stack is not empty, and clips to it.
+    void PushClip(const XCRegion &region);
+    // Drops the top and clips to the new top, or to nothing when the stack is empty.
+    void PopClip();
+    int ClipDepth() const;
+    bool IsVisible(int x, int y) const;
+
+    // Saves the whole state; RestoreDC(-1) takes back the last save, RestoreDC(n) the n-th.
+    int SaveDC();
+    bool RestoreDC(int saved);
+
+    // Copies by raster operation; the source may be null only for operations without a source.
+    // Parts of the rectangles outside either bitmap are left alone; a copy within one bitmap
+    // behaves as a move.
+    bool BitBlt(int x, int y, int width, int height, const XCDC *source, int source_x, int source_y,
+                std::uint32_t rop);
+    bool StretchBlt(int x, int y, int width, int height, const XCDC *source, int source_x,
+                    int source_y, int source_width, int source_height, std::uint32_t rop);
+    bool PatBlt(int x, int y, int width, int height, std::uint32_t rop);
+
+    // Device-independent transfers; source points and rectangles count rows from the top.
+    bool SetDIBitsToDevice(int x, int y, int width, int height, int source_x, int source_y,
+                           const XCDibRef &dib);
+    bool StretchDIBits(int x, int y, int width, int height, int source_x, int source_y,
+                       int source_width, int source_height, const XCDibRef &dib, std::uint32_t rop);
+    // All rows of the picture into the bitmap (bottom rows aligned), or of the bitmap into it.
+    bool SetDIBits(XCDeviceBitmap &bitmap, const XCDibRef &dib) const;
+    bool GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const;
+
+    QPoint MoveTo(int x, int y);
+    // The line from the current position; like every line, it leaves out its end pixel.
+    bool LineTo(int x, int y);
+    bool Polyline(const QPoint *points, int count);
+    bool Polygon(const QPoint *points, int count);
+    bool Rectangle(int left, int top, int right, int bottom);
+    bool Ellipse(int left, int top, int right, int bottom);
+    bool FillRect(const XCRect &rect, const XCBrush &brush);
+    void FillSolidRect(const XCRect &rect, Colour colour);
+    Colour SetPixel(int x, int y, Colour colour);
+    // The colour at a logical point; -1 (as a colour) outside the bitmap.
+    Colour GetPixel(int x, int y) const;
+
+    // Text at the reference point of the text alignment.
+    bool TextOut(int x, int y, const QString &text);
+    bool DrawText(const QString &text, const XCRect &rect, unsigned format);
+    QSize GetTextExtent(const QString &text) const;
+
+private:
+    template <typename Draw>
+    bool Paint(Draw draw);
+    // to in device pixels; from_at is the pixel of from that lands on to's top-left corner.
+    bool Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
+              Colour from_bk, std::uint32_t rop);
+    QImage *TargetImage() const;
+    bool TargetIsMonochrome() const;
+    Colour Drawable(Colour colour) const;
+    void LineFrom(QPoint from, QPoint to);
+
+    std::unique_ptr<XCDCState> _state;
+    QPainter *_painter = nullptr;
+    QSize _window_size;
+};
+
+constexpr Colour InvalidColour = 0xFFFFFFFF;

@@ -1,0 +1,259 @@
+#include "common/vulm/lib/Bitmap.h"
+
+#include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Dib.h"
+
+namespace {
+
+// Shrinking a colour bitmap by dropping or merging pixels looks ragged; averaging looks right.
+int ColourStretchMode(int mode)
+{
+    return mode == BLACKONWHITE || mode == WHITEONBLACK ? HALFTONE : mode;
+}
+
+} // namespace
+
+XCBitmap::XCBitmap(const XCDC *dc, int width, int height)
+{
+    XC_TRACE(TraceLevel);
+    if (!CreateCompatible(dc, width, height)) return;
+    MakeSource(nullptr);
+    _mask_dc.SelectObject(&_mask);
+}
+
+XCBitmap::XCBitmap(const Dib &dib, const XCPalette *palette)
+{
+    XC_TRACE(TraceLevel);
+    if (!XcCreate(*this, dib, palette)) return;
+    MakeSource(palette);
+    TakeCornerColour();
+    MakeMask();
+}
+
+XCBitmap::XCBitmap(const Dib &dib, Colour transparent, const XCPalette *palette)
+{
+    XC_TRACE(TraceLevel);
+    if (!XcCreate(*this, dib, palette)) return;
+    MakeSource(palette);
+    _transparent = transparent & 0x00FFFFFF;
+    MakeMask();
+}
+
+XCBitmap::XCBitmap(const QImage &picture, const XCPalette *palette)
+{
+    XC_TRACE(TraceLevel);
+    if (!Attach(picture)) return;
+    MakeSource(palette);
+    TakeCornerColour();
+    MakeMask();
+}
+
+XCBitmap::XCBitmap(const Dib &dib, const Dib &mask, const XCPalette *palette)
+{
+    XC_TRACE(TraceLevel);
+    if (!XcCreate(*this, dib, palette)) return;
+    MakeSource(palette);
+    TakeCornerColour();
+    _mask_dc.SelectObject(&_mask);
+    (void)XcSetDIBits(&_mask_dc, _mask, mask);
+    if (_transparent != BlackColour) BlackenTransparent();
+}
+
+XCBitmap::XCBitmap(const XCBitmap &source, const XCPalette *palette, int numerator, int denominator,
+                   int stretch_mode)
+{
+    XC_TRACE(TraceLevel);
+    if (denominator == 0 || source.IsNull()) return;
+    const int width =
+        static_cast<int>(static_cast<long long>(source.Width()) * numerator / denominator);
+    const int height =
+        static_cast<int>(static_cast<long long>(source.Height()) * numerator / denominator);
+    if (!CreateCompatible(&source._color_dc, width, height)) return;
+    MakeSource(palette);
+    _mask_dc.SelectObject(&_mask);
+    StretchFrom(source, palette, stretch_mode);
+}
+
+XCBitmap::~XCBitmap()
+{
+    XC_TRACE(TraceLevel);
+    _color_dc.RestoreBitmap();
+    _mask_dc.RestoreBitmap();
+}
+
+void XCBitmap::MakeSource(const XCPalette *palette)
+{
+    XC_TRACE(TraceLevel);
+    (void)_mask.Create(Width(), Height(), true);
+    _color_dc.SelectObject(this);
+    if (palette != nullptr) {
+        _color_dc.SelectPalette(palette, false);
+        _color_dc.RealizePalette();
+    }
+}
+
+void XCBitmap::MakeMask()
+{
+    XC_TRACE(TraceLevel);
+    _mask_dc.SelectObject(&_mask);
+    _color_dc.SetBkColor(_transparent);
+    _mask_dc.BitBlt(0, 0, Width(), Height(), &_color_dc, 0, 0, SRCCOPY);
+    if (_transparent != BlackColour) BlackenTransparent();
+}
+
+void XCBitmap::BlackenTransparent()
+{
+    // Monochrome to colour: white mask pixels take the background (black), black ones the text
+    // colour (white), so the AND clears exactly the transparent pixels.
+    _color_dc.SetBkColor(BlackColour);
+    _color_dc.SetTextColor(WhiteColour);
+    _color_dc.BitBlt(0, 0, Width(), Height(), &_mask_dc, 0, 0, SRCAND);
+}
+
+void XCBitmap::TakeCornerColour()
+{
+    _transparent = _color_dc.GetPixel(0, 0) & 0x00FFFFFF;
+}
+
+void XCBitmap::Draw(XCDC *destination, const XCRect &rect, QPoint source_point) const
+{
+    if (destination == nullptr || IsNull()) return;
+    (void)XcBitBlt(destination, rect, &_mask_dc, source_point, SRCAND);
+    (void)XcBitBlt(destination, rect, &_color_dc, source_point, SRCPAINT);
+}
+
+void XCBitmap::StretchDraw(XCDC *destination, const XCRect &rect, const XCRect &source_rect) const
+{
+    if (destination == nullptr || IsNull()) return;
+    (void)XcStretchBlt(destination, rect, &_mask_dc, source_rect, SRCAND);
+    (void)XcStretchBlt(destination, rect, &_color_dc, source_rect, SRCPAINT);
+}
+
+void XCBitmap::StretchFrom(const XCBitmap &source, const XCPalette *palette, int stretch_mode)
+{
+    XC_TRACE(TraceLevel);
+    if (IsNull() || source.IsNull()) return;
+    if (palette != nullptr) {
+        _color_dc.SelectPalette(palette, false);
+        _color_dc.RealizePalette();
+    }
+    _color_dc.SetStretchBltMode(ColourStretchMode(stretch_mode));
+    _color_dc.StretchBlt(0, 0, Width(), Height(), &source._color_dc, 0, 0, source.Width(),
+                         source.Height(), SRCCOPY);
+    _mask_dc.SetStretchBltMode(stretch_mode);
+    _mask_dc.StretchBlt(0, 0, Width(), Height(), &source._mask_dc, 0, 0, source.Width(),
+                        source.Height(), SRCCOPY);
+    _transparent = source._transparent;
+}
+
+void XCBitmap::SetBits(const Dib &dib, const XCPalette *palette)
+{
+    XC_TRACE(TraceLevel);
+    if (IsNull()) return;
+    (void)XcSetDIBitsWithPalette(*this, dib, palette);
+    if (palette != nullptr) {
+        _color_dc.SelectPalette(palette, false);
+        _color_dc.RealizePalette();
+    }
+    TakeCornerColour();
+    _color_dc.SetBkColor(_transparent);
+    _mask_dc.BitBlt(0, 0, Width(), Height(), &_color_dc, 0, 0, SRCCOPY);
+    if (_transparent != BlackColour) BlackenTransparent();
+}
+
+bool XCBitmap::IsOpaque(int x, int y) const
+{
+    return _mask_dc.GetPixel(x, y) == BlackColour;
+}
+
+void XCBitmap::Paste(const XCBitmap &source, const XCPalette *palette, int x, int y)
+{
+    if (IsNull() || source.IsNull()) return;
+    if (palette != nullptr) {
+        _color_dc.SelectPalette(palette, false);
+        _color_dc.RealizePalette();
+    }
+    _color_dc.BitBlt(x, y, source.Width(), source.Height(), &source._color_dc, 0, 0, SRCCOPY);
+    _mask_dc.BitBlt(x, y, source.Width(), source.Height(), &source._mask_dc, 0, 0, SRCCOPY);
+}
+
+XCBackingDC::XCBackingDC(const XCDC *dc, int width, int height)
+{
+    if (_bitmap.CreateCompatible(dc, width, height)) SelectObject(&_bitmap);
+}
+
+XCBackingDC::~XCBackingDC()
+{
+    RestoreBitmap();
+}
+
+void XCBackingDC::Save(const XCDC *source, const XCRect &rect)
+{
+    _rect = rect;
+    BitBlt(0, 0, rect.Width(), rect.Height(), source, rect._left, rect._top, SRCCOPY);
+    _saved = true;
+}
+
+void XCBackingDC::Restore(XCDC *destination) const
+{
+    if (destination == nullptr) return;
+    destination->BitBlt(_rect._left, _rect._top, _rect.Width(), _rect.Height(), this, 0, 0,
+                        SRCCOPY);
+}
+
+SpriteStrip::SpriteStrip(const XCDC *dc, int width, int height)
+    : _backing(std::make_unique<XCBackingDC>(dc, width, height))
+{}
+
+SpriteStrip::~SpriteStrip() = default;
+
+void SpriteStrip::Start(XCDC *dc, const XCRect &rect, const XCBitmap *sheet, QPoint first,
+                        int frames, int loop_frame)
+{
+    _rect = rect;
+    _sheet = sheet;
+    _source = first;
+    _first_x = first.x();
+    _frames = frames;
+    _loop_frame = loop_frame;
+    _frame = 0;
+    SaveBackground(dc);
+}
+
+bool SpriteStrip::Step(XCDC *dc)
+{
+    if (_frame != 0 && _frame <= _frames) RestoreBackground(dc);
+    return DrawNext(dc);
+}
+
+bool SpriteStrip::DrawNext(XCDC *dc)
+{
+    if (_frame >= _frames && _loop_frame >= 0) SetFrame(_loop_frame);
+    if (_frame < _frames) {
+        if (_sheet != nullptr) _sheet->Draw(dc, _rect, _source);
+        _source.rx() += _rect.Width();
+    }
+    ++_frame;
+    return _frame <= _frames;
+}
+
+void SpriteStrip::DrawCurrent(XCDC *dc)
+{
+    if (_frame < _frames && _sheet != nullptr) _sheet->Draw(dc, _rect, _source);
+}
+
+void SpriteStrip::SetFrame(int frame)
+{
+    _frame = frame;
+    _source.setX(_first_x + frame * _rect.Width());
+}
+
+void SpriteStrip::SaveBackground(const XCDC *dc)
+{
+    _backing->Save(dc, _rect);
+}
+
+void SpriteStrip::RestoreBackground(XCDC *dc)
+{
+    _backing->Restore(dc);
+}

@@ -1,0 +1,188 @@
+#include "common/vulm/lib/Dib.h"
+
+#include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+constexpr int EntryBytes = 4;
+constexpr int IndexBytes = 2;
+constexpr int NotFoundId = 100;
+constexpr int OpenErrorId = 102;
+constexpr int OpeningId = 1;
+
+} // namespace
+
+Dib::Dib() = default;
+
+Dib::Dib(const char *file_name)
+{
+    if (file_name == nullptr)
+        return;
+    XC_DETAIL("filename is %s", file_name);
+    if (!FileExists(file_name)) {
+        XC_LOG(LogToEngineLog, false, LogNotice, NotFoundId, "in %s(), %s not found", "Dib::Dib",
+               file_name);
+        return;
+    }
+    std::ifstream in(RealPath(file_name), std::ios::binary);
+    if (!in) {
+        XC_LOG(LogToEngineLog, false, LogNotice, OpenErrorId, "in %s(), %s file open error",
+               "Dib::Dib", file_name);
+        return;
+    }
+    (void)ReadData(in);
+}
+
+Dib::Dib(std::istream &in)
+{
+    (void)ReadData(in);
+}
+
+Dib::Dib(int width, int height, int colours)
+{
+    const int bits = BmpBitsForColors(colours);
+    BmpBlock block;
+    if (!MakeBmpBlock(width, height, bits, colours > 0 ? colours : 0, block)) return;
+    _block = std::move(block);
+    _bits = _block._data.get() + _block._bits_offset;
+}
+
+Dib::Dib(const XCDeviceBitmap &bitmap, const XCPalette *palette)
+{
+    if (bitmap.IsNull()) return;
+    const bool from_palette = palette != nullptr && palette->HasPalette();
+    // True-colour surfaces are kept as 24-bit pictures: the file format has no 32-bit rows here.
+    const int bits = from_palette            ? BmpBitsForColors(palette->EntryCount())
+                     : bitmap.IsMonochrome() ? 1
+                                             : 24;
+    const int colours = BmpColorsForBits(bits);
+    BmpBlock block;
+    if (!MakeBmpBlock(bitmap.Width(), bitmap.Height(), bits, colours, block)) return;
+    _block = std::move(block);
+    _bits = _block._data.get() + _block._bits_offset;
+    if (from_palette) {
+        for (int i = 0; i < colours && i < palette->EntryCount(); ++i) {
+            const XCPaletteEntry &e = palette->Entry(i);
+            SetColor(i, static_cast<std::uint32_t>(e._red) << 16 |
+                            static_cast<std::uint32_t>(e._green) << 8 | e._blue);
+        }
+    } else if (bits == 1) {
+        SetColor(1, 0x00FFFFFF);
+    }
+    XCDC screen;
+    screen.Attach(std::make_unique<XCDCState>());
+    screen.SelectPalette(palette, false);
+    (void)screen.GetDIBits(bitmap, Ref());
+}
+
+Dib::~Dib() = default;
+
+bool Dib::ReadData(std::istream &in)
+{
+    BmpBlock block;
+    if (!ReadBmp(in, block)) return false;
+    _block = std::move(block);
+    _bits = _block._data.get() + _block._bits_offset;
+    _palette_indices = 0;
+    return true;
+}
+
+bool Dib::WriteFile(const char *path) const
+{
+    XC_LOG(LogToEngineLog, false, LogInfo, OpeningId, "in %s(), opening %s for writing",
+           "Dib::WriteFile", path);
+    // Written beside the old file and renamed over it, so a failed write keeps the old picture.
+    const std::filesystem::path real = RealPath(path);
+    std::filesystem::path temporary = real;
+    temporary += ".tmp";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        XC_LOG(LogToErrorLog, false, LogError, OpenErrorId, "%s file open error", path);
+        return false;
+    }
+    const bool written = WriteData(out);
+    out.close();
+    std::error_code error;
+    if (!written || !out) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    std::filesystem::rename(temporary, real, error);
+    return !error;
+}
+
+bool Dib::WriteData(std::ostream &out) const
+{
+    return WriteBmp(out, _block);
+}
+
+std::uint32_t Dib::GetColor(int index) const
+{
+    if (IsEmpty() || index < 0 || index >= Colors()) return 0;
+    const unsigned char *entry = Header() + BmpInfoHeaderSize + index * EntryBytes;
+    return static_cast<std::uint32_t>(entry[0]) | static_cast<std::uint32_t>(entry[1]) << 8 |
+           static_cast<std::uint32_t>(entry[2]) << 16 | static_cast<std::uint32_t>(entry[3]) << 24;
+}
+
+void Dib::SetColor(int index, std::uint32_t value)
+{
+    if (IsEmpty() || index < 0 || index >= Colors()) return;
+    unsigned char *entry = Table() + index * EntryBytes;
+    for (int i = 0; i < EntryBytes; ++i)
+        entry[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+}
+
+bool Dib::ToPaletteIndices(const XCPalette &palette)
+{
+    if (IsEmpty() || _palette_indices == IndexTable) return false;
+    unsigned char *table = Table();
+    // Front to back is safe: index i (2 bytes) lands before entry i (4 bytes) is needed again.
+    for (int i = 0; i < Colors(); ++i) {
+        const unsigned char *entry = table + i * EntryBytes;
+        int index = i;
+        for (int p = 0; p < palette.EntryCount(); ++p) {
+            const XCPaletteEntry &e = palette.Entry(p);
+            if (e._red == entry[2] && e._green == entry[1] && e._blue == entry[0]) {
+                index = p;
+                break;
+            }
+        }
+        table[i * IndexBytes] = static_cast<unsigned char>(index & 0xFF);
+        table[i * IndexBytes + 1] = static_cast<unsigned char>(index >> 8);
+    }
+    _palette_indices = IndexTable;
+    return true;
+}
+
+bool Dib::ToRgbColors(const XCPalette &palette)
+{
+    if (IsEmpty() || _palette_indices != IndexTable) return false;
+    unsigned char *table = Table();
+    // Back to front: entry i (4 bytes) overwrites only indices already read.
+    for (int i = Colors() - 1; i >= 0; --i) {
+        const int index = table[i * IndexBytes] | table[i * IndexBytes + 1] << 8;
+        XCPaletteEntry e;
+        if (palette.EntryCount() > 0) e = palette.Entry(index < palette.EntryCount() ? index : 0);
+        unsigned char *entry = table + i * EntryBytes;
+        entry[0] = e._blue;
+        entry[1] = e._green;
+        entry[2] = e._red;
+        entry[3] = 0;
+    }
+    _palette_indices = RgbTable;
+    return true;
+}
+
+XCDibRef Dib::Ref() const
+{
+    if (IsEmpty()) return XCDibRef{};
+    return XCDibRef{Header(), _block._data.get() + BmpInfoHeaderSize, _bits, Colors(),
+                    _palette_indices};
+}

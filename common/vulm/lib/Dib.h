@@ -1,0 +1,60 @@
+#pragma once
+// The device-independent bitmap: a picture read from a BMP file or taken from a device bitmap,
+// held as one block of info header, colour table and rows (bottom row first), and written back.
+
+#include "common/platform/BmpFormat.h"
+#include "common/platform/Dc.h"
+
+#include <cstdint>
+#include <iosfwd>
+
+class Dib
+{
+public:
+    // Colour-table modes, as transfers take them.
+    static constexpr int RgbTable = DIB_RGB_COLORS;
+    static constexpr int IndexTable = DIB_PAL_COLORS;
+
+    Dib();
+    // Reads the file; a missing, unopenable or unsound file leaves the Dib empty.
+    explicit Dib(const char *file_name);
+    explicit Dib(std::istream &in);
+    // A blank picture: depth from the colour count, colour table and rows all zero.
+    Dib(int width, int height, int colours);
+    // A copy of a device bitmap; with a palette its entries become the colour table.
+    Dib(const XCDeviceBitmap &bitmap, const XCPalette *palette);
+    ~Dib();
+    // One owner per picture block: copying would share or duplicate megabytes unseen.
+    Dib(const Dib &) = delete;
+    Dib &operator=(const Dib &) = delete;
+
+    // Reads a whole BMP file into a temporary block that replaces this one only on success.
+    [[nodiscard]] bool ReadData(std::istream &in);
+    [[nodiscard]] bool WriteFile(const char *path) const;
+    [[nodiscard]] bool WriteData(std::ostream &out) const;
+
+    // Colour-table entry i as the 32-bit value the table stores (0x00RRGGBB); 0 outside it.
+    std::uint32_t GetColor(int index) const;
+    void SetColor(int index, std::uint32_t value);
+    [[nodiscard]] bool ToPaletteIndices(const XCPalette &palette);
+    [[nodiscard]] bool ToRgbColors(const XCPalette &palette);
+
+    bool IsEmpty() const { return _block._data == nullptr; }
+    const unsigned char *Header() const { return _block._data.get(); }
+    unsigned char *Table() { return _block._data.get() + BmpInfoHeaderSize; }
+    const unsigned char *Bits() const { return _bits; }
+    unsigned char *Bits() { return _bits; }
+    int Colors() const { return _block._colors; }
+    int Width() const { return _block._width; }
+    int Height() const { return _block._height; }
+    int BitCount() const { return _block._bit_count; }
+    int PaletteIndices() const { return _palette_indices; }
+    std::int64_t RowBytes() const { return BmpRowBytes(Width(), BitCount()); }
+    // The view a device context's transfers read and write; empty pointers for an empty Dib.
+    XCDibRef Ref() const;
+
+private:
+    BmpBlock _block;
+    unsigned char *_bits = nullptr;
+    int _palette_indices = 0;
+};

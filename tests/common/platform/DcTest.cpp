@@ -1,0 +1,506 @@
+#include "common/platform/Dc.h"
+
+#include "tests/common/platform/QtTestApp.h"
+
+#include <QFontInfo>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A memory surface: a bitmap selected into a context of its own.
+struct Surface
+{
+    XCDeviceBitmap _bitmap;
+    XCDC _dc;
+
+    Surface(int width, int height, bool monochrome = false, Colour fill = WhiteColour)
+    {
+        EXPECT_TRUE(_bitmap.Create(width, height, monochrome));
+        _dc.Attach(std::make_unique<XCDCState>());
+        _dc.SelectObject(&_bitmap);
+        _dc.FillSolidRect({0, 0, width, height}, fill);
+    }
+
+    Colour At(int x, int y) const { return _dc.GetPixel(x, y); }
+    std::vector<Colour> Row(int y) const
+    {
+        std::vector<Colour> row;
+        for (int x = 0; x < _bitmap.Width(); ++x)
+            row.push_back(At(x, y));
+        return row;
+    }
+};
+
+constexpr Colour Magenta = Rgb(255, 0, 255);
+
+struct RopCase
+{
+    const char *_name;
+    bool _source_monochrome;
+    bool _target_monochrome;
+    Colour _source;
+    Colour _target;
+    Colour _source_bk;
+    Colour _target_text;
+    Colour _target_bk;
+    std::uint32_t _rop;
+    Colour _expected;
+};
+
+const std::array RopCases = {
+    RopCase{"ColourCopy", false, false, Rgb(0x12, 0x34, 0x56), Rgb(0xAB, 0xCD, 0xEF), WhiteColour,
+            BlackColour, WhiteColour, SRCCOPY, Rgb(0x12, 0x34, 0x56)},
+    RopCase{"ColourAnd", false, false, Rgb(0xF0, 0x0F, 0xFF), Rgb(0x3C, 0x3C, 0x3C), WhiteColour,
+            BlackColour, WhiteColour, SRCAND, Rgb(0x30, 0x0C, 0x3C)},
+    RopCase{"ColourPaint", false, false, Rgb(0xF0, 0x0F, 0xFF), Rgb(0x3C, 0x3C, 0x3C), WhiteColour,
+            BlackColour, WhiteColour, SRCPAINT, Rgb(0xFC, 0x3F, 0xFF)},
+    RopCase{"BlackPaintKeepsDestination", false, false, BlackColour, Rgb(50, 60, 70), WhiteColour,
+            BlackColour, WhiteColour, SRCPAINT, Rgb(50, 60, 70)},
+    RopCase{"WhiteMaskAndKeepsDestination", true, false, WhiteColour, Rgb(10, 20, 30), WhiteColour,
+            BlackColour, WhiteColour, SRCAND, Rgb(10, 20, 30)},
+    RopCase{"BlackMaskAndClearsDestination", true, false, BlackColour, Rgb(10, 20, 30), WhiteColour,
+            BlackColour, WhiteColour, SRCAND, BlackColour},
+    RopCase{"WhiteBitTakesBackgroundColour", true, false, WhiteColour, Rgb(10, 20, 30), WhiteColour,
+            Rgb(1, 2, 3), Rgb(200, 100, 50), SRCCOPY, Rgb(200, 100, 50)},
+    RopCase{"BlackBitTakesTextColour", true, false, BlackColour, Rgb(10, 20, 30), WhiteColour,
+            Rgb(1, 2, 3), Rgb(200, 100, 50), SRCCOPY, Rgb(1, 2, 3)},
+    RopCase{"InvertedMaskClearsTransparent", true, false, WhiteColour, Rgb(9, 8, 7), WhiteColour,
+            WhiteColour, BlackColour, SRCAND, BlackColour},
+    RopCase{"InvertedMaskKeepsOpaque", true, false, BlackColour, Rgb(9, 8, 7), WhiteColour,
+            WhiteColour, BlackColour, SRCAND, Rgb(9, 8, 7)},
+    RopCase{"KeyColourBecomesWhiteMask", false, true, Magenta, BlackColour, Magenta, BlackColour,
+            WhiteColour, SRCCOPY, WhiteColour},
+    RopCase{"OtherColourBecomesBlackMask", false, true, Rgb(255, 0, 254), WhiteColour, Magenta,
+            BlackColour, WhiteColour, SRCCOPY, BlackColour},
+    RopCase{"MaskOrMask", true, true, WhiteColour, BlackColour, WhiteColour, BlackColour,
+            WhiteColour, SRCPAINT, WhiteColour},
+};
+
+using RasterOperationTest = ::testing::TestWithParam<RopCase>;
+
+TEST_P(RasterOperationTest, CombinesSourceAndDestination)
+{
+    EnsureQtApp();
+    const RopCase &c = GetParam();
+    Surface source(1, 1, c._source_monochrome, c._source);
+    Surface target(1, 1, c._target_monochrome, c._target);
+    source._dc.SetBkColor(c._source_bk);
+    target._dc.SetTextColor(c._target_text);
+    target._dc.SetBkColor(c._target_bk);
+    ASSERT_TRUE(target._dc.BitBlt(0, 0, 1, 1, &source._dc, 0, 0, c._rop));
+    EXPECT_EQ(target.At(0, 0), c._expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dc, RasterOperationTest, ::testing::ValuesIn(RopCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST(Dc, PatternCopyFillsWithTheBrushAndRefusesUnknownOperations)
+{
+    EnsureQtApp();
+    Surface target(3, 1);
+    target._dc.SelectObject(XCBrush::Solid(Rgb(7, 77, 177)));
+    ASSERT_TRUE(target._dc.PatBlt(1, 0, 1, 1, PATCOPY));
+    EXPECT_EQ(target.Row(0), (std::vector<Colour>{WhiteColour, Rgb(7, 77, 177), WhiteColour}));
+    constexpr std::uint32_t SrcInvert = 0x00660046;
+    EXPECT_FALSE(target._dc.BitBlt(0, 0, 1, 1, &target._dc, 0, 0, SrcInvert));
+}
+
+std::vector<Colour> Reds(std::initializer_list<int> reds)
+{
+    std::vector<Colour> row;
+    for (int r : reds)
+        row.push_back(Rgb(r, 0, 0));
+    return row;
+}
+
+TEST(Dc, OverlappingCopyWithinOneSurfaceMovesRight)
+{
+    EnsureQtApp();
+    Surface s(6, 1);
+    for (int x = 0; x < 6; ++x)
+        s._dc.SetPixel(x, 0, Rgb(x + 1, 0, 0));
+    ASSERT_TRUE(s._dc.BitBlt(2, 0, 4, 1, &s._dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(s.Row(0), Reds({1, 2, 1, 2, 3, 4}));
+}
+
+TEST(Dc, OverlappingCopyWithinOneSurfaceMovesDownAndLeft)
+{
+    EnsureQtApp();
+    Surface s(3, 3);
+    for (int y = 0; y < 3; ++y)
+        s._dc.SetPixel(1, y, Rgb(y + 1, 0, 0));
+    ASSERT_TRUE(s._dc.BitBlt(0, 1, 2, 2, &s._dc, 1, 0, SRCCOPY));
+    EXPECT_EQ(s.At(0, 1), Rgb(1, 0, 0));
+    EXPECT_EQ(s.At(0, 2), Rgb(2, 0, 0));
+    ASSERT_TRUE(s._dc.BitBlt(0, 0, 2, 2, &s._dc, 0, 1, SRCAND));
+    EXPECT_EQ(s.At(0, 0), Rgb(1, 0, 0));
+}
+
+TEST(Dc, CopyLeavesPixelsWhoseSourceLiesOutsideTheBitmap)
+{
+    EnsureQtApp();
+    Surface source(2, 2, false, Rgb(1, 1, 1));
+    Surface target(4, 4);
+    ASSERT_TRUE(target._dc.BitBlt(0, 0, 4, 4, &source._dc, -1, 1, SRCCOPY));
+    EXPECT_EQ(target.At(0, 0), WhiteColour);  // source (-1, 1)
+    EXPECT_EQ(target.At(1, 0), Rgb(1, 1, 1)); // source (0, 1)
+    EXPECT_EQ(target.At(2, 0), Rgb(1, 1, 1));
+    EXPECT_EQ(target.At(3, 0), WhiteColour); // source (2, 1)
+    EXPECT_EQ(target.At(1, 1), WhiteColour); // source (0, 2)
+}
+
+TEST(Dc, DrawingOriginShiftsLogicalPointsButNotTheClip)
+{
+    EnsureQtApp();
+    Surface s(10, 10);
+    s._dc.SetViewportOrg(-10, -20);
+    s._dc.SetPixel(12, 25, BlackColour);
+    s._dc.SetViewportOrg(0, 0);
+    EXPECT_EQ(s.At(2, 5), BlackColour);
+
+    const XCRegion left = XCRegion::Rect({0, 0, 5, 10});
+    s._dc.SelectClipRgn(&left);
+    s._dc.SetViewportOrg(3, 0);
+    s._dc.FillSolidRect({0, 0, 10, 10}, Rgb(5, 5, 5));
+    s._dc.SetViewportOrg(0, 0);
+    EXPECT_EQ(s.At(2, 0), WhiteColour);  // left of the shifted fill
+    EXPECT_EQ(s.At(4, 0), Rgb(5, 5, 5)); // inside both
+    EXPECT_EQ(s.At(5, 0), WhiteColour);  // outside the device clip
+}
+
+TEST(Dc, ClipStackIntersectsAndUnwinds)
+{
+    EnsureQtApp();
+    Surface s(10, 1);
+    s._dc.PushClip(XCRegion::Rect({0, 0, 6, 1}));
+    s._dc.PushClip(XCRegion::Rect({3, 0, 10, 1}));
+    EXPECT_EQ(s._dc.ClipDepth(), 2);
+    s._dc.FillSolidRect({0, 0, 10, 1}, Rgb(1, 0, 0));
+    EXPECT_EQ(s.Row(0), (std::vector<Colour>{WhiteColour, WhiteColour, WhiteColour, Rgb(1, 0, 0),
+                                             Rgb(1, 0, 0), Rgb(1, 0, 0), WhiteColour, WhiteColour,
+                                             WhiteColour, WhiteColour}));
+    s._dc.PopClip();
+    s._dc.FillSolidRect({0, 0, 10, 1}, Rgb(2, 0, 0));
+    s._dc.PopClip();
+    EXPECT_EQ(s._dc.ClipDepth(), 0);
+    // Popping once widened the clip back to the outer 0..5.
+    EXPECT_EQ(s.Row(0), (std::vector<Colour>{Rgb(2, 0, 0), Rgb(2, 0, 0), Rgb(2, 0, 0), Rgb(2, 0, 0),
+                                             Rgb(2, 0, 0), Rgb(2, 0, 0), WhiteColour, WhiteColour,
+                                             WhiteColour, WhiteColour}));
+    s._dc.FillSolidRect({0, 0, 10, 1}, Rgb(3, 0, 0));
+    EXPECT_EQ(s.At(9, 0), Rgb(3, 0, 0));
+}
+
+TEST(Dc, ClipStackPushedInsideOutsideLeavesNothingDrawable)
+{
+    EnsureQtApp();
+    Surface s(10, 1);
+    s._dc.PushClip(XCRegion::Rect({0, 0, 3, 1}));
+    s._dc.PushClip(XCRegion::Rect({5, 0, 10, 1}));
+    s._dc.FillSolidRect({0, 0, 10, 1}, BlackColour);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(s.At(x, 0), WhiteColour) << x;
+    s._dc.PopClip();
+    EXPECT_TRUE(s._dc.IsVisible(2, 0));
+    EXPECT_FALSE(s._dc.IsVisible(5, 0));
+}
+
+// A five-pointed star drawn in one stroke: its centre is covered twice.
+const std::array<QPoint, 5> Star = {QPoint(50, 0), QPoint(80, 95), QPoint(2, 36), QPoint(98, 36),
+                                    QPoint(20, 95)};
+
+TEST(Region, PolygonMembershipFollowsTheFillMode)
+{
+    const XCRegion winding = XCRegion::Polygon(Star.data(), 5, WINDING);
+    const XCRegion alternate = XCRegion::Polygon(Star.data(), 5, ALTERNATE);
+    EXPECT_TRUE(winding.Contains(50, 50));
+    EXPECT_FALSE(alternate.Contains(50, 50));
+    EXPECT_TRUE(winding.Contains(50, 20)); // a point of the star
+    EXPECT_TRUE(alternate.Contains(50, 20));
+    EXPECT_FALSE(winding.Contains(5, 90)); // outside, between two points
+    EXPECT_FALSE(alternate.Contains(5, 90));
+}
+
+TEST(Region, HexagonContainsItsInsideOnly)
+{
+    const std::array<QPoint, 6> hex = {QPoint(10, 0),  QPoint(30, 0),  QPoint(40, 17),
+                                       QPoint(30, 34), QPoint(10, 34), QPoint(0, 17)};
+    const XCRegion region = XCRegion::Polygon(hex.data(), 6, WINDING);
+    EXPECT_TRUE(region.Contains(20, 17));
+    EXPECT_TRUE(region.Contains(2, 17));
+    EXPECT_FALSE(region.Contains(1, 2));
+    EXPECT_FALSE(region.Contains(39, 32));
+    EXPECT_FALSE(region.Contains(20, 40));
+    XCRegion cut;
+    cut.Combine(region, XCRegion::Rect({0, 0, 20, 40}), RGN_AND);
+    EXPECT_TRUE(cut.Contains(10, 17));
+    EXPECT_FALSE(cut.Contains(25, 17));
+    EXPECT_EQ(cut.Bounds()._right, 20);
+}
+
+TEST(Dc, PolygonFillFollowsTheFillMode)
+{
+    EnsureQtApp();
+    Surface s(100, 100);
+    s._dc.SelectObject(XCPen{PS_NULL, 0, BlackColour});
+    s._dc.SelectObject(XCBrush::Solid(BlackColour));
+    s._dc.SetPolyFillMode(WINDING);
+    ASSERT_TRUE(s._dc.Polygon(Star.data(), 5));
+    EXPECT_EQ(s.At(50, 50), BlackColour);
+    EXPECT_EQ(s.At(50, 20), BlackColour);
+    s._dc.FillSolidRect({0, 0, 100, 100}, WhiteColour);
+    s._dc.SetPolyFillMode(ALTERNATE);
+    ASSERT_TRUE(s._dc.Polygon(Star.data(), 5));
+    EXPECT_EQ(s.At(50, 50), WhiteColour);
+    EXPECT_EQ(s.At(50, 20), BlackColour);
+}
+
+struct StretchCase
+{
+    const char *_name;
+    int _mode;
+    std::vector<int> _source; // red values of one row
+    int _width;
+    std::vector<int> _expected;
+};
+
+const std::array StretchCases = {
+    StretchCase{"BlackOnWhiteKeepsBlack", BLACKONWHITE, {0, 255, 255, 255}, 2, {0, 255}},
+    StretchCase{"WhiteOnBlackKeepsWhite", WHITEONBLACK, {255, 0, 0, 0}, 2, {255, 0}},
+    StretchCase{"WhiteOnBlackMergesEachPair", WHITEONBLACK, {0, 255, 0, 0}, 2, {255, 0}},
+    StretchCase{"ColourOnColourTakesTheNearest", COLORONCOLOR, {0, 255, 255, 255}, 2, {255, 255}},
+    StretchCase{"EnlargingRepeatsPixels", COLORONCOLOR, {10, 20}, 4, {10, 10, 20, 20}},
+    StretchCase{"HalftoneAverages", HALFTONE, {0, 0, 200, 200}, 2, {0, 200}},
+};
+
+using StretchTest = ::testing::TestWithParam<StretchCase>;
+
+TEST_P(StretchTest, ShrinksOrGrowsByTheMode)
+{
+    EnsureQtApp();
+    const StretchCase &c = GetParam();
+    const int width = static_cast<int>(c._source.size());
+    Surface source(width, 1);
+    for (int x = 0; x < width; ++x)
+        source._dc.SetPixel(x, 0, Rgb(c._source[static_cast<size_t>(x)], 0, 0));
+    Surface target(c._width, 1);
+    target._dc.SetStretchBltMode(c._mode);
+    ASSERT_TRUE(target._dc.StretchBlt(0, 0, c._width, 1, &source._dc, 0, 0, width, 1, SRCCOPY));
+    std::vector<int> reds;
+    for (Colour colour : target.Row(0))
+        reds.push_back(RedOf(colour));
+    EXPECT_EQ(reds, c._expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dc, StretchTest, ::testing::ValuesIn(StretchCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST(Dc, StretchFillsTheDestinationRectangleOnly)
+{
+    EnsureQtApp();
+    Surface source(3, 2, false, BlackColour);
+    Surface target(10, 10);
+    ASSERT_TRUE(target._dc.StretchBlt(1, 2, 6, 5, &source._dc, 0, 0, 3, 2, SRCCOPY));
+    EXPECT_EQ(target.At(1, 2), BlackColour);
+    EXPECT_EQ(target.At(6, 6), BlackColour);
+    EXPECT_EQ(target.At(7, 6), WhiteColour);
+    EXPECT_EQ(target.At(6, 7), WhiteColour);
+    EXPECT_EQ(target.At(0, 2), WhiteColour);
+    EXPECT_EQ(target.At(1, 1), WhiteColour);
+}
+
+TEST(Dc, StretchOfASourcePartlyOutsideDrawsTheInsidePartInProportion)
+{
+    EnsureQtApp();
+    Surface source(2, 2, false, BlackColour);
+    Surface target(8, 4);
+    ASSERT_TRUE(target._dc.StretchBlt(0, 0, 8, 4, &source._dc, 0, 0, 4, 2, SRCCOPY));
+    EXPECT_EQ(target.At(3, 3), BlackColour);
+    EXPECT_EQ(target.At(4, 0), WhiteColour);
+}
+
+TEST(Dc, LinesLeaveOutTheirEndPixel)
+{
+    EnsureQtApp();
+    Surface s(8, 3);
+    s._dc.MoveTo(1, 1);
+    ASSERT_TRUE(s._dc.LineTo(6, 1));
+    EXPECT_EQ(s.At(0, 1), WhiteColour);
+    for (int x = 1; x < 6; ++x)
+        EXPECT_EQ(s.At(x, 1), BlackColour) << x;
+    EXPECT_EQ(s.At(6, 1), WhiteColour);
+}
+
+TEST(Dc, RectangleOutlinesWithThePenAndFillsWithTheBrush)
+{
+    EnsureQtApp();
+    Surface s(8, 8);
+    s._dc.SelectObject(XCPen{PS_SOLID, 1, Rgb(200, 0, 0)});
+    s._dc.SelectObject(XCBrush::Solid(Rgb(0, 0, 200)));
+    ASSERT_TRUE(s._dc.Rectangle(1, 1, 6, 5));
+    EXPECT_EQ(s.At(1, 1), Rgb(200, 0, 0));
+    EXPECT_EQ(s.At(5, 4), Rgb(200, 0, 0));
+    EXPECT_EQ(s.At(3, 2), Rgb(0, 0, 200));
+    EXPECT_EQ(s.At(6, 4), WhiteColour);
+    EXPECT_EQ(s.At(5, 5), WhiteColour);
+}
+
+TEST(Dc, EllipseWithAHollowBrushLeavesItsInside)
+{
+    EnsureQtApp();
+    Surface s(20, 20);
+    s._dc.SelectObject(XCBrush::Hollow());
+    ASSERT_TRUE(s._dc.Ellipse(0, 0, 20, 20));
+    EXPECT_EQ(s.At(10, 10), WhiteColour);
+    EXPECT_EQ(s.At(10, 0), BlackColour);
+    EXPECT_EQ(s.At(0, 0), WhiteColour);
+}
+
+TEST(Dc, SaveAndRestoreTakeBackTheState)
+{
+    EnsureQtApp();
+    Surface s(2, 2);
+    const int saved = s._dc.SaveDC();
+    s._dc.SetTextColor(Rgb(1, 2, 3));
+    s._dc.SetViewportOrg(5, 5);
+    s._dc.PushClip(XCRegion::Rect({0, 0, 1, 1}));
+    ASSERT_TRUE(s._dc.RestoreDC(saved));
+    EXPECT_EQ(s._dc.GetTextColor(), BlackColour);
+    EXPECT_EQ(s._dc.GetViewportOrg(), QPoint(0, 0));
+    EXPECT_EQ(s._dc.ClipDepth(), 0);
+    EXPECT_FALSE(s._dc.RestoreDC(-1));
+}
+
+TEST(Font, WindowsFacesResolveToTheirMetricTwins)
+{
+    EnsureQtApp();
+    EXPECT_EQ(XCFont::ResolveFace("Arial"), "Liberation Sans");
+    EXPECT_EQ(XCFont::ResolveFace("MS Sans Serif"), "Liberation Sans");
+    EXPECT_EQ(XCFont::ResolveFace("Courier"), "Courier");
+    EXPECT_EQ(QFontInfo(XCFont("Arial", -12).ToQFont()).family(), "Liberation Sans");
+    EXPECT_EQ(FontHeightForPoints(10), -13);
+    EXPECT_EQ(FontHeightForPoints(18), -24);
+}
+
+TEST(Font, PositiveHeightIsTheCellAndNegativeTheCharacter)
+{
+    EnsureQtApp();
+    Surface s(4, 4);
+    s._dc.SelectObject(XCFont("Arial", 30));
+    const int cell = s._dc.GetTextExtent("Hg").height();
+    EXPECT_GE(cell, 29);
+    EXPECT_LE(cell, 31);
+    // The cell of a 30-pixel character is about 1.12 times taller.
+    s._dc.SelectObject(XCFont("Arial", -30));
+    const int taller = s._dc.GetTextExtent("Hg").height();
+    EXPECT_GE(taller, 33);
+    EXPECT_LE(taller, 35);
+    s._dc.SelectObject(XCFont("Arial", -30, FW_BOLD));
+    EXPECT_GT(s._dc.GetTextExtent("Hello").width(), 0);
+}
+
+// Columns and rows holding any pixel other than white.
+QRect Ink(const Surface &s)
+{
+    QRect ink;
+    for (int y = 0; y < s._bitmap.Height(); ++y)
+        for (int x = 0; x < s._bitmap.Width(); ++x)
+            if (s.At(x, y) != WhiteColour) ink = ink.united(QRect(x, y, 1, 1));
+    return ink;
+}
+
+TEST(Dc, TextAlignsOnItsReferencePoint)
+{
+    EnsureQtApp();
+    Surface s(200, 80);
+    s._dc.SelectObject(XCFont("Arial", -20));
+    s._dc.SetBkMode(TRANSPARENT);
+    s._dc.SetTextAlign(TA_CENTER | TA_BASELINE);
+    ASSERT_TRUE(s._dc.TextOut(100, 40, "HHHH"));
+    const QRect centred = Ink(s);
+    EXPECT_LE(std::abs((centred.left() + centred.right() + 1) / 2 - 100), 2);
+    EXPECT_EQ(centred.bottom(), 39); // capitals sit on the baseline
+    s._dc.FillSolidRect({0, 0, 200, 80}, WhiteColour);
+    s._dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    ASSERT_TRUE(s._dc.TextOut(100, 40, "HHHH"));
+    const QRect right = Ink(s);
+    EXPECT_LE(right.right(), 99);
+    EXPECT_GE(right.right(), 95);
+    EXPECT_GT(right.top(), 40);
+}
+
+TEST(Dc, OpaqueTextFillsItsCellWithTheBackgroundColour)
+{
+    EnsureQtApp();
+    Surface s(100, 40);
+    s._dc.SelectObject(XCFont("Arial", 20));
+    s._dc.SetBkColor(Rgb(0, 200, 0));
+    ASSERT_TRUE(s._dc.TextOut(10, 5, "x"));
+    const QSize extent = s._dc.GetTextExtent("x");
+    EXPECT_EQ(s.At(10, 5), Rgb(0, 200, 0));
+    EXPECT_EQ(s.At(10 + extent.width() - 1, 5 + extent.height() - 1), Rgb(0, 200, 0));
+    EXPECT_EQ(s.At(10 + extent.width(), 5), WhiteColour);
+    EXPECT_EQ(s.At(10, 5 + extent.height()), WhiteColour);
+}
+
+TEST(Dc, DrawTextCentresInItsRectangleAndStaysInside)
+{
+    EnsureQtApp();
+    Surface s(120, 60);
+    s._dc.SelectObject(XCFont("MS Sans Serif", 14));
+    s._dc.SetBkMode(TRANSPARENT);
+    const XCRect box{20, 10, 100, 50};
+    ASSERT_TRUE(s._dc.DrawText("HH", box, DT_CENTER | DT_VCENTER | DT_SINGLELINE));
+    const QRect ink = Ink(s);
+    EXPECT_LE(std::abs((ink.left() + ink.right() + 1) / 2 - 60), 2);
+    EXPECT_LE(std::abs((ink.top() + ink.bottom() + 1) / 2 - 30), 4);
+    s._dc.FillSolidRect({0, 0, 120, 60}, WhiteColour);
+    ASSERT_TRUE(s._dc.DrawText("HHHHHHHHHHHHHHHH", {20, 10, 40, 50}, DT_LEFT | DT_SINGLELINE));
+    const QRect cut = Ink(s);
+    EXPECT_GE(cut.left(), 20);
+    EXPECT_LE(cut.right(), 39);
+}
+
+TEST(Dc, WindowContextCopiesThroughThePainterOnly)
+{
+    EnsureQtApp();
+    Surface source(2, 2, false, Rgb(9, 9, 9));
+    QImage window(4, 4, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    {
+        QPainter painter(&window);
+        XCDC dc(&painter, window.size());
+        EXPECT_TRUE(dc.IsWindow());
+        ASSERT_TRUE(dc.BitBlt(1, 1, 2, 2, &source._dc, 0, 0, SRCCOPY));
+        EXPECT_FALSE(dc.BitBlt(0, 0, 2, 2, &source._dc, 0, 0, SRCAND));
+        EXPECT_EQ(dc.GetPixel(1, 1), InvalidColour);
+        dc.SetViewportOrg(-1, 0);
+        dc.FillSolidRect({1, 0, 2, 1}, Rgb(5, 0, 0));
+    }
+    EXPECT_EQ(FromPixel(window.pixel(1, 1)), Rgb(9, 9, 9));
+    EXPECT_EQ(FromPixel(window.pixel(2, 2)), Rgb(9, 9, 9));
+    EXPECT_EQ(FromPixel(window.pixel(3, 3)), WhiteColour);
+    EXPECT_EQ(FromPixel(window.pixel(0, 0)), Rgb(5, 0, 0));
+}
+
+TEST(Dc, MonochromeSurfaceHoldsOnlyBlackAndWhite)
+{
+    EnsureQtApp();
+    Surface s(2, 1, true);
+    EXPECT_EQ(s._dc.SetPixel(0, 0, Rgb(200, 200, 200)), WhiteColour);
+    EXPECT_EQ(s._dc.SetPixel(1, 0, Rgb(100, 0, 100)), BlackColour);
+    XCDeviceBitmap compatible;
+    ASSERT_TRUE(compatible.CreateCompatible(&s._dc, 3, 3));
+    EXPECT_TRUE(compatible.IsMonochrome());
+    EXPECT_FALSE(compatible.Create(0, 5, false));
+    EXPECT_FALSE(compatible.Create(40000, 5, false));
+}
+
+} // namespace

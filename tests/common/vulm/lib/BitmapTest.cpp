@@ -1,0 +1,281 @@
+#include "common/vulm/lib/Bitmap.h"
+
+#include "common/vulm/lib/Dib.h"
+#include "tests/common/platform/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr Colour Key = Rgb(255, 0, 255);
+constexpr Colour Red = Rgb(255, 0, 0);
+constexpr Colour Green = Rgb(0, 255, 0);
+constexpr Colour Blue = Rgb(0, 0, 255);
+
+// A 24-bit picture from rows of colours, top row first.
+std::unique_ptr<Dib> Picture(const std::vector<std::vector<Colour>> &rows)
+{
+    const int height = static_cast<int>(rows.size());
+    const int width = static_cast<int>(rows[0].size());
+    auto dib = std::make_unique<Dib>(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        unsigned char *row = dib->Bits() + (height - 1 - y) * dib->RowBytes();
+        for (int x = 0; x < width; ++x) {
+            const Colour c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            row[3 * x] = static_cast<unsigned char>(BlueOf(c));
+            row[3 * x + 1] = static_cast<unsigned char>(GreenOf(c));
+            row[3 * x + 2] = static_cast<unsigned char>(RedOf(c));
+        }
+    }
+    return dib;
+}
+
+// A destination surface whose every pixel differs from the others.
+struct Canvas
+{
+    XCDeviceBitmap _bitmap;
+    XCMemoryDC _dc;
+
+    Canvas(int width, int height)
+    {
+        EXPECT_TRUE(_bitmap.Create(width, height, false));
+        _dc.SelectObject(&_bitmap);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                _dc.SetPixel(x, y, Background(x, y));
+    }
+    ~Canvas() { _dc.RestoreBitmap(); }
+
+    static Colour Background(int x, int y) { return Rgb(10 + x, 20 + y, 30); }
+    Colour At(int x, int y) const { return _dc.GetPixel(x, y); }
+};
+
+TEST(XCBitmap, MaskedDrawingLeavesTheKeyColoursPixelsUntouched)
+{
+    EnsureQtApp();
+    const auto dib = Picture({{Key, Red, Key}, {Green, Key, Rgb(255, 0, 254)}});
+    const XCBitmap bitmap(*dib, nullptr);
+    EXPECT_EQ(bitmap.Transparent(), Key);
+    Canvas canvas(5, 4);
+    bitmap.Draw(&canvas._dc, {1, 1, 4, 3}, QPoint(0, 0));
+    EXPECT_EQ(canvas.At(1, 1), Canvas::Background(1, 1));
+    EXPECT_EQ(canvas.At(2, 1), Red);
+    EXPECT_EQ(canvas.At(3, 1), Canvas::Background(3, 1));
+    EXPECT_EQ(canvas.At(1, 2), Green);
+    EXPECT_EQ(canvas.At(2, 2), Canvas::Background(2, 2));
+    EXPECT_EQ(canvas.At(3, 2), Rgb(255, 0, 254)); // near the key is not the key
+    EXPECT_EQ(canvas.At(0, 0), Canvas::Background(0, 0));
+    EXPECT_EQ(canvas.At(4, 3), Canvas::Background(4, 3));
+
+    EXPECT_FALSE(bitmap.IsOpaque(0, 0));
+    EXPECT_TRUE(bitmap.IsOpaque(1, 0));
+    EXPECT_FALSE(bitmap.IsOpaque(1, 1));
+    EXPECT_TRUE(bitmap.IsOpaque(2, 1));
+}
+
+TEST(XCBitmap, BlackCornerKeepsTheColoursAndMakesBlackTransparent)
+{
+    EnsureQtApp();
+    const auto dib = Picture({{BlackColour, Blue}, {Red, BlackColour}});
+    const XCBitmap bitmap(*dib, nullptr);
+    EXPECT_EQ(bitmap.Transparent(), BlackColour);
+    EXPECT_EQ(bitmap.ColorDc().GetPixel(1, 0), Blue);
+    EXPECT_EQ(bitmap.ColorDc().GetPixel(0, 1), Red);
+    EXPECT_FALSE(bitmap.IsOpaque(1, 1));
+    EXPECT_TRUE(bitmap.IsOpaque(0, 1));
+    Canvas canvas(2, 2);
+    bitmap.Draw(&canvas._dc, {0, 0, 2, 2}, QPoint(0, 0));
+    EXPECT_EQ(canvas.At(0, 0), Canvas::Background(0, 0));
+    EXPECT_EQ(canvas.At(1, 0), Blue);
+}
+
+TEST(XCBitmap, GivenTransparentColourAndMaskPicture)
+{
+    EnsureQtApp();
+    const auto dib = Picture({{Red, Green}});
+    const XCBitmap by_colour(*dib, Green, nullptr);
+    EXPECT_TRUE(by_colour.IsOpaque(0, 0));
+    EXPECT_FALSE(by_colour.IsOpaque(1, 0));
+
+    Dib mask(2, 1, 2);
+    mask.SetColor(1, 0x00FFFFFF);
+    mask.Bits()[0] = 0x80; // pixel 0 white: transparent
+    const XCBitmap by_mask(*dib, mask, nullptr);
+    EXPECT_FALSE(by_mask.IsOpaque(0, 0));
+    EXPECT_TRUE(by_mask.IsOpaque(1, 0));
+    // The corner colour (red) is not black, so the transparent pixel was blackened.
+    EXPECT_EQ(by_mask.ColorDc().GetPixel(0, 0), BlackColour);
+    EXPECT_EQ(by_mask.ColorDc().GetPixel(1, 0), Green);
+}
+
+TEST(XCBitmap, ScaledCopySizeIsIntegerScaled)
+{
+    EnsureQtApp();
+    XCMemoryDC screen;
+    XCBitmap blank(&screen, 101, 51);
+    const XCBitmap half(blank, nullptr, 1, 2, BLACKONWHITE);
+    EXPECT_EQ(half.Width(), 50);
+    EXPECT_EQ(half.Height(), 25);
+    const XCBitmap larger(blank, nullptr, 3, 2, COLORONCOLOR);
+    EXPECT_EQ(larger.Width(), 151);
+    EXPECT_EQ(larger.Height(), 76);
+}
+
+TEST(XCBitmap, ScaledCopyKeepsItsTransparency)
+{
+    EnsureQtApp();
+    const auto dib = Picture(
+        {{Key, Key, Key, Key}, {Key, Key, Key, Key}, {Key, Key, Red, Red}, {Key, Key, Red, Red}});
+    const XCBitmap source(*dib, nullptr);
+    const XCBitmap half(source, nullptr, 1, 2, BLACKONWHITE);
+    Canvas canvas(2, 2);
+    half.Draw(&canvas._dc, {0, 0, 2, 2}, QPoint(0, 0));
+    EXPECT_EQ(canvas.At(0, 0), Canvas::Background(0, 0));
+    EXPECT_EQ(canvas.At(1, 0), Canvas::Background(1, 0));
+    EXPECT_EQ(canvas.At(1, 1), Red);
+}
+
+TEST(XCBitmap, SetBitsAndPasteReplaceColoursAndMask)
+{
+    EnsureQtApp();
+    const auto first = Picture({{Key, Red}});
+    XCBitmap bitmap(*first, nullptr);
+    const auto second = Picture({{Green, Blue}});
+    bitmap.SetBits(*second, nullptr);
+    EXPECT_EQ(bitmap.Transparent(), Green);
+    EXPECT_FALSE(bitmap.IsOpaque(0, 0));
+    EXPECT_TRUE(bitmap.IsOpaque(1, 0));
+
+    const auto patch = Picture({{Red}});
+    const XCBitmap opaque(*patch, Key, nullptr);
+    bitmap.Paste(opaque, nullptr, 0, 0);
+    EXPECT_TRUE(bitmap.IsOpaque(0, 0));
+    EXPECT_EQ(bitmap.ColorDc().GetPixel(0, 0), Red);
+}
+
+TEST(XCBitmap, StretchDrawScalesBothPasses)
+{
+    EnsureQtApp();
+    const auto dib = Picture({{Key, Red}});
+    const XCBitmap bitmap(*dib, nullptr);
+    Canvas canvas(4, 2);
+    bitmap.StretchDraw(&canvas._dc, {0, 0, 4, 2}, {0, 0, 2, 1});
+    EXPECT_EQ(canvas.At(1, 1), Canvas::Background(1, 1));
+    EXPECT_EQ(canvas.At(2, 0), Red);
+    EXPECT_EQ(canvas.At(3, 1), Red);
+}
+
+TEST(XCMemoryDC, PoolReusesHandlesOldestFirst)
+{
+    EnsureQtApp();
+    std::vector<std::unique_ptr<XCMemoryDC>> drained;
+    while (DcPool::Count() > 0)
+        drained.push_back(std::make_unique<XCMemoryDC>());
+    auto a = std::make_unique<XCMemoryDC>();
+    auto b = std::make_unique<XCMemoryDC>();
+    const XCDCState *handle_a = a->Handle();
+    const XCDCState *handle_b = b->Handle();
+    ASSERT_NE(handle_a, handle_b);
+    b.reset();
+    a.reset();
+    EXPECT_EQ(DcPool::Count(), 2);
+    const XCMemoryDC c;
+    const XCMemoryDC d;
+    EXPECT_EQ(c.Handle(), handle_b);
+    EXPECT_EQ(d.Handle(), handle_a);
+    EXPECT_EQ(DcPool::Count(), 0);
+}
+
+TEST(XCMemoryDC, ReturnedHandleStartsAfresh)
+{
+    EnsureQtApp();
+    XCDeviceBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(2, 2, false));
+    const XCDCState *handle = nullptr;
+    {
+        XCMemoryDC dc;
+        handle = dc.Handle();
+        dc.SelectObject(&bitmap);
+        dc.SetTextColor(Red);
+        dc.PushClip(XCRegion::Rect({0, 0, 1, 1}));
+        dc.RestoreBitmap();
+    }
+    std::vector<std::unique_ptr<XCMemoryDC>> taken;
+    while (DcPool::Count() > 0) {
+        taken.push_back(std::make_unique<XCMemoryDC>());
+        if (taken.back()->Handle() == handle) break;
+    }
+    ASSERT_EQ(taken.back()->Handle(), handle);
+    EXPECT_EQ(taken.back()->GetTextColor(), BlackColour);
+    EXPECT_EQ(taken.back()->ClipDepth(), 0);
+    EXPECT_TRUE(taken.back()->SelectedBitmap()->IsMonochrome());
+}
+
+TEST(XCBackingDC, SavesAndRestoresTheRectangle)
+{
+    EnsureQtApp();
+    Canvas canvas(6, 6);
+    XCBackingDC backing(&canvas._dc, 3, 3);
+    EXPECT_EQ(backing.Width(), 3);
+    EXPECT_FALSE(backing.IsSaved());
+    backing.Save(&canvas._dc, {2, 1, 5, 4});
+    EXPECT_TRUE(backing.IsSaved());
+    canvas._dc.FillSolidRect({0, 0, 6, 6}, Red);
+    backing.Restore(&canvas._dc);
+    EXPECT_EQ(canvas.At(2, 1), Canvas::Background(2, 1));
+    EXPECT_EQ(canvas.At(4, 3), Canvas::Background(4, 3));
+    EXPECT_EQ(canvas.At(1, 1), Red);
+    EXPECT_EQ(canvas.At(5, 3), Red);
+}
+
+// Frames of 2 x 2 pixels side by side, frame i all in shade i; nothing transparent.
+std::unique_ptr<XCBitmap> Frames(int count)
+{
+    std::vector<std::vector<Colour>> rows(2);
+    for (int i = 0; i < count; ++i)
+        for (auto &row : rows)
+            row.insert(row.end(), {Rgb(40 * (i + 1), 0, 0), Rgb(40 * (i + 1), 0, 0)});
+    return std::make_unique<XCBitmap>(*Picture(rows), Key, nullptr);
+}
+
+TEST(SpriteStrip, DrawsEachFrameThenRestoresAndStops)
+{
+    EnsureQtApp();
+    const auto sheet = Frames(4);
+    Canvas canvas(4, 4);
+    SpriteStrip strip(&canvas._dc, 2, 2);
+    strip.Start(&canvas._dc, {1, 1, 3, 3}, sheet.get(), QPoint(0, 0), 4, -1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(strip.Step(&canvas._dc)) << i;
+        EXPECT_EQ(canvas.At(1, 1), Rgb(40 * (i + 1), 0, 0)) << i;
+        EXPECT_EQ(canvas.At(2, 2), Rgb(40 * (i + 1), 0, 0)) << i;
+        EXPECT_EQ(canvas.At(0, 0), Canvas::Background(0, 0));
+    }
+    EXPECT_FALSE(strip.Step(&canvas._dc));
+    EXPECT_EQ(canvas.At(1, 1), Canvas::Background(1, 1));
+    EXPECT_EQ(canvas.At(2, 2), Canvas::Background(2, 2));
+    EXPECT_FALSE(strip.Step(&canvas._dc));
+}
+
+TEST(SpriteStrip, LoopFrameCyclesTheTail)
+{
+    EnsureQtApp();
+    const auto sheet = Frames(3);
+    Canvas canvas(2, 2);
+    SpriteStrip strip(&canvas._dc, 2, 2);
+    strip.Start(&canvas._dc, {0, 0, 2, 2}, sheet.get(), QPoint(0, 0), 3, 1);
+    const std::vector<int> shown = {1, 2, 3, 2, 3, 2};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(strip.Step(&canvas._dc)) << i;
+        EXPECT_EQ(canvas.At(0, 0), Rgb(40 * shown[i], 0, 0)) << i;
+    }
+    strip.SetFrame(0);
+    strip.DrawCurrent(&canvas._dc);
+    EXPECT_EQ(canvas.At(1, 1), Rgb(40, 0, 0));
+    EXPECT_EQ(strip.Frame(), 0);
+}
+
+} // namespace

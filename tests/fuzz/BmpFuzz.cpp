@@ -1,0 +1,27 @@
+// The BMP reader on arbitrary bytes: it must refuse or read without a crash, an overflow or a huge
+// allocation, and what it reads must write and read back to the same block.
+
+#include "common/platform/BmpFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
+    BmpBlock block;
+    if (!ReadBmp(in, block)) return 0;
+    std::ostringstream out;
+    if (!WriteBmp(out, block)) std::abort();
+    std::istringstream again(out.str());
+    BmpBlock back;
+    if (!ReadBmp(again, back) || back._size != block._size ||
+        std::memcmp(back._data.get() + back._bits_offset, block._data.get() + block._bits_offset,
+                    block._size - block._bits_offset) != 0)
+        std::abort();
+    return 0;
+}
