@@ -45,10 +45,8 @@ String Replace::ReplaceLeaderAt(const Counter &fallen, HexCoord at, List<HexCoor
     const Item *formation = fallen.Formation();
     if (formation == nullptr || fallen._item == nullptr || depth > MaxPromotionDepth)
         return String();
-    if (formation->Type() == ItemBrigade)
-        return ReplaceBrigadeLeader(fallen, formation, at, hexes);
-    if (formation->Type() < ItemBrigade)
-        return PromoteLeader(fallen, formation, at, hexes, depth);
+    if (formation->Type() == ItemBrigade) return ReplaceBrigadeLeader(fallen, formation, at, hexes);
+    if (formation->Type() < ItemBrigade) return PromoteLeader(fallen, formation, at, hexes, depth);
     return String();
 }
 

@@ -29,14 +29,13 @@ struct LevelCase
     int _level;
 };
 
-const std::array LevelCases = {LevelCase{"Fresh", 0, 0},        LevelCase{"JustFresh", 299, 0},
-                               LevelCase{"Tired", 300, 1},      LevelCase{"JustTired", 599, 1},
+const std::array LevelCases = {LevelCase{"Fresh", 0, 0},       LevelCase{"JustFresh", 299, 0},
+                               LevelCase{"Tired", 300, 1},     LevelCase{"JustTired", 599, 1},
                                LevelCase{"Exhausted", 600, 2}, LevelCase{"Spent", 5000, 2}};
 
 class FatigueLevelTest : public EngineWorld<Fatigue>,
                          public ::testing::WithParamInterface<LevelCase>
-{
-};
+{};
 
 TEST_P(FatigueLevelTest, ThreeLevels)
 {

@@ -18,10 +18,7 @@ protected:
         _engine.AddFallenLeader(fallen, x, y, FallenKilled);
     }
 
-    std::string Report(int side = -1)
-    {
-        return _engine.ReplacedLeaders(_hexes, side).Str();
-    }
+    std::string Report(int side = -1) { return _engine.ReplacedLeaders(_hexes, side).Str(); }
 
     std::vector<HexCoord> Hexes() const
     {
