@@ -40,7 +40,7 @@ constexpr const char *OrderOfBattle = "3\n"
                                       "\t\tU 400 3 I R 0 1 8th Infantry\n"  // 1.3.2
                                       "\t\tU 360 4 I R 0 1 17th Infantry\n" // 1.3.3
                                       "\t\tEnd\n"
-                                      "\tU 6 3 A P 0 2 Battery F Light Artillery\n" // 1.4
+                                      "\tU 6 3 A X 0 2 Battery F Light Artillery\n" // 1.4
                                       "\tU 300 3 C C 0 3 5th Cavalry\n"             // 1.5
                                       "\tEnd\n"
                                       "Union S 600 0 Union Supply Wagon\n" // 2

@@ -269,6 +269,11 @@ bool Units::ReadFileNames(std::istream &in)
         FailOnLastLine(in, "order of battle file");
     }
     if (!param_line.ReadLine(in)) return Fail("parameter data file name");
+    // A scenario that names no parameter data plays with the built-in defaults.
+    if (param_line.IsBlank()) {
+        _param_file = "";
+        return true;
+    }
     if (!HeldName(param_line, DataFolder, _param_file))
         return FailOnLastLine(in, "parameter data file name leaves its folder");
     if (!FileExists(_param_file.Text())) {

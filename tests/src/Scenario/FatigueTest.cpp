@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 class FatigueWorld : public EngineWorld<Fatigue>
@@ -188,4 +190,25 @@ TEST_F(SampleBattle, LoadsWithItsParameterData)
                         engine.Height() - 2);
     EXPECT_EQ(engine.Trail(engine.Width() - 1, engine.Height() - 1), 1);
     EXPECT_TRUE(_boxes.empty()) << Boxes();
+}
+
+// A scenario whose parameter-data line is blank plays with the built-in defaults.
+TEST_F(SampleBattle, BlankParameterDataNameGivesTheDefaults)
+{
+    std::ifstream in("Scenarios/main.scn");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string scenario = text.str();
+    const std::string named = "harrow.pdt\n";
+    const size_t at = scenario.find(named);
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream("Scenarios/nodata.scn")
+        << scenario.substr(0, at) << '\n' << scenario.substr(at + named.size());
+
+    Fatigue engine;
+    ASSERT_TRUE(engine.ReadScenarioFile("nodata.scn")) << Boxes();
+    const Pdata defaults;
+    EXPECT_EQ(engine._pdata._max_stacking, defaults._max_stacking);
+    EXPECT_EQ(engine._pdata._weather_list.Count(), defaults._weather_list.Count());
+    EXPECT_NE(engine._pdata._max_stacking, 1500);
 }
