@@ -542,3 +542,81 @@ bool RandomChooser::Offer()
     ++_count;
     return chance > draw;
 }
+
+// ---------------------------------------------------------------- text cipher
+
+namespace
+{
+constexpr int FirstPrintable = 32;
+constexpr int LastPrintable = 126;
+constexpr int PrintableCount = 95;
+// An underscore in the key shifts by this instead of its code, as e-mail files were written.
+constexpr int UnderscoreShift = 96;
+} // namespace
+
+TextCipher::TextCipher()
+    : _key_position(0)
+    , _capacity(0)
+    , _buffer(nullptr)
+{
+}
+
+TextCipher::~TextCipher() { delete[] _buffer; }
+
+void TextCipher::SetKey(const char *key)
+{
+    _key = key;
+    _key_position = 0;
+}
+
+int TextCipher::NextShift()
+{
+    const signed char c = static_cast<signed char>(_key.Text()[_key_position]);
+    if (c == '\0') {
+        // The key's end gives one unshifted character, then the key starts over.
+        _key_position = 0;
+        return 0;
+    }
+    ++_key_position;
+    return c == '_' ? UnderscoreShift : c;
+}
+
+const char *TextCipher::Encode(const char *text)
+{
+    if (text == nullptr || _key.IsEmpty())
+        return text;
+    const int length = static_cast<int>(std::strlen(text));
+    if (_capacity < length + 1) {
+        delete[] _buffer;
+        _capacity = length + 1;
+        _buffer = new char[_capacity];
+    }
+    for (int i = 0; i < length; ++i) {
+        const int c = static_cast<signed char>(text[i]);
+        if (c < FirstPrintable) {
+            _buffer[i] = text[i];
+            continue;
+        }
+        const int v = c + NextShift();
+        _buffer[i] = static_cast<char>(
+            v <= LastPrintable ? v : (v - LastPrintable - 1) % PrintableCount + FirstPrintable);
+    }
+    _buffer[length] = '\0';
+    return _buffer;
+}
+
+char *TextCipher::Decode(char *buffer)
+{
+    if (buffer == nullptr || _key.IsEmpty())
+        return buffer;
+    for (char *p = buffer; *p != '\0'; ++p) {
+        const int c = static_cast<signed char>(*p);
+        if (c < FirstPrintable)
+            continue;
+        const int v = c - NextShift();
+        *p = static_cast<char>(v >= FirstPrintable
+                                   ? v
+                                   : LastPrintable - (FirstPrintable - 1 - v) % PrintableCount);
+    }
+    return buffer;
+}

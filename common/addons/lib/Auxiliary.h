@@ -189,3 +189,30 @@ private:
     int _count;
     bool _owns;
 };
+
+// An additive shift of printable characters by the characters of a key text, for the lines of
+// e-mail battle files. Control characters and bytes from 128 up pass unchanged and take no shift.
+class TextCipher
+{
+public:
+    TextCipher();
+    ~TextCipher();
+    TextCipher(const TextCipher &) = delete;
+    TextCipher &operator=(const TextCipher &) = delete;
+
+    // The key position returns to the key's first character.
+    void SetKey(const char *key);
+    // The enciphered text, in the cipher's own buffer until the next Encode; with an empty key the
+    // input itself.
+    const char *Encode(const char *text);
+    // Deciphers in place; with an empty key nothing changes.
+    char *Decode(char *buffer);
+
+private:
+    int NextShift();
+
+    String _key;
+    int _key_position;
+    int _capacity;
+    char *_buffer;
+};

@@ -1,0 +1,158 @@
+#include "common/addons/lib/Scrambler.h"
+
+#include "common/addons/lib/Logging.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr char Blank = ' ';
+constexpr int MapScramblerRotors = 2;
+
+bool IsPrintable(char c) { return c >= ScramblerRotor::First && c <= ScramblerRotor::Last; }
+
+int Index(char c) { return c - ScramblerRotor::First; }
+
+// Uniform choice among the candidates not yet taken, one draw per free candidate in ascending
+// order, so that keying consumes a fixed sequence of draws.
+int ChooseFree(Random &generator, const std::array<bool, ScramblerRotor::Size> &taken)
+{
+    RandomChooser chooser(&generator);
+    int choice = -1;
+    for (int i = 0; i < ScramblerRotor::Size; ++i) {
+        if (taken[i])
+            continue;
+        if (chooser.Offer())
+            choice = i;
+    }
+    return choice;
+}
+
+char DrawPrintable(Random &generator)
+{
+    return static_cast<char>(ScramblerRotor::First +
+                             static_cast<int>(ScramblerRotor::Size * generator.Next()));
+}
+} // namespace
+
+TextScrambler MapScrambler(MapScramblerRotors);
+
+ScramblerRotor::ScramblerRotor()
+    : _position(Blank)
+    , _notch(Blank)
+{
+    for (int i = 0; i < Size; ++i) {
+        _forward[i] = static_cast<char>(First + i);
+        _inverse[i] = static_cast<char>(First + i);
+    }
+}
+
+void ScramblerRotor::Advance()
+{
+    _position = static_cast<char>((_position - (First - 1)) % Size + First);
+}
+
+char ScramblerRotor::EntryShift(char c) const
+{
+    return static_cast<char>((c + _position - 2 * First) % Size + First);
+}
+
+char ScramblerRotor::ExitShift(char c) const
+{
+    return static_cast<char>((c - _position + Size) % Size + First);
+}
+
+char ScramblerRotor::Forward(char c) const { return IsPrintable(c) ? _forward[Index(c)] : c; }
+
+char ScramblerRotor::Backward(char c) const { return IsPrintable(c) ? _inverse[Index(c)] : c; }
+
+void ScramblerRotor::Wire(char a, char b)
+{
+    if (!IsPrintable(a) || !IsPrintable(b))
+        return;
+    _forward[Index(a)] = b;
+    _inverse[Index(b)] = a;
+}
+
+TextScrambler::TextScrambler(int rotor_count)
+    : _rotors(rotor_count > 0 ? rotor_count : 0)
+{
+}
+
+void TextScrambler::Key(Random &generator)
+{
+    XC_TRACE(TraceLevel);
+    for (ScramblerRotor &rotor : _rotors) {
+        rotor.SetPosition(DrawPrintable(generator));
+        rotor.SetNotch(DrawPrintable(generator));
+        std::array<bool, ScramblerRotor::Size> used{};
+        for (int i = 0; i < ScramblerRotor::Size; ++i) {
+            const int out = ChooseFree(generator, used);
+            used[out] = true;
+            rotor.Wire(static_cast<char>(ScramblerRotor::First + i),
+                       static_cast<char>(ScramblerRotor::First + out));
+        }
+    }
+    _reflector.SetPosition(Blank);
+    _reflector.SetNotch(Blank);
+    std::array<bool, ScramblerRotor::Size> paired{};
+    for (int i = 0; i < ScramblerRotor::Size; ++i) {
+        if (paired[i])
+            continue;
+        const int partner = ChooseFree(generator, paired);
+        paired[i] = true;
+        paired[partner] = true;
+        const char a = static_cast<char>(ScramblerRotor::First + i);
+        const char b = static_cast<char>(ScramblerRotor::First + partner);
+        _reflector.Wire(a, b);
+        _reflector.Wire(b, a);
+    }
+}
+
+void TextScrambler::KeyFromNumber(int n)
+{
+    RandomSC generator(n);
+    Key(generator);
+}
+
+void TextScrambler::KeyFromText(const char *text)
+{
+    // Wrapping sum, as the seed of a 32-bit generator.
+    unsigned sum = 0;
+    for (const char *p = text ? text : ""; *p != '\0'; ++p)
+        sum += static_cast<unsigned>(static_cast<signed char>(*p));
+    KeyFromNumber(static_cast<int>(sum));
+}
+
+void TextScrambler::Step()
+{
+    // An odometer: a rotor that reaches its notch carries the next one along.
+    const int count = RotorCount();
+    for (int i = 0; i < count; ++i) {
+        _rotors[i].Advance();
+        if (i + 1 >= count || _rotors[i].Position() != _rotors[i].Notch())
+            break;
+    }
+}
+
+char TextScrambler::EncodeChar(char c)
+{
+    Step();
+    if (!IsPrintable(c))
+        return c;
+    for (const ScramblerRotor &rotor : _rotors)
+        c = rotor.ForwardPass(c);
+    c = _reflector.ForwardPass(c);
+    for (auto rotor = _rotors.rbegin(); rotor != _rotors.rend(); ++rotor)
+        c = rotor->BackwardPass(c);
+    return c;
+}
+
+const char *TextScrambler::ScrambleText(const char *text)
+{
+    const size_t length = text ? std::strlen(text) : 0;
+    _buffer.assign(length + 1, '\0');
+    for (size_t i = 0; i < length; ++i)
+        _buffer[i] = EncodeChar(text[i]);
+    return _buffer.data();
+}
