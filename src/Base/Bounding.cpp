@@ -20,8 +20,7 @@ BoundingBox::BoundingBox(int x, int y)
     , _x_max(x)
     , _y_min(y)
     , _y_max(y)
-{
-}
+{}
 
 bool BoundingBox::IsEmpty() const
 {

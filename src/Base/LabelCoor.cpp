@@ -17,4 +17,7 @@ std::ostream &operator<<(std::ostream &out, const LabelCoor &coor)
     return out << coor._x << ' ' << coor._y;
 }
 
-std::istream &operator>>(std::istream &in, LabelCoor &coor) { return in >> coor._x >> coor._y; }
+std::istream &operator>>(std::istream &in, LabelCoor &coor)
+{
+    return in >> coor._x >> coor._y;
+}

@@ -15,8 +15,7 @@
 #include <limits>
 #include <sstream>
 
-namespace
-{
+namespace {
 // The first word of every map file.
 constexpr const char *FileTag = "ZRKMAP";
 constexpr const char *GridsSection = "GRIDS";
@@ -31,6 +30,9 @@ constexpr int DigitLevels = 10;
 // Letters after the digits count on from ten: 'a' is 10.
 constexpr int LetterLevelOffset = 'a' - DigitLevels;
 constexpr int FeatureCharOffset = 32;
+constexpr int MaxGridLevel = 'z' - LetterLevelOffset;
+// The delete character, code 127, is the last one a feature grid holds.
+constexpr int MaxFeatureValue = 127 - FeatureCharOffset;
 constexpr int TwoSidedLayers = LayerStone + 1;
 constexpr int FirstEdgeLayer = LayerStream;
 constexpr int AllLayersMask = (1 << FeatureLayerCount) - 1;
@@ -53,11 +55,17 @@ bool DataError(const char *reason)
     return false;
 }
 
+bool WriteError(const char *reason)
+{
+    XC_LOG(LogToEngineLog, false, LogError, 1000, "in %s(), cannot write the map: %s", "Map::Write",
+           reason);
+    return false;
+}
+
 int LetterToTerrain(char c)
 {
     for (int t = 0; t < TerrainTypeCount; ++t) {
-        if (TerrainLetters[t] == c)
-            return t;
+        if (TerrainLetters[t] == c) return t;
     }
     return TerrainBlocked;
 }
@@ -75,25 +83,23 @@ bool IsTerrainLetter(char c)
 // Reads one grid character; a line end inside a row is a short row and fails the stream.
 bool GetGridChar(std::istream &in, bool scrambled, char &c)
 {
-    if (!in.get(c))
-        return false;
+    if (!in.get(c)) return false;
     if (c == '\n' || c == '\r') {
         in.setstate(std::ios::failbit);
         return false;
     }
-    if (scrambled)
-        c = MapScrambler.EncodeChar(c);
+    if (scrambled) c = MapScrambler.EncodeChar(c);
     return true;
 }
 
 // Every hex of a grid in file order, rows top to bottom, through `read` (x, y, character).
-template <class F> bool ReadGrid(std::istream &in, int width, int height, bool scrambled, F read)
+template <class F>
+bool ReadGrid(std::istream &in, int width, int height, bool scrambled, F read)
 {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             char c = 0;
-            if (!GetGridChar(in, scrambled, c))
-                return false;
+            if (!GetGridChar(in, scrambled, c)) return false;
             read(x, y, c);
         }
         SkipLine(in);
@@ -101,7 +107,8 @@ template <class F> bool ReadGrid(std::istream &in, int width, int height, bool s
     return true;
 }
 
-template <class F> bool WriteGrid(std::ostream &out, int width, int height, F letter)
+template <class F>
+bool WriteGrid(std::ostream &out, int width, int height, F letter)
 {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
@@ -111,9 +118,12 @@ template <class F> bool WriteGrid(std::ostream &out, int width, int height, F le
     return static_cast<bool>(out);
 }
 
-int ClampSize(int size) { return std::clamp(size, 1, Map::MaxMapSize); }
+int ClampSize(int size)
+{
+    return std::clamp(size, 1, Map::MaxMapSize);
+}
 
-std::string ToHex(const Bytes &bytes)
+std::string ToHex(const CryptBytes &bytes)
 {
     static constexpr const char *Digits = "0123456789abcdef";
     std::string text;
@@ -126,28 +136,23 @@ std::string ToHex(const Bytes &bytes)
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + DigitLevels;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + DigitLevels;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + DigitLevels;
+    if (c >= 'A' && c <= 'F') return c - 'A' + DigitLevels;
     return -1;
 }
 
 // count bytes of hex digits, white space between them allowed.
-bool ReadHexBytes(std::istream &in, size_t count, Bytes &bytes)
+bool ReadHexBytes(std::istream &in, size_t count, CryptBytes &bytes)
 {
     bytes.clear();
     bytes.reserve(count);
     int high = -1;
     char c = 0;
     while (bytes.size() < count && in.get(c)) {
-        if (std::isspace(static_cast<unsigned char>(c)))
-            continue;
+        if (std::isspace(static_cast<unsigned char>(c))) continue;
         const int value = HexValue(c);
-        if (value < 0)
-            return false;
+        if (value < 0) return false;
         if (high < 0) {
             high = value;
             continue;
@@ -158,7 +163,7 @@ bool ReadHexBytes(std::istream &in, size_t count, Bytes &bytes)
     return bytes.size() == count;
 }
 
-bool HexWord(const String &word, size_t count, Bytes &bytes)
+bool HexWord(const String &word, size_t count, CryptBytes &bytes)
 {
     std::istringstream in(word.Str());
     return word.Length() == static_cast<int>(2 * count) && ReadHexBytes(in, count, bytes);
@@ -215,9 +220,9 @@ Map::Map(int width, int height)
 }
 
 Map::Map(const Map &other) = default;
-Map::Map(Map &&other) noexcept = default;
+Map::Map(Map &&other) = default;
 Map &Map::operator=(const Map &other) = default;
-Map &Map::operator=(Map &&other) noexcept = default;
+Map &Map::operator=(Map &&other) = default;
 Map::~Map() = default;
 
 void Map::Clear()
@@ -249,12 +254,10 @@ bool Map::IsTownOrForest(int x, int y) const
 
 bool Map::IsInsideTownOrForest(int x, int y) const
 {
-    if (!IsTownOrForest(x, y))
-        return false;
+    if (!IsTownOrForest(x, y)) return false;
     for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
         HexCoord next;
-        if (Neighbour(d, x, y, next) && !IsTownOrForest(next._x, next._y))
-            return false;
+        if (Neighbour(d, x, y, next) && !IsTownOrForest(next._x, next._y)) return false;
     }
     return true;
 }
@@ -275,8 +278,7 @@ void Map::ClampRange(int x, int y, int r, int &min_x, int &max_x, int &min_y, in
 bool Map::IsCreekOrCutCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
 {
     const Hex &from = At(x1, y1);
-    if (from.Feature(LayerCreek).Contains(d) || from.Feature(LayerCut).Contains(d))
-        return true;
+    if (from.Feature(LayerCreek).Contains(d) || from.Feature(LayerCut).Contains(d)) return true;
     return At(x2, y2).Feature(LayerCut).Contains(d.Opposite());
 }
 
@@ -284,8 +286,7 @@ bool Map::IsObstacleCrossing(int x1, int y1, int x2, int y2, DirectionSet d) con
 {
     const Hex &from = At(x1, y1);
     for (int k : {LayerRoad, LayerTrail, LayerPike, LayerRail}) {
-        if (from.Feature(k).Contains(d))
-            return false;
+        if (from.Feature(k).Contains(d)) return false;
     }
     return IsCreekOrCutCrossing(x1, y1, x2, y2, d);
 }
@@ -386,12 +387,14 @@ bool Map::IsFeatureLayerEmpty(int k) const
 bool Map::MapGibberish(std::istream &in, int width, int lines, bool scrambled)
 {
     XC_TRACE(TraceLevel);
-    bool gibberish = false;
-    const bool read = ReadGrid(in, width, lines, scrambled, [&gibberish](int, int, char c) {
-        if (!IsTerrainLetter(c))
-            gibberish = true;
-    });
-    return !read || gibberish;
+    for (int y = 0; y < lines; ++y) {
+        for (int x = 0; x < width; ++x) {
+            char c = 0;
+            if (!GetGridChar(in, scrambled, c) || !IsTerrainLetter(c)) return true;
+        }
+        SkipLine(in);
+    }
+    return false;
 }
 
 void Map::KeyScrambler(const String &key) const
@@ -419,8 +422,7 @@ bool Map::Read(std::istream &in, const String &password)
 {
     XC_TRACE(TraceMain);
     Map read;
-    if (!read.ReadFile(in, password, 0))
-        return false;
+    if (!read.ReadFile(in, password, 0)) return false;
     *this = std::move(read);
     return true;
 }
@@ -428,19 +430,16 @@ bool Map::Read(std::istream &in, const String &password)
 bool Map::ReadFile(std::istream &in, const String &password, int depth)
 {
     String tag;
-    if (!(in >> tag) || tag != FileTag)
-        return DataError("not a map file");
+    if (!(in >> tag) || tag != FileTag) return DataError("not a map file");
     Header header;
     if (!(in >> header._version) || header._version < 1 || header._version > CurrentVersion)
         return DataError("unknown map format version");
     SkipLine(in);
-    if (!header._title.ReadLine(in))
-        return DataError("no title line");
+    if (!header._title.ReadLine(in)) return DataError("no title line");
     ReadEnum(in, header._shading_mode);
     ReadEnum(in, header._compass_orientation);
     if (!in || header._shading_mode < 0 || header._shading_mode >= ShadingModeCount ||
-        header._compass_orientation < 0 ||
-        header._compass_orientation >= CompassOrientationCount)
+        header._compass_orientation < 0 || header._compass_orientation >= CompassOrientationCount)
         return DataError("bad shading mode or compass orientation");
     return ReadSection(in, header, password, depth, true);
 }
@@ -449,8 +448,7 @@ bool Map::ReadSection(std::istream &in, const Header &header, const String &pass
                       bool allow_encrypted)
 {
     String section;
-    if (!(in >> section))
-        return DataError("no grids or sub-map reference");
+    if (!(in >> section)) return DataError("no grids or sub-map reference");
     bool done = false;
     if (section == GridsSection)
         done = ReadGrids(in, header);
@@ -460,13 +458,11 @@ bool Map::ReadSection(std::istream &in, const Header &header, const String &pass
         return ReadEncrypted(in, header, password, depth);
     else
         return DataError("unknown section");
-    if (!done)
-        return false;
+    if (!done) return false;
     // Labels run to the end of the file: anything else left there is damage.
     in.clear();
     in >> std::ws;
-    if (in.peek() != std::char_traits<char>::eof())
-        return DataError("unreadable place label");
+    if (in.peek() != std::char_traits<char>::eof()) return DataError("unreadable place label");
     _version = header._version;
     _title = header._title;
     _shading_mode = header._shading_mode;
@@ -487,14 +483,13 @@ bool Map::ReadGrids(std::istream &in, const Header &header)
     in >> width >> height >> base >> interval;
     ReadEnum(in, half);
     in >> spare >> layers;
-    if (header._version > 1)
-        in >> checksum;
-    if (!in)
-        return DataError("unreadable size and scale line");
+    if (header._version > 1) in >> checksum;
+    if (!in) return DataError("unreadable size and scale line");
     if (width < 1 || width > MaxMapSize || height < 1 || height > MaxMapSize)
         return DataError("map size out of range");
-    if (std::abs(base) > MaxBaseElevation || interval < 0 || interval > MaxContourInterval ||
-        half < 0 || half > 1 || layers < 0 || layers > AllLayersMask)
+    if (base < -MaxBaseElevation || base > MaxBaseElevation || interval < 0 ||
+        interval > MaxContourInterval || half < 0 || half > 1 || layers < 0 ||
+        layers > AllLayersMask)
         return DataError("elevation scale or layer list out of range");
     SkipLine(in);
 
@@ -506,8 +501,7 @@ bool Map::ReadGrids(std::istream &in, const Header &header)
     _spare = spare;
     const String key = KeyString(header._title);
     KeyScrambler(key);
-    if (!GroundRead(in) || !ElevationRead(in))
-        return DataError("short terrain or elevation grid");
+    if (!GroundRead(in) || !ElevationRead(in)) return DataError("short terrain or elevation grid");
     for (int k = 0; k < FeatureLayerCount; ++k) {
         if ((layers & (1 << k)) != 0 && !FeatureLayerRead(in, k))
             return DataError("short feature grid");
@@ -518,29 +512,26 @@ bool Map::ReadGrids(std::istream &in, const Header &header)
     return true;
 }
 
-bool Map::ReadEncrypted(std::istream &in, const Header &header, const String &password,
-                        int depth)
+bool Map::ReadEncrypted(std::istream &in, const Header &header, const String &password, int depth)
 {
     String salt_text;
     String iv_text;
     long count = 0;
-    Bytes salt;
-    Bytes iv;
+    CryptBytes salt;
+    CryptBytes iv;
     if (!(in >> salt_text >> iv_text >> count) || !HexWord(salt_text, CryptSaltLength, salt) ||
         !HexWord(iv_text, CryptBlockLength, iv))
         return DataError("unreadable encryption header");
     if (count < static_cast<long>(CryptBlockLength) || count > MaxCipherBytes ||
         count % static_cast<long>(CryptBlockLength) != 0)
         return DataError("encrypted length out of range");
-    Bytes ciphertext;
+    CryptBytes ciphertext;
     if (!ReadHexBytes(in, static_cast<size_t>(count), ciphertext))
         return DataError("short or damaged ciphertext");
     in >> std::ws;
-    if (in.peek() != std::char_traits<char>::eof())
-        return DataError("text after the ciphertext");
-    if (password.IsEmpty())
-        return DataError("the map is encrypted and no key was given");
-    Bytes plain;
+    if (in.peek() != std::char_traits<char>::eof()) return DataError("text after the ciphertext");
+    if (password.IsEmpty()) return DataError("the map is encrypted and no key was given");
+    CryptBytes plain;
     const auto *key = reinterpret_cast<const std::uint8_t *>(password.Text());
     if (DecryptWithPassword(key, static_cast<size_t>(password.Length()), salt, iv, ciphertext,
                             plain) != CryptOk)
@@ -554,25 +545,22 @@ bool Map::Write(std::ostream &out, const String &password) const
 {
     XC_TRACE(TraceMain);
     const String title = _title.IsBlank() ? _map_title : _title;
-    if (HasLineBreak(title))
-        return false;
+    if (HasLineBreak(title)) return WriteError("title with a line break");
     out << FileTag << ' ' << CurrentVersion << '\n'
         << title << '\n'
         << _shading_mode << ' ' << _compass_orientation << '\n';
-    if (password.IsEmpty())
-        return WriteGrids(out, title);
+    if (password.IsEmpty()) return WriteGrids(out, title);
 
     std::ostringstream body;
-    if (!WriteGrids(body, title))
-        return false;
+    if (!WriteGrids(body, title)) return false;
     const std::string text = body.str();
-    const Bytes plain(text.begin(), text.end());
-    Bytes salt;
-    Bytes iv;
-    Bytes ciphertext;
+    const CryptBytes plain(text.begin(), text.end());
+    CryptBytes salt;
+    CryptBytes iv;
+    CryptBytes ciphertext;
     const auto *key = reinterpret_cast<const std::uint8_t *>(password.Text());
-    const int status = EncryptWithPassword(key, static_cast<size_t>(password.Length()), plain,
-                                           salt, iv, ciphertext);
+    const int status = EncryptWithPassword(key, static_cast<size_t>(password.Length()), plain, salt,
+                                           iv, ciphertext);
     if (status != CryptOk) {
         XC_LOG(LogToEngineLog, false, LogError, 1000, "in %s(), map encryption failed, status %d",
                "Map::Write", status);
@@ -590,26 +578,31 @@ bool Map::Write(std::ostream &out, const String &password) const
 
 bool Map::WriteGrids(std::ostream &out, const String &title) const
 {
+    // The grids hold one character per hex: levels 0 to 35 and feature values up to 95 only.
+    for (const Hex &hex : _grid) {
+        if (hex.ElevationLevel() < 0 || hex.ElevationLevel() > MaxGridLevel)
+            return WriteError("elevation level the grid cannot hold");
+        for (int k = 0; k < FeatureLayerCount; ++k) {
+            if (hex.Feature(k).Value() < 0 || hex.Feature(k).Value() > MaxFeatureValue)
+                return WriteError("feature value the grid cannot hold");
+        }
+    }
     if (_labels.Count() > 0) {
         for (const ListNode<MapLabel> *node = _labels.Head(); node != nullptr; node = node->_next)
-            if (HasLineBreak(node->_value._text))
-                return false;
+            if (HasLineBreak(node->_value._text)) return WriteError("label with a line break");
     }
     int layers = 0;
     for (int k = 0; k < FeatureLayerCount; ++k) {
-        if (!IsFeatureLayerEmpty(k))
-            layers |= 1 << k;
+        if (!IsFeatureLayerEmpty(k)) layers |= 1 << k;
     }
     const String key = KeyString(title);
     out << GridsSection << '\n'
         << _width << ' ' << _height << ' ' << _base_elevation << ' ' << _contour_interval << ' '
         << _half_contours << ' ' << _spare << ' ' << layers << ' ' << Checksum(key) << '\n';
     KeyScrambler(key);
-    if (!GroundWrite(out) || !ElevationWrite(out))
-        return false;
+    if (!GroundWrite(out) || !ElevationWrite(out)) return false;
     for (int k = 0; k < FeatureLayerCount; ++k) {
-        if ((layers & (1 << k)) != 0 && !FeatureLayerWrite(out, k))
-            return false;
+        if ((layers & (1 << k)) != 0 && !FeatureLayerWrite(out, k)) return false;
     }
     WriteLabels(out, _labels);
     return static_cast<bool>(out);
@@ -629,8 +622,7 @@ void Map::Shift(int dx, int dy)
 {
     XC_TRACE(TraceLevel);
     // Whole column pairs only, so every hex keeps the parity of its column.
-    if (dx % 2 != 0)
-        dx += dx > 0 ? 1 : -1;
+    if (dx % 2 != 0) dx += dx > 0 ? 1 : -1;
     ShiftGrid(dx, dy);
     ShiftLabels(dx, dy);
 }
@@ -649,10 +641,8 @@ void Map::ResizeGrid(int width, int height)
     _grid.swap(grid);
     _width = width;
     _height = height;
-    if (width < old_width)
-        ClearColumnEdge(width - 1, height);
-    if (height < old_height)
-        ClearRowEdge(height - 1, width);
+    if (width < old_width) ClearColumnEdge(width - 1, height);
+    if (height < old_height) ClearRowEdge(height - 1, width);
 }
 
 void Map::ShiftGrid(int dx, int dy)
@@ -680,8 +670,7 @@ void Map::CropLabels()
     ListIterator<MapLabel> labels(_labels);
     while (ListNode<MapLabel> *node = labels.Next()) {
         const LabelCoor &at = node->_value._position;
-        if (at._x >= _width || at._y >= _height)
-            _labels.Remove(node);
+        if (at._x >= _width || at._y >= _height) _labels.Remove(node);
     }
 }
 
@@ -692,8 +681,7 @@ void Map::ShiftLabels(int dx, int dy)
         LabelCoor &at = node->_value._position;
         at._x += dx;
         at._y += dy;
-        if (at._x < 0 || at._x >= _width || at._y < 0 || at._y >= _height)
-            _labels.Remove(node);
+        if (at._x < 0 || at._x >= _width || at._y < 0 || at._y >= _height) _labels.Remove(node);
     }
 }
 
@@ -725,10 +713,8 @@ void Map::ClearRowEdge(int y, int columns)
 void Map::ClearEdgeFeatures(int x, int y, DirectionSet d1, DirectionSet d2, DirectionSet d3)
 {
     DirectionSet sides = d1;
-    if (d2.IsValid())
-        sides.Add(d2);
-    if (d3.IsValid())
-        sides.Add(d3);
+    if (d2.IsValid()) sides.Add(d2);
+    if (d3.IsValid()) sides.Add(d3);
     Hex &hex = At(x, y);
     for (int k = FirstEdgeLayer; k < FeatureLayerCount; ++k)
         hex.ClearFeature(sides, k);
@@ -737,15 +723,12 @@ void Map::ClearEdgeFeatures(int x, int y, DirectionSet d1, DirectionSet d2, Dire
 void Map::MirrorFeatures(int x, int y, DirectionSet d)
 {
     HexCoord next;
-    if (!Neighbour(d, x, y, next))
-        return;
+    if (!Neighbour(d, x, y, next)) return;
     const DirectionSet opposite = d.Opposite();
     for (int k = 0; k < TwoSidedLayers; ++k) {
-        if (!At(x, y).Feature(k).Contains(d))
-            continue;
+        if (!At(x, y).Feature(k).Contains(d)) continue;
         Hex &other = At(next._x, next._y);
-        if (!other.Feature(k).Contains(opposite))
-            other.SetFeature(opposite, k);
+        if (!other.Feature(k).Contains(opposite)) other.SetFeature(opposite, k);
     }
 }
 
@@ -779,10 +762,15 @@ void Map::ClearFeatureMirrored(int x, int y, DirectionSet d, int k)
 void Map::Paste(const Map &other, int dx, int dy)
 {
     XC_TRACE(TraceLevel);
+    if (&other == this) {
+        // Labels inserted while walking the same list would be met again.
+        const Map copy(other);
+        Paste(copy, dx, dy);
+        return;
+    }
     for (int x = 0; x < other._width; ++x) {
         for (int y = 0; y < other._height; ++y) {
-            if (IsOnMap(x + dx, y + dy))
-                At(x + dx, y + dy) = other.At(x, y);
+            if (IsOnMap(x + dx, y + dy)) At(x + dx, y + dy) = other.At(x, y);
         }
     }
     for (const ListNode<MapLabel> *node = other._labels.Head(); node != nullptr;
@@ -800,8 +788,7 @@ void Map::Paste(const Map &other, int dx, int dy)
 
 void Map::ExpandHalfContours()
 {
-    if (_half_contours != 1)
-        return;
+    if (_half_contours != 1) return;
     for (Hex &hex : _grid)
         hex.SetElevationLevel(hex.ElevationLevel() * 2);
     _contour_interval /= 2;
@@ -850,8 +837,7 @@ bool Map::ReadSub(std::istream &in, const String &password, int depth)
         height > MaxMapSize)
         return DataError("sub-map window out of range");
     if (depth > MaxSubMapDepth) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s: sub-maps nested too deeply",
-               name.Text());
+        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s: sub-maps nested too deeply", name.Text());
         return false;
     }
     if (!IsConfinedName(name.Str())) {
@@ -860,8 +846,7 @@ bool Map::ReadSub(std::istream &in, const String &password, int depth)
         return false;
     }
     String path = GameFile(MapsFolder, name.Text());
-    if (!StartsWithMapsFolder(path))
-        path = MapsFolder + "\\" + name;
+    if (!StartsWithMapsFolder(path)) path = MapsFolder + "\\" + name;
     if (!FileExists(path.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
         return false;
@@ -879,8 +864,7 @@ bool Map::ReadSub(std::istream &in, const String &password, int depth)
     Resize(width, height);
     for (;;) {
         MapLabel label;
-        if (!label.Read(in))
-            break;
+        if (!label.Read(in)) break;
         InsertLabelSorted(label);
     }
     return true;

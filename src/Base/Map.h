@@ -17,11 +17,11 @@
 std::istream &SkipLine(std::istream &in);
 
 // Reads one int into an enumerated field.
-template <class E> std::istream &ReadEnum(std::istream &in, E &field)
+template <class E>
+std::istream &ReadEnum(std::istream &in, E &field)
 {
     int value = 0;
-    if (in >> value)
-        field = static_cast<E>(value);
+    if (in >> value) field = static_cast<E>(value);
     return in;
 }
 
@@ -41,9 +41,9 @@ public:
     // Sizes are kept within 1 .. MaxMapSize.
     explicit Map(int width = 1, int height = 1);
     Map(const Map &other);
-    Map(Map &&other) noexcept;
+    Map(Map &&other);
     Map &operator=(const Map &other);
-    Map &operator=(Map &&other) noexcept;
+    Map &operator=(Map &&other);
     ~Map();
 
     // A 1 x 1 map of one default hex with the default scale and settings.
@@ -140,8 +140,7 @@ public:
     void NormaliseElevations(bool scale);
     // Loads the window of another map file that a sub-map reference names; depth counts the
     // references that led here.
-    [[nodiscard]] bool ReadSub(std::istream &in, const String &password = String(),
-                               int depth = 1);
+    [[nodiscard]] bool ReadSub(std::istream &in, const String &password = String(), int depth = 1);
 
 protected:
     int _version;
@@ -163,11 +162,11 @@ private:
     const Hex &At(int x, int y) const { return _grid[static_cast<size_t>(x) * _height + y]; }
     Hex &At(int x, int y) { return _grid[static_cast<size_t>(x) * _height + y]; }
     [[nodiscard]] bool ReadFile(std::istream &in, const String &password, int depth);
-    [[nodiscard]] bool ReadSection(std::istream &in, const Header &header,
-                                   const String &password, int depth, bool allow_encrypted);
+    [[nodiscard]] bool ReadSection(std::istream &in, const Header &header, const String &password,
+                                   int depth, bool allow_encrypted);
     [[nodiscard]] bool ReadGrids(std::istream &in, const Header &header);
-    [[nodiscard]] bool ReadEncrypted(std::istream &in, const Header &header,
-                                     const String &password, int depth);
+    [[nodiscard]] bool ReadEncrypted(std::istream &in, const Header &header, const String &password,
+                                     int depth);
     [[nodiscard]] bool WriteGrids(std::ostream &out, const String &title) const;
     void InsertLabelSorted(const MapLabel &label);
 };

@@ -10,8 +10,7 @@ MapLabel::MapLabel()
     , _size(0)
     , _alignment(AlignStart)
     , _colour(0)
-{
-}
+{}
 
 MapLabel::MapLabel(double x, double y, int size, int alignment, const char *text, int colour)
     : _position(x, y)
@@ -25,23 +24,21 @@ MapLabel::MapLabel(double x, double y, int size, int alignment, const char *text
 
 bool MapLabel::operator==(const MapLabel &other) const
 {
-    return _position == other._position && _size == other._size &&
-           _alignment == other._alignment && _colour == other._colour && _text == other._text;
+    return _position == other._position && _size == other._size && _alignment == other._alignment &&
+           _colour == other._colour && _text == other._text;
 }
 
 std::istream &MapLabel::Read(std::istream &in)
 {
     in >> _position >> _size >> _alignment >> _colour;
-    if (!in)
-        return in;
+    if (!in) return in;
     in.get(); // the blank before the text
     return _text.ReadLine(in);
 }
 
 std::ostream &MapLabel::Write(std::ostream &out) const
 {
-    out << _position << ' ' << _size << ' ' << _alignment << ' ' << _colour << ' ' << _text
-        << '\n';
+    out << _position << ' ' << _size << ' ' << _alignment << ' ' << _colour << ' ' << _text << '\n';
     return out;
 }
 
@@ -50,8 +47,7 @@ std::istream &ReadLabels(std::istream &in, List<MapLabel> &labels)
     labels.Clear();
     for (;;) {
         MapLabel label;
-        if (!label.Read(in))
-            break;
+        if (!label.Read(in)) break;
         labels.Append(label);
     }
     return in;
@@ -59,8 +55,7 @@ std::istream &ReadLabels(std::istream &in, List<MapLabel> &labels)
 
 std::ostream &WriteLabels(std::ostream &out, const List<MapLabel> &labels)
 {
-    for (const ListNode<MapLabel> *node = labels.Head(); node != nullptr && out;
-         node = node->_next)
+    for (const ListNode<MapLabel> *node = labels.Head(); node != nullptr && out; node = node->_next)
         node->_value.Write(out);
     return out;
 }

@@ -4,14 +4,19 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 constexpr char Blank = ' ';
 constexpr int MapScramblerRotors = 2;
 
-bool IsPrintable(char c) { return c >= ScramblerRotor::First && c <= ScramblerRotor::Last; }
+bool IsPrintable(char c)
+{
+    return c >= ScramblerRotor::First && c <= ScramblerRotor::Last;
+}
 
-int Index(char c) { return c - ScramblerRotor::First; }
+int Index(char c)
+{
+    return c - ScramblerRotor::First;
+}
 
 // Uniform choice among the candidates not yet taken, one draw per free candidate in ascending
 // order, so that keying consumes a fixed sequence of draws.
@@ -20,10 +25,8 @@ int ChooseFree(Random &generator, const std::array<bool, ScramblerRotor::Size> &
     RandomChooser chooser(&generator);
     int choice = -1;
     for (int i = 0; i < ScramblerRotor::Size; ++i) {
-        if (taken[i])
-            continue;
-        if (chooser.Offer())
-            choice = i;
+        if (taken[i]) continue;
+        if (chooser.Offer()) choice = i;
     }
     return choice;
 }
@@ -62,22 +65,26 @@ char ScramblerRotor::ExitShift(char c) const
     return static_cast<char>((c - _position + Size) % Size + First);
 }
 
-char ScramblerRotor::Forward(char c) const { return IsPrintable(c) ? _forward[Index(c)] : c; }
+char ScramblerRotor::Forward(char c) const
+{
+    return IsPrintable(c) ? _forward[Index(c)] : c;
+}
 
-char ScramblerRotor::Backward(char c) const { return IsPrintable(c) ? _inverse[Index(c)] : c; }
+char ScramblerRotor::Backward(char c) const
+{
+    return IsPrintable(c) ? _inverse[Index(c)] : c;
+}
 
 void ScramblerRotor::Wire(char a, char b)
 {
-    if (!IsPrintable(a) || !IsPrintable(b))
-        return;
+    if (!IsPrintable(a) || !IsPrintable(b)) return;
     _forward[Index(a)] = b;
     _inverse[Index(b)] = a;
 }
 
 TextScrambler::TextScrambler(int rotor_count)
     : _rotors(rotor_count > 0 ? rotor_count : 0)
-{
-}
+{}
 
 void TextScrambler::Key(Random &generator)
 {
@@ -97,8 +104,7 @@ void TextScrambler::Key(Random &generator)
     _reflector.SetNotch(Blank);
     std::array<bool, ScramblerRotor::Size> paired{};
     for (int i = 0; i < ScramblerRotor::Size; ++i) {
-        if (paired[i])
-            continue;
+        if (paired[i]) continue;
         const int partner = ChooseFree(generator, paired);
         paired[i] = true;
         paired[partner] = true;
@@ -130,16 +136,14 @@ void TextScrambler::Step()
     const int count = RotorCount();
     for (int i = 0; i < count; ++i) {
         _rotors[i].Advance();
-        if (i + 1 >= count || _rotors[i].Position() != _rotors[i].Notch())
-            break;
+        if (i + 1 >= count || _rotors[i].Position() != _rotors[i].Notch()) break;
     }
 }
 
 char TextScrambler::EncodeChar(char c)
 {
     Step();
-    if (!IsPrintable(c))
-        return c;
+    if (!IsPrintable(c)) return c;
     for (const ScramblerRotor &rotor : _rotors)
         c = rotor.ForwardPass(c);
     c = _reflector.ForwardPass(c);

@@ -1,12 +1,12 @@
-#include "src/Base/BoundHex.h"
 #include "src/Base/Bounding.h"
+
+#include "src/Base/BoundHex.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace
-{
+namespace {
 
 TEST(BoundingBox, ExtendsFromEmptyToTheOneHexBoxAndWidens)
 {

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 TEST(Hex, NewHexIsClearAtLevelZeroWithoutFeatures)
 {
@@ -64,11 +63,11 @@ TEST(Hex, DescriptionListsTerrainHeightAndEachLayerClockwise)
 
 TEST(Hex, NamesAndSidedness)
 {
-    const char *terrains[] = {"Blocked", "Clear", "Water",  "Forest", "Orchard",
+    const char *terrains[] = {"Blocked", "Clear", "Water", "Forest", "Orchard",
                               "Marsh",   "Town",  "Field", "Rough"};
     for (int t = 0; t < TerrainTypeCount; ++t)
         EXPECT_EQ(TerrainName(t), terrains[t]);
-    const char *layers[] = {"Trail",  "Road",  "Pike",  "Rail",   "Stream",
+    const char *layers[] = {"Trail", "Road",  "Pike",  "Rail",   "Stream",
                             "Creek", "Fence", "Stone", "Embank", "Cut"};
     for (int k = 0; k < FeatureLayerCount; ++k) {
         EXPECT_EQ(SideFeatureName(k), layers[k]);

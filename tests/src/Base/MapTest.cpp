@@ -8,8 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 // Grid readers decide from the format version whether to descramble.
 class VersionedMap : public Map
@@ -25,8 +24,7 @@ class CaptureOut
 public:
     CaptureOut()
         : _old(std::cout.rdbuf(_text.rdbuf()))
-    {
-    }
+    {}
     ~CaptureOut() { std::cout.rdbuf(_old); }
     CaptureOut(const CaptureOut &) = delete;
     CaptureOut &operator=(const CaptureOut &) = delete;
@@ -40,8 +38,7 @@ private:
 std::string Labels(const Map &map)
 {
     std::string texts;
-    for (const ListNode<MapLabel> *node = map.Labels().Head(); node != nullptr;
-         node = node->_next)
+    for (const ListNode<MapLabel> *node = map.Labels().Head(); node != nullptr; node = node->_next)
         texts += node->_value._text.Str() + ";";
     return texts;
 }
@@ -179,7 +176,8 @@ TEST(MapGrids, ScrambledGridsReadBackAsWritten)
     Map back(4, 3);
     std::istringstream in(out.str());
     back.KeyScrambler("title");
-    ASSERT_TRUE(back.GroundRead(in) && back.ElevationRead(in) && back.FeatureLayerRead(in, LayerFence));
+    ASSERT_TRUE(back.GroundRead(in) && back.ElevationRead(in) &&
+                back.FeatureLayerRead(in, LayerFence));
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 3; ++y)
             EXPECT_EQ(back.GetHex(x, y), map.GetHex(x, y)) << x << "," << y;
@@ -224,6 +222,7 @@ TEST(MapGrids, GibberishIsAnyCharacterThatIsNoTerrainLetter)
     EXPECT_FALSE(Map::MapGibberish(clean, 4, 2, false));
     std::istringstream hash("t t \n t#x\n");
     EXPECT_TRUE(Map::MapGibberish(hash, 4, 2, false));
+    EXPECT_EQ(hash.get(), 'x'); // stops at the first bad character
     std::istringstream ended("t t \n");
     EXPECT_TRUE(Map::MapGibberish(ended, 4, 2, false));
 }
@@ -245,8 +244,8 @@ TEST(MapReshape, ShiftMovesWholeColumnPairs)
         int _dy;
         HexCoord _from;
         HexCoord _to;
-    } cases[] = {{1, 0, {1, 1}, {3, 1}},  {-1, 0, {3, 1}, {1, 1}}, {0, -1, {2, 2}, {2, 1}},
-                 {2, 1, {0, 0}, {2, 1}},  {-3, 0, {5, 2}, {1, 2}}, {6, 0, {0, 0}, {-1, -1}}};
+    } cases[] = {{1, 0, {1, 1}, {3, 1}}, {-1, 0, {3, 1}, {1, 1}}, {0, -1, {2, 2}, {2, 1}},
+                 {2, 1, {0, 0}, {2, 1}}, {-3, 0, {5, 2}, {1, 2}}, {6, 0, {0, 0}, {-1, -1}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c._dx << "," << c._dy);
         Map map(6, 4);
@@ -296,8 +295,10 @@ TEST(MapReshape, ResizeKeepsTheCornerAndClearsTheNewEdges)
         }
     }
     map.SetTerrain(5, 3, TerrainTown);
-    for (const auto &[x, y, text] : {std::tuple{5.5, 3.5, "kept"}, {5.99, 0.0, "edge"},
-                                     {6.0, 1.0, "right"}, {1.0, 4.0, "below"}})
+    for (const auto &[x, y, text] : {std::tuple{5.5, 3.5, "kept"},
+                                     {5.99, 0.0, "edge"},
+                                     {6.0, 1.0, "right"},
+                                     {1.0, 4.0, "below"}})
         map.Labels().Append(MapLabel(x, y, 0, 0, text, 0));
     map.Resize(6, 4);
     EXPECT_EQ(map.Width(), 6);
@@ -359,7 +360,7 @@ TEST(MapReshape, PasteCopiesHexesInsertsLabelsInTextOrderAndMirrors)
     other.SetTerrain(3, 3, TerrainTown);
     other.SetTerrain(0, 0, TerrainMarsh);
     other.GetHex(0, 1).SetFeature(DirectionUp, LayerStream);
-    other.Labels().Append(MapLabel(4, 2, 0, 0, "Ridge", 0));   // lands on x = width
+    other.Labels().Append(MapLabel(4, 2, 0, 0, "Ridge", 0)); // lands on x = width
     other.Labels().Append(MapLabel(1, 1, 0, 0, "Alpha", 0));
     other.Labels().Append(MapLabel(4.5, 1, 0, 0, "Gone", 0)); // beyond the edge
     map.Paste(other, 6, 0);
@@ -373,6 +374,17 @@ TEST(MapReshape, PasteCopiesHexesInsertsLabelsInTextOrderAndMirrors)
     EXPECT_EQ(Labels(cropped), "Alpha;Beta;Mill;");
     map.ShiftLabels(0, 0);
     EXPECT_EQ(Labels(map), "Alpha;Beta;Mill;");
+}
+
+TEST(MapReshape, PasteOfAMapIntoItselfEnds)
+{
+    Map map(4, 4);
+    map.SetTerrain(0, 0, TerrainWater);
+    map.Labels().Append(MapLabel(0.5, 0.5, 0, 0, "B", 0));
+    map.Labels().Append(MapLabel(1.5, 0.5, 0, 0, "A", 0));
+    map.Paste(map, 2, 0);
+    EXPECT_EQ(map.Terrain(2, 0), TerrainWater);
+    EXPECT_EQ(Labels(map), "A;B;A;B;");
 }
 
 TEST(MapReshape, ElevationExpansionAndNormalisation)

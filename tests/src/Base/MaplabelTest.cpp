@@ -4,8 +4,7 @@
 
 #include <sstream>
 
-namespace
-{
+namespace {
 
 TEST(MapLabel, ReadsFieldsAndTheTextAfterOneBlank)
 {

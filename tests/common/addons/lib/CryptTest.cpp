@@ -6,18 +6,20 @@
 #include <ostream>
 #include <string>
 
-namespace
-{
+namespace {
 
-Bytes FromHex(const std::string &hex)
+CryptBytes FromHex(const std::string &hex)
 {
-    Bytes bytes;
+    CryptBytes bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
-Bytes FromText(const std::string &text) { return Bytes(text.begin(), text.end()); }
+CryptBytes FromText(const std::string &text)
+{
+    return CryptBytes(text.begin(), text.end());
+}
 
 struct Pbkdf2Case
 {
@@ -47,15 +49,18 @@ const std::array Pbkdf2Cases = {
                "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
 };
 
-void PrintTo(const Pbkdf2Case &c, std::ostream *out) { *out << c._name; }
+void PrintTo(const Pbkdf2Case &c, std::ostream *out)
+{
+    *out << c._name;
+}
 
 using Pbkdf2Test = ::testing::TestWithParam<Pbkdf2Case>;
 
 TEST_P(Pbkdf2Test, MatchesThePublishedKey)
 {
     const Pbkdf2Case &c = GetParam();
-    const Bytes expected = FromHex(c._key_hex);
-    Bytes key(expected.size());
+    const CryptBytes expected = FromHex(c._key_hex);
+    CryptBytes key(expected.size());
     ASSERT_EQ(DeriveKeyPbkdf2(reinterpret_cast<const std::uint8_t *>(c._password.data()),
                               c._password.size(),
                               reinterpret_cast<const std::uint8_t *>(c._salt.data()),
@@ -68,23 +73,26 @@ INSTANTIATE_TEST_SUITE_P(Crypt, Pbkdf2Test, ::testing::ValuesIn(Pbkdf2Cases),
                          [](const auto &info) { return std::string(info.param._name); });
 
 // The AES-256 CBC example of the NIST block-cipher modes recommendation.
-const Bytes NistKey = FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
-const Bytes NistIv = FromHex("000102030405060708090a0b0c0d0e0f");
-const Bytes NistPlain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-                                "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-const Bytes NistCipher = FromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-                                 "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+const CryptBytes NistKey =
+    FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+const CryptBytes NistIv = FromHex("000102030405060708090a0b0c0d0e0f");
+const CryptBytes NistPlain =
+    FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+            "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+const CryptBytes NistCipher =
+    FromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+            "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
 
 TEST(AesCbc, EncryptsTheNistVectorAndAddsOnePaddingBlock)
 {
-    Bytes ciphertext;
+    CryptBytes ciphertext;
     ASSERT_EQ(AesCbcEncryptWithIv(NistKey.data(), NistKey.size(), NistPlain.data(),
                                   NistPlain.size(), NistIv, ciphertext),
               CryptOk);
     ASSERT_EQ(ciphertext.size(), NistCipher.size() + CryptBlockLength);
-    EXPECT_EQ(Bytes(ciphertext.begin(), ciphertext.begin() + NistCipher.size()), NistCipher);
+    EXPECT_EQ(CryptBytes(ciphertext.begin(), ciphertext.begin() + NistCipher.size()), NistCipher);
 
-    Bytes plaintext;
+    CryptBytes plaintext;
     ASSERT_EQ(AesCbcDecrypt(NistKey.data(), NistKey.size(), ciphertext.data(), ciphertext.size(),
                             NistIv, plaintext),
               CryptOk);
@@ -93,11 +101,11 @@ TEST(AesCbc, EncryptsTheNistVectorAndAddsOnePaddingBlock)
 
 TEST(AesCbc, UnpaddedNistCiphertextFailsThePaddingCheck)
 {
-    Bytes plaintext = {1, 2, 3};
+    CryptBytes plaintext = {1, 2, 3};
     EXPECT_EQ(AesCbcDecrypt(NistKey.data(), NistKey.size(), NistCipher.data(), NistCipher.size(),
                             NistIv, plaintext),
               CryptDecryptFailed);
-    EXPECT_EQ(plaintext, (Bytes{1, 2, 3}));
+    EXPECT_EQ(plaintext, (CryptBytes{1, 2, 3}));
 }
 
 TEST(AesCbc, CiphertextGrowsToTheNextWholeBlock)
@@ -106,15 +114,15 @@ TEST(AesCbc, CiphertextGrowsToTheNextWholeBlock)
         {{0, 16}, {15, 16}, {16, 32}, {17, 32}}};
     for (const auto &[plain_size, cipher_size] : sizes) {
         SCOPED_TRACE(plain_size);
-        const Bytes plain(plain_size, 0x5a);
-        Bytes iv;
-        Bytes ciphertext;
+        const CryptBytes plain(plain_size, 0x5a);
+        CryptBytes iv;
+        CryptBytes ciphertext;
         ASSERT_EQ(AesCbcEncrypt(NistKey.data(), NistKey.size(), plain.data(), plain.size(), iv,
                                 ciphertext),
                   CryptOk);
         EXPECT_EQ(iv.size(), CryptBlockLength);
         EXPECT_EQ(ciphertext.size(), cipher_size);
-        Bytes back = {9};
+        CryptBytes back = {9};
         ASSERT_EQ(AesCbcDecrypt(NistKey.data(), NistKey.size(), ciphertext.data(),
                                 ciphertext.size(), iv, back),
                   CryptOk);
@@ -124,13 +132,13 @@ TEST(AesCbc, CiphertextGrowsToTheNextWholeBlock)
 
 TEST(AesCbc, RefusesBadKeyAndVectorSizes)
 {
-    Bytes iv;
-    Bytes out;
-    const Bytes plain = FromText("text");
+    CryptBytes iv;
+    CryptBytes out;
+    const CryptBytes plain = FromText("text");
     EXPECT_EQ(AesCbcEncrypt(NistKey.data(), 31, plain.data(), plain.size(), iv, out),
               CryptBadArgument);
     EXPECT_EQ(AesCbcDecrypt(NistKey.data(), NistKey.size(), NistCipher.data(), NistCipher.size(),
-                            Bytes(15), out),
+                            CryptBytes(15), out),
               CryptBadArgument);
     EXPECT_EQ(AesCbcDecrypt(NistKey.data(), NistKey.size(), NistCipher.data(), 0, NistIv, out),
               CryptDecryptFailed);
@@ -138,9 +146,9 @@ TEST(AesCbc, RefusesBadKeyAndVectorSizes)
 
 TEST(PasswordEncryption, RoundTripsWithFreshSaltAndVectorEachTime)
 {
-    const Bytes password = FromText("correct horse");
-    const Bytes plain = FromText("GRIDS 3 2 0 30 0 0 0 1234\n");
-    Bytes salt1, iv1, cipher1, salt2, iv2, cipher2;
+    const CryptBytes password = FromText("correct horse");
+    const CryptBytes plain = FromText("GRIDS 3 2 0 30 0 0 0 1234\n");
+    CryptBytes salt1, iv1, cipher1, salt2, iv2, cipher2;
     ASSERT_EQ(EncryptWithPassword(password.data(), password.size(), plain, salt1, iv1, cipher1),
               CryptOk);
     ASSERT_EQ(EncryptWithPassword(password.data(), password.size(), plain, salt2, iv2, cipher2),
@@ -152,9 +160,9 @@ TEST(PasswordEncryption, RoundTripsWithFreshSaltAndVectorEachTime)
     EXPECT_NE(cipher1, cipher2);
     for (const auto *parts : {&salt1, &salt2}) {
         const bool first = parts == &salt1;
-        Bytes back;
-        ASSERT_EQ(DecryptWithPassword(password.data(), password.size(), *parts,
-                                      first ? iv1 : iv2, first ? cipher1 : cipher2, back),
+        CryptBytes back;
+        ASSERT_EQ(DecryptWithPassword(password.data(), password.size(), *parts, first ? iv1 : iv2,
+                                      first ? cipher1 : cipher2, back),
                   CryptOk);
         EXPECT_EQ(back, plain);
     }
@@ -162,26 +170,25 @@ TEST(PasswordEncryption, RoundTripsWithFreshSaltAndVectorEachTime)
 
 TEST(PasswordEncryption, WrongPasswordNeverYieldsThePlaintext)
 {
-    const Bytes password = FromText("right");
-    const Bytes plain = FromText("the secret terrain of the battlefield");
-    Bytes salt, iv, cipher;
+    const CryptBytes password = FromText("right");
+    const CryptBytes plain = FromText("the secret terrain of the battlefield");
+    CryptBytes salt, iv, cipher;
     ASSERT_EQ(EncryptWithPassword(password.data(), password.size(), plain, salt, iv, cipher),
               CryptOk);
     for (const char *wrong : {"wrong", "Right", "right ", ""}) {
         SCOPED_TRACE(wrong);
-        const Bytes other = FromText(wrong);
-        Bytes back;
-        const int status =
-            DecryptWithPassword(other.data(), other.size(), salt, iv, cipher, back);
+        const CryptBytes other = FromText(wrong);
+        CryptBytes back;
+        const int status = DecryptWithPassword(other.data(), other.size(), salt, iv, cipher, back);
         if (status == CryptOk)
             EXPECT_NE(back, plain);
         else
             EXPECT_TRUE(back.empty());
     }
     // Another salt with the right password is as wrong as another password.
-    Bytes other_salt = salt;
+    CryptBytes other_salt = salt;
     other_salt[0] ^= 1;
-    Bytes back;
+    CryptBytes back;
     const int status =
         DecryptWithPassword(password.data(), password.size(), other_salt, iv, cipher, back);
     EXPECT_TRUE(status != CryptOk || back != plain);

@@ -4,8 +4,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 // A generator that always answers the same fraction.
 class FixedRandom : public Random
@@ -13,8 +12,7 @@ class FixedRandom : public Random
 public:
     explicit FixedRandom(long double value)
         : _value(value)
-    {
-    }
+    {}
     long double Next() override { return _value; }
 
 private:
@@ -75,6 +73,24 @@ TEST(TextScrambler, KeyFromHighDrawsKeepsTheFirstCandidates)
     EXPECT_EQ(scrambler.Rotor(0).Forward('A'), 'A');
     // Identity wiring everywhere: the machine changes nothing.
     EXPECT_STREQ(scrambler.ScrambleText("Same text"), "Same text");
+}
+
+TEST(TextScrambler, KeyingMakesOneDrawPerFreeCandidateInAscendingOrder)
+{
+    // A draw of 0.4 takes the first and second candidates offered, never a later one: each
+    // rotor character goes to the next free one, and the reflector pairs neighbours.
+    TextScrambler scrambler(1);
+    FixedRandom low(0.4L);
+    scrambler.Key(low);
+    EXPECT_EQ(scrambler.Rotor(0).Position(), 'F'); // 32 + 38
+    EXPECT_EQ(scrambler.Rotor(0).Forward('A'), 'B');
+    EXPECT_EQ(scrambler.Rotor(0).Forward('}'), '~');
+    EXPECT_EQ(scrambler.Rotor(0).Forward('~'), ' ');
+    EXPECT_EQ(scrambler.EncodeChar('A'), 'B'); // worked through by hand
+
+    TextScrambler again(1);
+    again.Key(low);
+    EXPECT_EQ(again.EncodeChar('B'), 'A');
 }
 
 TEST(TextScrambler, SecondRotorAdvancesExactlyWhenTheFirstReachesItsNotch)

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::string AllPrintable()
 {
@@ -35,7 +34,10 @@ TEST(TextCipher, ControlAndHighBytesPassWithoutUsingTheKey)
 {
     TextCipher cipher;
     cipher.SetKey("AB");
-    EXPECT_STREQ(cipher.Encode("a\nb\x80" "c"), "C\nE\x80" "c");
+    EXPECT_STREQ(cipher.Encode("a\nb\x80"
+                               "c"),
+                 "C\nE\x80"
+                 "c");
 }
 
 TEST(TextCipher, KeyPositionCarriesAcrossCalls)
