@@ -69,6 +69,8 @@ protected:
         ASSERT_TRUE(_engine._ob.Read(in));
         _engine.Resize(Size, Size);
         _engine.AllocateGrids();
+        // The layers' own grids follow the new map size, as after reading a scenario.
+        if constexpr (requires { _engine.AllocateTrail(); }) _engine.AllocateTrail();
         _engine.SetSide(0);
         _engine.SetTurn(1);
         _engine.SetLastTurn(10);
