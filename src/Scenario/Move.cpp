@@ -107,15 +107,15 @@ String Move::CommandResult(bool done) const
 
 bool Move::ValidSelection(int x, int y, const int *positions, int count)
 {
-    if (!IsOnMap(x, y)) return Refuse("Hex is not on the map");
+    if (!IsOnMap(x, y)) return Refuse(HexOffMap);
     if (count < 0 || count > MaxSelection || (count > 0 && positions == nullptr))
-        return Refuse("Invalid selection of units");
+        return Refuse(BadSelection);
     const int size = _units[x][y].Count();
     std::array<bool, MaxSelection + 1> seen{};
     for (int i = 0; i < count; ++i) {
         const int p = positions[i];
         if (p < 1 || p > size || p > MaxSelection || seen[p])
-            return Refuse("Invalid selection of units");
+            return Refuse(BadSelection);
         seen[p] = true;
     }
     return true;
@@ -207,7 +207,7 @@ bool Move::CanMove(int x1, int y1, int x2, int y2, const int *positions, int &co
         count = given;
         return Refuse(text);
     };
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     FitSelectionToStacking(x1, y1, positions, count);
     if (count == 0) return refuse("Unit is not allowed to make requested move");
     if (CurrentPhase() != 0) return refuse("Cannot move units unless in Movement Phase");
@@ -242,7 +242,7 @@ bool Move::CanMove(int x1, int y1, int x2, int y2, const int *positions, int &co
         if (CountUnits(x2, y2) + n > p._max_counters)
             return refuse("Movement exceeds maximum counter limitation");
     }
-    if ((_options & OptionWeakZoc) == 0 && InEnemyZoc(x1, y1, side) && InEnemyZoc(x2, y2, side))
+    if (!HasOption(OptionWeakZoc) && InEnemyZoc(x1, y1, side) && InEnemyZoc(x2, y2, side))
         return refuse("Cannot move units from enemy ZOC to enemy ZOC");
     if (AllLeaders(x1, y1, positions, count) && SideAIMode(side) == 0) {
         const int enemy = OtherSide(side);
@@ -358,7 +358,7 @@ void Move::PayStep(int x, int y, DirectionSet direction, const int *positions, i
 void Move::PayMovement(Counter &counter, int x, int y, int cost)
 {
     XC_TRACE(TraceLevel);
-    if (InEnemyScreen(x, y, SideOf(counter))) cost += Params()._skirmisher_cost;
+    if (InEnemyScreen(x, y, SideOf(counter))) cost += _pdata._skirmisher_cost;
     counter.AddMovementUsed(cost);
     NightMoveFatigue(counter);
     counter.ClearFlags(CounterAttacking);
@@ -380,7 +380,7 @@ void Move::Capture(int x, int y, String *report)
     const int owner = HexSide(x, y);
     if (owner != 0 && owner != 1) return;
     const int mover = OtherSide(owner);
-    const bool capture_rule = (_options & OptionArtilleryCapture) != 0;
+    const bool capture_rule = HasOption(OptionArtilleryCapture);
     std::vector<int> removed;
     int guns = 0;
     int position = 1;
@@ -396,7 +396,7 @@ void Move::Capture(int x, int y, String *report)
             removed.push_back(position);
         } else if (HasGuns(counter)) {
             int f = AmmoPerGun(owner);
-            if ((_options & OptionPerCannonAmmo) != 0) f *= counter._strength;
+            if (HasOption(OptionPerCannonAmmo)) f *= counter._strength;
             if (capture_rule) {
                 const bool spiked = counter.Has(CounterSpiked);
                 if (!spiked) guns += counter._strength;
@@ -424,7 +424,7 @@ void Move::Capture(int x, int y, String *report)
 
 void Move::FitSelectionToStacking(int x, int y, const int *positions, int &count) const
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     int men = 0;
     int number = 1;
     int wagons = 0;

@@ -18,13 +18,11 @@ public:
     static constexpr int MaxSelection = 128;
     // Guns count as this many men in a stacking total.
     static constexpr int MenPerGun = 80;
-    // Optional-rule bits of `_options` that movement tests.
-    static constexpr int OptionPlayInPhases = 0x100;
-    static constexpr int OptionWeakZoc = 0x1000;
-    static constexpr int OptionBridgeLoads = 0x8000;
+    // Refusals of malformed requests, which the user interface never makes but a peer may send.
+    static constexpr const char *HexOffMap = "Hex is not on the map";
+    static constexpr const char *BadSelection = "Invalid selection of units";
+    // Optional-rule bits of `_options` that only movement tests; the others live below.
     static constexpr int OptionArtilleryCapture = 0x20000;
-    static constexpr int OptionArtilleryRearMove = 0x80000;
-    static constexpr int OptionPerCannonAmmo = 0x200000;
     static constexpr int OptionNoUnlimberInside = 0x8000000;
     // Bits of `_terrain_flags`: entering such terrain disrupts.
     static constexpr int TerrainLineDisruption = 0x1;
@@ -161,8 +159,6 @@ protected:
     String CommandResult(bool done) const;
 
 private:
-    // The parameter data that the Count layer holds.
-    const Pdata &Params() const { return _pdata; }
     int ClassMoveCost(int mover, int x, int y, DirectionSet direction, int n) const;
     int ArmCost(const Counter &counter, const std::array<int, 3> &table) const;
     [[nodiscard]] bool CheckTurn(int x, int y, const int *positions, int count, int kind);

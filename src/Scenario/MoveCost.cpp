@@ -68,7 +68,7 @@ int Move::UnitMoveCost(const Counter &counter, int x, int y, DirectionSet direct
 
 int Move::LineMoveCost(int x, int y, const Counter &counter, DirectionSet direction) const
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     HexCoord next;
     if (!Neighbour(direction, x, y, next)) return 0;
     // Line units never cross a creek or cut, not even where a road leads over it.
@@ -107,7 +107,7 @@ int Move::WagonMoveCost(int x, int y, DirectionSet direction, int n) const
 
 int Move::ClassMoveCost(int mover, int x, int y, DirectionSet direction, int n) const
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     HexCoord next;
     if (!Neighbour(direction, x, y, next)) return 0;
     int load = 1;
@@ -140,7 +140,7 @@ int Move::HexsideAndElevationCost(int x1, int y1, int x2, int y2, DirectionSet d
                                   const std::array<int, FeatureLayerCount> &table,
                                   int elevation_cost) const
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     const DirectionSet back = direction.Opposite();
     int cost = 0;
     for (int layer = 0; layer < FeatureLayerCount; ++layer) {
@@ -192,18 +192,18 @@ int Move::ArmCost(const Counter &counter, const std::array<int, 3> &table) const
 
 int Move::FacingCost(const Counter &counter) const
 {
-    return ArmCost(counter, Params()._facing_cost);
+    return ArmCost(counter, _pdata._facing_cost);
 }
 
 int Move::AboutFaceCost(const Counter &counter) const
 {
-    return ArmCost(counter, Params()._about_face_cost);
+    return ArmCost(counter, _pdata._about_face_cost);
 }
 
 int Move::FormationChangeCost(const Counter &counter) const
 {
     if (!IsCombatUnit(counter)) return 0;
-    const auto &table = Params()._formation_cost;
+    const auto &table = _pdata._formation_cost;
     int cost = 0;
     switch (Arm(counter)) {
     case ArmInfantry:
@@ -224,8 +224,8 @@ int Move::FormationChangeCost(const Counter &counter) const
 
 int Move::BridgeLoad(const Counter &counter) const
 {
-    if ((_options & OptionBridgeLoads) == 0) return 1;
-    const int maximum = Params()._bridge_maximum;
+    if (!HasOption(OptionBridgeRules)) return 1;
+    const int maximum = _pdata._bridge_maximum;
     switch (Kind(counter)) {
     case ItemLeader:
         return maximum / 4;
@@ -314,7 +314,7 @@ bool Move::IsRoadOverCreek(int x, int y, DirectionSet direction) const
 bool Move::IsRestrictedEntry(const Counter &counter, int x1, int y1, int x2, int y2, int n) const
 {
     if (!IsCombatUnit(counter) || counter.IsRouted()) return false;
-    const int f = Params()._terrain_flags[Terrain(x2, y2)];
+    const int f = _pdata._terrain_flags[Terrain(x2, y2)];
     const bool road = FollowsRoad(x1, y1, x2, y2, n, BridgeLoad(counter), true);
     const bool column = counter.IsColumn();
     if (!column && ((f & TerrainLineDisruption) != 0 || IsNight())) return true;
@@ -342,7 +342,7 @@ int Move::MoveCost(const Counter &counter, int x1, int y1, int x2, int y2, int n
         if (!BridgeCrossing(x1, y1, x2, y2, load) &&
             !SideFeature(x1, y1, LayerTrail).Contains(direction))
             return 0;
-        return Params()._hexside_cost[MoverColumnInfantry][LayerTrail];
+        return _pdata._hexside_cost[MoverColumnInfantry][LayerTrail];
     }
     if (IsObstacleCrossing(x1, y1, x2, y2, direction)) return 0;
     return UnitMoveCost(counter, x1, y1, direction, n, embarked);
@@ -357,8 +357,7 @@ int Move::StepCostWithZoc(const Counter &counter, int x1, int y1, int x2, int y2
     const int holder = HexSide(x2, y2);
     if (manual && shows && holder != -1 && holder != side && !IsUndefendedEnemyHex(n > 0, x2, y2))
         return 0;
-    if (!shows && (_options & OptionWeakZoc) == 0 && InEnemyZoc(x1, y1, -1) &&
-        InEnemyZoc(x2, y2, -1))
+    if (!shows && !HasOption(OptionWeakZoc) && InEnemyZoc(x1, y1, -1) && InEnemyZoc(x2, y2, -1))
         return 0;
     if (final_step) return MoveCost(counter, x1, y1, x2, y2, n, embarked, load);
     const bool at_goal = x2 == goal._x && y2 == goal._y;
@@ -371,7 +370,7 @@ int Move::StepCostWithZoc(const Counter &counter, int x1, int y1, int x2, int y2
 int Move::PathStepCost(const Counter &counter, int x1, int y1, int x2, int y2, HexCoord goal, int n,
                        int strength, bool column, bool embarked, int load, bool final_step)
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     const int side = CurrentSide();
     if (HexSide(x2, y2) == side) {
         const bool at_goal = x2 == goal._x && y2 == goal._y;
@@ -398,13 +397,13 @@ int Move::PathStepCost(const Counter &counter, int x1, int y1, int x2, int y2, H
 bool Move::IsCoverHex(int x, int y) const
 {
     if (TestHexFlags(x, y, HexAbatis | HexTrench)) return true;
-    const int f = Params()._terrain_flags[Terrain(x, y)];
+    const int f = _pdata._terrain_flags[Terrain(x, y)];
     return (f & (TerrainCavalryDisruption | TerrainAllDisruption)) != 0;
 }
 
 int Move::PlacementEntryCost(int x, int y) const
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     int cost = p._terrain_cost[MoverColumnInfantry][Terrain(x, y)];
     for (int layer : RoadLayers) {
         if (!SideFeature(x, y, layer).IsEmpty())

@@ -192,7 +192,7 @@ bool Move::CanChangeFormation(int x, int y, const int *positions, int count)
     for (const Counter *counter : Selected(x, y, positions, count)) {
         if (counter->IsRouted()) return Refuse("Cannot change formation of routed unit");
         if (counter->IsUncrewed()) return Refuse("Uncrewed artillery cannot change formation");
-        if ((_options & OptionPlayInPhases) != 0 && Arm(*counter) == ArmInfantry &&
+        if (HasOption(OptionPlayInPhases) && Arm(*counter) == ArmInfantry &&
             counter->_movement_used != 0)
             return Refuse("Infantry can only change formation at beginning of move");
         if (Kind(*counter) == ItemSupply) return Refuse("Supply wagons cannot change formation");
@@ -203,7 +203,7 @@ bool Move::CanChangeFormation(int x, int y, const int *positions, int count)
         if (counter->Has(CounterRepairingBridge))
             return Refuse("Units repairing bridges cannot change formation");
         if (counter->Has(CounterEmplaced)) return Refuse("Emplaced units cannot turn or move");
-        if ((_options & OptionNoUnlimberInside) != 0 && HasGuns(*counter) && counter->IsColumn() &&
+        if (HasOption(OptionNoUnlimberInside) && HasGuns(*counter) && counter->IsColumn() &&
             IsInsideTownOrForest(x, y))
             return Refuse("Artillery cannot unlimber within forests and towns");
         if (IsCombatUnit(*counter) && counter->_movement_used != 0 &&
@@ -218,7 +218,7 @@ bool Move::CanChangeFormation(int x, int y, const int *positions, int count)
 void Move::RescaleMovementUsed(Counter &counter) const
 {
     if (Kind(counter) != ItemLeader && Arm(counter) != ArmCavalry) return;
-    const auto &allowance = Params()._allowance;
+    const auto &allowance = _pdata._allowance;
     const int foot = allowance[AllowInfantry];
     const int horse = allowance[AllowCavalry];
     // A table without an allowance leaves the points as they are rather than divide by zero.
@@ -261,7 +261,7 @@ bool Move::CanEntrench(int x, int y, const int *positions, int count)
     if (count == 0) return Refuse("No units have been selected to entrench");
     if (CurrentPhase() != 0) return Refuse("Can only start or stop entrenching in Movement Phase");
     if (HexSide(x, y) != CurrentSide()) return Refuse("Cannot entrench with units from other side");
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     for (const Counter *counter : Selected(x, y, positions, count)) {
         // Stopping is always allowed.
         if (counter->Has(CounterBuildingWorks)) continue;
@@ -305,9 +305,8 @@ bool Move::CanRepairBridge(int x, int y, const int *positions, int count)
     if (CurrentPhase() != 0) return Refuse("Can only start or stop repairs in Movement Phase");
     if (HexSide(x, y) != CurrentSide())
         return Refuse("Cannot repair bridges with units from other side");
-    if ((_options & OptionBridgeLoads) == 0)
-        return Refuse("Optional bridge repair rule not selected");
-    const Pdata &p = Params();
+    if (!HasOption(OptionBridgeRules)) return Refuse("Optional bridge repair rule not selected");
+    const Pdata &p = _pdata;
     if (p._bridge_repair == 0) return Refuse("Bridges cannot be repaired in this scenario");
     for (const Counter *counter : Selected(x, y, positions, count)) {
         if (counter->Has(CounterRepairingBridge)) continue;
@@ -417,7 +416,7 @@ bool Move::RecrewBattery(int x, int y, const int *positions, int count)
     if (!CanRecrewWith(*crew, *battery)) return false;
     battery->ClearFlags(CounterUncrewed);
     battery->SetFlags(CounterRecrewed);
-    crew->_strength -= Params()._strength_point * battery->_strength;
+    crew->_strength -= _pdata._strength_point * battery->_strength;
     battery->_movement_used = MovementAllowance(*battery);
     crew->_movement_used = MovementAllowance(*crew);
     battery->_fatigue = crew->_fatigue;
@@ -427,7 +426,7 @@ bool Move::RecrewBattery(int x, int y, const int *positions, int count)
 
 bool Move::CanRecrewWith(const Counter &crew, const Counter &battery)
 {
-    if (Params()._strength_point * battery._strength >= crew._strength)
+    if (_pdata._strength_point * battery._strength >= crew._strength)
         return Refuse("Unit does not have enough men to recrew battery");
     if (Arm(battery) == ArmHorseArtillery && Arm(crew) != ArmCavalry)
         return Refuse("Must use cavalry unit to recrew horse artillery");
@@ -537,7 +536,7 @@ void Move::ClearArrivalArea(int x, int y, int radius, List<HexCoord> &hexes)
 
 void Move::AddArrivalAmmunition(const Reinforce &reinforce)
 {
-    const Pdata &p = Params();
+    const Pdata &p = _pdata;
     for (const ListNode<Counter> *node = reinforce._units.Head(); node != nullptr;
          node = node->_next) {
         const Counter &counter = node->_value;
@@ -545,7 +544,7 @@ void Move::AddArrivalAmmunition(const Reinforce &reinforce)
         const int side = counter._item->_side;
         if (side != 0 && side != 1) continue;
         int amount = p._artillery_resupply[side];
-        if ((_options & OptionPerCannonAmmo) != 0) amount *= counter._strength;
+        if (HasOption(OptionPerCannonAmmo)) amount *= counter._strength;
         _artillery_ammo[side] += amount;
     }
 }
@@ -554,9 +553,9 @@ bool Move::PlaceUnit(const Reinforce &reinforce, List<HexCoord> &hexes)
 {
     const int x = reinforce._hex._x;
     const int y = reinforce._hex._y;
-    if (!IsOnMap(x, y)) return Refuse("Hex is not on the map");
+    if (!IsOnMap(x, y)) return Refuse(HexOffMap);
     const int side = reinforce.Side();
-    if (side != 0 && side != 1) return Refuse("Invalid selection of units");
+    if (side != 0 && side != 1) return Refuse(BadSelection);
     const int holder = HexSide(x, y);
     const bool enemy_here = holder != -1 && holder != side;
     if (reinforce._displacement == 0 && enemy_here)

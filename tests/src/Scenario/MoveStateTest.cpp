@@ -118,7 +118,7 @@ const std::vector<StateCase> &StateRefusals()
          "Uncrewed artillery cannot change formation"},
         {"FormationInfantryMoved", &M::ChangeFormationCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionPlayInPhases;
+             b._options |= OptionPlayInPhases;
              b.Infantry(0, 2, 4)._movement_used = 1;
              return std::vector<int>{1};
          },
@@ -244,33 +244,33 @@ const std::vector<StateCase> &StateRefusals()
          "Optional bridge repair rule not selected"},
         {"RepairNotInScenario", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              b._pdata._bridge_repair = 0;
              return Regiment(b, CounterColumn);
          },
          "Bridges cannot be repaired in this scenario"},
         {"RepairInLine", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              return Regiment(b);
          },
          "Only infantry and cavalry in column can repair bridges"},
         {"RepairDisrupted", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              return Regiment(b, CounterColumn | CounterDisrupted);
          },
          "Disrupted and routed units cannot repair bridges"},
         {"RepairMoved", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              b.Infantry(0, 2, 4, 500, DirectionUp, CounterColumn)._movement_used = 2;
              return std::vector<int>{1};
          },
          "Units that have moved cannot repair bridges"},
         {"RepairNoBridge", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              // A bridge across the hex's other sides does not count.
              b._bridges[2][3] = Bridge{DirectionSet(DirectionUpLeft | DirectionDownRight), 50};
              return Regiment(b, CounterColumn);
@@ -278,14 +278,14 @@ const std::vector<StateCase> &StateRefusals()
          "No repairable bridge exists in direction unit is facing"},
         {"RepairWholeBridge", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              b._bridges[2][3] = Bridge{DirectionSet(DirectionUp | DirectionDown), 200};
              return Regiment(b, CounterColumn);
          },
          "No repairable bridge exists in direction unit is facing"},
         {"RepairFired", &M::RepairBridgeCommand,
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              b._bridges[2][3] = Bridge{DirectionSet(DirectionUp | DirectionDown), 50};
              return Regiment(b, CounterColumn | CounterFired);
          },
@@ -591,7 +591,7 @@ TEST(StateWorks, StoppingIsAlwaysAllowed)
 TEST(StateWorks, ABridgeIsRepairedFromTheNextHexAlongItsDirection)
 {
     TestBattle b;
-    b._options |= Move::OptionBridgeLoads;
+    b._options |= OptionBridgeRules;
     b._bridges[2][3] = Bridge{DirectionSet(DirectionUp | DirectionDown), 50};
     Item *unit = b.Infantry(0, 2, 4, 500, DirectionUp, CounterColumn)._item;
     const int one[] = {1};

@@ -87,7 +87,7 @@ const std::vector<RefusalCase> &MoveRefusals()
          "Cannot move units into blocked hex"},
         {"WeakBridge",
          [](TestBattle &b) {
-             b._options |= Move::OptionBridgeLoads;
+             b._options |= OptionBridgeRules;
              b._bridges[2][3] = Bridge{DirectionSet(DirectionUp | DirectionDown), 10};
              return Step(b);
          },
@@ -447,7 +447,7 @@ TEST(MoveCosts, UnlimberedArtilleryMovesOnlyByTheRearMoveRule)
     Counter gun(b.NewUnit(0, ArmArtillery, 4));
     gun._facing = DirectionUp;
     EXPECT_EQ(b.UnitMoveCost(gun, 2, 4, DirectionDown, 1, false), 0);
-    b._options |= Move::OptionArtilleryRearMove;
+    b._options |= OptionRearMove;
     EXPECT_EQ(b.UnitMoveCost(gun, 2, 4, DirectionDown, 1, false), 8);
     EXPECT_EQ(b.UnitMoveCost(gun, 2, 4, DirectionUp, 1, false), 0);
     b.SetElevationLevel(2, 5, 1);
@@ -461,7 +461,7 @@ TEST(MoveCosts, BridgeLoadsFollowTheOption)
     Counter horse(b.NewUnit(0, ArmCavalry, 300));
     Counter gun(b.NewUnit(0, ArmArtillery, 4));
     EXPECT_EQ(b.BridgeLoad(gun), 1);
-    b._options |= Move::OptionBridgeLoads;
+    b._options |= OptionBridgeRules;
     EXPECT_EQ(b.BridgeLoad(foot), 50);
     EXPECT_EQ(b.BridgeLoad(horse), 100);
     EXPECT_EQ(b.BridgeLoad(gun), 150);
@@ -635,7 +635,7 @@ TEST(MoveZoc, EnteringASeenEnemyZoneOfControlEndsMovement)
 TEST(MoveZoc, WeakZocLetsUnitsStepFromZoneToZone)
 {
     TestBattle b;
-    b._options |= Move::OptionWeakZoc;
+    b._options |= OptionWeakZoc;
     b.Infantry(1, 2, 2, 500, DirectionDown);
     b.Infantry(1, 2, 5, 500, DirectionUp);
     b.Infantry(0, 2, 4);
