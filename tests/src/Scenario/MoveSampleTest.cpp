@@ -144,12 +144,10 @@ TEST_F(MoveSample, AnySequenceOfCommandsKeepsEveryCounterInOnePlace)
         const std::map<const Item *, int> places = Places(engine);
         for (const auto &[item, n] : start) {
             const auto it = places.find(item);
-            // Only a captured wagon leaves without a trace, as the losses layer removes it.
-            if (it == places.end() && item->Type() == ItemSupply) continue;
             ASSERT_TRUE(it != places.end() && it->second == 1)
                 << item->_name << " after round " << round;
         }
-        ASSERT_LE(places.size(), start.size());
+        ASSERT_EQ(places.size(), start.size());
     }
     EXPECT_GT(made, 100);
 }
