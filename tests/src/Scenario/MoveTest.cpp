@@ -829,6 +829,16 @@ TEST(HexGraph, NeighboursAreListedInDirectionOrderAndImpassableByDefault)
                     static_cast<float>(HexDistance(0, 0, 3, 3)));
 }
 
+TEST(HexGraph, TheSolverCanOwnTheEngineThroughTheGraph)
+{
+    std::unique_ptr<micropather::Graph> graph = std::make_unique<TestBattle>();
+    std::vector<micropather::StateCost> list;
+    graph->AdjacentCost(9, list);
+    EXPECT_EQ(list.size(), 6u);
+    // The whole engine goes with the graph; the sanitizer build sees anything left behind.
+    graph.reset();
+}
+
 class CostlyGraph : public TestBattle
 {
 public:
