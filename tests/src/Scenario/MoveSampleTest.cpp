@@ -36,17 +36,7 @@ std::map<const Item *, int> Places(const Move &engine)
     return places;
 }
 
-class MoveSample : public UnitsHome
-{
-protected:
-    void SetUp() override
-    {
-        UnitsHome::SetUp();
-        // The rules layers read the shipped parameter data; the battle names its own file.
-        std::filesystem::copy_file(_home / "Data" / "main.pd", _home / "Data" / "harrow.pdt",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-};
+using MoveSample = UnitsHome;
 
 TEST_F(MoveSample, TheLoadedBattleMovesAndRefusesWithoutChange)
 {
