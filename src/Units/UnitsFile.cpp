@@ -390,6 +390,9 @@ bool Units::ReadCounter(std::istream &in)
         else if (type == ItemSupply)
             scaled = Scale(counter._strength, SuppliesPerPoint);
         if (!scaled) return Fail("old counter values");
+        // Strength points scale past the item's full strength; cut as a current file would be.
+        if (!counter.IsLeader() && counter._strength > counter._item->Strength())
+            counter._strength = counter._item->Strength();
     }
     _units[x][y].Append(counter);
     return true;

@@ -294,6 +294,28 @@ TEST_F(UnitsFile, OlderVersionsReadWithTheirDefaults)
     }
 }
 
+// Strength points of an old file can scale past the unit's full strength: cut as on any read,
+// so that the battle writes and reads back the same.
+TEST_F(UnitsFile, OldStrengthPointsAreCutToTheFullStrength)
+{
+    std::string text = OldScenario(6);
+    const std::string counter = "1 1.2.2 4 4 16";
+    const size_t at = text.find(counter);
+    ASSERT_NE(at, std::string::npos);
+    text = text.substr(0, at) + "1 1.2.3 4 4 16" + text.substr(at + counter.size());
+    Units units;
+    ASSERT_TRUE(ReadText(units, text, false));
+    ASSERT_EQ(units._units[5][6].Count(), 1);
+    EXPECT_EQ(units._units[5][6].Head()->_value._strength, 380); // 16 points would be 400 men
+    std::ostringstream first;
+    ASSERT_TRUE(units.Write(first));
+    Units again;
+    ASSERT_TRUE(ReadText(again, first.str(), false));
+    std::ostringstream second;
+    ASSERT_TRUE(again.Write(second));
+    EXPECT_EQ(first.str(), second.str());
+}
+
 TEST_F(UnitsFile, ConvertingReadLeavesTheCurrentVersion)
 {
     Units units;
