@@ -171,3 +171,90 @@ String LossText(const Item *item, int n)
     text << n << ' ' << StrengthUnitName(item, n);
     return String(text.str().c_str());
 }
+
+String FireDetailText(const FireDetail &detail)
+{
+    std::ostringstream text;
+    text << "Range = " << detail._range << " Modifier = " << detail._modifier << "\nFire = ";
+    for (const FireDetail::Firer &firer : detail._firers) {
+        text << ' ' << firer._value;
+        if (firer._quality != 0) text << " (mod " << firer._quality << ')';
+    }
+    text << '\n';
+    return String(text);
+}
+
+String FireOutcomeText(const FireOutcome &outcome, bool short_texts)
+{
+    String text;
+    if (outcome._loss == 0 && outcome._crew == 0) {
+        if (outcome._fatigue > 0)
+            text += short_texts ? "Fatigue" : "Fire increased fatigue of target unit\n";
+        else
+            text += short_texts ? "No Effect" : "Fire had no effect\n";
+    }
+    if (outcome._loss > 0) {
+        if (short_texts) {
+            text += LossText(outcome._target, outcome._loss);
+        } else {
+            std::ostringstream loss;
+            loss << "Loss of " << outcome._loss << " to target unit\n";
+            text += String(loss);
+        }
+    }
+    if (outcome._eliminated) {
+        if (short_texts)
+            text += outcome._sunk ? ", Ship sunk" : ", Unit eliminated";
+        else
+            text += outcome._sunk ? "*** Target ship sunk ***\n"
+                                  : "*** Target unit was eliminated ***\n";
+    }
+    if (outcome._crew > 0) text += short_texts ? "Crew Killed" : "Artillery crew was killed\n";
+    if (outcome._leader_lines.Length() > 0)
+        text += short_texts ? String(", Leader casualty") : outcome._leader_lines;
+    return text;
+}
+
+String BridgeFireText(int damage, bool short_texts)
+{
+    if (damage <= 0) return String(short_texts ? "No Effect" : "Fire had no effect\n");
+    std::ostringstream text;
+    if (short_texts)
+        text << damage;
+    else
+        text << "Loss of " << damage << " to bridge\n";
+    return String(text);
+}
+
+String LeaderFireText(bool checked, const String &leader_lines, bool short_texts)
+{
+    if (!checked) return String(short_texts ? "No Effect" : "Fire had no effect\n");
+    if (short_texts) return leader_lines;
+    String text("Fire caused check for leader loss\n");
+    text += leader_lines;
+    return text;
+}
+
+String IndirectFireText(const String &target_name, HexCoord hex, int fatigue, bool short_texts)
+{
+    if (fatigue <= 0) return String(short_texts ? "No Effect" : "Fire had no effect\n");
+    if (short_texts) return String("Fatigue");
+    String text("Target unit: ");
+    text += target_name;
+    text += AtHexText(hex);
+    text += "\nFire increased fatigue of target unit\n";
+    return text;
+}
+
+String AmmoReportText(int became_low, int ran_out, bool gunboat_lost)
+{
+    std::ostringstream text;
+    if (became_low > 0)
+        text << became_low << (became_low == 1 ? " firing unit" : " firing units")
+             << " with low ammunition\n";
+    if (ran_out > 0)
+        text << ran_out << (ran_out == 1 ? " firing unit" : " firing units")
+             << " out of ammunition\n";
+    if (gunboat_lost) text << "Gunboat with loss of ammunition\n";
+    return String(text);
+}

@@ -6,6 +6,9 @@
 // the two hexes, so they are kept apart from the engine layer that gathers them.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "src/Base/Misc.h"
+
+#include <vector>
 
 class Counter;
 class Item;
@@ -59,3 +62,41 @@ int FireResult(const Pdata &pdata, int value, int modifier, bool optional_result
 
 // "1 Man", "2 Men", "1 Gun", "3 Guns", "1 Supply", "4 Supplies": the short text of a loss.
 String LossText(const Item *item, int n);
+
+// The detail of a direct fire, long texts only: "Range = R Modifier = M", a line end, "Fire = ",
+// then for each firer a blank and its value, with " (mod Q)" when its own modifier is not 0, and a
+// line end.
+struct FireDetail
+{
+    int _range = 0;
+    int _modifier = 0;
+    struct Firer
+    {
+        int _value;
+        int _quality;
+    };
+    std::vector<Firer> _firers;
+};
+String FireDetailText(const FireDetail &detail);
+
+// What a direct fire did to its target.
+struct FireOutcome
+{
+    const Item *_target = nullptr; // names the loss: men, guns or supplies
+    int _loss = 0;
+    int _crew = 0;    // crew kill points (the crew was killed when above 0)
+    int _fatigue = 0; // fatigue the fire caused
+    bool _eliminated = false;
+    bool _sunk = false;   // the target was a gunboat and it was eliminated
+    String _leader_lines; // "Wounded: "/"Killed: " lines of the target hex's leaders
+};
+// The outcome text, long or short (test mode).
+String FireOutcomeText(const FireOutcome &outcome, bool short_texts);
+// A fire at a bridge: "Loss of N to bridge\n" or N, or no effect.
+String BridgeFireText(int damage, bool short_texts);
+// A fire at a hex holding only leaders; `checked` when the fire made the leader-loss check.
+String LeaderFireText(bool checked, const String &leader_lines, bool short_texts);
+// Indirect fire at a unit, with the fatigue it caused.
+String IndirectFireText(const String &target_name, HexCoord hex, int fatigue, bool short_texts);
+// The ammunition report of the firing units.
+String AmmoReportText(int became_low, int ran_out, bool gunboat_lost);

@@ -362,4 +362,74 @@ TEST(FireTexts, ShortLossTexts)
     EXPECT_STREQ(LossText(&wagons, 3).Text(), "3 Supplies");
 }
 
+// Every outcome of a fire in its long and its short (test mode) text.
+TEST(FireTexts, OutcomesLongAndShort)
+{
+    UnitItem men(0, nullptr, false);
+    men._arm = ArmInfantry;
+    UnitItem guns(1, nullptr, false);
+    guns._arm = ArmArtillery;
+    Gunboat boat(0, nullptr, 2);
+    struct Case
+    {
+        FireOutcome outcome;
+        const char *long_text;
+        const char *short_text;
+    };
+    const Case cases[] = {
+        {{&men, 0, 0, 0, false, false, ""}, "Fire had no effect\n", "No Effect"},
+        {{&men, 0, 0, 12, false, false, ""}, "Fire increased fatigue of target unit\n", "Fatigue"},
+        {{&men, 37, 0, 90, false, false, ""}, "Loss of 37 to target unit\n", "37 Men"},
+        {{&men, 1, 0, 2, false, false, ""}, "Loss of 1 to target unit\n", "1 Man"},
+        {{&men, 12, 0, 30, true, false, ""},
+         "Loss of 12 to target unit\n*** Target unit was eliminated ***\n",
+         "12 Men, Unit eliminated"},
+        // A gunboat has guns: its loss is named in guns.
+        {{&boat, 3, 0, 900, true, true, ""},
+         "Loss of 3 to target unit\n*** Target ship sunk ***\n",
+         "3 Guns, Ship sunk"},
+        {{&guns, 0, 3, 9, false, false, ""}, "Artillery crew was killed\n", "Crew Killed"},
+        {{&guns, 2, 0, 9, false, false, ""}, "Loss of 2 to target unit\n", "2 Guns"},
+        {{&men, 40, 0, 80, true, false, "Killed: Col. Ames\nWounded: Maj. Bell\n"},
+         "Loss of 40 to target unit\n*** Target unit was eliminated ***\n"
+         "Killed: Col. Ames\nWounded: Maj. Bell\n",
+         "40 Men, Unit eliminated, Leader casualty"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(FireOutcomeText(c.outcome, false).Text(), c.long_text);
+        EXPECT_STREQ(FireOutcomeText(c.outcome, true).Text(), c.short_text);
+    }
+}
+
+TEST(FireTexts, DetailBridgeLeadersIndirectAndAmmunition)
+{
+    EXPECT_STREQ(FireDetailText({3, -25, {{120, 0}, {45, -10}}}).Text(),
+                 "Range = 3 Modifier = -25\nFire =  120 45 (mod -10)\n");
+    EXPECT_STREQ(FireDetailText({1, 0, {}}).Text(), "Range = 1 Modifier = 0\nFire = \n");
+
+    EXPECT_STREQ(BridgeFireText(4, false).Text(), "Loss of 4 to bridge\n");
+    EXPECT_STREQ(BridgeFireText(4, true).Text(), "4");
+    EXPECT_STREQ(BridgeFireText(0, false).Text(), "Fire had no effect\n");
+    EXPECT_STREQ(BridgeFireText(0, true).Text(), "No Effect");
+
+    EXPECT_STREQ(LeaderFireText(true, "Killed: Gen. Cole\n", false).Text(),
+                 "Fire caused check for leader loss\nKilled: Gen. Cole\n");
+    EXPECT_STREQ(LeaderFireText(true, "Killed: Gen. Cole\n", true).Text(), "Killed: Gen. Cole\n");
+    EXPECT_STREQ(LeaderFireText(false, "", false).Text(), "Fire had no effect\n");
+    EXPECT_STREQ(LeaderFireText(false, "", true).Text(), "No Effect");
+
+    EXPECT_STREQ(IndirectFireText("5th Ohio", {7, 3}, 20, false).Text(),
+                 "Target unit: 5th Ohio at (7, 3)\nFire increased fatigue of target unit\n");
+    EXPECT_STREQ(IndirectFireText("5th Ohio", {7, 3}, 20, true).Text(), "Fatigue");
+    EXPECT_STREQ(IndirectFireText("5th Ohio", {7, 3}, 0, false).Text(), "Fire had no effect\n");
+    EXPECT_STREQ(IndirectFireText("5th Ohio", {7, 3}, 0, true).Text(), "No Effect");
+
+    EXPECT_STREQ(AmmoReportText(0, 0, false).Text(), "");
+    EXPECT_STREQ(AmmoReportText(1, 1, false).Text(),
+                 "1 firing unit with low ammunition\n1 firing unit out of ammunition\n");
+    EXPECT_STREQ(AmmoReportText(3, 2, true).Text(),
+                 "3 firing units with low ammunition\n2 firing units out of ammunition\n"
+                 "Gunboat with loss of ammunition\n");
+}
+
 } // namespace
