@@ -1,0 +1,520 @@
+#include "src/Ai/PathSolver.h"
+
+#include "src/Base/Misc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <queue>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using micropather::Impassable;
+using Result = PathSolver::Result;
+
+constexpr int TypicalNeighbours = 6;
+
+// A hex map whose step cost is the entry cost of the hex stepped into; 0 cannot be entered.
+class TestHexGraph : public micropather::Graph
+{
+public:
+    TestHexGraph(int width, int height)
+        : _width(width)
+        , _height(height)
+        , _costs(static_cast<std::size_t>(width) * height, 1)
+    {}
+
+    State StateOf(int x, int y) const { return static_cast<State>(y * _width + x); }
+    int Size() const { return _width * _height; }
+    void SetCost(int x, int y, int cost) { _costs[StateOf(x, y)] = cost; }
+    void SetStateCost(State state, int cost) { _costs[state] = cost; }
+    int Cost(State state) const { return _costs[state]; }
+    int AdjacentCalls() const { return _adjacent_calls; }
+
+    // The neighbours in the graph's own order, from Up clockwise; off-map ones left out.
+    std::vector<State> NeighbourStates(State state) const
+    {
+        std::vector<State> states;
+        const int x = static_cast<int>(state) % _width;
+        const int y = static_cast<int>(state) / _width;
+        for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+            HexCoord next;
+            if (NeighbourHex(d, x, y, _width, _height, next))
+                states.push_back(StateOf(next._x, next._y));
+        }
+        return states;
+    }
+
+    float LeastCostEstimate(State a, State b) override
+    {
+        return static_cast<float>(HexDistance(static_cast<int>(a) % _width,
+                                              static_cast<int>(a) / _width,
+                                              static_cast<int>(b) % _width,
+                                              static_cast<int>(b) / _width));
+    }
+
+    void AdjacentCost(State state, std::vector<StateCost> &adjacent) override
+    {
+        ++_adjacent_calls;
+        for (const State next : NeighbourStates(state)) {
+            const int cost = _costs[next];
+            adjacent.push_back(StateCost{next, cost == 0 ? Impassable : static_cast<float>(cost)});
+        }
+    }
+
+    void PrintStateInfo(State) override {}
+
+private:
+    int _width;
+    int _height;
+    std::vector<int> _costs;
+    int _adjacent_calls = 0;
+};
+
+struct Query
+{
+    Result _result;
+    std::vector<State> _path;
+    float _cost;
+};
+
+Query Solve(PathSolver &solver, State start, State goal, float bound = 0, int limit_ms = 0)
+{
+    Query query{Result::Solved, {}, bound};
+    query._result = solver.Solve(start, goal, query._path, query._cost, limit_ms);
+    return query;
+}
+
+// A one-column map: the only route from the top runs straight down.
+TestHexGraph Column(int height, int cost)
+{
+    TestHexGraph graph(1, height);
+    for (int y = 0; y < height; ++y)
+        graph.SetCost(0, y, cost);
+    return graph;
+}
+
+TEST(PathSolverResult, StartIsGoalGivesTwoWithEmptyPathAndZeroCost)
+{
+    TestHexGraph graph(3, 3);
+    PathSolver solver(graph, 9, TypicalNeighbours, true);
+    const Query query = Solve(solver, 4, 4, 7.0f);
+    EXPECT_EQ(static_cast<int>(query._result), 2);
+    EXPECT_TRUE(query._path.empty());
+    EXPECT_EQ(query._cost, 0.0f);
+    EXPECT_EQ(graph.AdjacentCalls(), 0);
+}
+
+TEST(PathSolverResult, UnreachableGivesOneAndIsAnsweredAgainFromTheCache)
+{
+    // The goal at the foot of the column is walled off by an impassable hex above it.
+    TestHexGraph graph = Column(5, 1);
+    graph.SetCost(0, 3, 0);
+    PathSolver solver(graph, 5, TypicalNeighbours, true);
+    const Query first = Solve(solver, 0, 4);
+    EXPECT_EQ(static_cast<int>(first._result), 1);
+    EXPECT_TRUE(first._path.empty());
+    EXPECT_EQ(solver.Frame(), 1);
+    const int calls = graph.AdjacentCalls();
+
+    const Query again = Solve(solver, 0, 4);
+    EXPECT_EQ(static_cast<int>(again._result), 1);
+    EXPECT_TRUE(again._path.empty());
+    EXPECT_EQ(solver.Frame(), 1) << "no search was made";
+    EXPECT_EQ(graph.AdjacentCalls(), calls);
+    const RouteCacheStatistics stats = *solver.CacheStatistics();
+    EXPECT_EQ(stats._hits, 1);
+    EXPECT_EQ(stats._misses, 1);
+}
+
+TEST(PathSolverResult, UnreachableWithoutCacheSearchesAgain)
+{
+    TestHexGraph graph = Column(5, 1);
+    graph.SetCost(0, 3, 0);
+    PathSolver solver(graph, 5, TypicalNeighbours, false);
+    EXPECT_EQ(Solve(solver, 0, 4)._result, Result::NoSolution);
+    EXPECT_EQ(Solve(solver, 0, 4)._result, Result::NoSolution);
+    EXPECT_EQ(solver.Frame(), 2);
+    EXPECT_FALSE(solver.CacheStatistics().has_value());
+}
+
+TEST(PathSolverResult, BoundExceededGivesFourWithTheTotalOfTheFirstNodeOverIt)
+{
+    // Six steps of 2 down a column: 12. The estimate is the hex distance, so the node two
+    // steps short of the goal carries 10 + 1 = 11, the first total over the bound of 10.
+    TestHexGraph graph = Column(7, 2);
+    PathSolver solver(graph, 7, TypicalNeighbours, false);
+    const Query bounded = Solve(solver, 0, 6, 10.0f);
+    EXPECT_EQ(static_cast<int>(bounded._result), 4);
+    EXPECT_EQ(bounded._cost, 11.0f);
+    EXPECT_TRUE(bounded._path.empty());
+
+    const Query free = Solve(solver, 0, 6);
+    EXPECT_EQ(static_cast<int>(free._result), 0);
+    EXPECT_EQ(free._cost, 12.0f);
+    EXPECT_EQ(free._path, (std::vector<State>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(PathSolverResult, BoundAtTheCostSolves)
+{
+    TestHexGraph graph = Column(7, 2);
+    PathSolver solver(graph, 7, TypicalNeighbours, true);
+    const Query query = Solve(solver, 0, 6, 12.0f);
+    EXPECT_EQ(query._result, Result::Solved);
+    EXPECT_EQ(query._cost, 12.0f);
+    // A tighter bound on the cached route still refuses.
+    EXPECT_EQ(Solve(solver, 0, 6, 11.0f)._result, Result::BoundExceeded);
+}
+
+// A clock that moves one millisecond every time it is read.
+struct SteppingClock
+{
+    std::int64_t _now = 0;
+    int _reads = 0;
+    PathSolver::Clock Function()
+    {
+        return [this] {
+            ++_reads;
+            const std::int64_t now = _now;
+            _now += 1000000;
+            return now;
+        };
+    }
+};
+
+TEST(PathSolverResult, TimeLimitGivesThreeWithEmptyPath)
+{
+    TestHexGraph graph = Column(20, 1);
+    PathSolver solver(graph, 20, TypicalNeighbours, true);
+    SteppingClock clock;
+    solver.SetClock(clock.Function());
+    // t0 reads 0 ms; the checks before the pops read 1, 2, 3, 4 and then 5, which stops.
+    const Query query = Solve(solver, 0, 19, 0, 5);
+    EXPECT_EQ(static_cast<int>(query._result), 3);
+    EXPECT_TRUE(query._path.empty());
+    EXPECT_EQ(query._cost, 0.0f);
+    EXPECT_EQ(clock._reads, 6);
+    // Four nodes were expanded: the start and the three below it.
+    std::vector<State> touched;
+    solver.StatesInFrame(touched);
+    EXPECT_EQ(touched, (std::vector<State>{0, 1, 2, 3, 4}));
+
+    // Nothing was cached: the same query without a limit searches and solves.
+    const Query unlimited = Solve(solver, 0, 19);
+    EXPECT_EQ(unlimited._result, Result::Solved);
+    EXPECT_EQ(unlimited._path.size(), 20u);
+    EXPECT_EQ(clock._reads, 6) << "no limit, no clock";
+}
+
+TEST(PathSolverResult, TimeLimitsSwitchedOffSearchToTheEnd)
+{
+    TestHexGraph graph = Column(20, 1);
+    PathSolver solver(graph, 20, TypicalNeighbours, false);
+    SteppingClock clock;
+    solver.SetClock(clock.Function());
+    solver.SetTimeLimitsEnabled(false);
+    const Query query = Solve(solver, 0, 19, 0, 5);
+    EXPECT_EQ(query._result, Result::Solved);
+    EXPECT_EQ(query._cost, 19.0f);
+    EXPECT_EQ(clock._reads, 0);
+}
+
+// Cheapest costs by a plain Dijkstra over the same map, asked of NeighbourHex directly.
+std::vector<long> DijkstraCosts(const TestHexGraph &graph, State start)
+{
+    constexpr long Unreached = -1;
+    std::vector<long> best(graph.Size(), Unreached);
+    using Item = std::pair<long, State>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    queue.push({0, start});
+    while (!queue.empty()) {
+        const auto [cost, state] = queue.top();
+        queue.pop();
+        if (best[state] != Unreached)
+            continue;
+        best[state] = cost;
+        for (const State next : graph.NeighbourStates(state)) {
+            if (graph.Cost(next) != 0 && best[next] == Unreached)
+                queue.push({cost + graph.Cost(next), next});
+        }
+    }
+    return best;
+}
+
+void ExpectValidPath(const TestHexGraph &graph, const Query &query, State start, State goal)
+{
+    ASSERT_GE(query._path.size(), 2u);
+    EXPECT_EQ(query._path.front(), start);
+    EXPECT_EQ(query._path.back(), goal);
+    long sum = 0;
+    for (std::size_t i = 1; i < query._path.size(); ++i) {
+        const std::vector<State> around = graph.NeighbourStates(query._path[i - 1]);
+        EXPECT_NE(std::find(around.begin(), around.end(), query._path[i]), around.end());
+        EXPECT_NE(graph.Cost(query._path[i]), 0);
+        sum += graph.Cost(query._path[i]);
+    }
+    EXPECT_EQ(static_cast<float>(sum), query._cost);
+}
+
+TEST(PathSolverOptimal, MatchesDijkstraOnRandomSmallMaps)
+{
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> side(2, 12);
+    std::uniform_int_distribution<int> cost(1, 5);
+    std::uniform_int_distribution<int> percent(0, 99);
+    int solved = 0;
+    int unsolved = 0;
+    for (int map = 0; map < 150; ++map) {
+        TestHexGraph graph(side(random), side(random));
+        const int walls = percent(random) % 30;
+        for (State s = 0; s < static_cast<State>(graph.Size()); ++s)
+            graph.SetStateCost(s, percent(random) < walls ? 0 : cost(random));
+        // One solver per map, with and without a reset between queries: both must be optimal.
+        PathSolver kept(graph, 8, TypicalNeighbours, true);
+        PathSolver reset(graph, graph.Size(), TypicalNeighbours, true);
+        for (int query = 0; query < 12; ++query) {
+            std::uniform_int_distribution<int> pick(0, graph.Size() - 1);
+            const State start = static_cast<State>(pick(random));
+            const State goal = static_cast<State>(pick(random));
+            if (start == goal)
+                continue;
+            SCOPED_TRACE(testing::Message() << "map " << map << " query " << query);
+            const std::vector<long> best = DijkstraCosts(graph, start);
+            reset.Reset();
+            for (PathSolver *solver : {&kept, &reset}) {
+                const Query found = Solve(*solver, start, goal);
+                if (best[goal] < 0) {
+                    EXPECT_EQ(found._result, Result::NoSolution);
+                    ++unsolved;
+                    continue;
+                }
+                ASSERT_EQ(found._result, Result::Solved);
+                EXPECT_EQ(found._cost, static_cast<float>(best[goal]));
+                ExpectValidPath(graph, found, start, goal);
+                ++solved;
+            }
+        }
+    }
+    EXPECT_GT(solved, 500);
+    EXPECT_GT(unsolved, 20);
+}
+
+SearchNode NodeWithTotal(State state, float total)
+{
+    SearchNode node{};
+    node.Init(1, state, total, 0, nullptr);
+    return node;
+}
+
+std::vector<State> PopAll(OpenHeap &heap)
+{
+    std::vector<State> order;
+    while (!heap.IsEmpty())
+        order.push_back(heap.Pop()->_state);
+    return order;
+}
+
+TEST(OpenHeap, EqualTotalsKeepTheNodeInPlace)
+{
+    // Three equal totals: after the first pop the last node moves to the top and stays there,
+    // since its left child is not strictly smaller.
+    std::vector<SearchNode> nodes{NodeWithTotal(1, 1), NodeWithTotal(2, 1), NodeWithTotal(3, 1)};
+    OpenHeap heap;
+    for (SearchNode &node : nodes)
+        heap.Push(&node);
+    EXPECT_EQ(PopAll(heap), (std::vector<State>{1, 3, 2}));
+}
+
+TEST(OpenHeap, LeftChildWinsATieBetweenChildren)
+{
+    std::vector<SearchNode> nodes{NodeWithTotal(1, 1), NodeWithTotal(2, 2), NodeWithTotal(3, 2),
+                                  NodeWithTotal(4, 3)};
+    OpenHeap heap;
+    for (SearchNode &node : nodes)
+        heap.Push(&node);
+    EXPECT_EQ(PopAll(heap), (std::vector<State>{1, 2, 3, 4}));
+    EXPECT_FALSE(nodes[0]._in_open);
+    EXPECT_EQ(nodes[0]._heap_position, -1);
+}
+
+TEST(OpenHeap, ImprovedNodeMovesUpOnlyPastStrictlyGreaterTotals)
+{
+    std::vector<SearchNode> nodes{NodeWithTotal(1, 5), NodeWithTotal(2, 6), NodeWithTotal(3, 7),
+                                  NodeWithTotal(4, 8)};
+    OpenHeap heap;
+    for (SearchNode &node : nodes)
+        heap.Push(&node);
+    nodes[3].SetCosts(5, 0); // ties with the top: stops below it
+    heap.Update(&nodes[3]);
+    EXPECT_EQ(nodes[3]._heap_position, 2);
+    nodes[2].SetCosts(4, 0);
+    heap.Update(&nodes[2]);
+    EXPECT_EQ(nodes[2]._heap_position, 1);
+    // 3 leaves the last node, 2, on top; its children 4 and 1 tie and the left one, 4, moves up.
+    EXPECT_EQ(PopAll(heap), (std::vector<State>{3, 4, 1, 2}));
+}
+
+struct PinnedCase
+{
+    const char *_name;
+    int _start_x, _start_y, _goal_x, _goal_y;
+    std::vector<State> _path;
+};
+
+// On a uniform 3x3 map two routes of 2 steps join each pair; the one the solver takes follows
+// from the neighbour order and the heap's tie rules (worked through by hand).
+const std::vector<PinnedCase> PinnedCases = {
+    // Up-Right is listed before Down-Right: (1,1) enters the heap first and is expanded first.
+    {"RightwardsThroughTheUpperHex", 0, 1, 2, 1, {3, 4, 5}},
+    // Down-Left is listed before Up-Left: (1,2) is expanded first and becomes the goal's parent.
+    {"LeftwardsThroughTheLowerHex", 2, 1, 0, 1, {5, 7, 3}},
+};
+
+void PrintTo(const PinnedCase &c, std::ostream *out)
+{
+    *out << c._name;
+}
+
+using PinnedPathTest = ::testing::TestWithParam<PinnedCase>;
+
+TEST_P(PinnedPathTest, FollowsTheTieRules)
+{
+    const PinnedCase &c = GetParam();
+    TestHexGraph graph(3, 3);
+    PathSolver solver(graph, 9, TypicalNeighbours, true);
+    const Query query =
+        Solve(solver, graph.StateOf(c._start_x, c._start_y), graph.StateOf(c._goal_x, c._goal_y));
+    EXPECT_EQ(query._result, Result::Solved);
+    EXPECT_EQ(query._cost, 2.0f);
+    EXPECT_EQ(query._path, c._path);
+}
+
+INSTANTIATE_TEST_SUITE_P(PathSolver, PinnedPathTest, ::testing::ValuesIn(PinnedCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST(PathSolverCache, RepeatedQueryGetsTheSamePathWithoutASearch)
+{
+    TestHexGraph graph(6, 6);
+    graph.SetCost(2, 2, 4);
+    graph.SetCost(3, 3, 0);
+    PathSolver solver(graph, 36, TypicalNeighbours, true);
+    const Query first = Solve(solver, graph.StateOf(0, 0), graph.StateOf(5, 5));
+    ASSERT_EQ(first._result, Result::Solved);
+    const int calls = graph.AdjacentCalls();
+    const int frame = solver.Frame();
+
+    const Query again = Solve(solver, graph.StateOf(0, 0), graph.StateOf(5, 5));
+    EXPECT_EQ(again._result, Result::Solved);
+    EXPECT_EQ(again._path, first._path);
+    EXPECT_EQ(again._cost, first._cost);
+    EXPECT_EQ(solver.Frame(), frame);
+    EXPECT_EQ(graph.AdjacentCalls(), calls);
+
+    // Any later part of a cached route is a cached route to the same goal.
+    const std::vector<State> tail(first._path.begin() + 2, first._path.end());
+    const Query rest = Solve(solver, tail.front(), graph.StateOf(5, 5));
+    EXPECT_EQ(rest._path, tail);
+    EXPECT_EQ(solver.Frame(), frame);
+    EXPECT_EQ(solver.CacheStatistics()->_hits, 2);
+}
+
+TEST(PathSolverCache, ThreeQuartersFullStopsStoringButSearchesGoOn)
+{
+    // Four nodes per block: a route cache of 16 entries, of which 12 may be used. The foot of
+    // the column, 13, is cut off by the impassable 12.
+    TestHexGraph graph = Column(14, 1);
+    graph.SetCost(0, 12, 0);
+    PathSolver solver(graph, 4, TypicalNeighbours, true);
+    const Query long_route = Solve(solver, 0, 9);
+    ASSERT_EQ(long_route._result, Result::Solved);
+    EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 9u * 16u);
+    EXPECT_EQ(solver.CacheStatistics()->_bytes_allocated, 16u * 16u);
+
+    // 9 used + a path of 3 states fits in 12: two more entries.
+    EXPECT_EQ(Solve(solver, 11, 9)._result, Result::Solved);
+    EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 11u * 16u);
+
+    // 11 used + 3 states would pass 12: the route is found but not stored.
+    const Query short_route = Solve(solver, 10, 8);
+    EXPECT_EQ(short_route._result, Result::Solved);
+    EXPECT_EQ(short_route._path, (std::vector<State>{10, 9, 8}));
+    EXPECT_EQ(short_route._cost, 2.0f);
+    int frame = solver.Frame();
+    EXPECT_EQ(Solve(solver, 10, 8)._path, short_route._path);
+    EXPECT_EQ(solver.Frame(), frame + 1) << "searched again";
+    EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 11u * 16u);
+
+    // One unsolvable pair still fits, reaching three quarters; the next is not stored.
+    EXPECT_EQ(Solve(solver, 0, 13)._result, Result::NoSolution);
+    EXPECT_EQ(solver.CacheStatistics()->_fraction_used, 0.75);
+    EXPECT_EQ(Solve(solver, 1, 13)._result, Result::NoSolution);
+    frame = solver.Frame();
+    EXPECT_EQ(Solve(solver, 1, 13)._result, Result::NoSolution);
+    EXPECT_EQ(solver.Frame(), frame + 1) << "searched again";
+    EXPECT_EQ(Solve(solver, 0, 13)._result, Result::NoSolution);
+    EXPECT_EQ(solver.Frame(), frame + 1) << "answered from the cache";
+    EXPECT_EQ(solver.CacheStatistics()->_fraction_used, 0.75);
+}
+
+TEST(PathSolverCache, ResetAfterCostChangeFindsTheNewRoute)
+{
+    // Two ways round a wall on a 3x3 map; raising the cost of the way taken moves the route.
+    TestHexGraph graph(3, 3);
+    PathSolver solver(graph, 9, TypicalNeighbours, true);
+    const State start = graph.StateOf(0, 1);
+    const State goal = graph.StateOf(2, 1);
+    EXPECT_EQ(Solve(solver, start, goal)._path, (std::vector<State>{3, 4, 5}));
+
+    graph.SetCost(1, 1, 5);
+    // Without a reset the old costs are still cached.
+    EXPECT_EQ(Solve(solver, start, goal)._path, (std::vector<State>{3, 4, 5}));
+
+    solver.Reset();
+    EXPECT_EQ(solver.Frame(), 0);
+    EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 0u);
+    EXPECT_EQ(solver.CacheStatistics()->_hits, 0);
+    const Query moved = Solve(solver, start, goal);
+    EXPECT_EQ(moved._path, (std::vector<State>{3, 7, 5}));
+    EXPECT_EQ(moved._cost, 2.0f);
+
+    graph.SetCost(1, 2, 0);
+    solver.Reset();
+    // Round the top row is now cheaper than through the dear hex.
+    const Query around = Solve(solver, start, goal);
+    EXPECT_EQ(around._path, (std::vector<State>{3, 0, 1, 2, 5}));
+    EXPECT_EQ(around._cost, 4.0f);
+}
+
+TEST(PathSolverReach, ListsStatesWithinTheLimitCheapestFirst)
+{
+    // Costs down a column of 6: 1, 2, 3, 1, 1 to enter hexes 1 to 5.
+    TestHexGraph graph = Column(6, 1);
+    graph.SetCost(0, 2, 2);
+    graph.SetCost(0, 3, 3);
+    PathSolver solver(graph, 6, TypicalNeighbours, true);
+    std::vector<StateCost> reached;
+    solver.ReachWithin(0, 6.0f, reached);
+    ASSERT_EQ(reached.size(), 4u);
+    const std::vector<std::pair<State, float>> expected{{0, 0}, {1, 1}, {2, 3}, {3, 6}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reached[i]._state, expected[i].first);
+        EXPECT_EQ(reached[i]._cost, expected[i].second);
+    }
+    solver.ReachWithin(3, 1.0f, reached);
+    ASSERT_EQ(reached.size(), 2u);
+    EXPECT_EQ(reached[1]._state, 4u);
+    // The states below and above 3 were touched; the far end was not.
+    std::vector<State> touched;
+    solver.StatesInFrame(touched);
+    EXPECT_EQ(touched, (std::vector<State>{2, 3, 4, 5}));
+}
+
+} // namespace
