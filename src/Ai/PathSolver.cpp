@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 namespace
 {
 
 using micropather::Impassable;
+using micropather::State;
+using micropather::StateCost;
 
-// A table at most half full keeps linear probes short.
 constexpr int MinSlotBits = 4;
+// A table at most half full keeps linear probes short.
 constexpr int SlotsPerNode = 2;
 // Fibonacci hashing spreads the consecutive numbers of hex states over the table.
 constexpr std::uint32_t GoldenRatio32 = 0x9E3779B9u;
@@ -21,6 +24,9 @@ constexpr std::uint32_t FnvOffsetBasis = 2166136261u;
 constexpr std::uint32_t FnvPrime = 16777619u;
 constexpr int RouteEntriesPerNode = 4;
 constexpr int NanosecondsPerMillisecond = 1000000;
+// A clock read costs as much as a few expansions; every 32nd pop overshoots a limit by
+// microseconds only.
+constexpr int PopsPerClockRead = 32;
 
 float Total(float cost_from_start, float estimate)
 {
@@ -47,42 +53,39 @@ std::int64_t MonotonicNanoseconds()
 
 } // namespace
 
-void SearchNode::Init(int frame, State state, float cost_from_start, float estimate,
-                      SearchNode *parent)
-{
-    _state = state;
-    SetCosts(cost_from_start, estimate);
-    _parent = parent;
-    _frame = frame;
-    _heap_position = -1;
-    _in_open = false;
-    _in_closed = false;
-}
-
-void SearchNode::Reinit(int frame)
-{
-    Init(frame, _state, Impassable, Impassable, nullptr);
-}
-
 void SearchNode::SetCosts(float cost_from_start, float estimate)
 {
     _cost_from_start = cost_from_start;
-    _estimate = estimate;
     _total = Total(cost_from_start, estimate);
 }
 
 NodePool::NodePool(int nodes_per_block, int typical_neighbours)
     : _per_block(std::max(nodes_per_block, 1))
+    , _first_block(std::make_unique<SearchNode[]>(_per_block))
+    , _far_in_use(0)
     , _in_use(0)
     , _slot_bits(MinSlotBits)
-    , _generation(1)
-    , _neighbour_cache(static_cast<std::size_t>(_per_block) * std::max(typical_neighbours, 1))
+    , _search(0)
+    , _first_search(1)
+    , _neighbour_cache_size(_per_block * std::max(typical_neighbours, 1))
     , _neighbour_cache_used(0)
 {
-    _blocks.push_back(std::make_unique<SearchNode[]>(_per_block));
-    while ((std::size_t{1} << _slot_bits) < static_cast<std::size_t>(_per_block) * SlotsPerNode)
-        ++_slot_bits;
-    _slots.assign(std::size_t{1} << _slot_bits, Slot{0, 0, nullptr});
+    _neighbour_cache = std::make_unique<NeighbourEntry[]>(_neighbour_cache_size);
+    _slots.assign(std::size_t{1} << _slot_bits, Slot{0, 0, NoNode});
+}
+
+std::uint32_t NodePool::NewSearch()
+{
+    // After four billion searches the numbers would repeat: start the pool afresh.
+    if (_search == std::numeric_limits<std::uint32_t>::max()) {
+        Clear();
+        for (int i = 0; i < _per_block; ++i)
+            _first_block[i]._search = 0;
+        std::fill(_slots.begin(), _slots.end(), Slot{0, 0, NoNode});
+        _search = 0;
+        _first_search = 1;
+    }
+    return ++_search;
 }
 
 std::uint32_t NodePool::Bucket(State state) const
@@ -90,50 +93,56 @@ std::uint32_t NodePool::Bucket(State state) const
     return (state * GoldenRatio32) >> (32 - _slot_bits);
 }
 
-SearchNode *NodePool::GetNode(int frame, State state, float cost_from_start, float estimate,
-                              SearchNode *parent)
+SearchNode &NodePool::FarNode(NodeId id)
+{
+    const NodeId k = id - static_cast<NodeId>(_per_block);
+    return _blocks[k / _per_block][k % _per_block];
+}
+
+const SearchNode &NodePool::FarNode(NodeId id) const
+{
+    const NodeId k = id - static_cast<NodeId>(_per_block);
+    return _blocks[k / _per_block][k % _per_block];
+}
+
+NodeId NodePool::GetFarNode(State state, float cost_from_start, float estimate, NodeId parent)
 {
     const std::uint32_t mask = static_cast<std::uint32_t>(_slots.size()) - 1;
     std::uint32_t index = Bucket(state);
-    while (_slots[index]._generation == _generation) {
-        Slot &slot = _slots[index];
+    while (_slots[index]._search >= _first_search) {
+        const Slot &slot = _slots[index];
         if (slot._state == state) {
-            SearchNode *node = slot._node;
-            if (node->_frame != frame)
-                node->Init(frame, state, cost_from_start, estimate, parent);
-            return node;
+            SearchNode &node = FarNode(slot._node);
+            if (node._search != _search)
+                Init(node, state, cost_from_start, estimate, parent);
+            return slot._node;
         }
         index = (index + 1) & mask;
     }
-    SearchNode *node = TakeNode();
-    node->_neighbour_count = -1;
-    node->_neighbour_index = -1;
-    node->Init(frame, state, cost_from_start, estimate, parent);
-    _slots[index] = Slot{state, _generation, node};
-    if (static_cast<std::size_t>(_in_use) * SlotsPerNode > _slots.size())
-        GrowTable();
-    return node;
-}
-
-SearchNode *NodePool::TakeNode()
-{
-    if (_in_use == static_cast<int>(_blocks.size()) * _per_block)
+    if (_far_in_use == static_cast<int>(_blocks.size()) * _per_block)
         _blocks.push_back(std::make_unique<SearchNode[]>(_per_block));
-    const int i = _in_use++;
-    return &_blocks[i / _per_block][i % _per_block];
+    const NodeId id = static_cast<NodeId>(_per_block + _far_in_use);
+    ++_far_in_use;
+    SearchNode &node = FarNode(id);
+    Take(node);
+    Init(node, state, cost_from_start, estimate, parent);
+    _slots[index] = Slot{state, _search, id};
+    if (static_cast<std::size_t>(_far_in_use) * SlotsPerNode > _slots.size())
+        GrowTable();
+    return id;
 }
 
 void NodePool::GrowTable()
 {
-    std::vector<Slot> old(std::size_t{1} << (_slot_bits + 1), Slot{0, 0, nullptr});
+    std::vector<Slot> old(std::size_t{1} << (_slot_bits + 1), Slot{0, 0, NoNode});
     old.swap(_slots);
     ++_slot_bits;
     const std::uint32_t mask = static_cast<std::uint32_t>(_slots.size()) - 1;
     for (const Slot &slot : old) {
-        if (slot._generation != _generation)
+        if (slot._search < _first_search)
             continue;
         std::uint32_t index = Bucket(slot._state);
-        while (_slots[index]._generation == _generation)
+        while (_slots[index]._search >= _first_search)
             index = (index + 1) & mask;
         _slots[index] = slot;
     }
@@ -141,29 +150,31 @@ void NodePool::GrowTable()
 
 void NodePool::Clear()
 {
-    _blocks.resize(1);
+    _blocks.clear();
+    _far_in_use = 0;
     _in_use = 0;
     _neighbour_cache_used = 0;
-    ++_generation;
-    // After four billion clears the stamps would repeat: start the table afresh.
-    if (_generation == 0) {
-        std::fill(_slots.begin(), _slots.end(), Slot{0, 0, nullptr});
-        _generation = 1;
+    _first_search = _search + 1;
+}
+
+void NodePool::StatesInSearch(std::vector<State> &states) const
+{
+    states.clear();
+    for (int i = 0; i < _per_block; ++i) {
+        const SearchNode &node = _first_block[i];
+        if (node._search == _search && node._search >= _first_search)
+            states.push_back(node._state);
+    }
+    for (int i = 0; i < _far_in_use; ++i) {
+        const SearchNode &node = FarNode(static_cast<NodeId>(_per_block + i));
+        if (node._search == _search)
+            states.push_back(node._state);
     }
 }
 
-std::optional<int> NodePool::CacheNeighbours(const std::vector<NeighbourEntry> &list)
-{
-    if (list.size() > _neighbour_cache.size() - _neighbour_cache_used)
-        return std::nullopt;
-    const int index = _neighbour_cache_used;
-    std::copy(list.begin(), list.end(), _neighbour_cache.begin() + index);
-    _neighbour_cache_used += static_cast<int>(list.size());
-    return index;
-}
-
-OpenHeap::OpenHeap()
-    : _heap(1, nullptr)
+OpenHeap::OpenHeap(NodePool &pool)
+    : _pool(pool)
+    , _heap(1, Entry{0, NoNode})
 {}
 
 void OpenHeap::Clear()
@@ -171,74 +182,71 @@ void OpenHeap::Clear()
     _heap.resize(1);
 }
 
-void OpenHeap::Push(SearchNode *node)
+void OpenHeap::Place(int position, const Entry &entry)
 {
-    _heap.push_back(node);
-    node->_in_open = true;
-    node->_heap_position = static_cast<int>(_heap.size()) - 1;
-    MoveUp(node->_heap_position);
+    _heap[position] = entry;
+    _pool.Node(entry._node)._heap_position = position;
 }
 
-SearchNode *OpenHeap::Pop()
+void OpenHeap::Push(NodeId id)
 {
-    SearchNode *top = _heap[1];
-    top->_in_open = false;
-    top->_heap_position = -1;
-    SearchNode *last = _heap.back();
+    _heap.push_back(Entry{_pool.Node(id)._total, id});
+    MoveUp(static_cast<int>(_heap.size()) - 1);
+}
+
+NodeId OpenHeap::Pop()
+{
+    const NodeId top = _heap[1]._node;
+    _pool.Node(top)._heap_position = SearchNode::NotInHeap;
+    const Entry last = _heap.back();
     _heap.pop_back();
-    if (last != top) {
+    if (last._node != top) {
         _heap[1] = last;
-        last->_heap_position = 1;
         MoveDown(1);
     }
     return top;
 }
 
-void OpenHeap::Update(SearchNode *node)
+void OpenHeap::Update(NodeId id)
 {
-    MoveUp(node->_heap_position);
+    const SearchNode &node = _pool.Node(id);
+    _heap[node._heap_position]._total = node._total;
+    MoveUp(node._heap_position);
 }
 
 void OpenHeap::MoveUp(int position)
 {
-    SearchNode *node = _heap[position];
+    const Entry entry = _heap[position];
     while (position > 1) {
-        SearchNode *parent = _heap[position / 2];
-        if (!(parent->_total > node->_total))
+        const Entry &parent = _heap[position / 2];
+        if (!(parent._total > entry._total))
             break;
-        _heap[position] = parent;
-        parent->_heap_position = position;
+        Place(position, parent);
         position /= 2;
     }
-    _heap[position] = node;
-    node->_heap_position = position;
+    Place(position, entry);
 }
 
 void OpenHeap::MoveDown(int position)
 {
     const int size = static_cast<int>(_heap.size()) - 1;
-    SearchNode *node = _heap[position];
+    const Entry entry = _heap[position];
     for (;;) {
         const int left = 2 * position;
         if (left > size)
             break;
-        // The left child is tried first; the right one wins only when strictly smaller.
-        int best = position;
-        float best_total = node->_total;
-        if (_heap[left]->_total < best_total) {
-            best = left;
-            best_total = _heap[left]->_total;
-        }
-        if (left + 1 <= size && _heap[left + 1]->_total < best_total)
-            best = left + 1;
-        if (best == position)
+        // The left child is tried first and the right one wins only when strictly smaller than
+        // it; the node moves down only to a child strictly smaller than itself. Selecting the
+        // child without a branch keeps the comparisons cheap for the processor.
+        const float left_total = _heap[left]._total;
+        const float right_total = left + 1 <= size ? _heap[left + 1]._total : left_total;
+        const int child = left + (right_total < left_total ? 1 : 0);
+        if (!(_heap[child]._total < entry._total))
             break;
-        _heap[position] = _heap[best];
-        _heap[position]->_heap_position = position;
-        position = best;
+        Place(position, _heap[child]);
+        position = child;
     }
-    _heap[position] = node;
-    node->_heap_position = position;
+    Place(position, entry);
 }
 
 RouteCache::RouteCache(int entries)
@@ -322,6 +330,9 @@ void RouteCache::AddNoSolution(State goal, State start)
 
 void RouteCache::Reset()
 {
+    // An unused table keeps its hit and miss counts.
+    if (_used == 0)
+        return;
     // Clearing only the written slots leaves the same empty table as clearing all of it.
     for (const std::size_t slot : _used_slots)
         _entries[slot] = Entry{0, 0, 0, 0.0f};
@@ -347,7 +358,7 @@ PathSolver::PathSolver(micropather::Graph &graph, int nodes_per_block, int typic
                        bool use_route_cache)
     : _graph(graph)
     , _pool(nodes_per_block, typical_neighbours)
-    , _frame(0)
+    , _open(_pool)
     , _clock(MonotonicNanoseconds)
     , _time_limits_enabled(true)
 {
@@ -373,7 +384,6 @@ void PathSolver::Reset()
     _pool.Clear();
     if (_route_cache)
         _route_cache->Reset();
-    _frame = 0;
 }
 
 PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State> &path,
@@ -396,30 +406,35 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
         }
     }
 
-    ++_frame;
+    _pool.NewSearch();
     _open.Clear();
-    _open.Push(_pool.GetNode(_frame, start, 0, _graph.LeastCostEstimate(start, goal), nullptr));
+    _open.Push(_pool.GetNode(start, 0, _graph.LeastCostEstimate(start, goal), NoNode));
     const bool timed = time_limit_ms > 0 && _time_limits_enabled;
     const std::int64_t t0 = timed ? _clock() : 0;
+    int pops_to_clock_read = 0;
     while (!_open.IsEmpty()) {
-        if (timed && (_clock() - t0) / NanosecondsPerMillisecond >= time_limit_ms)
-            return Result::TimeLimitReached;
-        SearchNode *node = _open.Pop();
-        if (bound > 0 && node->_total > bound) {
-            cost = node->_total;
+        if (timed && --pops_to_clock_read < 0) {
+            pops_to_clock_read = PopsPerClockRead - 1;
+            if ((_clock() - t0) / NanosecondsPerMillisecond >= time_limit_ms)
+                return Result::TimeLimitReached;
+        }
+        const NodeId id = _open.Pop();
+        SearchNode &node = _pool.Node(id);
+        if (bound > 0 && node._total > bound) {
+            cost = node._total;
             return Result::BoundExceeded;
         }
-        if (node->_state == goal) {
-            if (bound > 0 && node->_cost_from_start > bound) {
-                cost = node->_cost_from_start;
+        if (node._state == goal) {
+            if (bound > 0 && node._cost_from_start > bound) {
+                cost = node._cost_from_start;
                 return Result::BoundExceeded;
             }
-            BuildPath(node, path);
-            cost = node->_cost_from_start;
+            cost = node._cost_from_start;
+            BuildPath(id, path);
             return Result::Solved;
         }
-        node->_in_closed = true;
-        Expand(node, goal);
+        node._heap_position = SearchNode::Closed;
+        Expand(id, goal);
     }
     if (_route_cache)
         _route_cache->AddNoSolution(goal, start);
@@ -430,28 +445,24 @@ void PathSolver::ReachWithin(State start, float max_cost, std::vector<StateCost>
 {
     XC_TRACE(TraceFrequent);
     reached.clear();
-    ++_frame;
+    _pool.NewSearch();
     _open.Clear();
-    _open.Push(_pool.GetNode(_frame, start, 0, 0, nullptr));
+    _open.Push(_pool.GetNode(start, 0, 0, NoNode));
     while (!_open.IsEmpty()) {
-        SearchNode *node = _open.Pop();
+        const NodeId id = _open.Pop();
+        SearchNode &node = _pool.Node(id);
         // The heap gives the states cheapest first: the first one over the limit ends the list.
-        if (node->_total > max_cost)
+        if (node._total > max_cost)
             break;
-        reached.push_back(StateCost{node->_state, node->_cost_from_start});
-        node->_in_closed = true;
-        Expand(node, std::nullopt);
+        reached.push_back(StateCost{node._state, node._cost_from_start});
+        node._heap_position = SearchNode::Closed;
+        Expand(id, std::nullopt);
     }
 }
 
 void PathSolver::StatesInFrame(std::vector<State> &states) const
 {
-    states.clear();
-    for (int i = 0; i < _pool.NodesInUse(); ++i) {
-        const SearchNode &node = _pool.NodeAt(i);
-        if (node._frame == _frame)
-            states.push_back(node._state);
-    }
+    _pool.StatesInSearch(states);
 }
 
 std::optional<RouteCacheStatistics> PathSolver::CacheStatistics() const
@@ -466,85 +477,94 @@ float PathSolver::Estimate(State state, std::optional<State> goal)
     return goal ? _graph.LeastCostEstimate(state, *goal) : 0.0f;
 }
 
-const NeighbourEntry *PathSolver::Neighbours(SearchNode *node, int &count)
+const NeighbourEntry *PathSolver::Neighbours(NodeId id, int &count)
 {
-    count = node->_neighbour_count;
+    count = _pool.Node(id)._neighbour_count;
     if (count == 0)
         return nullptr;
-    if (node->_neighbour_index >= 0) {
-        const NeighbourEntry *list = _pool.CachedNeighbours(node->_neighbour_index);
+    if (const int index = _pool.Node(id)._neighbour_index; index >= 0) {
+        NeighbourEntry *list = _pool.CachedNeighbours(index);
         for (int i = 0; i < count; ++i) {
-            if (list[i]._node->_frame != _frame)
-                list[i]._node->Reinit(_frame);
+            SearchNode &next = _pool.Node(list[i]._node);
+            if (next._search != _pool.Search())
+                _pool.Refresh(next);
         }
         return list;
     }
     _adjacent.clear();
-    _graph.AdjacentCost(node->_state, _adjacent);
-    _neighbours.clear();
-    for (const StateCost &next : _adjacent) {
-        _neighbours.push_back(NeighbourEntry{
-            _pool.GetNode(_frame, next._state, Impassable, Impassable, nullptr), next._cost});
+    _graph.AdjacentCost(_pool.Node(id)._state, _adjacent);
+    count = static_cast<int>(_adjacent.size());
+    // The list goes straight into the cache; one that does not fit is asked again next time.
+    NeighbourEntry *list = _pool.NeighbourRoom(count);
+    const bool cached = list != nullptr;
+    if (!cached) {
+        _neighbours.resize(_adjacent.size());
+        list = _neighbours.data();
     }
-    count = static_cast<int>(_neighbours.size());
-    node->_neighbour_count = count;
-    // A list that does not fit is asked of the graph again next time.
-    if (const std::optional<int> index = _pool.CacheNeighbours(_neighbours))
-        node->_neighbour_index = *index;
-    return _neighbours.data();
+    for (int i = 0; i < count; ++i) {
+        list[i] = NeighbourEntry{_pool.GetNode(_adjacent[i]._state, Impassable, Impassable, NoNode),
+                                 _adjacent[i]._cost};
+    }
+    SearchNode &node = _pool.Node(id);
+    node._neighbour_count = count;
+    if (cached)
+        node._neighbour_index = _pool.KeepNeighbours(count);
+    return list;
 }
 
-void PathSolver::Expand(SearchNode *node, std::optional<State> goal)
+void PathSolver::Expand(NodeId id, std::optional<State> goal)
 {
     int count = 0;
-    const NeighbourEntry *list = Neighbours(node, count);
+    const NeighbourEntry *list = Neighbours(id, count);
+    const float from_cost = _pool.Node(id)._cost_from_start;
     for (int i = 0; i < count; ++i) {
         const float step = list[i]._cost;
         if (!(step < Impassable))
             continue;
-        SearchNode *next = list[i]._node;
-        const float cost_from_start = node->_cost_from_start + step;
-        if (next->_in_open || next->_in_closed) {
-            if (!(cost_from_start < next->_cost_from_start))
+        const NodeId next_id = list[i]._node;
+        SearchNode &next = _pool.Node(next_id);
+        const float cost_from_start = from_cost + step;
+        if (next._heap_position != SearchNode::NotInHeap) {
+            if (!(cost_from_start < next._cost_from_start))
                 continue;
             // A closed node takes the cheaper costs but is not opened again.
-            next->_parent = node;
-            next->SetCosts(cost_from_start, Estimate(next->_state, goal));
-            if (next->_in_open)
-                _open.Update(next);
+            next._parent = id;
+            next.SetCosts(cost_from_start, Estimate(next._state, goal));
+            if (next.IsOpen())
+                _open.Update(next_id);
             continue;
         }
-        next->_parent = node;
-        next->SetCosts(cost_from_start, Estimate(next->_state, goal));
-        _open.Push(next);
+        next._parent = id;
+        next.SetCosts(cost_from_start, Estimate(next._state, goal));
+        _open.Push(next_id);
     }
 }
 
-float PathSolver::StepCost(SearchNode *from, State to)
+float PathSolver::StepCost(NodeId from, State to)
 {
     int count = 0;
     const NeighbourEntry *list = Neighbours(from, count);
     float cheapest = Impassable;
     for (int i = 0; i < count; ++i) {
-        if (list[i]._node->_state == to)
+        if (_pool.Node(list[i]._node)._state == to)
             cheapest = std::min(cheapest, list[i]._cost);
     }
     return cheapest;
 }
 
-void PathSolver::BuildPath(SearchNode *goal_node, std::vector<State> &path)
+void PathSolver::BuildPath(NodeId goal_node, std::vector<State> &path)
 {
     _path_nodes.clear();
-    for (SearchNode *node = goal_node; node != nullptr; node = node->_parent)
-        _path_nodes.push_back(node);
+    for (NodeId id = goal_node; id != NoNode; id = _pool.Node(id)._parent)
+        _path_nodes.push_back(id);
     std::reverse(_path_nodes.begin(), _path_nodes.end());
     path.clear();
-    for (const SearchNode *node : _path_nodes)
-        path.push_back(node->_state);
+    for (const NodeId id : _path_nodes)
+        path.push_back(_pool.Node(id)._state);
     if (!_route_cache)
         return;
     _step_costs.clear();
     for (std::size_t i = 0; i + 1 < _path_nodes.size(); ++i)
-        _step_costs.push_back(StepCost(_path_nodes[i], _path_nodes[i + 1]->_state));
+        _step_costs.push_back(StepCost(_path_nodes[i], path[i + 1]));
     _route_cache->AddRoute(path, _step_costs);
 }

@@ -12,77 +12,143 @@
 #include <optional>
 #include <vector>
 
-using micropather::State;
-using micropather::StateCost;
+// A node's number in its pool: the state itself for states below the first block's size.
+using NodeId = std::uint32_t;
+constexpr NodeId NoNode = 0xFFFFFFFFu;
 
-// One state's bookkeeping in the search. Costs are valid only while _frame is the solver's frame.
+// One state's bookkeeping in the search, kept to 32 bytes: the search touches many of them.
 struct SearchNode
 {
-    // Sets the costs and parent for this frame; keeps the neighbour list.
-    void Init(int frame, State state, float cost_from_start, float estimate, SearchNode *parent);
-    // Fresh for this frame: unreached, no parent, neither open nor closed.
-    void Reinit(int frame);
+    static constexpr int Closed = -1;
+    static constexpr int NotInHeap = 0; // heap positions start at 1
+
+    [[nodiscard]] bool IsOpen() const { return _heap_position > 0; }
+    [[nodiscard]] bool IsClosed() const { return _heap_position == Closed; }
+    // The total is the largest float when either part is.
     void SetCosts(float cost_from_start, float estimate);
 
-    State _state;
+    micropather::State _state;
     float _cost_from_start;
-    float _estimate;
-    float _total; // the largest float when either part is
-    SearchNode *_parent;
-    int _frame;
+    float _total;
+    // The search in which the costs were last set; searches are numbered across resets, so an
+    // older number also tells a node left over from before the last reset.
+    std::uint32_t _search;
+    NodeId _parent;
     int _neighbour_count; // -1 until the graph has been asked
     int _neighbour_index; // into the pool's neighbour cache; -1 when not cached
-    int _heap_position;   // -1 when not in the open heap
-    bool _in_open;
-    bool _in_closed;
+    int _heap_position;   // > 0 in the open heap there; Closed; or NotInHeap
 };
+static_assert(sizeof(SearchNode) == 32);
 
 struct NeighbourEntry
 {
-    SearchNode *_node;
+    NodeId _node;
     float _cost;
 };
 
 // The nodes of the states reached since the last Clear, one per state, and the neighbour lists
-// of the expanded ones. Clear is constant-time: a generation stamp retires every node and lookup.
+// of the expanded ones. The first block holds the states below its size at their own index;
+// other states take nodes from further blocks through a hash table. Clear is constant-time:
+// a node or table slot stamped with a search from before it no longer counts.
 class NodePool
 {
 public:
     NodePool(int nodes_per_block, int typical_neighbours);
 
-    // The node of `state`, initialised for `frame` unless it is already valid in that frame.
-    SearchNode *GetNode(int frame, State state, float cost_from_start, float estimate,
-                        SearchNode *parent);
+    // Starts a search; its number.
+    std::uint32_t NewSearch();
+    // Searches since the last Clear.
+    int SearchesSinceClear() const { return static_cast<int>(_search - _first_search) + 1; }
+    std::uint32_t Search() const { return _search; }
+
+    // The node of `state`, initialised for the current search unless it already was.
+    NodeId GetNode(micropather::State state, float cost_from_start, float estimate, NodeId parent)
+    {
+        if (state < static_cast<micropather::State>(_per_block)) {
+            SearchNode &node = _first_block[state];
+            if (node._search < _first_search)
+                Take(node);
+            else if (node._search == _search)
+                return state;
+            Init(node, state, cost_from_start, estimate, parent);
+            return state;
+        }
+        return GetFarNode(state, cost_from_start, estimate, parent);
+    }
+    SearchNode &Node(NodeId id)
+    {
+        if (id < static_cast<NodeId>(_per_block))
+            return _first_block[id];
+        return FarNode(id);
+    }
+    // Unreached, no parent, neither open nor closed, for the current search.
+    void Refresh(SearchNode &node) { Init(node, node._state, Impassable, Impassable, NoNode); }
     void Clear();
 
-    // Appends the list to the neighbour cache when all of it fits; its index, else nothing.
-    std::optional<int> CacheNeighbours(const std::vector<NeighbourEntry> &list);
-    const NeighbourEntry *CachedNeighbours(int index) const { return &_neighbour_cache[index]; }
+    // Room at the end of the neighbour cache for a list of `count`, or null.
+    NeighbourEntry *NeighbourRoom(int count)
+    {
+        if (count > _neighbour_cache_size - _neighbour_cache_used)
+            return nullptr;
+        return &_neighbour_cache[_neighbour_cache_used];
+    }
+    // The list just written into NeighbourRoom is kept; its index.
+    int KeepNeighbours(int count)
+    {
+        const int index = _neighbour_cache_used;
+        _neighbour_cache_used += count;
+        return index;
+    }
+    NeighbourEntry *CachedNeighbours(int index) { return &_neighbour_cache[index]; }
 
     int NodesInUse() const { return _in_use; }
-    int NodesAvailable() const { return static_cast<int>(_blocks.size()) * _per_block - _in_use; }
-    // The i-th node taken since the last Clear, 0 <= i < NodesInUse().
-    const SearchNode &NodeAt(int i) const { return _blocks[i / _per_block][i % _per_block]; }
+    // The states of the nodes set up in the current search: the first block's in state order,
+    // then the rest in the order they were taken.
+    void StatesInSearch(std::vector<micropather::State> &states) const;
 
 private:
+    static constexpr float Impassable = micropather::Impassable;
+
     struct Slot
     {
-        State _state;
-        std::uint32_t _generation; // the slot is empty unless this is the pool's generation
-        SearchNode *_node;
+        micropather::State _state;
+        std::uint32_t _search; // the slot is empty when this is from before the last Clear
+        NodeId _node;
     };
 
-    SearchNode *TakeNode();
-    std::uint32_t Bucket(State state) const;
+    void Take(SearchNode &node)
+    {
+        node._neighbour_count = -1;
+        node._neighbour_index = -1;
+        ++_in_use;
+    }
+    void Init(SearchNode &node, micropather::State state, float cost_from_start, float estimate,
+              NodeId parent)
+    {
+        node._state = state;
+        node.SetCosts(cost_from_start, estimate);
+        node._parent = parent;
+        node._search = _search;
+        node._heap_position = SearchNode::NotInHeap;
+    }
+    NodeId GetFarNode(micropather::State state, float cost_from_start, float estimate,
+                      NodeId parent);
+    SearchNode &FarNode(NodeId id);
+    const SearchNode &FarNode(NodeId id) const;
+    std::uint32_t Bucket(micropather::State state) const;
     void GrowTable();
 
     int _per_block;
-    std::vector<std::unique_ptr<SearchNode[]>> _blocks; // the first is kept for the lifetime
+    std::unique_ptr<SearchNode[]> _first_block;
+    std::vector<std::unique_ptr<SearchNode[]>> _blocks; // for states beyond the first block
+    int _far_in_use;
     int _in_use;
     std::vector<Slot> _slots; // open addressing, linear probing, a power of two in size
     int _slot_bits;
-    std::uint32_t _generation;
-    std::vector<NeighbourEntry> _neighbour_cache;
+    std::uint32_t _search;       // the current search
+    std::uint32_t _first_search; // the first search after the last Clear
+    std::unique_ptr<NeighbourEntry[]> _neighbour_cache;
+    int _neighbour_cache_size;
     int _neighbour_cache_used;
 };
 
@@ -90,20 +156,29 @@ private:
 class OpenHeap
 {
 public:
-    OpenHeap();
+    explicit OpenHeap(NodePool &pool);
 
     void Clear();
     [[nodiscard]] bool IsEmpty() const { return _heap.size() == 1; }
-    void Push(SearchNode *node);
-    SearchNode *Pop();
+    void Push(NodeId id);
+    NodeId Pop();
     // The node's total went down: move it up from where it is.
-    void Update(SearchNode *node);
+    void Update(NodeId id);
 
 private:
+    // The total sits beside the node so that comparisons stay within the heap's own memory.
+    struct Entry
+    {
+        float _total;
+        NodeId _node;
+    };
+
     void MoveUp(int position);
     void MoveDown(int position);
+    void Place(int position, const Entry &entry);
 
-    std::vector<SearchNode *> _heap; // slot 0 stays empty
+    NodePool &_pool;
+    std::vector<Entry> _heap; // slot 0 stays empty
 };
 
 struct RouteCacheStatistics
@@ -130,10 +205,12 @@ public:
     explicit RouteCache(int entries);
 
     // On Route the path runs from start to goal and cost is the sum of its step costs.
-    Answer Solve(State start, State goal, std::vector<State> &path, float &cost);
+    Answer Solve(micropather::State start, micropather::State goal,
+                 std::vector<micropather::State> &path, float &cost);
     // step_costs[i] is the cost from path[i] to path[i + 1].
-    void AddRoute(const std::vector<State> &path, const std::vector<float> &step_costs);
-    void AddNoSolution(State goal, State start);
+    void AddRoute(const std::vector<micropather::State> &path,
+                  const std::vector<float> &step_costs);
+    void AddNoSolution(micropather::State goal, micropather::State start);
     void Reset();
 
     int Used() const { return _used; }
@@ -143,14 +220,14 @@ public:
 private:
     struct Entry
     {
-        State _start;
-        State _goal;
-        State _next;
+        micropather::State _start;
+        micropather::State _goal;
+        micropather::State _next;
         float _cost; // the largest float: no route from start to goal
     };
 
     // The slot holding (start, goal), or the empty slot where it belongs.
-    std::size_t Find(State start, State goal) const;
+    std::size_t Find(micropather::State start, micropather::State goal) const;
     static bool IsEmpty(const Entry &entry) { return entry._start == 0 && entry._goal == 0; }
     // Stores the entry unless its key is already there.
     void Insert(const Entry &entry);
@@ -164,6 +241,7 @@ private:
     int _misses;
 };
 
+// Cheapest paths by A*; the path layer owns one over the engine's own hex graph.
 class PathSolver
 {
 public:
@@ -186,18 +264,21 @@ public:
     PathSolver &operator=(const PathSolver &) = delete;
 
     // cost: in, the bound (0 or less: none); out, the path cost, or on BoundExceeded the total
-    // of the first node found over the bound. A time limit of 0 or less: none.
-    Result Solve(State start, State goal, std::vector<State> &path, float &cost,
-                 int time_limit_ms);
+    // of the first node found over the bound. A time limit of 0 or less: none; otherwise the
+    // clock is read before the first pop and every 32nd after it.
+    Result Solve(micropather::State start, micropather::State goal,
+                 std::vector<micropather::State> &path, float &cost, int time_limit_ms);
     // Every state whose cost from start is at most max_cost, cheapest first, start included.
-    void ReachWithin(State start, float max_cost, std::vector<StateCost> &reached);
+    void ReachWithin(micropather::State start, float max_cost,
+                     std::vector<micropather::StateCost> &reached);
     // The states whose nodes the last search set up.
-    void StatesInFrame(std::vector<State> &states) const;
+    void StatesInFrame(std::vector<micropather::State> &states) const;
     // Must follow every change of the graph's costs: neighbour lists keep their step costs.
     void Reset();
 
     std::optional<RouteCacheStatistics> CacheStatistics() const;
-    int Frame() const { return _frame; }
+    // Searches since the last reset, those answered from the route cache not counted.
+    int Frame() const { return _pool.SearchesSinceClear(); }
 
     void SetClock(Clock clock);
     // Off: every search runs to its end, whatever limit it is given.
@@ -205,20 +286,19 @@ public:
 
 private:
     // Relaxes the neighbours of a node just closed; without a goal every estimate is 0.
-    void Expand(SearchNode *node, std::optional<State> goal);
-    const NeighbourEntry *Neighbours(SearchNode *node, int &count);
-    float Estimate(State state, std::optional<State> goal);
-    void BuildPath(SearchNode *goal_node, std::vector<State> &path);
-    float StepCost(SearchNode *from, State to);
+    void Expand(NodeId id, std::optional<micropather::State> goal);
+    const NeighbourEntry *Neighbours(NodeId id, int &count);
+    float Estimate(micropather::State state, std::optional<micropather::State> goal);
+    void BuildPath(NodeId goal_node, std::vector<micropather::State> &path);
+    float StepCost(NodeId from, micropather::State to);
 
     micropather::Graph &_graph;
     NodePool _pool;
     OpenHeap _open;
-    std::vector<StateCost> _adjacent;         // the graph's answer
-    std::vector<NeighbourEntry> _neighbours;  // the same with nodes
+    std::vector<micropather::StateCost> _adjacent;         // the graph's answer
+    std::vector<NeighbourEntry> _neighbours;  // the same with nodes, when the cache is full
     std::vector<float> _step_costs;           // of a path being cached
-    std::vector<SearchNode *> _path_nodes;    // of a path being built
-    int _frame;
+    std::vector<NodeId> _path_nodes;          // of a path being built
     std::unique_ptr<RouteCache> _route_cache; // null when off
     Clock _clock;
     bool _time_limits_enabled;

@@ -4,7 +4,7 @@
 
 Replace::Replace()
 {
-    XC_TRACE(TraceConstructor);
+    XC_TRACE(TraceLevel);
 }
 
 Replace::~Replace() = default;

@@ -12,7 +12,7 @@ constexpr int InContact = 2;
 
 Unknown::Unknown()
 {
-    XC_TRACE(TraceConstructor);
+    XC_TRACE(TraceLevel);
 }
 
 Unknown::~Unknown() = default;

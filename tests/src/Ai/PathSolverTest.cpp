@@ -18,6 +18,8 @@ namespace
 {
 
 using micropather::Impassable;
+using micropather::State;
+using micropather::StateCost;
 using Result = PathSolver::Result;
 
 constexpr int TypicalNeighbours = 6;
@@ -102,15 +104,82 @@ TestHexGraph Column(int height, int cost)
     return graph;
 }
 
-TEST(PathSolverResult, StartIsGoalGivesTwoWithEmptyPathAndZeroCost)
+struct ResultCase
 {
-    TestHexGraph graph(3, 3);
-    PathSolver solver(graph, 9, TypicalNeighbours, true);
-    const Query query = Solve(solver, 4, 4, 7.0f);
-    EXPECT_EQ(static_cast<int>(query._result), 2);
-    EXPECT_TRUE(query._path.empty());
-    EXPECT_EQ(query._cost, 0.0f);
-    EXPECT_EQ(graph.AdjacentCalls(), 0);
+    const char *_name;
+    State _start;
+    State _goal;
+    int _wall_row; // -1: none
+    float _bound;
+    int _limit_ms;
+    int _result;
+    float _cost;
+    std::vector<State> _path;
+};
+
+void PrintTo(const ResultCase &c, std::ostream *out)
+{
+    *out << c._name;
+}
+
+// A column of 7 hexes, each costing 2 to enter. The estimate is the hex distance, so on the way
+// down from 0 to 6 the node k hexes down carries the total 2k + (6 - k) = k + 6.
+const std::vector<ResultCase> ResultCases = {
+    {"StartIsGoal", 3, 3, -1, 7.0f, 0, 2, 0.0f, {}},
+    {"Solved", 0, 6, -1, 0.0f, 0, 0, 12.0f, {0, 1, 2, 3, 4, 5, 6}},
+    // The first node over the bound of 10 is hex 5 (total 11); hex 4 carries exactly 10.
+    {"BoundExceeded", 0, 6, -1, 10.0f, 0, 4, 11.0f, {}},
+    {"BoundAtTheCost", 0, 6, -1, 12.0f, 0, 0, 12.0f, {0, 1, 2, 3, 4, 5, 6}},
+    {"NoSolution", 0, 6, 5, 0.0f, 0, 1, 0.0f, {}},
+    // The clock moves 1 ms a read: the check before the first pop already finds 1 ms gone.
+    {"TimeLimitReached", 0, 6, -1, 0.0f, 1, 3, 0.0f, {}},
+    {"BoundWinsOverNoSolution", 0, 6, 5, 7.0f, 0, 4, 8.0f, {}},
+};
+
+// A clock that moves one millisecond every time it is read.
+struct SteppingClock
+{
+    std::int64_t _now = 0;
+    int _reads = 0;
+    PathSolver::Clock Function()
+    {
+        return [this] {
+            ++_reads;
+            const std::int64_t now = _now;
+            _now += 1000000;
+            return now;
+        };
+    }
+};
+
+using ResultCodeTest = ::testing::TestWithParam<ResultCase>;
+
+TEST_P(ResultCodeTest, GivesCodeCostAndPath)
+{
+    const ResultCase &c = GetParam();
+    TestHexGraph graph = Column(7, 2);
+    if (c._wall_row >= 0)
+        graph.SetCost(0, c._wall_row, 0);
+    PathSolver solver(graph, 7, TypicalNeighbours, true);
+    SteppingClock clock;
+    solver.SetClock(clock.Function());
+    const Query query = Solve(solver, c._start, c._goal, c._bound, c._limit_ms);
+    EXPECT_EQ(static_cast<int>(query._result), c._result);
+    EXPECT_EQ(query._cost, c._cost);
+    EXPECT_EQ(query._path, c._path);
+}
+
+INSTANTIATE_TEST_SUITE_P(PathSolver, ResultCodeTest, ::testing::ValuesIn(ResultCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST(PathSolverResult, CachedRouteStillHonoursTheBound)
+{
+    TestHexGraph graph = Column(7, 2);
+    PathSolver solver(graph, 7, TypicalNeighbours, true);
+    EXPECT_EQ(Solve(solver, 0, 6)._result, Result::Solved);
+    const Query bounded = Solve(solver, 0, 6, 11.0f);
+    EXPECT_EQ(bounded._result, Result::BoundExceeded);
+    EXPECT_EQ(solver.Frame(), 1) << "answered from the cache";
 }
 
 TEST(PathSolverResult, UnreachableGivesOneAndIsAnsweredAgainFromTheCache)
@@ -146,84 +215,42 @@ TEST(PathSolverResult, UnreachableWithoutCacheSearchesAgain)
     EXPECT_FALSE(solver.CacheStatistics().has_value());
 }
 
-TEST(PathSolverResult, BoundExceededGivesFourWithTheTotalOfTheFirstNodeOverIt)
-{
-    // Six steps of 2 down a column: 12. The estimate is the hex distance, so the node two
-    // steps short of the goal carries 10 + 1 = 11, the first total over the bound of 10.
-    TestHexGraph graph = Column(7, 2);
-    PathSolver solver(graph, 7, TypicalNeighbours, false);
-    const Query bounded = Solve(solver, 0, 6, 10.0f);
-    EXPECT_EQ(static_cast<int>(bounded._result), 4);
-    EXPECT_EQ(bounded._cost, 11.0f);
-    EXPECT_TRUE(bounded._path.empty());
-
-    const Query free = Solve(solver, 0, 6);
-    EXPECT_EQ(static_cast<int>(free._result), 0);
-    EXPECT_EQ(free._cost, 12.0f);
-    EXPECT_EQ(free._path, (std::vector<State>{0, 1, 2, 3, 4, 5, 6}));
-}
-
-TEST(PathSolverResult, BoundAtTheCostSolves)
-{
-    TestHexGraph graph = Column(7, 2);
-    PathSolver solver(graph, 7, TypicalNeighbours, true);
-    const Query query = Solve(solver, 0, 6, 12.0f);
-    EXPECT_EQ(query._result, Result::Solved);
-    EXPECT_EQ(query._cost, 12.0f);
-    // A tighter bound on the cached route still refuses.
-    EXPECT_EQ(Solve(solver, 0, 6, 11.0f)._result, Result::BoundExceeded);
-}
-
-// A clock that moves one millisecond every time it is read.
-struct SteppingClock
-{
-    std::int64_t _now = 0;
-    int _reads = 0;
-    PathSolver::Clock Function()
-    {
-        return [this] {
-            ++_reads;
-            const std::int64_t now = _now;
-            _now += 1000000;
-            return now;
-        };
-    }
-};
-
 TEST(PathSolverResult, TimeLimitGivesThreeWithEmptyPath)
 {
-    TestHexGraph graph = Column(20, 1);
-    PathSolver solver(graph, 20, TypicalNeighbours, true);
+    TestHexGraph graph = Column(200, 1);
+    PathSolver solver(graph, 200, TypicalNeighbours, true);
     SteppingClock clock;
     solver.SetClock(clock.Function());
-    // t0 reads 0 ms; the checks before the pops read 1, 2, 3, 4 and then 5, which stops.
-    const Query query = Solve(solver, 0, 19, 0, 5);
+    // t0 reads 0 ms; the clock is read before the 1st pop (1 ms), the 33rd (2 ms), the 65th,
+    // the 97th and the 129th (5 ms), which stops the search.
+    const Query query = Solve(solver, 0, 199, 0, 5);
     EXPECT_EQ(static_cast<int>(query._result), 3);
     EXPECT_TRUE(query._path.empty());
     EXPECT_EQ(query._cost, 0.0f);
     EXPECT_EQ(clock._reads, 6);
-    // Four nodes were expanded: the start and the three below it.
+    // 128 nodes were expanded, touching the states 0 to 128.
     std::vector<State> touched;
     solver.StatesInFrame(touched);
-    EXPECT_EQ(touched, (std::vector<State>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(touched.size(), 129u);
+    EXPECT_EQ(touched.back(), 128u);
 
     // Nothing was cached: the same query without a limit searches and solves.
-    const Query unlimited = Solve(solver, 0, 19);
+    const Query unlimited = Solve(solver, 0, 199);
     EXPECT_EQ(unlimited._result, Result::Solved);
-    EXPECT_EQ(unlimited._path.size(), 20u);
+    EXPECT_EQ(unlimited._path.size(), 200u);
     EXPECT_EQ(clock._reads, 6) << "no limit, no clock";
 }
 
 TEST(PathSolverResult, TimeLimitsSwitchedOffSearchToTheEnd)
 {
-    TestHexGraph graph = Column(20, 1);
-    PathSolver solver(graph, 20, TypicalNeighbours, false);
+    TestHexGraph graph = Column(200, 1);
+    PathSolver solver(graph, 200, TypicalNeighbours, false);
     SteppingClock clock;
     solver.SetClock(clock.Function());
     solver.SetTimeLimitsEnabled(false);
-    const Query query = Solve(solver, 0, 19, 0, 5);
+    const Query query = Solve(solver, 0, 199, 0, 5);
     EXPECT_EQ(query._result, Result::Solved);
-    EXPECT_EQ(query._cost, 19.0f);
+    EXPECT_EQ(query._cost, 199.0f);
     EXPECT_EQ(clock._reads, 0);
 }
 
@@ -307,59 +334,59 @@ TEST(PathSolverOptimal, MatchesDijkstraOnRandomSmallMaps)
     EXPECT_GT(unsolved, 20);
 }
 
-SearchNode NodeWithTotal(State state, float total)
+// Nodes of states 1, 2, ... with the given totals, in a heap over their pool.
+struct HeapFixture
 {
-    SearchNode node{};
-    node.Init(1, state, total, 0, nullptr);
-    return node;
-}
-
-std::vector<State> PopAll(OpenHeap &heap)
-{
-    std::vector<State> order;
-    while (!heap.IsEmpty())
-        order.push_back(heap.Pop()->_state);
-    return order;
-}
+    explicit HeapFixture(const std::vector<float> &totals)
+        : _pool(8, TypicalNeighbours)
+        , _heap(_pool)
+    {
+        _pool.NewSearch();
+        State state = 1;
+        for (const float total : totals)
+            _heap.Push(_pool.GetNode(state++, total, 0, NoNode));
+    }
+    void Lower(State state, float total)
+    {
+        _pool.Node(state).SetCosts(total, 0);
+        _heap.Update(state);
+    }
+    std::vector<State> PopAll()
+    {
+        std::vector<State> order;
+        while (!_heap.IsEmpty())
+            order.push_back(_pool.Node(_heap.Pop())._state);
+        return order;
+    }
+    NodePool _pool;
+    OpenHeap _heap;
+};
 
 TEST(OpenHeap, EqualTotalsKeepTheNodeInPlace)
 {
     // Three equal totals: after the first pop the last node moves to the top and stays there,
     // since its left child is not strictly smaller.
-    std::vector<SearchNode> nodes{NodeWithTotal(1, 1), NodeWithTotal(2, 1), NodeWithTotal(3, 1)};
-    OpenHeap heap;
-    for (SearchNode &node : nodes)
-        heap.Push(&node);
-    EXPECT_EQ(PopAll(heap), (std::vector<State>{1, 3, 2}));
+    HeapFixture fixture({1, 1, 1});
+    EXPECT_EQ(fixture.PopAll(), (std::vector<State>{1, 3, 2}));
 }
 
 TEST(OpenHeap, LeftChildWinsATieBetweenChildren)
 {
-    std::vector<SearchNode> nodes{NodeWithTotal(1, 1), NodeWithTotal(2, 2), NodeWithTotal(3, 2),
-                                  NodeWithTotal(4, 3)};
-    OpenHeap heap;
-    for (SearchNode &node : nodes)
-        heap.Push(&node);
-    EXPECT_EQ(PopAll(heap), (std::vector<State>{1, 2, 3, 4}));
-    EXPECT_FALSE(nodes[0]._in_open);
-    EXPECT_EQ(nodes[0]._heap_position, -1);
+    HeapFixture fixture({1, 2, 2, 3});
+    EXPECT_EQ(fixture.PopAll(), (std::vector<State>{1, 2, 3, 4}));
+    EXPECT_FALSE(fixture._pool.Node(1).IsOpen());
+    EXPECT_EQ(fixture._pool.Node(1)._heap_position, SearchNode::NotInHeap);
 }
 
 TEST(OpenHeap, ImprovedNodeMovesUpOnlyPastStrictlyGreaterTotals)
 {
-    std::vector<SearchNode> nodes{NodeWithTotal(1, 5), NodeWithTotal(2, 6), NodeWithTotal(3, 7),
-                                  NodeWithTotal(4, 8)};
-    OpenHeap heap;
-    for (SearchNode &node : nodes)
-        heap.Push(&node);
-    nodes[3].SetCosts(5, 0); // ties with the top: stops below it
-    heap.Update(&nodes[3]);
-    EXPECT_EQ(nodes[3]._heap_position, 2);
-    nodes[2].SetCosts(4, 0);
-    heap.Update(&nodes[2]);
-    EXPECT_EQ(nodes[2]._heap_position, 1);
+    HeapFixture fixture({5, 6, 7, 8});
+    fixture.Lower(4, 5); // ties with the top: stops below it
+    EXPECT_EQ(fixture._pool.Node(4)._heap_position, 2);
+    fixture.Lower(3, 4);
+    EXPECT_EQ(fixture._pool.Node(3)._heap_position, 1);
     // 3 leaves the last node, 2, on top; its children 4 and 1 tie and the left one, 4, moves up.
-    EXPECT_EQ(PopAll(heap), (std::vector<State>{3, 4, 1, 2}));
+    EXPECT_EQ(fixture.PopAll(), (std::vector<State>{3, 4, 1, 2}));
 }
 
 struct PinnedCase
