@@ -386,7 +386,9 @@ bool Target::CanFireAt(const Counter &counter, HexCoord from, HexCoord to, bool 
 bool Target::NeedsIndirectFire(const int *units, int count, HexCoord from, HexCoord to)
 {
     if (!IsOnMap(from._x, from._y) || !IsOnMap(to._x, to._y)) return false;
-    for (const Counter *unit : FiringUnits(from, units, count))
+    const std::vector<Counter *> selected = FiringUnits(from, units, count);
+    if (selected.empty()) return false;
+    for (const Counter *unit : selected)
         if (unit->_item == nullptr || !IsIndirectFireWeapon(*unit->_item)) return false;
     if (CheckLineOfSight(from._x, from._y, to._x, to._y, false)) return false;
     _blocked_at = HexCoord();

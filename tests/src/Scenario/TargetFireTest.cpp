@@ -212,3 +212,15 @@ TEST_F(FireWorld, LeadersAloneMayFall)
     EXPECT_EQ(StackSize(1, 4), 0);
     EXPECT_EQ(_engine._fallen.Count(), 1);
 }
+
+TEST_F(FireWorld, IndirectFireNeedsDesignatedWeaponsOutOfSight)
+{
+    Place("2.3", 1, 2, DirectionDown);
+    _engine.SetTerrain(1, 4, TerrainForest);
+    int rifles[] = {1};
+    EXPECT_FALSE(_engine.NeedsIndirectFire(rifles, 1, {1, 6}, {1, 2}));
+    EXPECT_FALSE(_engine.NeedsIndirectFire(rifles, 0, {1, 6}, {1, 2}));
+    EXPECT_EQ(Check({1, 2}), "Line-Of-Sight is blocked by terrain at (1, 4)");
+    EXPECT_STREQ(_engine.CheckIndirectFire({1, 6}, {1, 2}, rifles, 1).Text(),
+                 "Only designated units may fire indirect");
+}
