@@ -71,9 +71,10 @@ SampledLine SampleLine(int x1, int y1, int x2, int y2)
         const Point p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
         const int column = static_cast<int>(std::floor(p.x / ColumnStep + 0.5));
         std::vector<Cell> on;
-        for (int x = column - 2; x <= column + 2; ++x) {
+        // A hexagon reaches less than one column step and one row from its centre.
+        for (int x = column - 1; x <= column + 1; ++x) {
             const int row = static_cast<int>(std::floor(p.y));
-            for (int y = row - 2; y <= row + 2; ++y) {
+            for (int y = row - 1; y <= row + 1; ++y) {
                 const double f = Outside(p, x, y);
                 if (f < -Tolerance && seen.insert({x, y}).second) result.interior.push_back({x, y});
                 if (f <= Tolerance) {
