@@ -114,8 +114,7 @@ bool Move::ValidSelection(int x, int y, const int *positions, int count)
     std::array<bool, MaxSelection + 1> seen{};
     for (int i = 0; i < count; ++i) {
         const int p = positions[i];
-        if (p < 1 || p > size || p > MaxSelection || seen[p])
-            return Refuse(BadSelection);
+        if (p < 1 || p > size || p > MaxSelection || seen[p]) return Refuse(BadSelection);
         seen[p] = true;
     }
     return true;
@@ -165,11 +164,7 @@ bool Move::MoveUnitsI(int x1, int y1, int x2, int y2, int *positions, int &count
     report = String();
     const int from_side = HexSide(x1, y1);
     const int to_side = HexSide(x2, y2);
-    if (to_side != -1 && to_side != from_side) {
-        // Undo would bring back what the capture removes: a hex already in the record ends it.
-        if (IsUndoHex(x2, y2)) ClearUndo();
-        CaptureOnEntry(x2, y2, report);
-    }
+    if (to_side != -1 && to_side != from_side) CaptureOnEntry(x2, y2, report);
     UndoMarkStep(x1, y1, x2, y2);
     DirectionSet direction;
     direction.FromNeighbour(x1, y1, x2, y2);
@@ -379,6 +374,8 @@ void Move::Capture(int x, int y, String *report)
 {
     const int owner = HexSide(x, y);
     if (owner != 0 && owner != 1) return;
+    // Undo would bring back what the capture removes: a hex already in the record ends it.
+    if (IsUndoHex(x, y)) ClearUndo();
     const int mover = OtherSide(owner);
     const bool capture_rule = HasOption(OptionArtilleryCapture);
     std::vector<int> removed;

@@ -162,6 +162,8 @@ private:
     int ClassMoveCost(int mover, int x, int y, DirectionSet direction, int n) const;
     int ArmCost(const Counter &counter, const std::array<int, 3> &table) const;
     [[nodiscard]] bool CheckTurn(int x, int y, const int *positions, int count, int kind);
-    [[nodiscard]] bool Turn(int x, int y, const int *positions, int count, int kind);
+    [[nodiscard]] bool Turn(int x, int y, const int *positions, int count, int kind,
+                            bool clockwise);
+    void WheelUnits(int x, int y, const int *positions, int count, bool clockwise);
     void Capture(int x, int y, String *report);
 };

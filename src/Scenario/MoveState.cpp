@@ -85,83 +85,68 @@ bool Move::CanAboutFace(int x, int y, const int *positions, int count)
     return ValidSelection(x, y, positions, count) && CheckTurn(x, y, positions, count, TurnAbout);
 }
 
-bool Move::Turn(int x, int y, const int *positions, int count, int kind)
+bool Move::Turn(int x, int y, const int *positions, int count, int kind, bool clockwise)
 {
     if (!ValidSelection(x, y, positions, count) || !CheckTurn(x, y, positions, count, kind))
         return false;
     // The snapshot follows the checks so that a refused turn leaves the record as it was.
     UndoSnapshot(x, y);
+    const int hexsides = kind == TurnWheel ? 2 : 1;
     for (Counter *counter : Selected(x, y, positions, count)) {
         if (!IsCombatUnit(*counter) && Kind(*counter) != ItemGunboat) continue;
-        if (kind == TurnAbout)
-            PayMovement(*counter, x, y, AboutFaceCost(*counter));
-        else if (kind == TurnWheel)
-            PayMovement(*counter, x, y, 2 * FacingCost(*counter));
-        else
-            PayMovement(*counter, x, y, FacingCost(*counter));
+        PayMovement(*counter, x, y,
+                    kind == TurnAbout ? AboutFaceCost(*counter) : FacingCost(*counter) * hexsides);
     }
-    if (kind == TurnAbout) {
+    if (kind == TurnAbout)
         TurnAboutUnits(x, y, positions, count);
-    } else if (kind == TurnWheel) {
-        // Wagons do not wheel; everything else turns two hexsides.
-        for (Counter *counter : Selected(x, y, positions, count)) {
-            if (Kind(*counter) == ItemSupply) continue;
-            counter->TurnClockwise();
-            counter->TurnClockwise();
-        }
-    } else {
+    else if (kind == TurnOne && clockwise)
         TurnUnitsClockwise(x, y, positions, count);
-    }
+    else if (kind == TurnOne)
+        TurnUnitsCounterClockwise(x, y, positions, count);
+    else
+        WheelUnits(x, y, positions, count, clockwise);
     RestackUnits(x, y, positions, count);
     MarkScreenContacts(x, y, CurrentSide());
     return true;
+}
+
+void Move::WheelUnits(int x, int y, const int *positions, int count, bool clockwise)
+{
+    for (Counter *counter : Selected(x, y, positions, count)) {
+        // Wagons do not wheel; leaders turn free with the rest.
+        if (Kind(*counter) == ItemSupply) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (clockwise)
+                counter->TurnClockwise();
+            else
+                counter->TurnCounterClockwise();
+        }
+    }
 }
 
 bool Move::TurnClockwise(int x, int y, const int *positions, int count)
 {
-    return Turn(x, y, positions, count, TurnOne);
+    return Turn(x, y, positions, count, TurnOne, true);
 }
 
 bool Move::TurnCounterclockwise(int x, int y, const int *positions, int count)
 {
-    if (!ValidSelection(x, y, positions, count) || !CheckTurn(x, y, positions, count, TurnOne))
-        return false;
-    UndoSnapshot(x, y);
-    for (Counter *counter : Selected(x, y, positions, count)) {
-        if (IsCombatUnit(*counter) || Kind(*counter) == ItemGunboat)
-            PayMovement(*counter, x, y, FacingCost(*counter));
-    }
-    TurnUnitsCounterClockwise(x, y, positions, count);
-    RestackUnits(x, y, positions, count);
-    MarkScreenContacts(x, y, CurrentSide());
-    return true;
+    return Turn(x, y, positions, count, TurnOne, false);
 }
 
 bool Move::WheelClockwise(int x, int y, const int *positions, int count)
 {
-    return Turn(x, y, positions, count, TurnWheel);
+    return Turn(x, y, positions, count, TurnWheel, true);
 }
 
 bool Move::WheelCounterclockwise(int x, int y, const int *positions, int count)
 {
-    if (!ValidSelection(x, y, positions, count) || !CheckTurn(x, y, positions, count, TurnWheel))
-        return false;
-    UndoSnapshot(x, y);
-    for (Counter *counter : Selected(x, y, positions, count)) {
-        if (IsCombatUnit(*counter) || Kind(*counter) == ItemGunboat)
-            PayMovement(*counter, x, y, 2 * FacingCost(*counter));
-        if (Kind(*counter) == ItemSupply) continue;
-        counter->TurnCounterClockwise();
-        counter->TurnCounterClockwise();
-    }
-    RestackUnits(x, y, positions, count);
-    MarkScreenContacts(x, y, CurrentSide());
-    return true;
+    return Turn(x, y, positions, count, TurnWheel, false);
 }
 
 bool Move::AboutFace(int x, int y, const int *positions, int count)
 {
-    return Turn(x, y, positions, count, TurnAbout);
+    return Turn(x, y, positions, count, TurnAbout, true);
 }
 
 String Move::TurnClockwiseCommand(int x, int y, const int *positions, int count)

@@ -461,8 +461,8 @@ protected:
         ASSERT_TRUE(map.Write(map_file));
         std::ofstream oob_file(_home / "OOBs" / "test.oob");
         oob_file << WorldOB;
-        std::filesystem::copy_file(std::string(XC_TEST_SOURCE_DIR) + "/game/Data/main.pd",
-                                   _home / "Data" / "main.pd");
+        std::filesystem::copy_file(std::string(XC_TEST_SOURCE_DIR) + "/game/Data/harrow.pdt",
+                                   _home / "Data" / "harrow.pdt");
         _count._map_file = "Maps\\test.map";
         _count._oob_file = "OOBs\\test.oob";
     }
@@ -482,7 +482,7 @@ protected:
 
 TEST_F(CountReadTest, ReadsTheNamedFileAndDefaultsWithoutOne)
 {
-    _count._param_file = "Data\\main.pd";
+    _count._param_file = "Data\\harrow.pdt";
     ASSERT_TRUE(_count.ReadModuleData());
     EXPECT_EQ(_count.Width(), 4);
     EXPECT_EQ(_count._pdata._weather_list.Count(), 3);
@@ -504,7 +504,7 @@ TEST_F(CountReadTest, ReportsAMissingFile)
 
 TEST_F(CountReadTest, ReportsBadDataWithItsLineAndKeepsTheRecord)
 {
-    std::ifstream good(_home / "Data" / "main.pd");
+    std::ifstream good(_home / "Data" / "harrow.pdt");
     std::ofstream bad(_home / "Data" / "bad.pd");
     std::string line;
     for (int n = 1; std::getline(good, line); ++n)
