@@ -9,7 +9,7 @@
 
 namespace {
 
-class SampleBattle : public UnitsHome
+class SampleBattleRules : public UnitsHome
 {
 protected:
     // The first counter of the side that is a combat unit without guns.
@@ -39,12 +39,8 @@ protected:
     }
 };
 
-TEST_F(SampleBattle, FireRoutRallyAndRetreatThroughTheLayers)
+TEST_F(SampleBattleRules, FireRoutRallyAndRetreatThroughTheLayers)
 {
-    // The sample battle ships a placeholder parameter file; the standard rules stand in for it.
-    std::filesystem::copy_file(std::filesystem::path(XC_TEST_SOURCE_DIR) / "game/Data/main.pd",
-                               "Data/harrow.pdt",
-                               std::filesystem::copy_options::overwrite_existing);
     Rout engine;
     ASSERT_TRUE(engine.ReadScenarioFile("main.scn")) << (_boxes.empty() ? "" : _boxes[0]);
     engine.AllocateSpotting();
