@@ -292,3 +292,33 @@ TEST_F(FireWorld, FormationModifiersAndTheFlank)
     EXPECT_EQ(_engine.TargetFormationModifier({5, 6}, {5, 4}, guns), 50);
     EXPECT_FALSE(guns.Has(CounterOffFront));
 }
+
+TEST_F(FireWorld, AWornGunboatSinksUnderAnyFire)
+{
+    Counter &boat = Place("3", 1, 4, DirectionDown); // 2 boats: f = 0.5, sunk from 500
+    boat._fatigue = 500;
+    _engine._test_mode = true;
+    EXPECT_EQ(Shoot({1, 4}), "10 Guns, Ship sunk");
+    EXPECT_EQ(StackSize(1, 4), 0);
+    EXPECT_EQ(_engine._lost_gunboats[1], 1);
+}
+
+TEST_F(FireWorld, IndirectFireOnlyTires)
+{
+    std::istringstream mortar("d 2 1.0 9 0 -1\n$\n");
+    ASSERT_TRUE(_engine._pdata.WeaponRead(mortar));
+    static_cast<UnitItem *>(Find("1.2.2.4"))->_weapon = 'd';
+    _engine._pdata._max_fatigue = 900;
+    Place("1.2.2.4", 1, 6, DirectionUp); // position 2
+    Counter &georgia = Place("2.3", 1, 2, DirectionDown);
+    _engine.SetTerrain(1, 4, TerrainForest); // out of sight: only indirect fire reaches
+    int battery[] = {2};
+    EXPECT_TRUE(_engine.NeedsIndirectFire(battery, 1, {1, 6}, {1, 2}));
+    EXPECT_STREQ(_engine.CheckIndirectFire({1, 6}, {1, 2}, battery, 1).Text(), "");
+    String ammo;
+    const std::string text = _engine.IndirectFireAtHex({1, 6}, {1, 2}, battery, 1, ammo).Text();
+    EXPECT_EQ(text, "Target unit: 8th Georgia at (1, 2)\nFire increased fatigue of target unit\n");
+    EXPECT_EQ(georgia._strength, 300);
+    EXPECT_GT(georgia._fatigue, 0);
+    EXPECT_EQ(_engine._artillery_ammo[0], 99);
+}
