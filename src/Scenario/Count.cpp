@@ -53,7 +53,8 @@ int LeadingDigit(int men)
     return men / scale * scale;
 }
 
-template <class Test> bool AnyIn(const HexStack &stack, Test test)
+template <class Test>
+bool AnyIn(const HexStack &stack, Test test)
 {
     for (const auto *node = stack.Head(); node != nullptr; node = node->_next) {
         if (test(node->_value)) return true;
@@ -61,7 +62,8 @@ template <class Test> bool AnyIn(const HexStack &stack, Test test)
     return false;
 }
 
-template <class Test> int CountIn(const HexStack &stack, Test test)
+template <class Test>
+int CountIn(const HexStack &stack, Test test)
 {
     int n = 0;
     for (const auto *node = stack.Head(); node != nullptr; node = node->_next)
@@ -69,7 +71,8 @@ template <class Test> int CountIn(const HexStack &stack, Test test)
     return n;
 }
 
-template <class Value> int SumIn(const HexStack &stack, Value value)
+template <class Value>
+int SumIn(const HexStack &stack, Value value)
 {
     int sum = 0;
     for (const auto *node = stack.Head(); node != nullptr; node = node->_next)
@@ -171,8 +174,8 @@ bool Count::HexHasNoFighters(int x, int y) const
 {
     const HexStack &stack = _units[x][y];
     return !stack.IsEmpty() && !AnyIn(stack, [](const Counter &c) {
-        const bool idle = c.IsLeader() || IsKind(c, ItemSupply) || IsDead(c) ||
-                          (HasGuns(c) && c.IsColumn());
+        const bool idle =
+            c.IsLeader() || IsKind(c, ItemSupply) || IsDead(c) || (HasGuns(c) && c.IsColumn());
         return !idle;
     });
 }
@@ -214,8 +217,9 @@ bool Count::HasMixedOrganization(int x, int y, const Counter &counter) const
 
 bool Count::HasWagonWithAtLeast(int x, int y, int amount) const
 {
-    return AnyIn(_units[x][y],
-                 [amount](const Counter &c) { return IsKind(c, ItemSupply) && c._strength >= amount; });
+    return AnyIn(_units[x][y], [amount](const Counter &c) {
+        return IsKind(c, ItemSupply) && c._strength >= amount;
+    });
 }
 
 bool Count::AllOutOfAmmo(int x, int y) const
@@ -230,7 +234,8 @@ bool Count::IsAdjacentToEnemy(int x, int y, int side) const
 {
     for (int d = DirectionUp; d < DirectionNone; d *= 2) {
         HexCoord neighbour;
-        if (Neighbour(DirectionSet(d), x, y, neighbour) && HasEnemy(neighbour._x, neighbour._y, side))
+        if (Neighbour(DirectionSet(d), x, y, neighbour) &&
+            HasEnemy(neighbour._x, neighbour._y, side))
             return true;
     }
     return false;
@@ -335,8 +340,9 @@ bool AnySelected(const std::vector<HexStack::Node *> &nodes, Test test)
 template <class Test>
 int CountSelected(const std::vector<HexStack::Node *> &nodes, Test test)
 {
-    return static_cast<int>(std::count_if(
-        nodes.begin(), nodes.end(), [&test](const HexStack::Node *node) { return test(node->_value); }));
+    return static_cast<int>(
+        std::count_if(nodes.begin(), nodes.end(),
+                      [&test](const HexStack::Node *node) { return test(node->_value); }));
 }
 
 } // namespace
@@ -355,8 +361,8 @@ bool Count::AllLeadersOrRouted(int x, int y, const int *positions, int count) co
 
 bool Count::AllArtillery(int x, int y, const int *positions, int count) const
 {
-    return !_units[x][y].IsEmpty() &&
-           AllSelected(Selection(x, y, positions, count), [](const Counter &c) { return HasGuns(c); });
+    return !_units[x][y].IsEmpty() && AllSelected(Selection(x, y, positions, count),
+                                                  [](const Counter &c) { return HasGuns(c); });
 }
 
 bool Count::AllGunboats(int x, int y, const int *positions, int count) const
@@ -399,7 +405,8 @@ bool Count::AnyMountedCavalry(int x, int y, const int *positions, int count) con
 
 bool Count::AnyHasGuns(int x, int y, const int *positions, int count) const
 {
-    return AnySelected(Selection(x, y, positions, count), [](const Counter &c) { return HasGuns(c); });
+    return AnySelected(Selection(x, y, positions, count),
+                       [](const Counter &c) { return HasGuns(c); });
 }
 
 bool Count::AnyGunboat(int x, int y, const int *positions, int count) const

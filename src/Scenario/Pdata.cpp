@@ -24,21 +24,18 @@ constexpr double ExpectedDraw = 0.5;
 constexpr int LeastMaxStacking = 2;
 
 constexpr std::array<const char *, Pdata::WeaponCodeCount> WeaponNames = {
-    "Repeating",        "Breechloading",  "Carbine",        "32pdr SB",
-    "32pdr Rifle",      "10in Columbiad", "24pdr Siege",    "12pdr How",
-    "42pdr SB",         "24pdr How",      "6pdr Rifle",     "6pdr SB",
-    "SB Musket",        "Napoleon",       "Blakely Rifle",  "Pistol",
-    "12pdr James",      "Rifle Musket",   "Shotgun",        "3in Rifle",
-    "20pdr Parrott",    "30pdr Parrott",  "Whitworth",      "10pdr Parrott",
-    "100pdr Parrott",   "9in Dahlgren",   "42pdr Rifle",    "12pdr Mt How",
-    "Brooke Rifle",     "13in Mortar",    "24pdr Coehorn",  "18pdr Rifle",
-    "8in Howitzer",     "6pdr Wiard",     "12pdr Wiard",    "6pdr James",
-    "Mixed Arms",       "Multiple Arms",  "8in Columbiad",  "24pdr Rifle",
-    "24pdr SB",         "8in Dahlgren",   "3.67in Sawyer",  "4.5in Rifle",
-    "6.4in Howitzer",   "3in Naval Rifle", "14pdr James",   "10in Mortar",
-    "2.25in Mtn Rifle", "200lb Parrott",  "6.5in Rifle",    "Spencer",
-    "11in Dahlgren",    "15in Dahlgren",  "No Weapon",      "placeholder",
-    "placeholder",      "placeholder"};
+    "Repeating",       "Breechloading", "Carbine",       "32pdr SB",         "32pdr Rifle",
+    "10in Columbiad",  "24pdr Siege",   "12pdr How",     "42pdr SB",         "24pdr How",
+    "6pdr Rifle",      "6pdr SB",       "SB Musket",     "Napoleon",         "Blakely Rifle",
+    "Pistol",          "12pdr James",   "Rifle Musket",  "Shotgun",          "3in Rifle",
+    "20pdr Parrott",   "30pdr Parrott", "Whitworth",     "10pdr Parrott",    "100pdr Parrott",
+    "9in Dahlgren",    "42pdr Rifle",   "12pdr Mt How",  "Brooke Rifle",     "13in Mortar",
+    "24pdr Coehorn",   "18pdr Rifle",   "8in Howitzer",  "6pdr Wiard",       "12pdr Wiard",
+    "6pdr James",      "Mixed Arms",    "Multiple Arms", "8in Columbiad",    "24pdr Rifle",
+    "24pdr SB",        "8in Dahlgren",  "3.67in Sawyer", "4.5in Rifle",      "6.4in Howitzer",
+    "3in Naval Rifle", "14pdr James",   "10in Mortar",   "2.25in Mtn Rifle", "200lb Parrott",
+    "6.5in Rifle",     "Spencer",       "11in Dahlgren", "15in Dahlgren",    "No Weapon",
+    "placeholder",     "placeholder",   "placeholder"};
 
 // The defaults of the fields the lookups fall back on.
 const WeatherData FairWeather;
@@ -60,7 +57,8 @@ void SkipComments(std::istream &in)
     }
 }
 
-template <class T> bool ReadValue(std::istream &in, T &value)
+template <class T>
+bool ReadValue(std::istream &in, T &value)
 {
     SkipComments(in);
     T read{};
@@ -77,7 +75,8 @@ bool ReadAtLeast(std::istream &in, int &value, int least)
     return true;
 }
 
-template <size_t N> bool ReadArray(std::istream &in, std::array<int, N> &values)
+template <size_t N>
+bool ReadArray(std::istream &in, std::array<int, N> &values)
 {
     return std::all_of(values.begin(), values.end(),
                        [&in](int &value) { return ReadValue(in, value); });
@@ -107,7 +106,8 @@ std::string DoubleText(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
-template <size_t N> void WriteArray(std::ostream &out, const std::array<int, N> &values)
+template <size_t N>
+void WriteArray(std::ostream &out, const std::array<int, N> &values)
 {
     for (size_t i = 0; i < N; ++i)
         out << (i == 0 ? "" : " ") << values[i];
@@ -138,8 +138,7 @@ WeatherData::WeatherData()
     , _artillery_modifier(100)
     , _attack_modifier(100)
     , _flags(false)
-{
-}
+{}
 
 bool WeatherData::Read(std::istream &in)
 {
@@ -159,9 +158,8 @@ bool WeatherData::Read(std::istream &in)
 void WeatherData::Write(std::ostream &out) const
 {
     _date.Write(out);
-    out << ' ' << _chance << ' ' << _visibility << ' ' << _move_cost << ' '
-        << _artillery_modifier << ' ' << _attack_modifier << ' ' << (_flags ? 1 : 0) << ' '
-        << _name << '\n';
+    out << ' ' << _chance << ' ' << _visibility << ' ' << _move_cost << ' ' << _artillery_modifier
+        << ' ' << _attack_modifier << ' ' << (_flags ? 1 : 0) << ' ' << _name << '\n';
 }
 
 bool WeatherData::operator==(const WeatherData &other) const
@@ -278,15 +276,15 @@ bool Pdata::ReadGeneral(std::istream &in)
     if (!ReadLineRest(in, _param_title)) return Fail();
     if (!ReadValue(in, _first_side)) return false;
     if (_first_side != 0 && _first_side != 1) return Fail();
-    return ReadValue(in, _dawn_hour) && ReadValue(in, _dawn_minute) &&
-           ReadValue(in, _night_hour) && ReadValue(in, _night_minute) &&
-           ReadValue(in, _twilight_hours) && ReadValue(in, _twilight_visibility) &&
-           ReadValue(in, _night_visibility) && ReadValue(in, _max_visibility) &&
-           ReadValue(in, _day_turn_minutes) && ReadValue(in, _night_turn_minutes) &&
-           ReadAtLeast(in, _max_stacking, LeastMaxStacking) && ReadValue(in, _max_counters) &&
-           ReadAtLeast(in, _strength_point, 1) && ReadTable(in, _command_distance) &&
-           ReadValue(in, _max_fatigue) && ReadArray(in, _reserved_fatigue) &&
-           ReadValue(in, _day_recovery) && ReadValue(in, _night_recovery);
+    return ReadValue(in, _dawn_hour) && ReadValue(in, _dawn_minute) && ReadValue(in, _night_hour) &&
+           ReadValue(in, _night_minute) && ReadValue(in, _twilight_hours) &&
+           ReadValue(in, _twilight_visibility) && ReadValue(in, _night_visibility) &&
+           ReadValue(in, _max_visibility) && ReadValue(in, _day_turn_minutes) &&
+           ReadValue(in, _night_turn_minutes) && ReadAtLeast(in, _max_stacking, LeastMaxStacking) &&
+           ReadValue(in, _max_counters) && ReadAtLeast(in, _strength_point, 1) &&
+           ReadTable(in, _command_distance) && ReadValue(in, _max_fatigue) &&
+           ReadArray(in, _reserved_fatigue) && ReadValue(in, _day_recovery) &&
+           ReadValue(in, _night_recovery);
 }
 
 bool Pdata::ReadMovement(std::istream &in)
@@ -326,10 +324,9 @@ bool Pdata::ReadWorks(std::istream &in)
 bool Pdata::ReadCasualties(std::istream &in)
 {
     return ReadAtLeast(in, _crew_kill, 1) && ReadValue(in, _fire_low) &&
-           ReadValue(in, _fire_high) && ReadValue(in, _attack_low) &&
-           ReadValue(in, _attack_high) && ReadValue(in, _defense_low) &&
-           ReadValue(in, _defense_high) && ReadValue(in, _fatigue_multiplier) &&
-           ReadAtLeast(in, _gun_loss, 1);
+           ReadValue(in, _fire_high) && ReadValue(in, _attack_low) && ReadValue(in, _attack_high) &&
+           ReadValue(in, _defense_low) && ReadValue(in, _defense_high) &&
+           ReadValue(in, _fatigue_multiplier) && ReadAtLeast(in, _gun_loss, 1);
 }
 
 bool Pdata::WeaponRead(std::istream &in)
@@ -404,7 +401,8 @@ void Pdata::WriteGeneral(std::ostream &out) const
 {
     out << "# parameter data: version and title\n" << _param_version;
     if (!_param_title.IsEmpty()) out << ' ' << _param_title;
-    out << "\n# first side\n" << _first_side << "\n# dawn, night\n"
+    out << "\n# first side\n"
+        << _first_side << "\n# dawn, night\n"
         << _dawn_hour << ' ' << _dawn_minute << '\n'
         << _night_hour << ' ' << _night_minute << '\n'
         << "# twilight hours; twilight, night and maximum visibility\n"
@@ -437,7 +435,8 @@ void Pdata::WriteMovement(std::ostream &out) const
     WriteArray(out, _facing_cost);
     WriteArray(out, _about_face_cost);
     WriteArray(out, _formation_cost);
-    out << "# rear move\n" << _rear_move << '\n'
+    out << "# rear move\n"
+        << _rear_move << '\n'
         << "# ammunition-loss die; infantry and artillery losses, Union and Confederate\n"
         << _ammo_loss_die << '\n';
     WriteArray(out, _infantry_ammo_loss);
@@ -454,10 +453,10 @@ void Pdata::WriteWeapons(std::ostream &out) const
             if (values[r - 1] != 0.0) max = r;
         }
         if (max == 0) continue;
-        const char code = row < UpperRows                ? static_cast<char>('A' + row)
-                          : row < UpperRows + LowerRows ? static_cast<char>('a' + row - UpperRows)
-                                                        : static_cast<char>(FirstSignCode + row -
-                                                                            UpperRows - LowerRows);
+        const char code = row < UpperRows ? static_cast<char>('A' + row)
+                          : row < UpperRows + LowerRows
+                              ? static_cast<char>('a' + row - UpperRows)
+                              : static_cast<char>(FirstSignCode + row - UpperRows - LowerRows);
         out << code;
         // A pair wherever the value changes, and one at the maximum range.
         double previous = 0.0;
@@ -700,15 +699,14 @@ bool Pdata::operator==(const Pdata &other) const
            _night_recovery == other._night_recovery && _allowance == other._allowance &&
            _terrain_cost == other._terrain_cost && _hexside_cost == other._hexside_cost &&
            _elevation_cost == other._elevation_cost && _facing_cost == other._facing_cost &&
-           _about_face_cost == other._about_face_cost &&
-           _formation_cost == other._formation_cost && _rear_move == other._rear_move &&
-           _ammo_loss_die == other._ammo_loss_die &&
+           _about_face_cost == other._about_face_cost && _formation_cost == other._formation_cost &&
+           _rear_move == other._rear_move && _ammo_loss_die == other._ammo_loss_die &&
            _infantry_ammo_loss == other._infantry_ammo_loss &&
            _artillery_ammo_loss == other._artillery_ammo_loss &&
            _weapon_fire == other._weapon_fire && _enfilade_modifier == other._enfilade_modifier &&
            _cavalry_fire_modifier == other._cavalry_fire_modifier &&
-           _gunboat_divisor == other._gunboat_divisor &&
-           _terrain_combat == other._terrain_combat && _hexside_combat == other._hexside_combat &&
+           _gunboat_divisor == other._gunboat_divisor && _terrain_combat == other._terrain_combat &&
+           _hexside_combat == other._hexside_combat &&
            _elevation_combat == other._elevation_combat &&
            _leader_loss_die == other._leader_loss_die && _leader_loss == other._leader_loss &&
            _terrain_height == other._terrain_height && _man_height == other._man_height &&

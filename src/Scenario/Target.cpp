@@ -105,13 +105,6 @@ const char *UnitFireRefusal(const Counter &counter, const UnitFireFacts &facts)
     return nullptr;
 }
 
-int WeaponMaxRange(const Pdata &pdata, char code)
-{
-    for (int r = Pdata::MaxRange; r >= 1; --r)
-        if (pdata.WeaponValue(code, r) != 0.0) return r;
-    return 0;
-}
-
 int WeaponMinRange(const Pdata &pdata, char code)
 {
     for (int r = 1; r <= Pdata::MaxRange; ++r)
@@ -121,7 +114,10 @@ int WeaponMinRange(const Pdata &pdata, char code)
 
 String RangeRefusalText(const Pdata &pdata, char code, int distance)
 {
-    const int exceeded = distance - WeaponMaxRange(pdata, code);
+    int medium = 0;
+    int max = 0;
+    pdata.WeaponRanges(code, medium, max);
+    const int exceeded = distance - max;
     if (exceeded >= 1) return HexesText("Range of weapon exceeded by ", exceeded);
     const int lacking = WeaponMinRange(pdata, code) - distance;
     if (lacking >= 1) return HexesText("Range of weapon lacking by ", lacking);

@@ -44,8 +44,7 @@ struct UnitFireFacts
 // the first that applies refuses.
 const char *UnitFireRefusal(const Counter &counter, const UnitFireFacts &facts);
 
-// The largest range with a non-zero fire value (0 if none) and the first one (100 if none).
-int WeaponMaxRange(const Pdata &pdata, char code);
+// The first range with a non-zero fire value (100 if none).
 int WeaponMinRange(const Pdata &pdata, char code);
 // "Range of weapon exceeded by N hex(es)", "Range of weapon lacking by N hex(es)", or the error
 // for a gap inside the weapon's table.

@@ -5,13 +5,13 @@
 Undo::Undo()
     : _trail_flag(false)
 {
-    XC_TRACE(TraceConstructor);
+    XC_TRACE(TraceLevel);
     AllocateTrail();
 }
 
 Undo::~Undo()
 {
-    XC_TRACE(TraceConstructor);
+    XC_TRACE(TraceLevel);
     _trail.Free();
     _undo.Clear();
 }

@@ -12,7 +12,7 @@ constexpr int InContact = 2;
 
 Unknown::Unknown()
 {
-    XC_TRACE(TraceConstructor);
+    XC_TRACE(TraceLevel);
 }
 
 Unknown::~Unknown() = default;
@@ -71,8 +71,8 @@ bool Unknown::InFrontalContact(const Counter &counter, int x, int y) const
 {
     if (counter._item == nullptr) return false;
     const int enemy = OtherSide(counter._item->_side);
-    for (const DirectionSet d : {counter._facing, counter._facing.Clockwise(),
-                                 counter._facing.CounterClockwise()}) {
+    for (const DirectionSet d :
+         {counter._facing, counter._facing.Clockwise(), counter._facing.CounterClockwise()}) {
         HexCoord n;
         if (Neighbour(d, x, y, n) && HexSide(n._x, n._y) == enemy) return true;
     }

@@ -78,6 +78,34 @@ void ForgetReadError(std::istream &in)
         counted->_error_line = 0;
 }
 
+// The failure concerns the whole line just read: the line counter is told that line.
+bool FailOnLastLine(std::istream &in, const char *reason)
+{
+    _read_error = true;
+    auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf());
+    if (counted != nullptr && counted->_error_line == 0)
+        counted->_error_line = counted->Line() - 1;
+    XC_DETAIL("scenario data error: %s", reason);
+    return false;
+}
+
+// Marks a line for a failure found after the stream has gone past it.
+bool FailAtLine(std::istream &in, int line, const char *reason)
+{
+    _read_error = true;
+    auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf());
+    if (counted != nullptr && line > 0)
+        counted->_error_line = line;
+    XC_DETAIL("scenario data error: %s", reason);
+    return false;
+}
+
+int CurrentLine(std::istream &in)
+{
+    const auto *counted = dynamic_cast<const CountingStreamBuffer *>(in.rdbuf());
+    return counted == nullptr ? 0 : counted->Line();
+}
+
 bool IsSide(int side)
 {
     return side == 0 || side == 1;
@@ -223,35 +251,41 @@ bool Units::ReadFileNames(std::istream &in)
     String map_line;
     String oob_line;
     String param_line;
-    if (!map_line.ReadLine(in) || !HeldName(map_line, MapsFolder, _map_file))
+    if (!map_line.ReadLine(in))
         return Fail("map file name");
+    if (!HeldName(map_line, MapsFolder, _map_file))
+        return FailOnLastLine(in, "map file name leaves its folder");
     if (!FileExists(_map_file.Text())) {
         XC_LOG(LogToEngineLog, false, LogWarning, 100, "%s not found", _map_file.Text());
         // The map may be given by its picture's name; a name too short for an extension is not.
         const std::string name = _map_file.Str();
-        const std::string picture =
-            name.size() >= static_cast<size_t>(ExtensionLength) + MapsFolder.Str().size() + 1
-                ? name.substr(0, name.size() - ExtensionLength) + ".bmp"
-                : std::string();
+        const size_t shortest = ExtensionLength + MapsFolder.Str().size() + 1;
+        const std::string picture = name.size() >= shortest
+                                        ? name.substr(0, name.size() - ExtensionLength) + ".bmp"
+                                        : std::string();
         if (!picture.empty() && FileExists(picture.c_str())) {
             _map_file = String(picture);
         } else {
             XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found",
                    picture.empty() ? _map_file.Text() : picture.c_str());
-            _read_error = true;
+            FailOnLastLine(in, "map file");
         }
     }
-    if (!oob_line.ReadLine(in) || !HeldName(oob_line, OobsFolder, _oob_file))
+    if (!oob_line.ReadLine(in))
         return Fail("order of battle file name");
+    if (!HeldName(oob_line, OobsFolder, _oob_file))
+        return FailOnLastLine(in, "order of battle file name leaves its folder");
     if (!FileExists(_oob_file.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _oob_file.Text());
-        _read_error = true;
+        FailOnLastLine(in, "order of battle file");
     }
-    if (!param_line.ReadLine(in) || !HeldName(param_line, DataFolder, _param_file))
+    if (!param_line.ReadLine(in))
         return Fail("parameter data file name");
+    if (!HeldName(param_line, DataFolder, _param_file))
+        return FailOnLastLine(in, "parameter data file name leaves its folder");
     if (!FileExists(_param_file.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _param_file.Text());
-        return Fail("parameter data file");
+        return FailOnLastLine(in, "parameter data file");
     }
     return true;
 }
@@ -599,6 +633,8 @@ bool Units::ReadAllScripts(std::istream &in)
     // Lists are added as they are read, so a count the file cannot back allocates nothing.
     std::vector<AIScriptList> lists;
     for (int i = 0; i < count; ++i) {
+        in >> std::ws;
+        const int first_line = CurrentLine(in);
         AIScriptList list;
         if (!list.Read(in, _ob))
             return Fail("script list");
@@ -609,7 +645,7 @@ bool Units::ReadAllScripts(std::istream &in)
         }
         for (const auto *node = list._entries.Head(); node != nullptr; node = node->_next) {
             if (!IsOnMapOrNone(node->_value._script._hex))
-                return Fail("script hex");
+                return FailAtLine(in, first_line, "script hex");
         }
         lists.push_back(list);
     }

@@ -1,8 +1,7 @@
 #include "src/Scenario/Count.h"
 
-#include "tests/src/Scenario/EngineWorld.h"
-
 #include "common/addons/lib/Logging.h"
+#include "tests/src/Scenario/EngineWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
 #include <unistd.h>
 
 using CountWorld = EngineWorld<Count>;
@@ -51,18 +49,15 @@ const std::array ClockCases = {
     ClockCase{"HalfHourFullDaylight", 5, 30, 19, 30, 1, 6, 30, true, false, false, true, false},
     ClockCase{"HalfHourBeforeDusk", 5, 30, 19, 30, 1, 18, 29, true, false, false, true, false},
     ClockCase{"HalfHourDuskBegins", 5, 30, 19, 30, 1, 18, 30, true, false, true, false, false},
-    ClockCase{"HalfHourDuskInNightHour", 5, 30, 19, 30, 1, 19, 29, true, false, true, false,
-              false},
+    ClockCase{"HalfHourDuskInNightHour", 5, 30, 19, 30, 1, 19, 29, true, false, true, false, false},
     ClockCase{"HalfHourNightBegins", 5, 30, 19, 30, 1, 19, 30, false, false, false, false, true},
     ClockCase{"LongTwilightFirstHour", 6, 0, 18, 0, 2, 16, 0, true, false, true, false, false},
     ClockCase{"LongTwilightSecondHour", 6, 0, 18, 0, 2, 17, 30, true, false, true, false, false},
-    ClockCase{"LongTwilightDawnSecondHour", 6, 0, 18, 0, 2, 7, 59, true, true, false, false,
-              false},
+    ClockCase{"LongTwilightDawnSecondHour", 6, 0, 18, 0, 2, 7, 59, true, true, false, false, false},
     ClockCase{"LongTwilightDayBegins", 6, 0, 18, 0, 2, 8, 0, true, false, false, true, false}};
 
 class CountClockTest : public ::testing::TestWithParam<ClockCase>
-{
-};
+{};
 
 TEST_P(CountClockTest, TimeOfDay)
 {
@@ -94,22 +89,20 @@ struct WeatherCostCase
     int _result;
 };
 
-const std::array WeatherCostCases = {
-    WeatherCostCase{"NoWeather", 0, 5, 5},
-    WeatherCostCase{"UnchangedAtHundred", 100, 3, 3},
-    WeatherCostCase{"OneAtOneAndAHalfRoundsUp", 150, 1, 2},
-    WeatherCostCase{"FourAtOneAndAHalf", 150, 4, 6},
-    WeatherCostCase{"ZeroStaysImpassable", 150, 0, 0},
-    WeatherCostCase{"JustAboveHundred", 101, 1, 2},
-    WeatherCostCase{"Double", 200, 3, 6},
-    WeatherCostCase{"HalfOfFour", 50, 4, 2},
-    WeatherCostCase{"HalfOfOneStaysPassable", 50, 1, 1},
-    WeatherCostCase{"TenthOfThreeStaysPassable", 10, 3, 1},
-    WeatherCostCase{"HalfOfZero", 50, 0, 0}};
+const std::array WeatherCostCases = {WeatherCostCase{"NoWeather", 0, 5, 5},
+                                     WeatherCostCase{"UnchangedAtHundred", 100, 3, 3},
+                                     WeatherCostCase{"OneAtOneAndAHalfRoundsUp", 150, 1, 2},
+                                     WeatherCostCase{"FourAtOneAndAHalf", 150, 4, 6},
+                                     WeatherCostCase{"ZeroStaysImpassable", 150, 0, 0},
+                                     WeatherCostCase{"JustAboveHundred", 101, 1, 2},
+                                     WeatherCostCase{"Double", 200, 3, 6},
+                                     WeatherCostCase{"HalfOfFour", 50, 4, 2},
+                                     WeatherCostCase{"HalfOfOneStaysPassable", 50, 1, 1},
+                                     WeatherCostCase{"TenthOfThreeStaysPassable", 10, 3, 1},
+                                     WeatherCostCase{"HalfOfZero", 50, 0, 0}};
 
 class CountWeatherCostTest : public ::testing::TestWithParam<WeatherCostCase>
-{
-};
+{};
 
 TEST_P(CountWeatherCostTest, ScalesTheCost)
 {
@@ -136,17 +129,19 @@ struct DisplayCase
     int _shown;
 };
 
-const std::array DisplayCases = {
-    DisplayCase{"Seven", 7, 1},      DisplayCase{"Zero", 0, 1},
-    DisplayCase{"Ten", 10, 10},      DisplayCase{"FiftySix", 56, 50},
-    DisplayCase{"NinetyNine", 99, 90}, DisplayCase{"FourThirty", 430, 400},
-    DisplayCase{"Thousand", 1000, 1000}, DisplayCase{"TwentySixHundred", 2600, 2000},
-    DisplayCase{"TwelveThousand", 12345, 10000}};
+const std::array DisplayCases = {DisplayCase{"Seven", 7, 1},
+                                 DisplayCase{"Zero", 0, 1},
+                                 DisplayCase{"Ten", 10, 10},
+                                 DisplayCase{"FiftySix", 56, 50},
+                                 DisplayCase{"NinetyNine", 99, 90},
+                                 DisplayCase{"FourThirty", 430, 400},
+                                 DisplayCase{"Thousand", 1000, 1000},
+                                 DisplayCase{"TwentySixHundred", 2600, 2000},
+                                 DisplayCase{"TwelveThousand", 12345, 10000}};
 
 class CountDisplayTest : public EngineWorld<Count>,
                          public ::testing::WithParamInterface<DisplayCase>
-{
-};
+{};
 
 TEST_P(CountDisplayTest, MenShownByTheirLeadingDigit)
 {
@@ -171,7 +166,7 @@ TEST_F(CountWorld, DisplayStrengthSumsEachUnitCutDown)
 
 TEST_F(CountWorld, DisplayStrengthOfGunsLeavesOutLimberedAndSpiked)
 {
-    Place("1.2.2.4", 3, 3);                               // 6 guns in battery
+    Place("1.2.2.4", 3, 3);                                           // 6 guns in battery
     Place("1.2.2.4", 3, 3, DirectionUp, CounterColumn)._strength = 4; // limbered
     Place("1.2.2.4", 3, 3, DirectionUp, CounterSpiked)._strength = 5;
     Place("1.2.2.3", 3, 3);
@@ -201,13 +196,12 @@ const std::array EffectiveCases = {EffectiveCase{"FiftyWithSkirmishers", 50, tru
 
 class CountEffectiveTest : public EngineWorld<Count>,
                            public ::testing::WithParamInterface<EffectiveCase>
-{
-};
+{};
 
 TEST_P(CountEffectiveTest, SkirmishersTakeFiftyMen)
 {
-    Counter &unit = Place("1.2.2.3", 1, 1, DirectionUp,
-                          GetParam()._skirmishers ? CounterSkirmishers : 0);
+    Counter &unit =
+        Place("1.2.2.3", 1, 1, DirectionUp, GetParam()._skirmishers ? CounterSkirmishers : 0);
     unit._strength = GetParam()._strength;
     EXPECT_EQ(_engine.EffectiveStrength(unit), GetParam()._effective);
 }
@@ -217,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(Count, CountEffectiveTest, ::testing::ValuesIn(Effectiv
 
 TEST_F(CountWorld, StackStrengthsByKind)
 {
-    Place("1.2.2.1", 2, 2);                              // leader
-    Place("1.2.2.3", 2, 2);                              // 450 infantry
-    Place("1.2.2.4", 2, 2);                              // 6 guns
+    Place("1.2.2.1", 2, 2);                               // leader
+    Place("1.2.2.3", 2, 2);                               // 450 infantry
+    Place("1.2.2.4", 2, 2);                               // 6 guns
     Place("1.2.2.4", 2, 2, DirectionUp, CounterUncrewed); // 6 guns, uncrewed
-    Place("4", 2, 2);                                    // wagon
+    Place("4", 2, 2);                                     // wagon
     EXPECT_EQ(_engine.StackStrength(2, 2, false), 450 + 6 * 80);
     EXPECT_EQ(_engine.StackStrength(2, 2, true), 450 + 6 * 50);
     EXPECT_EQ(_engine.ArtilleryStackingStrength(2, 2), 12 * 80);
@@ -233,8 +227,8 @@ TEST_F(CountWorld, StackStrengthsByKind)
     EXPECT_TRUE(_engine.HasWagonWithAtLeast(2, 2, 800));
     EXPECT_FALSE(_engine.HasWagonWithAtLeast(2, 2, 801));
 
-    Place("2.2", 5, 5);                          // 400 cavalry, dismounted
-    Place("2.3", 5, 5);                          // 300 infantry
+    Place("2.2", 5, 5);                             // 400 cavalry, dismounted
+    Place("2.3", 5, 5);                             // 300 infantry
     Place("2.2", 5, 5, DirectionUp, CounterColumn); // mounted: no infantry equivalent
     EXPECT_EQ(_engine.InfantryEquivalentStrength(5, 5), 300 + 300);
 }
@@ -256,7 +250,7 @@ TEST_F(CountWorld, EnemiesFriendsAndSides)
 
 TEST_F(CountWorld, UndefendedAndLifelessHexes)
 {
-    Place("2.1", 4, 4);                                  // a Confederate leader alone
+    Place("2.1", 4, 4); // a Confederate leader alone
     EXPECT_TRUE(_engine.IsUndefendedEnemyHex(true, 4, 4));
     EXPECT_FALSE(_engine.IsUndefendedEnemyHex(false, 4, 4));
     Place("2.4", 4, 4, DirectionUp, CounterSpiked);
@@ -285,9 +279,9 @@ TEST_F(CountWorld, UndefendedAndLifelessHexes)
 
 TEST_F(CountWorld, SelectionQueries)
 {
-    Place("1.2.2.1", 2, 2);                                      // 1 leader
-    Place("1.2.2.3", 2, 2, DirectionUp, CounterColumn);          // 2 infantry in column
-    Place("1.2.2.4", 2, 2, DirectionUp, CounterColumn);          // 3 limbered battery
+    Place("1.2.2.1", 2, 2);                                         // 1 leader
+    Place("1.2.2.3", 2, 2, DirectionUp, CounterColumn);             // 2 infantry in column
+    Place("1.2.2.4", 2, 2, DirectionUp, CounterColumn);             // 3 limbered battery
     Place("2.2", 2, 2, DirectionUp, CounterColumn | CounterRouted); // 4 mounted cavalry, routed
     const int leader[] = {1};
     const int leader_and_guns[] = {1, 3};
@@ -339,10 +333,8 @@ TEST_F(CountWorld, OrganizationAndFire)
     EXPECT_FALSE(_engine.HasMixedOrganization(2, 2, indiana));
     At(3, 3, 1).SetFlags(CounterFiredOn);
     EXPECT_TRUE(_engine.HasFiredOnUnit(3, 3, nullptr));
-    EXPECT_TRUE(
-        _engine.HasFiredOnUnit(3, 3, static_cast<const CompoundItem *>(Find("1.2.3"))));
-    EXPECT_FALSE(
-        _engine.HasFiredOnUnit(3, 3, static_cast<const CompoundItem *>(Find("1.2.2"))));
+    EXPECT_TRUE(_engine.HasFiredOnUnit(3, 3, static_cast<const CompoundItem *>(Find("1.2.3"))));
+    EXPECT_FALSE(_engine.HasFiredOnUnit(3, 3, static_cast<const CompoundItem *>(Find("1.2.2"))));
     EXPECT_FALSE(_engine.HasCommittedAttacker(3, 3));
     At(3, 3, 2).SetFlags(CounterAttacking);
     EXPECT_TRUE(_engine.HasCommittedAttacker(3, 3));
@@ -384,7 +376,7 @@ TEST_F(CountWorld, ArtilleryAmmunitionLastsTheTurnsLeft)
     EXPECT_FALSE(_engine.HasAmmoForRemainingTurns(0)); // 6 < 13 / 2 is false
     _engine._artillery_ammo[0] = 14;
     EXPECT_TRUE(_engine.HasAmmoForRemainingTurns(0));
-    EXPECT_FALSE(_engine.HasAmmoForRemainingTurns(1)); // no users: 6 < 0 is false
+    EXPECT_FALSE(_engine.HasAmmoForRemainingTurns(1));  // no users: 6 < 0 is false
     EXPECT_EQ(_engine.AIFireThreshold(At(1, 1, 1)), 1); // not a computer side
 }
 

@@ -57,7 +57,8 @@ inline const char *WorldOB = "3\n"
                              "Union S 800 0 Union Supply Wagon\n"
                              "Confederate S 600 0 Rebel Supply Wagon\n";
 
-template <class Engine> class EngineWorld : public ::testing::Test
+template <class Engine>
+class EngineWorld : public ::testing::Test
 {
 protected:
     static constexpr int Size = 8;

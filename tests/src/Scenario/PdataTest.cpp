@@ -17,43 +17,43 @@ namespace {
 // A small complete parameter-data text, one group of fields per line so that a case can replace
 // one line and know the line an error must name.
 const std::vector<std::string> CompactLines = {
-    "11 Compact Rules",                           // 1 version, title
-    "0",                                          // 2 first side
-    "6 0 18 0",                                   // 3 dawn, night
-    "1 4 1 70",                                   // 4 twilight, visibilities
-    "20 60",                                      // 5 turn minutes
-    "3000 12 25",                                 // 6 stacking, counters, strength point
-    "4 4 8 8 12 12 16 16",                        // 7 command distances
-    "900 0 0 0 25 50",                            // 8 fatigue
-    "7 12 6 4",                                   // 9 allowances
-    "0 1 0 2 2 4 1 1 2",                          // 10 terrain costs
-    "0 1 0 3 2 4 1 1 3",                          // 11
-    "0 1 0 3 2 5 1 1 3",                          // 12
-    "0 1 0 4 3 0 1 2 4",                          // 13
-    "0 1 0 4 3 0 1 2 4",                          // 14
-    "0 0 0 0 1 2 1 1 2 2",                        // 15 hexside costs
-    "0 0 0 0 1 2 0 0 1 1",                        // 16
-    "0 0 0 0 2 3 1 2 2 2",                        // 17
-    "0 0 0 0 3 0 2 3 0 0",                        // 18
-    "0 0 0 0 3 0 2 3 0 0",                        // 19
-    "1 1 1 2 2",                                  // 20 elevation costs
-    "1 1 1 2 2 2 2 2 3",                          // 21 facing, about face, formation
-    "2",                                          // 22 rear move
-    "24 1 1 2 2",                                 // 23 ammunition loss
-    "R 1 1.2 3 0.7 5 0.4 -1",                     // 24 weapons
-    "$",                                          // 25
-    "25 0 2",                                     // 26 fire modifiers, gunboat divisor
-    "0 0 0 -25 -10 0 -25 0 -15",                  // 27 terrain combat
-    "0 0 0 0 -10 -15 -20 -35 -25 -25",            // 28 hexside combat
-    "-15",                                        // 29 elevation combat
-    "100 3 4 5 6 8 9 11 12 15 15",                // 30 leader losses
-    "0 0 0 40 15 0 25 6 0 6",                     // 31 heights
-    "10 2 -25 5 6 4",                             // 32 breastworks, gunboat ammo, resupply
-    "0 0 0 0 0 1 1 0 0",                          // 33 terrain flags
-    "6 -15 6 -50 20 3 25 0 200 2 10",             // 34 works, bridges, night movement
+    "11 Compact Rules",                              // 1 version, title
+    "0",                                             // 2 first side
+    "6 0 18 0",                                      // 3 dawn, night
+    "1 4 1 70",                                      // 4 twilight, visibilities
+    "20 60",                                         // 5 turn minutes
+    "3000 12 25",                                    // 6 stacking, counters, strength point
+    "4 4 8 8 12 12 16 16",                           // 7 command distances
+    "900 0 0 0 25 50",                               // 8 fatigue
+    "7 12 6 4",                                      // 9 allowances
+    "0 1 0 2 2 4 1 1 2",                             // 10 terrain costs
+    "0 1 0 3 2 4 1 1 3",                             // 11
+    "0 1 0 3 2 5 1 1 3",                             // 12
+    "0 1 0 4 3 0 1 2 4",                             // 13
+    "0 1 0 4 3 0 1 2 4",                             // 14
+    "0 0 0 0 1 2 1 1 2 2",                           // 15 hexside costs
+    "0 0 0 0 1 2 0 0 1 1",                           // 16
+    "0 0 0 0 2 3 1 2 2 2",                           // 17
+    "0 0 0 0 3 0 2 3 0 0",                           // 18
+    "0 0 0 0 3 0 2 3 0 0",                           // 19
+    "1 1 1 2 2",                                     // 20 elevation costs
+    "1 1 1 2 2 2 2 2 3",                             // 21 facing, about face, formation
+    "2",                                             // 22 rear move
+    "24 1 1 2 2",                                    // 23 ammunition loss
+    "R 1 1.2 3 0.7 5 0.4 -1",                        // 24 weapons
+    "$",                                             // 25
+    "25 0 2",                                        // 26 fire modifiers, gunboat divisor
+    "0 0 0 -25 -10 0 -25 0 -15",                     // 27 terrain combat
+    "0 0 0 0 -10 -15 -20 -35 -25 -25",               // 28 hexside combat
+    "-15",                                           // 29 elevation combat
+    "100 3 4 5 6 8 9 11 12 15 15",                   // 30 leader losses
+    "0 0 0 40 15 0 25 6 0 6",                        // 31 heights
+    "10 2 -25 5 6 4",                                // 32 breastworks, gunboat ammo, resupply
+    "0 0 0 0 0 1 1 0 0",                             // 33 terrain flags
+    "6 -15 6 -50 20 3 25 0 200 2 10",                // 34 works, bridges, night movement
     "1 1862 9 17 5 0 60 2 150 90 -10 1 Morning Fog", // 35 weather
-    "0",                                          // 36
-    "100 5 25 50 200 25 125 6 60"};               // 37 casualties
+    "0",                                             // 36
+    "100 5 25 50 200 25 125 6 60"};                  // 37 casualties
 
 std::string Join(const std::vector<std::string> &lines)
 {
@@ -181,8 +181,7 @@ const std::array BadLineCases = {
     BadLineCase{"CasualtyNotANumber", 37, "100 5 high 50 200 25 125 6 60"}};
 
 class PdataBadLineTest : public ::testing::TestWithParam<BadLineCase>
-{
-};
+{};
 
 TEST_P(PdataBadLineTest, RefusesWithTheLineAndKeepsTheRecord)
 {
@@ -395,7 +394,7 @@ TEST(Pdata, TheShippedFileReadsAndWritesBackIdentically)
 struct WeaponCase
 {
     const char *_name;
-    const char *_text; // one weapon, then '$'
+    const char *_text;             // one weapon, then '$'
     std::array<double, 8> _values; // ranges 1 to 8
     int _max;
     int _medium;
@@ -408,15 +407,11 @@ const std::array WeaponCases = {
     WeaponCase{"ZeroInside", "R 1 3 2 0 4 1 -1 $", {3, 0, 0, 1, 0, 0, 0, 0}, 4, 3},
     WeaponCase{"LowerRangeOnlySetsItself", "R 5 2 2 7 -1 $", {0, 7, 0, 0, 2, 0, 0, 0}, 5, 3},
     WeaponCase{"CommentBeforeCode", "# rifles\nR 2 1.5 -1\n$", {0, 1.5, 0, 0, 0, 0, 0, 0}, 2, 2},
-    WeaponCase{"CodeGivenTwiceStartsAgain",
-               "R 1 9 4 9 -1 R 3 1 -1 $",
-               {0, 0, 1, 9, 0, 0, 0, 0},
-               4,
-               3}};
+    WeaponCase{
+        "CodeGivenTwiceStartsAgain", "R 1 9 4 9 -1 R 3 1 -1 $", {0, 0, 1, 9, 0, 0, 0, 0}, 4, 3}};
 
 class PdataWeaponTest : public ::testing::TestWithParam<WeaponCase>
-{
-};
+{};
 
 TEST_P(PdataWeaponTest, StepFunctionFillsTheRanges)
 {
@@ -561,8 +556,8 @@ const std::array AllowanceCases = {
     AllowanceCase{"Artillery", ItemUnit, ArmArtillery, CounterColumn, false, 6},
     AllowanceCase{"MountedCavalry", ItemUnit, ArmCavalry, CounterColumn, false, 12},
     AllowanceCase{"DismountedCavalry", ItemUnit, ArmCavalry, 0, false, 7},
-    AllowanceCase{"DisruptedMountedCavalry", ItemUnit, ArmCavalry,
-                  CounterColumn | CounterDisrupted, false, 6},
+    AllowanceCase{"DisruptedMountedCavalry", ItemUnit, ArmCavalry, CounterColumn | CounterDisrupted,
+                  false, 6},
     AllowanceCase{"HorseArtillery", ItemUnit, ArmHorseArtillery, 0, false, 12},
     AllowanceCase{"EmplacedArtillery", ItemUnit, ArmArtillery, CounterEmplaced, false, 0},
     AllowanceCase{"MountedLeader", ItemLeader, ArmNone, CounterColumn, false, 12},
@@ -571,8 +566,7 @@ const std::array AllowanceCases = {
     AllowanceCase{"Gunboat", ItemGunboat, ArmNone, 0, false, 6}};
 
 class PdataAllowanceTest : public ::testing::TestWithParam<AllowanceCase>
-{
-};
+{};
 
 TEST_P(PdataAllowanceTest, ByKindArmAndState)
 {

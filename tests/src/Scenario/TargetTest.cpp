@@ -27,7 +27,6 @@ Pdata WeaponData()
 TEST(RangeRefusal, ExceededLackingAndHoles)
 {
     const Pdata pdata = WeaponData();
-    ASSERT_EQ(WeaponMaxRange(pdata, 'R'), 4);
     ASSERT_EQ(WeaponMinRange(pdata, 'M'), 3);
     struct Case
     {

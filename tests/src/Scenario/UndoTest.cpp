@@ -28,8 +28,8 @@ protected:
         std::vector<int> positions;
         for (int i = 1; i <= StackSize(x1, y1); ++i)
             positions.push_back(i);
-        ASSERT_TRUE(_engine.MoveTo(x1, y1, x2, y2, positions.data(),
-                                   static_cast<int>(positions.size())));
+        ASSERT_TRUE(
+            _engine.MoveTo(x1, y1, x2, y2, positions.data(), static_cast<int>(positions.size())));
         for (int i = 1; i <= StackSize(x2, y2); ++i)
             At(x2, y2, i).AddMovementUsed(2);
         _engine.UpdateObjectiveOwner(x2, y2);
@@ -101,8 +101,8 @@ TEST_F(UndoWorld, OnlySnapshottedHexesChange)
     Place("1.2.2.3", 1, 1);
     Place("2.2", 5, 5);
     _engine.UndoSnapshot(1, 1);
-    At(1, 1, 1)._strength = 100;  // taken back
-    At(5, 5, 1)._strength = 100;  // not snapshotted: stays
+    At(1, 1, 1)._strength = 100; // taken back
+    At(5, 5, 1)._strength = 100; // not snapshotted: stays
     _engine._artillery_ammo[0] = 3;
     _engine.UndoMovement();
     EXPECT_EQ(At(1, 1, 1)._strength, 450);
@@ -118,8 +118,8 @@ TEST_F(UndoWorld, RoutTrailsAreSweptOnClear)
     EXPECT_EQ(_engine.Trail(1, 1), 1 + DirectionIndex(DirectionSet(DirectionDown)));
     List<HexCoord> touched;
     _engine.UndoHexes(touched);
-    EXPECT_EQ(Hexes(touched), (std::vector<HexCoord>{HexCoord(1, 1), HexCoord(1, 2),
-                                                     HexCoord(1, 1), HexCoord(4, 4)}));
+    EXPECT_EQ(Hexes(touched), (std::vector<HexCoord>{HexCoord(1, 1), HexCoord(1, 2), HexCoord(1, 1),
+                                                     HexCoord(4, 4)}));
     _engine.ClearUndo();
     EXPECT_EQ(_engine.Trail(4, 4), 0);
     EXPECT_EQ(_engine.Trail(1, 1), 0);

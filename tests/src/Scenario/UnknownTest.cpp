@@ -60,8 +60,7 @@ const std::array ZocCases = {
 
 class UnknownZocTest : public EngineWorld<FoggyUnknown>,
                        public ::testing::WithParamInterface<ZocCase>
-{
-};
+{};
 
 TEST_P(UnknownZocTest, WhoHoldsTheHexInFront)
 {
@@ -185,8 +184,8 @@ TEST_F(UnknownScreenWorld, WaterCreeksAndContactStopTheScreen)
 
     const HexCoord front_left = Step(_screener, DirectionUpLeft);
     Place("1.2.2.3", front_left._x, front_left._y);
-    EXPECT_TRUE(_engine.InFrontalContact(At(_screener._x, _screener._y, 1), _screener._x,
-                                         _screener._y));
+    EXPECT_TRUE(
+        _engine.InFrontalContact(At(_screener._x, _screener._y, 1), _screener._x, _screener._y));
     EXPECT_FALSE(_engine.InEnemyScreen(up._x, up._y, 0));
 }
 
