@@ -90,8 +90,6 @@ const char *UnitAttackRefusal(const Counter &counter)
     return nullptr;
 }
 
-namespace {
-
 const char *AttackStackingRefusal(const Counter &counter, const AttackFromFacts &facts)
 {
     const bool combat = ItemType(counter) == ItemUnit;
@@ -110,8 +108,6 @@ const char *AttackStackingRefusal(const Counter &counter, const AttackFromFacts 
     return counter.IsLeader() ? "Dismounted leaders cannot melee against mounted cavalry"
                               : "Cannot melee attack mounted cavalry with units in line";
 }
-
-} // namespace
 
 const char *AttackFromRefusal(const Counter &counter, const AttackFromFacts &facts)
 {

@@ -62,6 +62,9 @@ struct AttackFromFacts
     int _max_stacking = 0;
     bool _defenders_mounted = false; // every defender is mounted cavalry
 };
+// The facing and stacking tests of committing a counter, with the mounted-cavalry rules; null when
+// it passes them.
+const char *AttackStackingRefusal(const Counter &counter, const AttackFromFacts &facts);
 // The full test of committing one counter from its hex, in the fixed order: direction, already
 // committed, way in, creek, already meleed, the unit itself, then facing and stacking. Null when
 // it may be committed.
