@@ -7,6 +7,7 @@
 // hexes, so they are kept apart from the engine layer that gathers them.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "src/Units/Fallen.h"
 
 #include <functional>
 #include <vector>
@@ -202,10 +203,6 @@ std::vector<UnitLoss> ShareAttackerLosses(const std::vector<Counter *> &units, i
 // Guns taken under "Artillery Capture": no longer routed or limbered, uncrewed and overrun.
 void OverrunGuns(Counter &counter);
 
-// Fallen-leader kinds.
-constexpr int FallenKilled = 0;
-constexpr int FallenWounded = 1;
-constexpr int FallenCaptured = 2;
 // The leader's fate for a roll against its side's cumulative melee thresholds: wounded, killed,
 // captured, or -1 for none.
 int MeleeLeaderFate(const Pdata &pdata, int side, int roll);
