@@ -96,6 +96,13 @@ TEST_F(MeleeWorld, CommitShowAndClear)
               "Cannot attack when not facing defending hex");
     EXPECT_EQ(_engine._attack_count, 1);
     EXPECT_EQ(_engine._attack_actual, 450);
+    // Positions that name no counter commit nothing, not even the valid ones beside them.
+    At(_below._x, _below._y, 2)._facing = DirectionUp;
+    const int past[] = {2, 3};
+    EXPECT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, past, 2),
+              "No attacking units have been selected");
+    EXPECT_EQ(_engine._attack_count, 1);
+    EXPECT_FALSE(At(_below._x, _below._y, 2).Has(CounterAttacking));
     int odds = 99;
     const String shown = _engine.ShowOdds(odds);
     EXPECT_NE(odds, 99);
