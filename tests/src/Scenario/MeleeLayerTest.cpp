@@ -317,6 +317,21 @@ TEST_F(MeleeWorld, WagonChangesHands)
     EXPECT_TRUE(taken);
 }
 
+TEST_F(MeleeWorld, ShortOverrunStillTakesTheWagons)
+{
+    Place("5", Defending._x, Defending._y);
+    Place("1.2.2.3", _below._x, _below._y, DirectionUp);
+    _engine._test_mode = true;
+    ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
+    const int one[] = {1};
+    ASSERT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1), "");
+    EXPECT_EQ(_engine.ResolveMelee(), "Overrun");
+    // The attackers never share the hex with an enemy wagon.
+    for (int i = 0; i < StackSize(Defending._x, Defending._y); ++i)
+        EXPECT_EQ(At(Defending._x, Defending._y, i)._item->_side, 0);
+    EXPECT_EQ(_engine._lost_wagons[1], 600);
+}
+
 TEST_F(MeleeWorld, NoReactionFireUnderManualDefensiveFire)
 {
     Place("2.3", _above._x, _above._y, DirectionDown);
