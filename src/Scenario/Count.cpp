@@ -2,11 +2,9 @@
 
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
-#include "common/platform/FilePath.h"
 #include "src/Base/Side.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace {
 
@@ -107,24 +105,7 @@ bool Count::ReadModuleData()
 bool Count::ReadParameterData()
 {
     const String path = GameFile(DataFolder, _param_file.Text());
-    if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
-        return false;
-    }
-    std::ifstream file(RealPath(path.Str()));
-    if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
-        return false;
-    }
-    CountingStreamBuffer counted(file.rdbuf());
-    std::istream in(&counted);
-    _read_error = false;
-    if (!_pdata.Read(in)) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
-               path.Text(), counted.ReportLine());
-        return false;
-    }
-    return true;
+    return ReadGameFile(path, [this](std::istream &in) { return _pdata.Read(in); });
 }
 
 // ---------------------------------------------------------------- one hex

@@ -304,23 +304,7 @@ bool Units::ReadOrderOfBattle()
         return false;
     }
     const String path = GameFile(OobsFolder, _oob_file.Text());
-    if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
-        return false;
-    }
-    std::ifstream file(RealPath(path.Str()));
-    if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
-        return false;
-    }
-    CountingStreamBuffer counted(file.rdbuf());
-    std::istream in(&counted);
-    _read_error = false;
-    if (!_ob.Read(in)) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
-               path.Text(), counted.ReportLine());
-        return false;
-    }
+    if (!ReadGameFile(path, [this](std::istream &in) { return _ob.Read(in); })) return false;
     _read_error = false;
     return true;
 }

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -813,22 +812,5 @@ bool Units::ReadScenarioFile(const char *name)
 {
     XC_TRACE(TraceMain);
     const String path = GameFile(ScenariosFolder, name);
-    if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
-        return false;
-    }
-    std::ifstream file(RealPath(path.Str()));
-    if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
-        return false;
-    }
-    CountingStreamBuffer counted(file.rdbuf());
-    std::istream in(&counted);
-    _read_error = false;
-    if (!ReadScenario(in)) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
-               path.Text(), counted.ReportLine());
-        return false;
-    }
-    return true;
+    return ReadGameFile(path, [this](std::istream &in) { return ReadScenario(in); });
 }

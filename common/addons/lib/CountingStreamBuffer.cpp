@@ -1,6 +1,10 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+
+#include <fstream>
 
 // The inner buffer's get area is protected, so it is reached through the public streambuf calls:
 // sgetc looks without taking, sbumpc takes, sungetc steps back.
@@ -9,8 +13,7 @@ CountingStreamBuffer::CountingStreamBuffer(std::streambuf *inner)
     : _inner(inner)
     , _line(1)
     , _error_line(0)
-{
-}
+{}
 
 CountingStreamBuffer::int_type CountingStreamBuffer::underflow()
 {
@@ -19,12 +22,10 @@ CountingStreamBuffer::int_type CountingStreamBuffer::underflow()
 
 CountingStreamBuffer::int_type CountingStreamBuffer::uflow()
 {
-    if (_inner == nullptr)
-        return traits_type::eof();
+    if (_inner == nullptr) return traits_type::eof();
     const int_type c = _inner->sbumpc();
     if (c == traits_type::to_int_type('\n')) {
-        if (_read_error && _error_line == 0)
-            _error_line = _line;
+        if (_read_error && _error_line == 0) _error_line = _line;
         ++_line;
     }
     return c;
@@ -32,18 +33,15 @@ CountingStreamBuffer::int_type CountingStreamBuffer::uflow()
 
 CountingStreamBuffer::int_type CountingStreamBuffer::pbackfail(int_type c)
 {
-    if (_inner == nullptr)
-        return traits_type::eof();
+    if (_inner == nullptr) return traits_type::eof();
     const int_type back = _inner->sungetc();
-    if (back == traits_type::eof())
-        return traits_type::eof();
+    if (back == traits_type::eof()) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof()) && !traits_type::eq_int_type(c, back)) {
         // A different character cannot be put back into a file; take the step again.
         _inner->sbumpc();
         return traits_type::eof();
     }
-    if (back == traits_type::to_int_type('\n'))
-        --_line;
+    if (back == traits_type::to_int_type('\n')) --_line;
     return back;
 }
 
@@ -58,15 +56,36 @@ CountingStreamBuffer::pos_type CountingStreamBuffer::seekoff(off_type off,
                                                              std::ios_base::seekdir dir,
                                                              std::ios_base::openmode which)
 {
-    if (_inner == nullptr || off != 0 || dir != std::ios_base::beg)
-        return pos_type(off_type(-1));
+    if (_inner == nullptr || off != 0 || dir != std::ios_base::beg) return pos_type(off_type(-1));
     return Rewind(which);
 }
 
 CountingStreamBuffer::pos_type CountingStreamBuffer::seekpos(pos_type pos,
                                                              std::ios_base::openmode which)
 {
-    if (_inner == nullptr || pos != pos_type(0))
-        return pos_type(off_type(-1));
+    if (_inner == nullptr || pos != pos_type(0)) return pos_type(off_type(-1));
     return Rewind(which);
+}
+
+bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> &read)
+{
+    XC_TRACE(TraceLevel);
+    if (!FileExists(path.Text())) {
+        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
+        return false;
+    }
+    std::ifstream file(RealPath(path.Str()));
+    if (!file) {
+        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
+        return false;
+    }
+    CountingStreamBuffer counted(file.rdbuf());
+    std::istream in(&counted);
+    _read_error = false;
+    if (!read(in)) {
+        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
+               path.Text(), counted.ReportLine());
+        return false;
+    }
+    return true;
 }

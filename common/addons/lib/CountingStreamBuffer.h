@@ -2,7 +2,11 @@
 // An input stream buffer over an opened file's buffer that counts line ends, so that a reader that
 // fails can name the line: "%s file data error, at or before line %d".
 
+#include <functional>
+#include <istream>
 #include <streambuf>
+
+class String;
 
 class CountingStreamBuffer : public std::streambuf
 {
@@ -29,3 +33,8 @@ protected:
 private:
     pos_type Rewind(std::ios_base::openmode which);
 };
+
+// Opens a game file, clears the read-error flag and hands the reader a stream through a counting
+// buffer; a missing file, an unopenable one or a failed read is reported to the user with the
+// file's name ("%s not found", "%s file open error", "%s file data error, at or before line %d").
+bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> &read);
