@@ -1,0 +1,43 @@
+#pragma once
+// Line of sight between two hexes: which hexes lie between them along the line joining their
+// centres, and whether the ground, the terrain or the men standing in those hexes rise above the
+// line drawn from ground to ground.
+//
+// The walks know the map only by its size; what blocks is asked of a hex test, so that the
+// engine layer can judge terrain and units while tests and benchmarks judge anything they like.
+
+#include "src/Base/Misc.h"
+
+#include <functional>
+
+// The outcome of walking the hexes strictly between two hexes.
+enum class SightWalk {
+    Clear,   // no hex (or pair of hexes) blocked
+    Blocked, // a hex blocked; the test that failed last named it
+    Lost     // the line left the map or crossed no side: the general walk cannot go on
+};
+
+// True when the hex (x, y) blocks the line. Called once per hex that the line passes, in order
+// from the observer, never for the observer's or the target's own hex.
+using SightHexTest = std::function<bool(int x, int y)>;
+
+// The hexes strictly between (x1, y1) and (x2, y2), both on a width x height map, each given to
+// `blocks` in order until one blocks. A line that runs along the side shared by two hexes is
+// blocked there only when both hexes block; a hex whose centre lies on the line blocks alone.
+SightWalk WalkSightLine(int width, int height, int x1, int y1, int x2, int y2,
+                        const SightHexTest &blocks);
+
+// The sight line from an observer's ground to a target's ground, `rise` feet above the observer
+// at `distance` hexes, passes over an intermediate hex `d` hexes away whose ground lies `h` feet
+// above the observer's and whose terrain (or men) stand `height` feet tall. True when that hex
+// rises above the line; touching it exactly does not block.
+[[nodiscard]] constexpr bool RisesAboveSightLine(int h, int height, int d, int distance, int rise)
+{
+    return static_cast<long long>(h + height) * distance > static_cast<long long>(d) * rise;
+}
+
+// The visibility range in hexes: the day's range, the twilight range at dawn or dusk, the night
+// range otherwise at night, each lowered to the weather's visibility when that is above 0 and
+// smaller.
+[[nodiscard]] int VisibilityRange(int max_visibility, int twilight_visibility, int night_visibility,
+                                  bool twilight, bool night, int weather_visibility);

@@ -1,0 +1,867 @@
+// The scenario and battle file of the Units layer: the header, the numbered sections and the
+// computer opponent's script lists, read for versions 2 to 19 and written as version 19.
+
+#include "src/Units/Units.h"
+
+#include "common/addons/lib/CountingStreamBuffer.h"
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace
+{
+// Versions from which the header carries a field.
+constexpr int OptionsVersion = 4;
+constexpr int SpottedSideVersion = 5;
+constexpr int CountersVersion = 7;
+constexpr int AdfVersion = 8;
+constexpr int NoScriptsVersion = 9;
+constexpr int WagonsVersion = 11;
+constexpr int SpikedVersion = 12;
+constexpr int WeatherVersion = 13;
+constexpr int AltArtVersion = 14;
+constexpr int GunboatsVersion = 17;
+constexpr int Flags2Version = 19;
+
+// Older files give strengths and values in coarser steps.
+constexpr int MenPerStrengthPoint = 25;
+constexpr int FatiguePerPoint = 100;
+constexpr int SuppliesPerPoint = 50;
+constexpr int BridgePerPoint = 25;
+constexpr int ByteMask = 0xFF;
+// The shortest map name from which the extension can be cut for the picture retry.
+constexpr int ExtensionLength = 4;
+
+enum SectionCode : int
+{
+    EndOfSections = 0,
+    CounterSection = 1,
+    ScheduledSection = 2,
+    FallenSection = 3,
+    ReleaseSection = 4,
+    ReinforceSection = 5,
+    CostSection = 6,
+    ObjectiveSection = 7,
+    SpottedSection = 8,
+    BodiesSection = 9,
+    BreastworksSection = 10,
+    BridgeSection = 11,
+    ExitSection = 12,
+    DeadSection = 13,
+    HexFlagsSection = 14,
+    SourceSection = 15,
+    SaveSection = 16,
+    TrenchSection = 17
+};
+
+bool Fail(const char *reason)
+{
+    _read_error = true;
+    XC_DETAIL("scenario data error: %s", reason);
+    return false;
+}
+
+// A benign read-error mark (a dropped script entry) is forgotten, also by the line counter, so
+// that a later failure names its own line.
+void ForgetReadError(std::istream &in)
+{
+    _read_error = false;
+    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf()))
+        counted->_error_line = 0;
+}
+
+// The failure concerns the whole line just read: the line counter is told that line.
+bool FailOnLastLine(std::istream &in, const char *reason)
+{
+    _read_error = true;
+    auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf());
+    if (counted != nullptr && counted->_error_line == 0)
+        counted->_error_line = counted->Line() - 1;
+    XC_DETAIL("scenario data error: %s", reason);
+    return false;
+}
+
+// Marks a line for a failure found after the stream has gone past it.
+bool FailAtLine(std::istream &in, int line, const char *reason)
+{
+    _read_error = true;
+    auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf());
+    if (counted != nullptr && line > 0)
+        counted->_error_line = line;
+    XC_DETAIL("scenario data error: %s", reason);
+    return false;
+}
+
+int CurrentLine(std::istream &in)
+{
+    const auto *counted = dynamic_cast<const CountingStreamBuffer *>(in.rdbuf());
+    return counted == nullptr ? 0 : counted->Line();
+}
+
+bool IsSide(int side)
+{
+    return side == 0 || side == 1;
+}
+
+bool IsOwner(int owner)
+{
+    return owner >= -1 && owner <= 1;
+}
+
+// value x factor, false when it does not fit an int.
+bool Scale(int &value, int factor)
+{
+    const long long scaled = static_cast<long long>(value) * factor;
+    if (scaled > INT_MAX || scaled < INT_MIN)
+        return false;
+    value = static_cast<int>(scaled);
+    return true;
+}
+
+// The C conversion of text to int: leading digits, 0 when there are none.
+int TextToInt(const char *text)
+{
+    return static_cast<int>(
+        std::clamp(std::strtol(text, nullptr, 10), long{INT_MIN}, long{INT_MAX}));
+}
+
+bool HasBracket(const char *text)
+{
+    return std::strpbrk(text, "[(") != nullptr;
+}
+
+// The next character after blanks and carriage returns, without taking it.
+int PeekPastBlanks(std::istream &in)
+{
+    for (;;) {
+        const int c = in.peek();
+        if (c != ' ' && c != '\t' && c != '\r')
+            return c;
+        in.get();
+    }
+}
+
+// A name line of the file held as "Folder\name"; the name must stay inside its folder.
+bool HeldName(const String &line, const String &folder, String &held)
+{
+    const std::string text = line.Str();
+    const std::string prefix = folder.Str() + "\\";
+    const std::string name =
+        text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+    if (!IsConfinedName(name))
+        return false;
+    held = String(prefix + name);
+    return true;
+}
+
+// The name as the file writes it: without its folder prefix.
+std::string WrittenName(const String &name, const String &folder)
+{
+    const std::string text = name.Str();
+    const std::string prefix = folder.Str() + "\\";
+    return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reading
+
+bool Units::Read(std::istream &in, bool convert)
+{
+    XC_TRACE(TraceMain);
+    ForgetReadError(in);
+    Reset();
+    if (!ReadHeader(in) || !ReadFileNames(in))
+        return false;
+    if (!ReadModuleData())
+        return Fail("map or order of battle");
+    if (!ReadLosses(in))
+        return Fail("losses");
+    if (_read_version >= AdfVersion &&
+        !(in >> _adf_infantry[0] >> _adf_artillery[0] >> _adf_infantry[1] >> _adf_artillery[1]))
+        return Fail("auto defensive fire values");
+    if (!ReadSections(in))
+        return false;
+    if (_read_version == NoScriptsVersion) {
+        SkipLine(in);
+    } else if (!ReadAllScripts(in)) {
+        return false;
+    }
+    if (convert)
+        _file_version = CurrentVersion;
+    return true;
+}
+
+bool Units::ReadHeader(std::istream &in)
+{
+    int version = 0;
+    if (!(in >> version) || version < OldestVersion || version > CurrentVersion)
+        return Fail("version");
+    _file_version = version;
+    _read_version = version;
+    SkipLine(in);
+    String title;
+    if (!title.ReadLine(in))
+        return Fail("title");
+    std::string text = title.Str();
+    std::replace(text.begin(), text.end(), '|', ' ');
+    _scenario_title = String(text);
+    if (!Phase::Read(in))
+        return Fail("phase line");
+    // Objective values are kept per turn, so the turns must index them.
+    if (_last_turn < 1 || _last_turn > MaxLastTurn || _turn < 1 || _turn > _last_turn)
+        return Fail("turn or last turn");
+    for (int s = 0; s < 2; ++s) {
+        in >> _infantry_points[s] >> _cavalry_points[s] >> _artillery_points[s];
+        if (version >= GunboatsVersion)
+            in >> _gunboat_points[s];
+        if (version >= WagonsVersion)
+            in >> _wagon_points[s];
+    }
+    in >> _victory_levels[0] >> _victory_levels[1] >> _victory_levels[2] >> _victory_levels[3];
+    int army_plan = 0;
+    in >> _ai_posture[0] >> _ai_posture[1] >> army_plan >> _advantage;
+    _army_plan = army_plan != 0;
+    if (version >= OptionsVersion)
+        in >> _options;
+    if (version >= WeatherVersion)
+        in >> _weather;
+    int alt_art = 0;
+    if (version >= AltArtVersion)
+        in >> alt_art;
+    _alt_art = alt_art != 0;
+    if (!in)
+        return Fail("victory parameters and settings");
+    if (!(in >> _artillery_ammo[0] >> _artillery_ammo[1]))
+        return Fail("artillery ammunition");
+    SkipLine(in);
+    return true;
+}
+
+bool Units::ReadFileNames(std::istream &in)
+{
+    String map_line;
+    String oob_line;
+    String param_line;
+    if (!map_line.ReadLine(in))
+        return Fail("map file name");
+    if (!HeldName(map_line, MapsFolder, _map_file))
+        return FailOnLastLine(in, "map file name leaves its folder");
+    if (!FileExists(_map_file.Text())) {
+        XC_LOG(LogToEngineLog, false, LogWarning, 100, "%s not found", _map_file.Text());
+        // The map may be given by its picture's name; a name too short for an extension is not.
+        const std::string name = _map_file.Str();
+        const size_t shortest = ExtensionLength + MapsFolder.Str().size() + 1;
+        const std::string picture = name.size() >= shortest
+                                        ? name.substr(0, name.size() - ExtensionLength) + ".bmp"
+                                        : std::string();
+        if (!picture.empty() && FileExists(picture.c_str())) {
+            _map_file = String(picture);
+        } else {
+            XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found",
+                   picture.empty() ? _map_file.Text() : picture.c_str());
+            FailOnLastLine(in, "map file");
+        }
+    }
+    if (!oob_line.ReadLine(in))
+        return Fail("order of battle file name");
+    if (!HeldName(oob_line, OobsFolder, _oob_file))
+        return FailOnLastLine(in, "order of battle file name leaves its folder");
+    if (!FileExists(_oob_file.Text())) {
+        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _oob_file.Text());
+        FailOnLastLine(in, "order of battle file");
+    }
+    if (!param_line.ReadLine(in))
+        return Fail("parameter data file name");
+    if (!HeldName(param_line, DataFolder, _param_file))
+        return FailOnLastLine(in, "parameter data file name leaves its folder");
+    if (!FileExists(_param_file.Text())) {
+        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _param_file.Text());
+        return FailOnLastLine(in, "parameter data file");
+    }
+    return true;
+}
+
+bool Units::ReadLosses(std::istream &in)
+{
+    std::array<std::array<int, 2>, 6> lost{_lost_infantry, _lost_cavalry,  _lost_guns,
+                                           _lost_spiked_guns, _lost_gunboats, _lost_wagons};
+    in >> lost[0][0] >> lost[0][1] >> lost[1][0] >> lost[1][1] >> lost[2][0] >> lost[2][1];
+    if (_file_version >= SpikedVersion)
+        in >> lost[3][0] >> lost[3][1];
+    if (_file_version >= GunboatsVersion)
+        in >> lost[4][0] >> lost[4][1];
+    if (_file_version >= WagonsVersion)
+        in >> lost[5][0] >> lost[5][1];
+    if (!in) {
+        _read_error = true;
+        return false;
+    }
+    _lost_infantry = lost[0];
+    _lost_cavalry = lost[1];
+    _lost_guns = lost[2];
+    _lost_spiked_guns = lost[3];
+    _lost_gunboats = lost[4];
+    _lost_wagons = lost[5];
+    return true;
+}
+
+bool Units::ReadSections(std::istream &in)
+{
+    int code = 0;
+    while (in >> code) {
+        if (code == EndOfSections)
+            return true;
+        if (!ReadSection(in, code))
+            return false;
+    }
+    // A file may end without its 0; anything but the end is bad data.
+    if (!in.eof())
+        return Fail("section code");
+    return true;
+}
+
+bool Units::ReadSection(std::istream &in, int code)
+{
+    switch (code) {
+    case CounterSection:
+        return ReadCounter(in);
+    case ScheduledSection:
+        return ReadScheduled(in);
+    case FallenSection:
+        return ReadLeaders(in);
+    case ReleaseSection:
+        return ReadRelease(in);
+    case ReinforceSection: {
+        int side = -1;
+        if (!(in >> side) || !IsSide(side))
+            return Fail("reinforcement side");
+        return ReadReinforce(in, side);
+    }
+    case CostSection:
+        return ReadCost(in);
+    case ObjectiveSection:
+        return ReadObjective(in);
+    case SpottedSection:
+        return ReadSpotted(in);
+    case BodiesSection:
+        return ReadBodies(in);
+    case BreastworksSection:
+        return ReadBreastworks(in);
+    case BridgeSection:
+        return ReadBridge(in);
+    case ExitSection:
+        return ReadListCounter(in, _exited);
+    case DeadSection:
+        return ReadListCounter(in, _dead);
+    case HexFlagsSection:
+        return ReadHexFlags(in);
+    case SourceSection:
+        return ReadSource(in);
+    case SaveSection:
+        return ReadListCounter(in, _saved);
+    case TrenchSection:
+        return ReadTrenchValue(in);
+    default:
+        return Fail("unknown section code");
+    }
+}
+
+bool Units::ReadHexCoord(std::istream &in, int &x, int &y) const
+{
+    return static_cast<bool>(in >> x >> y) && IsOnMap(x, y);
+}
+
+bool Units::IsOnMapOrNone(HexCoord hex) const
+{
+    return hex.IsNone() || IsOnMap(hex._x, hex._y);
+}
+
+bool Units::ReadCounter(std::istream &in)
+{
+    Counter counter;
+    if (!counter.Read(in, _ob, _read_version >= Flags2Version) || counter._item == nullptr)
+        return Fail("counter");
+    int x = 0;
+    int y = 0;
+    if (!ReadHexCoord(in, x, y))
+        return Fail("counter hex");
+    const int type = counter._item->Type();
+    const int arm = counter._item->Arm();
+    if (type == ItemSupply)
+        counter.SetFlags(CounterColumn);
+    if (_read_version < CountersVersion) {
+        bool scaled = true;
+        if (type == ItemUnit && (arm == ArmInfantry || arm == ArmCavalry))
+            scaled = Scale(counter._strength, MenPerStrengthPoint) &&
+                     Scale(counter._fatigue, FatiguePerPoint);
+        else if (type == ItemSupply)
+            scaled = Scale(counter._strength, SuppliesPerPoint);
+        if (!scaled)
+            return Fail("old counter values");
+    }
+    _units[x][y].Append(counter);
+    return true;
+}
+
+bool Units::ReadScheduled(std::istream &in)
+{
+    Scheduled entry;
+    if (!entry.Read(in, _ob, _read_version, _read_version >= Flags2Version))
+        return Fail("scheduled reinforcement");
+    if (entry.Side() == -1)
+        return true;
+    if (!IsOnMap(entry._hex._x, entry._hex._y))
+        return Fail("scheduled reinforcement hex");
+    for (const auto *node = entry._hexes.Head(); node != nullptr; node = node->_next) {
+        if (!IsOnMapOrNone(node->_value._hex))
+            return Fail("arrival hex");
+    }
+    _scheduled.Append(entry);
+    return true;
+}
+
+bool Units::ReadLeaders(std::istream &in)
+{
+    Fallen fallen;
+    if (!fallen.Read(in, _ob, _read_version))
+        return Fail("fallen leader");
+    _fallen.Append(fallen);
+    return true;
+}
+
+bool Units::ReadRelease(std::istream &in)
+{
+    Release release;
+    if (release.Read(in, _ob, _read_version > Release::ChanceAfterVersion) != 0)
+        return Fail("release");
+    _releases.Append(release);
+    return true;
+}
+
+bool Units::ReadReinforce(std::istream &in, int side)
+{
+    Reinforce group;
+    if (!group.Read(in, _ob, _read_version, _read_version >= Flags2Version))
+        return Fail("reinforcement");
+    if (group.Side() == -1)
+        return true;
+    if (!IsOnMap(group._hex._x, group._hex._y))
+        return Fail("reinforcement hex");
+    _arrived[side].Append(group);
+    return true;
+}
+
+bool Units::ReadCost(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    int value = 0;
+    if (!ReadHexCoord(in, x, y) || !(in >> value))
+        return Fail("entry cost");
+    _entry_cost[x][y] = static_cast<signed char>(value & ByteMask);
+    return true;
+}
+
+bool Units::ReadObjective(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    if (!ReadHexCoord(in, x, y))
+        return Fail("objective hex");
+    String word;
+    if (!(in >> word))
+        return Fail("objective value");
+    std::string text;
+    String owner_word;
+    const bool slash = std::strchr(word.Text(), '/') != nullptr && !HasBracket(word.Text());
+    if (IsNumber(word.Text()) || slash) {
+        text = word.Str();
+        in >> owner_word;
+    } else {
+        while (HasBracket(word.Text())) {
+            text += word.Str() + " ";
+            if (!(in >> word))
+                break;
+        }
+        if (!text.empty())
+            text.pop_back();
+        owner_word = word;
+    }
+    if (!in)
+        return Fail("objective owner");
+    const int owner = TextToInt(owner_word.Text());
+    if (!IsOwner(owner))
+        return Fail("objective owner");
+    Objective objective;
+    objective.Allocate(_last_turn);
+    if (!objective.ParseObjectiveValues(text.c_str(), _last_turn))
+        return Fail("objective value");
+    objective._owner = owner;
+    objective._spec = String(text);
+    const int next = PeekPastBlanks(in);
+    if (next != '\n' && next != std::char_traits<char>::eof()) {
+        for (int t = 0; t < _last_turn; ++t) {
+            if (!(in >> objective._owner_by_turn[t]) || !IsOwner(objective._owner_by_turn[t]))
+                return Fail("objective owner per turn");
+        }
+    }
+    _objectives[x][y] = std::move(objective);
+    return true;
+}
+
+bool Units::ReadSpotted(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    int side = -1;
+    int value = 0;
+    if (!ReadHexCoord(in, x, y))
+        return Fail("spotted hex");
+    if (_read_version >= SpottedSideVersion)
+        in >> side;
+    if (!(in >> value))
+        return Fail("spotted value");
+    if (IsSide(side)) {
+        _spotted[side][x][y] = value;
+    } else {
+        _spotted[0][x][y] = value;
+        _spotted[1][x][y] = value;
+    }
+    return true;
+}
+
+bool Units::ReadBodies(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    int men0 = 0;
+    int men1 = 0;
+    if (!ReadHexCoord(in, x, y) || !(in >> men0 >> men1))
+        return Fail("casualties");
+    _casualties[0][x][y] = men0;
+    _casualties[1][x][y] = men1;
+    return true;
+}
+
+bool Units::ReadBreastworks(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    DirectionSet sides;
+    if (!ReadHexCoord(in, x, y) || !(in >> sides))
+        return Fail("breastworks");
+    _breastworks[x][y] = sides;
+    return true;
+}
+
+bool Units::ReadBridge(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    DirectionSet sides;
+    int value = 0;
+    if (!ReadHexCoord(in, x, y) || !(in >> sides >> value))
+        return Fail("bridge");
+    if (_read_version < CountersVersion && !Scale(value, BridgePerPoint))
+        return Fail("bridge value");
+    _bridges[x][y]._sides = sides;
+    _bridges[x][y]._value = value;
+    return true;
+}
+
+bool Units::ReadListCounter(std::istream &in, HexStack &list)
+{
+    Counter counter;
+    // A listed counter without its item could never be scored or shown.
+    if (!counter.Read(in, _ob, _read_version >= Flags2Version) || counter._item == nullptr)
+        return Fail("listed counter");
+    list.Append(counter);
+    return true;
+}
+
+bool Units::ReadHexFlags(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    unsigned flags = 0;
+    if (!ReadHexCoord(in, x, y) || !(in >> flags))
+        return Fail("hex flags");
+    _hex_flags[x][y] = static_cast<int>(flags);
+    return true;
+}
+
+bool Units::ReadSource(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    int side = -1;
+    if (!ReadHexCoord(in, x, y) || !(in >> side) || !IsOwner(side))
+        return Fail("supply source");
+    _source[x][y] = side;
+    return true;
+}
+
+bool Units::ReadTrenchValue(std::istream &in)
+{
+    int x = 0;
+    int y = 0;
+    int value = 0;
+    if (!ReadHexCoord(in, x, y) || !(in >> value))
+        return Fail("trench value");
+    _trench_value[x][y] = value;
+    return true;
+}
+
+bool Units::ReadAllScripts(std::istream &in)
+{
+    XC_TRACE(TraceLevel);
+    int count = 0;
+    int index = 0;
+    if (!(in >> count >> index) || count < 1)
+        return Fail("script count");
+    if (index < 0 || index >= count)
+        return Fail("script index");
+    // Lists are added as they are read, so a count the file cannot back allocates nothing.
+    std::vector<AIScriptList> lists;
+    for (int i = 0; i < count; ++i) {
+        in >> std::ws;
+        const int first_line = CurrentLine(in);
+        AIScriptList list;
+        if (!list.Read(in, _ob))
+            return Fail("script list");
+        if (list._name.IsBlank()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "AI Script #%d", i + 1);
+            list._name = name;
+        }
+        for (const auto *node = list._entries.Head(); node != nullptr; node = node->_next) {
+            if (!IsOnMapOrNone(node->_value._script._hex))
+                return FailAtLine(in, first_line, "script hex");
+        }
+        lists.push_back(list);
+    }
+    // Entries for unknown items were dropped by design; that is no error of the file.
+    ForgetReadError(in);
+    _scripts = std::move(lists);
+    _script_count = count;
+    _script_index = index;
+    return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+void Units::WriteHeader(std::ostream &out) const
+{
+    out << CurrentVersion << '\n' << _scenario_title << '\n';
+    Phase::Write(out) << '\n';
+    for (int s = 0; s < 2; ++s)
+        out << _infantry_points[s] << ' ' << _cavalry_points[s] << ' ' << _artillery_points[s]
+            << ' ' << _gunboat_points[s] << ' ' << _wagon_points[s] << '\n';
+    out << _victory_levels[0] << ' ' << _victory_levels[1] << ' ' << _victory_levels[2] << ' '
+        << _victory_levels[3] << '\n';
+    out << _ai_posture[0] << ' ' << _ai_posture[1] << ' ' << (_army_plan ? 1 : 0) << ' '
+        << _advantage << ' ' << _options << ' ' << _weather << ' ' << (_alt_art ? 1 : 0) << '\n';
+    out << _artillery_ammo[0] << ' ' << _artillery_ammo[1] << '\n';
+    out << WrittenName(_map_file, MapsFolder) << '\n'
+        << WrittenName(_oob_file, OobsFolder) << '\n'
+        << WrittenName(_param_file, DataFolder) << '\n';
+    out << _lost_infantry[0] << ' ' << _lost_infantry[1] << ' ' << _lost_cavalry[0] << ' '
+        << _lost_cavalry[1] << ' ' << _lost_guns[0] << ' ' << _lost_guns[1] << ' '
+        << _lost_spiked_guns[0] << ' ' << _lost_spiked_guns[1] << ' ' << _lost_gunboats[0] << ' '
+        << _lost_gunboats[1] << ' ' << _lost_wagons[0] << ' ' << _lost_wagons[1] << '\n';
+    out << _adf_infantry[0] << ' ' << _adf_artillery[0] << ' ' << _adf_infantry[1] << ' '
+        << _adf_artillery[1] << '\n';
+}
+
+void Units::WriteObjective(std::ostream &out, int x, int y, int wx, int wy) const
+{
+    const Objective &objective = _objectives[x][y];
+    const int fixed = objective._value[0] != 0 ? objective._value[0] : objective._value[1];
+    out << ObjectiveSection << ' ' << wx << ' ' << wy << ' ';
+    if (fixed < 0)
+        out << fixed;
+    else if (!objective._spec.IsBlank())
+        out << objective._spec;
+    else if (objective._value[0] == objective._value[1])
+        out << objective._value[0];
+    else
+        out << objective._value[0] << '/' << objective._value[1];
+    out << ' ' << objective._owner;
+    if (objective._single == Objective::TwoValues) {
+        for (int t = 0; t < _last_turn; ++t) {
+            const bool recorded = t < static_cast<int>(objective._owner_by_turn.size());
+            out << ' ' << (recorded ? objective._owner_by_turn[t] : -1);
+        }
+    }
+    out << '\n';
+}
+
+void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int height,
+                          bool whole) const
+{
+    const int x_end = std::min(x0 + width, _width);
+    const int y_end = std::min(y0 + height, _height);
+    const auto each_hex = [&](auto write) {
+        for (int x = std::max(x0, 0); x < x_end; ++x) {
+            for (int y = std::max(y0, 0); y < y_end; ++y)
+                write(x, y, x - x0, y - y0);
+        }
+    };
+    each_hex([&](int x, int y, int wx, int wy) {
+        for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+            out << CounterSection << ' ';
+            node->_value.Write(out, _ob);
+            out << ' ' << wx << ' ' << wy << '\n';
+        }
+    });
+    if (whole) {
+        for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
+            out << ScheduledSection << ' ';
+            node->_value.Write(out, _ob);
+        }
+        for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
+            out << FallenSection << ' ';
+            node->_value.Write(out, _ob);
+            out << '\n';
+        }
+        for (const auto *node = _releases.Head(); node != nullptr; node = node->_next) {
+            out << ReleaseSection << ' ';
+            node->_value.Write(out, _ob);
+        }
+        for (int s = 0; s < 2; ++s) {
+            for (const auto *node = _arrived[s].Head(); node != nullptr; node = node->_next) {
+                out << ReinforceSection << ' ' << s << ' ';
+                node->_value.Write(out, _ob);
+            }
+        }
+        each_hex([&](int x, int y, int wx, int wy) {
+            if (_entry_cost[x][y] != 0)
+                out << CostSection << ' ' << wx << ' ' << wy << ' '
+                    << static_cast<int>(_entry_cost[x][y]) << '\n';
+        });
+    }
+    each_hex([&](int x, int y, int wx, int wy) {
+        if (_objectives[x][y]._owner != -1)
+            WriteObjective(out, x, y, wx, wy);
+    });
+    if (whole) {
+        each_hex([&](int x, int y, int wx, int wy) {
+            for (int s = 0; s < 2; ++s) {
+                if (_spotted[s][x][y] != 0)
+                    out << SpottedSection << ' ' << wx << ' ' << wy << ' ' << s << ' '
+                        << _spotted[s][x][y] << '\n';
+            }
+        });
+        each_hex([&](int x, int y, int wx, int wy) {
+            if (_casualties[0][x][y] != 0 || _casualties[1][x][y] != 0)
+                out << BodiesSection << ' ' << wx << ' ' << wy << ' ' << _casualties[0][x][y]
+                    << ' ' << _casualties[1][x][y] << '\n';
+        });
+    }
+    each_hex([&](int x, int y, int wx, int wy) {
+        if (!_breastworks[x][y].IsEmpty())
+            out << BreastworksSection << ' ' << wx << ' ' << wy << ' ' << _breastworks[x][y]
+                << '\n';
+    });
+    each_hex([&](int x, int y, int wx, int wy) {
+        if (HasBridge(x, y))
+            out << BridgeSection << ' ' << wx << ' ' << wy << ' ' << _bridges[x][y]._sides << ' '
+                << _bridges[x][y]._value << '\n';
+    });
+    if (whole) {
+        const auto write_list = [&](int code, const HexStack &list) {
+            for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
+                out << code << ' ';
+                node->_value.Write(out, _ob);
+                out << '\n';
+            }
+        };
+        write_list(ExitSection, _exited);
+        write_list(DeadSection, _dead);
+        write_list(SaveSection, _saved);
+    }
+    each_hex([&](int x, int y, int wx, int wy) {
+        if (_hex_flags[x][y] != 0)
+            out << HexFlagsSection << ' ' << wx << ' ' << wy << ' '
+                << static_cast<unsigned>(_hex_flags[x][y]) << '\n';
+    });
+    each_hex([&](int x, int y, int wx, int wy) {
+        if (_source[x][y] != -1)
+            out << SourceSection << ' ' << wx << ' ' << wy << ' ' << _source[x][y] << '\n';
+    });
+    if (whole) {
+        each_hex([&](int x, int y, int wx, int wy) {
+            if (_trench_value[x][y] != 0)
+                out << TrenchSection << ' ' << wx << ' ' << wy << ' ' << _trench_value[x][y]
+                    << '\n';
+        });
+    }
+    out << EndOfSections << '\n';
+}
+
+bool Units::Write(std::ostream &out) const
+{
+    XC_TRACE(TraceMain);
+    WriteHeader(out);
+    WriteSections(out, 0, 0, _width, _height, true);
+    out << _script_count << ' ' << _script_index << '\n';
+    for (const AIScriptList &list : _scripts)
+        list.Write(out, _ob, 0, 0);
+    return out.good();
+}
+
+bool Units::WriteRegion(std::ostream &out, int x0, int y0, int width, int height) const
+{
+    XC_TRACE(TraceLevel);
+    WriteHeader(out);
+    WriteSections(out, x0, y0, width, height, false);
+    out << _script_count << ' ' << _script_index << '\n';
+    const auto inside = [&](HexCoord hex) {
+        return hex._x >= x0 && hex._x < x0 + width && hex._y >= y0 && hex._y < y0 + height;
+    };
+    for (const AIScriptList &list : _scripts) {
+        AIScriptList region;
+        region._name = list._name;
+        for (const auto *node = list._entries.Head(); node != nullptr; node = node->_next) {
+            if (node->_value._script._hex.IsNone() || inside(node->_value._script._hex))
+                region._entries.Append(node->_value);
+        }
+        region.Write(out, _ob, x0, y0);
+    }
+    return out.good();
+}
+
+// ---------------------------------------------------------------- scenario files
+
+bool Units::ReadScenarioFile(const char *name)
+{
+    XC_TRACE(TraceMain);
+    const String path = GameFile(ScenariosFolder, name);
+    if (!FileExists(path.Text())) {
+        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
+        return false;
+    }
+    std::ifstream file(RealPath(path.Str()));
+    if (!file) {
+        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
+        return false;
+    }
+    CountingStreamBuffer counted(file.rdbuf());
+    std::istream in(&counted);
+    _read_error = false;
+    if (!ReadScenario(in)) {
+        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
+               path.Text(), counted.ReportLine());
+        return false;
+    }
+    return true;
+}

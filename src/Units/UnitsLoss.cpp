@@ -1,0 +1,403 @@
+// Losses of the Units layer: counting them, the loss part of the victory result, leader values,
+// ammunition pools, formation tallies, and the small pieces of state that peers exchange.
+
+#include "src/Units/Units.h"
+
+#include "common/addons/lib/Logging.h"
+#include "src/Base/Side.h"
+
+#include <istream>
+#include <ostream>
+
+namespace
+{
+constexpr int MenPerPoint = 25;
+constexpr int WagonStrengthPerPoint = 10;
+constexpr int PointsPerBoat = 10;
+constexpr double VictorySpanPerLeaderPoint = 15.0;
+constexpr int RatingWeight = 4;
+constexpr double ArmyFactor = 1.0;
+constexpr double CorpsFactor = 0.25;
+constexpr double DivisionFactor = 0.125;
+constexpr double BrigadeFactor = 0.0625;
+constexpr double LesserLeaderFactor = 0.5;
+constexpr double KilledFactor = 0.75;
+constexpr double WoundedFactor = 0.5;
+constexpr double CapturedFactor = 1.0;
+// A line break takes the place of the blank before every tenth counter of a hex.
+constexpr int CountersPerLine = 10;
+constexpr int SpottingPairVersion = 5;
+constexpr int BridgeVersion = 6;
+constexpr int TrenchVersion = 16;
+constexpr int Flags2Version = 19;
+
+bool IsCombatUnit(const Counter &counter)
+{
+    return counter._item != nullptr && counter._item->Type() == ItemUnit;
+}
+
+bool IsSide(int side)
+{
+    return side == 0 || side == 1;
+}
+
+double EchelonFactor(const Item *formation)
+{
+    if (formation == nullptr)
+        return ArmyFactor;
+    switch (formation->Type()) {
+    case ItemCorps:
+        return CorpsFactor;
+    case ItemDivision:
+        return DivisionFactor;
+    case ItemBrigade:
+        return BrigadeFactor;
+    default:
+        return ArmyFactor;
+    }
+}
+
+double FateFactor(int fate)
+{
+    switch (fate) {
+    case FallenWounded:
+        return WoundedFactor;
+    case FallenCaptured:
+        return CapturedFactor;
+    default:
+        return KilledFactor;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- counting losses
+
+void Units::AddLosses(const Item *item, int x, int y, int amount, bool spiked, bool whole_gunboat)
+{
+    XC_TRACE(TraceLevel);
+    if (item == nullptr || !IsSide(item->_side))
+        return;
+    const int s = item->_side;
+    switch (item->Type()) {
+    case ItemSupply:
+        _lost_wagons[s] += amount;
+        return;
+    case ItemGunboat:
+        _lost_guns[s] += amount;
+        if (whole_gunboat) {
+            _lost_gunboats[s] += 1;
+            _gunboat_points[s] += PointsPerBoat * item->Count();
+        }
+        return;
+    case ItemUnit:
+        break;
+    default:
+        return;
+    }
+    switch (item->Arm()) {
+    case ArmInfantry:
+        _lost_infantry[s] += amount;
+        break;
+    case ArmCavalry:
+        _lost_cavalry[s] += amount;
+        break;
+    case ArmArtillery:
+    case ArmHorseArtillery:
+        // Guns lost where the enemy stands are counted as abandoned, not here.
+        if (IsOnMap(x, y) && HexSide(x, y) == OtherSide(s))
+            return;
+        if (spiked)
+            _lost_spiked_guns[s] += amount;
+        else
+            _lost_guns[s] += amount;
+        break;
+    default:
+        return;
+    }
+    AddCasualties(amount, x, y, s);
+}
+
+void Units::EliminateUnits(int x, int y, const int *positions, int count)
+{
+    XC_TRACE(TraceLevel);
+    const std::vector<HexStack::Node *> nodes = Selection(x, y, positions, count);
+    for (const HexStack::Node *node : nodes) {
+        const Counter &counter = node->_value;
+        if (counter._item == nullptr)
+            continue;
+        const int type = counter._item->Type();
+        if (type != ItemUnit && type != ItemGunboat)
+            continue;
+        AddLosses(counter._item, x, y, counter._strength, counter.Has(CounterSpiked), false);
+        _dead.Append(counter);
+    }
+    HexStack &stack = _units[x][y];
+    for (HexStack::Node *node : nodes)
+        stack.Remove(node);
+}
+
+void Units::RemoveToDead(int x, int y, HexStack::Node *node)
+{
+    if (node == nullptr || !IsOnMap(x, y))
+        return;
+    _dead.Append(node->_value);
+    _units[x][y].Remove(node);
+}
+
+// ---------------------------------------------------------------- summary
+
+LossSummaryResult Units::LossSummary() const
+{
+    XC_TRACE(TraceLevel);
+    LossSummaryResult r;
+    for (int s = 0; s < 2; ++s) {
+        r._infantry_lost[s] = _lost_infantry[s];
+        r._cavalry_lost[s] = _lost_cavalry[s];
+        r._guns_lost[s] = _lost_guns[s] + _lost_spiked_guns[s];
+        r._gunboats_lost[s] = _lost_gunboats[s];
+        r._wagons_lost[s] = _lost_wagons[s];
+        r._infantry_points[s] = _infantry_points[s] * _lost_infantry[s] / MenPerPoint;
+        r._cavalry_points[s] = _cavalry_points[s] * _lost_cavalry[s] / MenPerPoint;
+        r._artillery_points[s] = _artillery_points[s] * _lost_guns[s] +
+                                 _artillery_points[s] * _lost_spiked_guns[s] / 2;
+        r._gunboat_points[s] = _gunboat_points[s];
+        r._wagon_points[s] = _wagon_points[s] * _lost_wagons[s] / WagonStrengthPerPoint;
+    }
+    // Guns left spiked or without crew in a hex their side no longer holds count as lost.
+    for (int x = 0; x < _width; ++x) {
+        for (int y = 0; y < _height; ++y) {
+            int abandoned = -1;
+            int holder = -1;
+            for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                const Counter &counter = node->_value;
+                if (!IsCombatUnit(counter))
+                    continue;
+                if (counter.Has(CounterSpiked | CounterUncrewed))
+                    abandoned = counter._item->_side;
+                else
+                    holder = counter._item->_side;
+            }
+            if (!IsSide(abandoned) || abandoned == holder)
+                continue;
+            for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                const Counter &counter = node->_value;
+                if (!IsCombatUnit(counter) || counter._item->_side != abandoned ||
+                    !counter.Has(CounterSpiked | CounterUncrewed))
+                    continue;
+                const int points = counter._strength * _artillery_points[abandoned];
+                r._artillery_points[abandoned] +=
+                    counter.Has(CounterSpiked) ? points / 2 : points;
+            }
+        }
+    }
+    if ((_options & OptionLeaderVictoryPoints) == 0)
+        return r;
+    for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
+        const Fallen &fallen = node->_value;
+        const Item *leader = fallen._leader._item;
+        if (fallen._hex.IsNone() || leader == nullptr || !IsSide(leader->_side))
+            continue;
+        r._leaders_lost[leader->_side] += 1;
+        r._leader_points[leader->_side] += FallenLeaderValue(fallen);
+    }
+    return r;
+}
+
+int Units::FallenLeaderValue(const Fallen &fallen) const
+{
+    const Counter &leader = fallen._leader;
+    if (leader._item == nullptr)
+        return 1;
+    const bool replacement = leader.Has(CounterReplacementLeader);
+    const int a = replacement ? 1 : leader._item->Strength();
+    const int b = leader.RatingOrOne();
+    double v = (_victory_levels[3] - _victory_levels[0]) / VictorySpanPerLeaderPoint +
+               RatingWeight * (a + b);
+    v *= EchelonFactor(leader.Formation());
+    const bool commands =
+        Item::IsCommander(leader._item) || leader.Has(CounterActingCommander);
+    if (replacement || !commands)
+        v *= LesserLeaderFactor;
+    v *= FateFactor(fallen._fate);
+    const int value = static_cast<int>(v);
+    return value < 1 ? 1 : value;
+}
+
+int Units::AmmoPerGun(int side) const
+{
+    if (!IsSide(side))
+        return 0;
+    long long guns = 0;
+    for (int x = 0; x < _width; ++x) {
+        for (int y = 0; y < _height; ++y) {
+            for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                const Counter &counter = node->_value;
+                if (counter._item != nullptr && counter._item->_side == side &&
+                    counter._item->HasGuns() && !counter.IsUncrewed())
+                    guns += counter._strength;
+            }
+        }
+    }
+    return guns <= 0 ? 0 : static_cast<int>(_artillery_ammo[side] / guns);
+}
+
+void Units::ConsumePool(int side, int amount)
+{
+    if (!IsSide(side))
+        return;
+    _artillery_ammo[side] -= amount;
+    if (_artillery_ammo[side] < 0)
+        _artillery_ammo[side] = 0;
+}
+
+void Units::TallyOrganizations(int strength_point)
+{
+    XC_TRACE(TraceLevel);
+    _organizations.Clear();
+    List<Item *> formations;
+    _ob.CollectFormations(formations);
+    for (const auto *node = formations.Head(); node != nullptr; node = node->_next)
+        _organizations.Append(Organization{static_cast<CompoundItem *>(node->_value), 0, 0});
+    for (int x = 0; x < _width; ++x) {
+        for (int y = 0; y < _height; ++y) {
+            for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                const Counter &counter = node->_value;
+                if (!IsCombatUnit(counter))
+                    continue;
+                const int arm = counter._item->Arm();
+                int contribution = counter._strength;
+                if (arm == ArmArtillery || arm == ArmHorseArtillery)
+                    contribution = counter.IsUncrewed() ? 0 : counter._strength * strength_point;
+                const bool shaken = counter.IsRouted() || counter.IsDisrupted();
+                for (auto *org = _organizations.Head(); org != nullptr; org = org->_next) {
+                    if (!Item::Contains(org->_value._formation, counter._item))
+                        continue;
+                    org->_value._strength += contribution;
+                    if (shaken)
+                        org->_value._routed_strength += contribution;
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- partial state
+
+void Units::WriteHexUnits(std::ostream &out, HexCoord hex) const
+{
+    const int x = hex._x;
+    const int y = hex._y;
+    if (!IsOnMap(x, y))
+        return;
+    const HexStack &stack = _units[x][y];
+    out << stack.Count();
+    int i = 0;
+    for (const auto *node = stack.Head(); node != nullptr; node = node->_next, ++i) {
+        out << (i > 0 && i % CountersPerLine == 0 ? '\n' : ' ');
+        node->_value.Write(out, _ob);
+    }
+    out << ' ' << _spotted[0][x][y] << ' ' << _spotted[1][x][y] << ' ' << _objectives[x][y]._owner
+        << ' ' << static_cast<int>(_entry_cost[x][y]) << ' ' << _casualties[0][x][y] << ' '
+        << _casualties[1][x][y] << ' ' << _breastworks[x][y];
+    if (_file_version > SpottingPairVersion)
+        out << ' ' << _bridges[x][y]._sides << ' ' << _bridges[x][y]._value;
+    out << ' ' << _trench_value[x][y];
+}
+
+void Units::ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting)
+{
+    XC_TRACE(TraceLevel);
+    const int x = hex._x;
+    const int y = hex._y;
+    if (!IsOnMap(x, y))
+        return;
+    HexStack &stack = _units[x][y];
+    stack.Clear();
+    int n = 0;
+    if (!(in >> n))
+        return;
+    for (int i = 0; i < n; ++i) {
+        Counter counter;
+        if (!counter.Read(in, _ob, _file_version >= Flags2Version) || counter._item == nullptr)
+            return;
+        stack.Append(counter);
+    }
+    int spotted0 = 0;
+    int spotted1 = 0;
+    if (!(in >> spotted0))
+        return;
+    if (_file_version < SpottingPairVersion)
+        spotted1 = spotted0;
+    else if (!(in >> spotted1))
+        return;
+    if (with_spotting) {
+        _spotted[0][x][y] = spotted0;
+        _spotted[1][x][y] = spotted1;
+    }
+    int value = 0;
+    if (in >> value && value >= -1 && value <= 1)
+        _objectives[x][y]._owner = value;
+    if (in >> value)
+        _entry_cost[x][y] = static_cast<signed char>(value);
+    if (in >> value)
+        _casualties[0][x][y] = value;
+    if (in >> value)
+        _casualties[1][x][y] = value;
+    DirectionSet sides;
+    if (in >> sides)
+        _breastworks[x][y] = sides;
+    if (_file_version >= BridgeVersion) {
+        if (in >> sides)
+            _bridges[x][y]._sides = sides;
+        if (in >> value)
+            _bridges[x][y]._value = value;
+    }
+    if (_file_version >= TrenchVersion && in >> value)
+        _trench_value[x][y] = value;
+}
+
+void Units::WriteFallenList(std::ostream &out) const
+{
+    out << _fallen.Count();
+    for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
+        out << '\n';
+        node->_value.Write(out, _ob);
+    }
+}
+
+void Units::ReadFallenList(std::istream &in)
+{
+    _fallen.Clear();
+    int count = 0;
+    if (!(in >> count))
+        return;
+    for (int i = 0; i < count; ++i) {
+        Fallen fallen;
+        if (!fallen.Read(in, _ob, _file_version))
+            return;
+        _fallen.Append(fallen);
+    }
+}
+
+void Units::WriteLossState(std::ostream &out) const
+{
+    out << _artillery_ammo[0] << ' ' << _artillery_ammo[1] << ' ' << _lost_infantry[0] << ' '
+        << _lost_infantry[1] << ' ' << _lost_cavalry[0] << ' ' << _lost_cavalry[1] << ' '
+        << _lost_guns[0] << ' ' << _lost_guns[1] << ' ' << _lost_spiked_guns[0] << ' '
+        << _lost_spiked_guns[1] << ' ' << _lost_gunboats[0] << ' ' << _lost_gunboats[1] << ' '
+        << _lost_wagons[0] << ' ' << _lost_wagons[1];
+}
+
+void Units::ReadLossState(std::istream &in)
+{
+    int ammo0 = 0;
+    int ammo1 = 0;
+    if (!(in >> ammo0 >> ammo1))
+        return;
+    _artillery_ammo = {ammo0, ammo1};
+    const bool flagged = _read_error;
+    // The battle file's loss reader, which changes nothing unless all of it reads.
+    if (!ReadLosses(in))
+        _read_error = flagged;
+}
