@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <string>
 
-namespace
-{
+namespace {
 constexpr int LeaderLogLevel = 3;
 
 // Rows of the command distances.
@@ -20,8 +19,7 @@ constexpr int ArmyDistance = 3;
 int Distance(const Count &engine, const Item *formation, int row)
 {
     int range = engine._pdata._command_distance[row][formation->_side == 1 ? 1 : 0];
-    if (formation->IsAllCavalry())
-        range *= 3;
+    if (formation->IsAllCavalry()) range *= 3;
     return range;
 }
 
@@ -43,16 +41,14 @@ int CommandStrength(const Count &engine, const Counter &counter)
         strength = counter._item->Strength();
     else if (HasGuns(counter))
         strength = counter.RatingOrOne();
-    if (engine.IsNight())
-        --strength;
+    if (engine.IsNight()) --strength;
     return strength;
 }
 
 int SuperiorRange(const Count &engine, const Counter &leader)
 {
     const Item *formation = leader.Formation();
-    if (formation == nullptr)
-        return 0;
+    if (formation == nullptr) return 0;
     switch (formation->Type()) {
     case ItemCorps:
         return Distance(engine, formation, ArmyDistance);
@@ -67,11 +63,9 @@ int SuperiorRange(const Count &engine, const Counter &leader)
 
 int CommandRange(const Count &engine, const Counter &counter, bool force)
 {
-    if (!force && !counter.IsCommandingLeader())
-        return 0;
+    if (!force && !counter.IsCommandingLeader()) return 0;
     const Item *formation = counter.Formation();
-    if (formation == nullptr)
-        return 0;
+    if (formation == nullptr) return 0;
     switch (formation->Type()) {
     case ItemArmy:
         return Distance(engine, formation, ArmyDistance);
@@ -92,23 +86,20 @@ void CheckListMake(Count &engine, CommandCheckList &list)
     const int side = engine.CurrentSide();
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
-            if (engine.HexSide(x, y) != side)
-                continue;
+            if (engine.HexSide(x, y) != side) continue;
             for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next) {
                 Counter &counter = node->_value;
-                if (!counter.IsLeader())
-                    continue;
+                if (!counter.IsLeader()) continue;
                 counter.ClearFlags(CounterDisrupted);
                 counter._flags2 &= ~CounterTemporaryDisruption;
-                const bool commands = Item::IsCommander(counter._item) ||
-                                      counter.Has(CounterReplacementLeader | CounterActingCommander);
-                if (commands)
-                    list.Append(CommandCheckEntry{&counter, HexCoord(x, y), nullptr});
+                const bool commands =
+                    Item::IsCommander(counter._item) ||
+                    counter.Has(CounterReplacementLeader | CounterActingCommander);
+                if (commands) list.Append(CommandCheckEntry{&counter, HexCoord(x, y), nullptr});
                 if (_loglevel > LeaderLogLevel)
                     XC_DETAIL("turn %d, leader %s, modified command rating %c, nominal command "
                               "rating %c, %s to check list",
-                              engine.Turn(), counter.Name().Text(),
-                              RatingLetter(counter._strength),
+                              engine.Turn(), counter.Name().Text(), RatingLetter(counter._strength),
                               RatingLetter(CommandStrength(engine, counter)),
                               commands ? "appended" : "not appended");
             }
@@ -123,10 +114,8 @@ void CheckListReports(CommandCheckList &list)
         const Item *best = nullptr;
         for (auto *other = list.Head(); other != nullptr; other = other->_next) {
             const Item *formation = other->_value._leader->Formation();
-            if (formation == own || !Item::Contains(formation, own))
-                continue;
-            if (best == nullptr || Item::Contains(best, formation))
-                best = formation;
+            if (formation == own || !Item::Contains(formation, own)) continue;
+            if (best == nullptr || Item::Contains(best, formation)) best = formation;
         }
         entry->_value._superior = best;
     }
@@ -142,8 +131,7 @@ int AssignModifier(const Count &engine, Counter &leader, int modifier)
     const int roll = Dice(6);
     const bool passed = rating >= roll;
     const int result = passed ? given + 1 : 0;
-    if (!passed)
-        leader.SetFlags(CounterDisrupted);
+    if (!passed) leader.SetFlags(CounterDisrupted);
     if (_loglevel > LeaderLogLevel)
         XC_DETAIL("turn %d, leader %s, modified command rating %c, nominal command rating %c, "
                   "modifier %d, old strength %d, new strength %d, command check %s, return value "
@@ -153,13 +141,12 @@ int AssignModifier(const Count &engine, Counter &leader, int modifier)
     return result;
 }
 
-void CheckListPass(const Count &engine, CommandCheckList &list, const Item *superior,
-                   int modifier, HexCoord superior_hex)
+void CheckListPass(const Count &engine, CommandCheckList &list, const Item *superior, int modifier,
+                   HexCoord superior_hex)
 {
     for (auto *node = list.Head(); node != nullptr; node = node->_next) {
         CommandCheckEntry &entry = node->_value;
-        if (entry._superior != superior)
-            continue;
+        if (entry._superior != superior) continue;
         Counter &leader = *entry._leader;
         const int range = SuperiorRange(engine, leader);
         const int distance = HexDistance(entry._hex, superior_hex);
@@ -172,8 +159,7 @@ void CheckListPass(const Count &engine, CommandCheckList &list, const Item *supe
         }
         const int passed_on = AssignModifier(engine, leader, given);
         const Item *own = leader.Formation();
-        if (own != superior)
-            CheckListPass(engine, list, own, passed_on, entry._hex);
+        if (own != superior) CheckListPass(engine, list, own, passed_on, entry._hex);
     }
 }
 
@@ -184,8 +170,7 @@ void CommandUpdate(Count &engine, CommandCheckList &list)
     CheckListPass(engine, list, nullptr, 0, HexCoord(0, 0));
 }
 
-int LeaderModifier(const Count &engine, const CommandCheckList &list, Counter &unit,
-                   HexCoord hex)
+int LeaderModifier(const Count &engine, const CommandCheckList &list, Counter &unit, HexCoord hex)
 {
     const CommandCheckEntry *commander = nullptr;
     for (auto *node = list.Head(); node != nullptr; node = node->_next) {
@@ -204,8 +189,7 @@ int LeaderModifier(const Count &engine, const CommandCheckList &list, Counter &u
         return 0;
     }
     unit.ClearFlags(CounterDetached);
-    if (HasGuns(unit) || commander->_leader->IsDisrupted())
-        return 0;
+    if (HasGuns(unit) || commander->_leader->IsDisrupted()) return 0;
     return commander->_leader->_strength;
 }
 
@@ -216,19 +200,16 @@ String CheckUnits(Count &engine, const CommandCheckList &list, List<HexCoord> &h
     const int side = engine.CurrentSide();
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
-            if (engine.HexSide(x, y) != side)
-                continue;
+            if (engine.HexSide(x, y) != side) continue;
             bool changed = false;
             for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next) {
                 Counter &unit = node->_value;
-                if (unit._item == nullptr || unit._item->Type() != ItemUnit)
-                    continue;
+                if (unit._item == nullptr || unit._item->Type() != ItemUnit) continue;
                 const int modifier = LeaderModifier(engine, list, unit, HexCoord(x, y));
                 if (_loglevel > LeaderLogLevel)
                     XC_DETAIL("turn %d, unit %s, leader modifier %d", engine.Turn(),
                               unit.Name().Text(), modifier);
-                if (!unit.IsDisrupted())
-                    continue;
+                if (!unit.IsDisrupted()) continue;
                 ++examined;
                 bool recovers = false;
                 if (unit.Has2(CounterTemporaryDisruption))
@@ -241,12 +222,10 @@ String CheckUnits(Count &engine, const CommandCheckList &list, List<HexCoord> &h
                     changed = true;
                 }
             }
-            if (changed)
-                hexes.Append(HexCoord(x, y));
+            if (changed) hexes.Append(HexCoord(x, y));
         }
     }
-    if (examined == 0)
-        return String();
+    if (examined == 0) return String();
     return String("***** " + std::to_string(undisrupted) + " units undisrupted out of " +
                   std::to_string(examined) + " units checked *****\n");
 }

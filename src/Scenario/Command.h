@@ -48,14 +48,13 @@ void CheckListReports(CommandCheckList &list);
 // Answers the modifier for his subordinates: 0 after a failure, else the given one + 1.
 int AssignModifier(const Count &engine, Counter &leader, int modifier);
 // Checks the leaders under `superior` (none: the top ones), recursively downward.
-void CheckListPass(const Count &engine, CommandCheckList &list, const Item *superior,
-                   int modifier, HexCoord superior_hex);
+void CheckListPass(const Count &engine, CommandCheckList &list, const Item *superior, int modifier,
+                   HexCoord superior_hex);
 // Rebuilds the list and checks every leader of the side to move.
 void CommandUpdate(Count &engine, CommandCheckList &list);
 // The modifier the unit's commander gives it; marks the unit detached when he is out of range or
 // missing.
-int LeaderModifier(const Count &engine, const CommandCheckList &list, Counter &unit,
-                   HexCoord hex);
+int LeaderModifier(const Count &engine, const CommandCheckList &list, Counter &unit, HexCoord hex);
 // Recovery from disruption of the side's combat units; the report, empty when none was disrupted.
 String CheckUnits(Count &engine, const CommandCheckList &list, List<HexCoord> &hexes);
 // The whole step: the leaders' checks, then the units'.

@@ -8,8 +8,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int RoadLayerList[] = {LayerRoad, LayerTrail, LayerPike, LayerRail};
 
 bool HasGuns(const Counter &counter)
@@ -19,12 +18,10 @@ bool HasGuns(const Counter &counter)
 
 void Connect(const Move &engine, IsolationReport &report, Counter &counter)
 {
-    if (counter.Has(CounterIsolated))
-        report._changed = true;
+    if (counter.Has(CounterIsolated)) report._changed = true;
     counter.ClearFlags(CounterIsolated);
     const int side = counter._item != nullptr ? counter._item->_side : -1;
-    if (!HasGuns(counter) || side < 0 || side > 1 || engine._artillery_ammo[side] == 0)
-        return;
+    if (!HasGuns(counter) || side < 0 || side > 1 || engine._artillery_ammo[side] == 0) return;
     // One step a check: out of ammunition becomes low, low becomes normal.
     if (counter.Has(CounterLowAmmo))
         counter.ClearFlags(CounterLowAmmo);
@@ -37,42 +34,33 @@ void Connect(const Move &engine, IsolationReport &report, Counter &counter)
 
 bool IsIsolationSource(const Move &engine, int x, int y)
 {
-    if (x == 0 || y == 0 || x == engine.Width() - 1 || y == engine.Height() - 1)
-        return true;
-    if (engine.Terrain(x, y) == TerrainBlocked)
-        return true;
+    if (x == 0 || y == 0 || x == engine.Width() - 1 || y == engine.Height() - 1) return true;
+    if (engine.Terrain(x, y) == TerrainBlocked) return true;
     return engine._source[x][y] == engine.CurrentSide();
 }
 
 bool IsIsolationPassable(const Move &engine, int x, int y)
 {
     const int side = engine.CurrentSide();
-    if (engine.HexSide(x, y) == side)
-        return true;
-    if (engine.InEnemyZoc(x, y))
-        return false;
+    if (engine.HexSide(x, y) == side) return true;
+    if (engine.InEnemyZoc(x, y)) return false;
     return engine.HexSide(x, y) != OtherSide(side);
 }
 
 bool IsolationCrossingOpen(const Move &engine, HexCoord from, HexCoord to)
 {
     if (engine.Terrain(to._x, to._y) == TerrainWater) {
-        if (engine.SideFeature(to._x, to._y, LayerTrail).Value() & DirectionAll)
-            return true;
-        const int required = (engine._options & OptionBridgeRules) != 0
-                                 ? engine._pdata._bridge_maximum / 4
-                                 : 1;
+        if (engine.SideFeature(to._x, to._y, LayerTrail).Value() & DirectionAll) return true;
+        const int required =
+            (engine._options & OptionBridgeRules) != 0 ? engine._pdata._bridge_maximum / 4 : 1;
         return engine.BridgeCrossing(from._x, from._y, to._x, to._y, required);
     }
     DirectionSet direction;
     direction.FromNeighbour(from._x, from._y, to._x, to._y);
-    if (!direction.IsValid())
-        return false;
-    if (!engine.SideFeature(from._x, from._y, LayerCreek).Contains(direction))
-        return true;
+    if (!direction.IsValid()) return false;
+    if (!engine.SideFeature(from._x, from._y, LayerCreek).Contains(direction)) return true;
     for (int layer : RoadLayerList) {
-        if (engine.SideFeature(from._x, from._y, layer).Contains(direction))
-            return true;
+        if (engine.SideFeature(from._x, from._y, layer).Contains(direction)) return true;
     }
     return false;
 }
@@ -99,8 +87,7 @@ void IsolationFloodFill(const Move &engine, IsolationGrid &grid, HexCoord start)
         top._next <<= 1;
         const HexCoord current = top._hex;
         HexCoord n;
-        if (!engine.Neighbour(DirectionSet(bit), current._x, current._y, n))
-            continue;
+        if (!engine.Neighbour(DirectionSet(bit), current._x, current._y, n)) continue;
         if (grid(n._x, n._y) != 0 || !IsolationCrossingOpen(engine, current, n) ||
             !IsIsolationPassable(engine, n._x, n._y))
             continue;
@@ -112,8 +99,8 @@ void IsolationFloodFill(const Move &engine, IsolationGrid &grid, HexCoord start)
 String IsolateHex(Move &engine, const IsolationGrid &grid, IsolationReport &report, int x, int y)
 {
     String text;
-    const bool connected = grid(x, y) != 0 ||
-                           (engine.Terrain(x, y) == TerrainWater && !engine.HasBridge(x, y));
+    const bool connected =
+        grid(x, y) != 0 || (engine.Terrain(x, y) == TerrainWater && !engine.HasBridge(x, y));
     for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next) {
         Counter &counter = node->_value;
         const bool gunboat = counter._item != nullptr && counter._item->Type() == ItemGunboat;
@@ -121,8 +108,7 @@ String IsolateHex(Move &engine, const IsolationGrid &grid, IsolationReport &repo
             Connect(engine, report, counter);
             continue;
         }
-        if (!counter.Has(CounterIsolated))
-            report._changed = true;
+        if (!counter.Has(CounterIsolated)) report._changed = true;
         counter.SetFlags(CounterIsolated);
         ++report._count;
         if (report._count <= IsolationNamedUnits)
@@ -149,15 +135,12 @@ String CheckIsolation(Move &engine, IsolationGrid &grid, List<HexCoord> &hexes)
     const int side = engine.CurrentSide();
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
-            if (engine.HexSide(x, y) != side)
-                continue;
+            if (engine.HexSide(x, y) != side) continue;
             report._changed = false;
             text += IsolateHex(engine, grid, report, x, y);
-            if (report._changed)
-                hexes.Append(HexCoord(x, y));
+            if (report._changed) hexes.Append(HexCoord(x, y));
         }
     }
-    if (text.IsEmpty())
-        return text;
+    if (text.IsEmpty()) return text;
     return String("***** The following units are isolated *****\n") + text;
 }

@@ -10,8 +10,7 @@
 #include <array>
 #include <string>
 
-namespace
-{
+namespace {
 // Bridge repair and the share of a unit's strength are counted in percent.
 constexpr int PercentBase = 100;
 // Trench work: every started hundred men adds one point.
@@ -37,8 +36,7 @@ int SideIndex(int side)
 // The entries of a script list, or none for an index out of range.
 const AIScriptList *ScriptList(const Units &units, int index)
 {
-    if (index < 0 || index >= static_cast<int>(units._scripts.size()))
-        return nullptr;
+    if (index < 0 || index >= static_cast<int>(units._scripts.size())) return nullptr;
     return &units._scripts[static_cast<size_t>(index)];
 }
 } // namespace
@@ -49,8 +47,7 @@ int InitialWeather(const Pdata &pdata, const Date &now)
 {
     int weather = 0;
     for (auto *node = pdata._weather_list.Head(); node != nullptr; node = node->_next) {
-        if (!DateNotAfter(node->_value._date, now))
-            break;
+        if (!DateNotAfter(node->_value._date, now)) break;
         ++weather;
     }
     return weather;
@@ -63,8 +60,7 @@ int UpdateWeather(const Pdata &pdata, int weather, const Date &now)
     for (int i = weather + 1; i <= count; ++i) {
         // A draw for every later entry, due or not, so that the sequence of draws is fixed.
         const int roll = Dice(100, true);
-        if (DateNotAfter(pdata.WeatherDate(i), now) && pdata.WeatherChance(i) >= roll)
-            current = i;
+        if (DateNotAfter(pdata.WeatherDate(i), now) && pdata.WeatherChance(i) >= roll) current = i;
     }
     return current;
 }
@@ -81,8 +77,7 @@ int ObjectivePoints(const Units &units, int first_side)
     for (int x = 0; x < units.Width(); ++x) {
         for (int y = 0; y < units.Height(); ++y) {
             const Objective &objective = units._objectives[x][y];
-            if (!objective.IsObjective())
-                continue;
+            if (!objective.IsObjective()) continue;
             if (IsNumber(objective._spec.Text())) {
                 const int v = objective._value[a];
                 if (v < 0)
@@ -118,8 +113,7 @@ void SetSides(Units &units)
     for (int x = 0; x < units.Width(); ++x) {
         for (int y = 0; y < units.Height(); ++y) {
             Objective &objective = units._objectives[x][y];
-            if (!objective.IsObjective() || objective._ai_made != 0)
-                continue;
+            if (!objective.IsObjective() || objective._ai_made != 0) continue;
             // The record holds one place per turn of the scenario; a turn past it has none.
             if (turn >= 1 && turn <= static_cast<int>(objective._owner_by_turn.size()))
                 objective._owner_by_turn[static_cast<size_t>(turn - 1)] = objective._owner;
@@ -149,14 +143,10 @@ int VictoryScore(const Units &units, int first_side)
 
 int VictoryLevel(int score, const std::array<int, 4> &levels)
 {
-    if (score <= levels[0])
-        return MajorDefeat;
-    if (score <= levels[1])
-        return MinorDefeat;
-    if (score >= levels[3])
-        return MajorVictory;
-    if (score >= levels[2])
-        return MinorVictory;
+    if (score <= levels[0]) return MajorDefeat;
+    if (score <= levels[1]) return MinorDefeat;
+    if (score >= levels[3]) return MajorVictory;
+    if (score >= levels[2]) return MinorVictory;
     return Draw;
 }
 
@@ -164,15 +154,13 @@ const char *VictoryLevelName(int level)
 {
     static const char *const names[] = {"Major Defeat", "Minor Defeat", "Draw", "Minor Victory",
                                         "Major Victory"};
-    if (level < MajorDefeat || level > MajorVictory)
-        return "Draw";
+    if (level < MajorDefeat || level > MajorVictory) return "Draw";
     return names[level];
 }
 
 String SideVictoryText(int side, int level)
 {
-    if (level == Draw)
-        return String("Draw");
+    if (level == Draw) return String("Draw");
     return String(side == 1 ? "Confederate " : "Union ") + VictoryLevelName(level);
 }
 
@@ -186,18 +174,15 @@ String BuildWorks(Count &engine, List<HexCoord> &hexes)
     const int side = engine.CurrentSide();
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
-            if (engine.HexSide(x, y) != side)
-                continue;
-            if (BuildBreastworks(engine, x, y, breastworks) ||
-                DigTrenches(engine, x, y, trenches))
+            if (engine.HexSide(x, y) != side) continue;
+            if (BuildBreastworks(engine, x, y, breastworks) || DigTrenches(engine, x, y, trenches))
                 hexes.Append(HexCoord(x, y));
         }
     }
     String report;
     if (!breastworks.IsEmpty())
         report = String("**** Units constructed breastworks ****\n") + breastworks;
-    if (!trenches.IsEmpty())
-        report += String("**** Hexes with new trenches ****\n") + trenches;
+    if (!trenches.IsEmpty()) report += String("**** Hexes with new trenches ****\n") + trenches;
     return report;
 }
 
@@ -206,8 +191,7 @@ bool BuildBreastworks(Count &engine, int x, int y, String &text)
     std::array<int, 6> sums{};
     for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next) {
         const Counter &counter = node->_value;
-        if (!counter.Has(CounterBuildingWorks) || counter.IsColumn())
-            continue;
+        if (!counter.Has(CounterBuildingWorks) || counter.IsColumn()) continue;
         const int index = DirectionIndex(counter._facing);
         if (index >= 0 && index < 6)
             sums[static_cast<size_t>(index)] += engine.EffectiveStrength(counter);
@@ -216,13 +200,11 @@ bool BuildBreastworks(Count &engine, int x, int y, String &text)
     const Pdata &pdata = engine._pdata;
     for (int index = 0; index < 6; ++index) {
         const int sum = sums[static_cast<size_t>(index)];
-        if (sum == 0)
-            continue;
-        const double chance = (pdata._breastworks_building / 100.0) *
-                              (sum / (pdata._max_stacking / 3.0));
+        if (sum == 0) continue;
+        const double chance =
+            (pdata._breastworks_building / 100.0) * (sum / (pdata._max_stacking / 3.0));
         const long double roll = RandomFraction();
-        if (chance < roll)
-            continue;
+        if (chance < roll) continue;
         const DirectionSet direction = DirectionFromIndex(index);
         engine.AddBreastworks(x, y, direction);
         StopBuilding(engine, x, y, direction.Value());
@@ -235,16 +217,14 @@ bool BuildBreastworks(Count &engine, int x, int y, String &text)
 bool DigTrenches(Count &engine, int x, int y, String &text)
 {
     const HexStack &stack = engine._units[x][y];
-    if (stack.IsEmpty())
-        return false;
+    if (stack.IsEmpty()) return false;
     int sum = 0;
     for (auto *node = stack.Head(); node != nullptr; node = node->_next) {
         const Counter &counter = node->_value;
         if (counter.Has(CounterBuildingWorks) && counter.IsColumn())
             sum += (engine.EffectiveStrength(counter) + TrenchMen - 1) / TrenchMen;
     }
-    if (sum == 0)
-        return false;
+    if (sum == 0) return false;
     engine.SetTrenchValue(x, y, engine.TrenchValue(x, y) + sum);
     if (engine.TrenchValue(x, y) >= engine._pdata._trench_construction) {
         engine.SetHexFlags(x, y, HexTrench);
@@ -259,8 +239,7 @@ void StopBuilding(Count &engine, int x, int y, int direction)
 {
     for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next) {
         Counter &counter = node->_value;
-        if (!counter.Has(CounterBuildingWorks))
-            continue;
+        if (!counter.Has(CounterBuildingWorks)) continue;
         const bool digger = counter.IsColumn();
         if ((!digger && counter._facing.Value() == direction) ||
             (digger && direction == DirectionNone))
@@ -275,12 +254,10 @@ String RepairBridges(Count &engine, List<HexCoord> &hexes)
     const int side = engine.CurrentSide();
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
-            if (engine.HexSide(x, y) == side)
-                text += RepairBridgesInHex(engine, x, y, hexes);
+            if (engine.HexSide(x, y) == side) text += RepairBridgesInHex(engine, x, y, hexes);
         }
     }
-    if (text.IsEmpty())
-        return text;
+    if (text.IsEmpty()) return text;
     return String("**** Units repairing bridges ****\n") + text;
 }
 
@@ -291,8 +268,7 @@ String RepairBridgesInHex(Count &engine, int x, int y, List<HexCoord> &hexes)
     const int enemy = OtherSide(engine.HexSide(x, y));
     for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next) {
         Counter &counter = node->_value;
-        if (!counter.Has(CounterRepairingBridge))
-            continue;
+        if (!counter.Has(CounterRepairingBridge)) continue;
         HexCoord n;
         if (!engine.Neighbour(counter._facing, x, y, n)) {
             counter.ClearFlags(CounterRepairingBridge);
@@ -302,8 +278,7 @@ String RepairBridgesInHex(Count &engine, int x, int y, List<HexCoord> &hexes)
         if (counter.IsRouted() || counter.IsDisrupted() || engine.HexSide(n._x, n._y) == enemy)
             continue;
         int increment = pdata._bridge_repair * counter._strength / PercentBase;
-        if (increment == 0)
-            increment = 1;
+        if (increment == 0) increment = 1;
         int value = engine._bridges[n._x][n._y]._value + increment;
         if (value >= pdata._bridge_maximum) {
             value = pdata._bridge_maximum;
@@ -324,12 +299,10 @@ void ReserveScheduledAmmo(Count &engine)
     for (auto *entry = engine._scheduled.Head(); entry != nullptr; entry = entry->_next) {
         for (auto *node = entry->_value._units.Head(); node != nullptr; node = node->_next) {
             const Counter &counter = node->_value;
-            if (!HasGuns(counter))
-                continue;
+            if (!HasGuns(counter)) continue;
             const int side = SideIndex(counter._item->_side);
             int amount = engine._pdata._artillery_resupply[static_cast<size_t>(side)];
-            if ((engine._options & AmmoPerGunRule) != 0)
-                amount *= counter._strength;
+            if ((engine._options & AmmoPerGunRule) != 0) amount *= counter._strength;
             int &pool = engine._artillery_ammo[static_cast<size_t>(side)];
             pool = std::max(0, pool - amount);
         }
@@ -355,8 +328,7 @@ String ConditionText(const Count &engine, int visibility)
 
 String Title(const Count &engine)
 {
-    if (!engine._scenario_title.IsEmpty())
-        return engine._scenario_title;
+    if (!engine._scenario_title.IsEmpty()) return engine._scenario_title;
     return engine._pdata._param_title;
 }
 
@@ -364,20 +336,16 @@ String Title(const Count &engine)
 
 HexCoord CursorForward(HexCoord hex, int width, int height)
 {
-    if (hex._y + 1 < height)
-        return HexCoord(hex._x, hex._y + 1);
-    if (hex._x + 1 < width)
-        return HexCoord(hex._x + 1, 0);
+    if (hex._y + 1 < height) return HexCoord(hex._x, hex._y + 1);
+    if (hex._x + 1 < width) return HexCoord(hex._x + 1, 0);
     return HexCoord();
 }
 
 HexCoord CursorBackward(HexCoord hex, int width, int height)
 {
     (void)width;
-    if (hex._y > 0)
-        return HexCoord(hex._x, hex._y - 1);
-    if (hex._x > 0)
-        return HexCoord(hex._x - 1, height - 1);
+    if (hex._y > 0) return HexCoord(hex._x, hex._y - 1);
+    if (hex._x > 0) return HexCoord(hex._x - 1, height - 1);
     return HexCoord();
 }
 
@@ -388,24 +356,21 @@ HexCoord ForcesCentre(const Units &units, const Item *formation)
     long count = 0;
     for (int x = 0; x < units.Width(); ++x) {
         for (int y = 0; y < units.Height(); ++y) {
-            if (!units.HexShowsUnits(x, y))
-                continue;
+            if (!units.HexShowsUnits(x, y)) continue;
             bool holds = formation == nullptr;
             for (auto *node = units._units[x][y].Head(); node != nullptr && !holds;
                  node = node->_next) {
                 const Counter &counter = node->_value;
-                holds = counter._item == formation ||
-                        Item::Contains(formation, counter.Formation());
+                holds =
+                    counter._item == formation || Item::Contains(formation, counter.Formation());
             }
-            if (!holds)
-                continue;
+            if (!holds) continue;
             sum_x += x;
             sum_y += y;
             ++count;
         }
     }
-    if (count == 0)
-        return formation != nullptr ? HexCoord() : HexCoord(0, 0);
+    if (count == 0) return formation != nullptr ? HexCoord() : HexCoord(0, 0);
     const HexCoord centre(static_cast<int>(sum_x / count), static_cast<int>(sum_y / count));
     if (formation == nullptr && units.HexShowsUnits(centre._x, centre._y)) {
         for (int bit = DirectionUp; bit < DirectionNone; bit <<= 1) {
@@ -421,26 +386,22 @@ HexCoord ForcesCentre(const Units &units, const Item *formation)
 void ScriptBounds(const Units &units, int index, List<BoundingHex> &boxes)
 {
     const AIScriptList *list = ScriptList(units, index);
-    if (list == nullptr)
-        return;
+    if (list == nullptr) return;
     for (auto *entry = list->_entries.Head(); entry != nullptr; entry = entry->_next) {
         const Item *formation = entry->_value._script._item;
         bool present = false;
         for (auto *box = boxes.Head(); box != nullptr && !present; box = box->_next)
             present = box->_value._key == formation;
-        if (!present)
-            boxes.Append(BoundingHex(formation));
+        if (!present) boxes.Append(BoundingHex(formation));
     }
 }
 
-namespace
-{
+namespace {
 void ExtendBoxes(List<BoundingHex> &boxes, const Counter &counter, int x, int y)
 {
     for (auto *box = boxes.Head(); box != nullptr; box = box->_next) {
         const auto *formation = static_cast<const Item *>(box->_value._key);
-        if (!Item::Contains(formation, counter._item))
-            continue;
+        if (!Item::Contains(formation, counter._item)) continue;
         if (counter.IsCommandingLeader())
             box->_value.Extend(x, y);
         else
@@ -467,10 +428,8 @@ void ScriptDisplayLists(const Units &units, List<BoundingHex> &boxes)
 HexCoord OrderHex(const Item *formation, const List<BoundingHex> &boxes)
 {
     for (auto *box = boxes.Head(); box != nullptr; box = box->_next) {
-        if (box->_value._key != formation)
-            continue;
-        if (box->_value._last_hex != HexCoord())
-            return box->_value._last_hex;
+        if (box->_value._key != formation) continue;
+        if (box->_value._last_hex != HexCoord()) return box->_value._last_hex;
         const BoundingBox &b = box->_value._box;
         return HexCoord((b._x_min + b._x_max) / 2, (b._y_min + b._y_max) / 2);
     }
@@ -480,8 +439,7 @@ HexCoord OrderHex(const Item *formation, const List<BoundingHex> &boxes)
 HexCoord ScriptObjective(const Units &units, int index, const Item *formation, const Date &date)
 {
     const AIScriptList *list = ScriptList(units, index);
-    if (list == nullptr)
-        return HexCoord();
+    if (list == nullptr) return HexCoord();
     // Entries dated before the default date are never taken.
     Date latest;
     HexCoord hex;
@@ -502,8 +460,7 @@ Date ScriptDate(const Units &units, int index, const Item *formation, const Date
 {
     Date earliest(1870, 1, 1, 12, 0);
     const AIScriptList *list = ScriptList(units, index);
-    if (list == nullptr)
-        return earliest;
+    if (list == nullptr) return earliest;
     for (auto *entry = list->_entries.Head(); entry != nullptr; entry = entry->_next) {
         const AIScript &script = entry->_value._script;
         if (Item::Contains(script._item, formation) && DateBefore(date, script._date) &&

@@ -6,8 +6,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 bool IsWagon(const Counter &counter)
 {
@@ -39,24 +38,19 @@ int AmmoNeeded(const Counter &counter)
 bool HasWagonWith(const Units &units, int x, int y, int need)
 {
     for (auto *node = units._units[x][y].Head(); node != nullptr; node = node->_next) {
-        if (IsWagon(node->_value) && node->_value._strength >= need)
-            return true;
+        if (IsWagon(node->_value) && node->_value._strength >= need) return true;
     }
     return false;
 }
 
 bool SupplyReach(const Units &units, SupplyGrid &grid, HexCoord h, int d, int enemy)
 {
-    if (grid(h._x, h._y) != SupplyUnreached)
-        return false;
-    if (units.HexSide(h._x, h._y) == enemy || NextToSide(units, h, enemy))
-        return false;
+    if (grid(h._x, h._y) != SupplyUnreached) return false;
+    if (units.HexSide(h._x, h._y) == enemy || NextToSide(units, h, enemy)) return false;
     for (int bit = DirectionUp; bit < DirectionNone; bit <<= 1) {
         HexCoord n;
-        if (!units.Neighbour(DirectionSet(bit), h._x, h._y, n))
-            continue;
-        if (units.IsObstacleCrossing(h._x, h._y, n._x, n._y, DirectionSet(bit)))
-            continue;
+        if (!units.Neighbour(DirectionSet(bit), h._x, h._y, n)) continue;
+        if (units.IsObstacleCrossing(h._x, h._y, n._x, n._y, DirectionSet(bit))) continue;
         if (grid(n._x, n._y) + 1 == d) {
             grid(h._x, h._y) = static_cast<unsigned char>(d);
             return true;
@@ -87,10 +81,8 @@ bool FindSupply(Units &units, SupplyGrid &grid, int need, int x, int y, HexCoord
         for (int i = min_x; i <= max_x; ++i) {
             for (int j = min_y; j <= max_y; ++j) {
                 const HexCoord h(i, j);
-                if (!SupplyReach(units, grid, h, d, enemy))
-                    continue;
-                if (units.HexSide(i, j) != side || !HasWagonWith(units, i, j, need))
-                    continue;
+                if (!SupplyReach(units, grid, h, d, enemy)) continue;
+                if (units.HexSide(i, j) != side || !HasWagonWith(units, i, j, need)) continue;
                 wagon = h;
                 units.DrawSupply(need, x, y, i, j);
                 return true;
@@ -100,19 +92,17 @@ bool FindSupply(Units &units, SupplyGrid &grid, int need, int x, int y, HexCoord
     return false;
 }
 
-void ResupplyHex(Units &units, SupplyGrid &grid, int x, int y, List<HexCoord> &hexes,
-                 int &examined, int &resupplied)
+void ResupplyHex(Units &units, SupplyGrid &grid, int x, int y, List<HexCoord> &hexes, int &examined,
+                 int &resupplied)
 {
     bool any = false;
     // Drawing supply may remove an emptied wagon of another hex, never a counter of this one, so
     // the walk stays valid.
     for (auto *node = units._units[x][y].Head(); node != nullptr; node = node->_next) {
         Counter &counter = node->_value;
-        if (!NeedsAmmo(counter))
-            continue;
+        if (!NeedsAmmo(counter)) continue;
         ++examined;
-        if (counter.IsRouted())
-            continue;
+        if (counter.IsRouted()) continue;
         HexCoord wagon;
         if (FindSupply(units, grid, AmmoNeeded(counter), x, y, wagon)) {
             counter.ClearFlags(CounterLowAmmo | CounterOutOfAmmo);
@@ -124,12 +114,10 @@ void ResupplyHex(Units &units, SupplyGrid &grid, int x, int y, List<HexCoord> &h
     HexStack &stack = units._units[x][y];
     for (auto *node = stack.Head(); node != nullptr;) {
         auto *next = node->_next;
-        if (IsWagon(node->_value) && node->_value._strength == 0)
-            stack.Remove(node);
+        if (IsWagon(node->_value) && node->_value._strength == 0) stack.Remove(node);
         node = next;
     }
-    if (any)
-        hexes.Append(HexCoord(x, y));
+    if (any) hexes.Append(HexCoord(x, y));
 }
 
 String ResupplySide(Units &units, SupplyGrid &grid, List<HexCoord> &hexes)

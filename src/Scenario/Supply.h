@@ -38,8 +38,8 @@ int AmmoNeeded(const Counter &counter);
 
 // Resupplies the units of one hex, counting the units examined and those resupplied, and removes
 // the wagons of the hex that are empty.
-void ResupplyHex(Units &units, SupplyGrid &grid, int x, int y, List<HexCoord> &hexes,
-                 int &examined, int &resupplied);
+void ResupplyHex(Units &units, SupplyGrid &grid, int x, int y, List<HexCoord> &hexes, int &examined,
+                 int &resupplied);
 
 // Resupplies the side to move; the one-line report, empty when no unit needed ammunition.
 String ResupplySide(Units &units, SupplyGrid &grid, List<HexCoord> &hexes);

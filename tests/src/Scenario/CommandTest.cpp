@@ -186,13 +186,13 @@ TEST_F(CommandWorld, CommanderInRangeHelpsAndOutOfRangeDetaches)
 TEST_F(CommandWorld, RangesFollowTheEchelonAndTripleForCavalry)
 {
     _engine._pdata._command_distance = {{{2, 3}, {4, 5}, {6, 7}, {8, 9}}};
-    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.1")), false), 6);       // corps
-    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.1")), false), 4);     // division
-    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.2.1")), false), 2);   // brigade
-    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.2.2")), false), 0);   // attached
-    EXPECT_EQ(CommandRange(_engine, Counter(Find("2.1")), false), 3);       // mixed brigade
-    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.2.2")), true), 2);    // forced
-    EXPECT_EQ(SuperiorRange(_engine, Counter(Find("1.1"))), 8);            // corps -> army
-    EXPECT_EQ(SuperiorRange(_engine, Counter(Find("1.2.1"))), 6);          // division -> corps
-    EXPECT_EQ(SuperiorRange(_engine, Counter(Find("1.2.2.1"))), 4);        // brigade -> division
+    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.1")), false), 6);     // corps
+    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.1")), false), 4);   // division
+    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.2.1")), false), 2); // brigade
+    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.2.2")), false), 0); // attached
+    EXPECT_EQ(CommandRange(_engine, Counter(Find("2.1")), false), 3);     // mixed brigade
+    EXPECT_EQ(CommandRange(_engine, Counter(Find("1.2.2.2")), true), 2);  // forced
+    EXPECT_EQ(SuperiorRange(_engine, Counter(Find("1.1"))), 8);           // corps -> army
+    EXPECT_EQ(SuperiorRange(_engine, Counter(Find("1.2.1"))), 6);         // division -> corps
+    EXPECT_EQ(SuperiorRange(_engine, Counter(Find("1.2.2.1"))), 4);       // brigade -> division
 }

@@ -192,10 +192,11 @@ TEST(PhaseEndRecordsSides, OnlyTheSecondSidesLastPhase)
         bool records;
     };
     const int first = 0;
-    for (const Case c : {Case{0, 1, 0, true}, Case{0, 0, 0, false}, Case{3, 1, 0, false},
-                         Case{3, 1, OptionPlayInPhases, true}, Case{0, 1, OptionPlayInPhases, false},
-                         Case{3, 1, OptionSeparateMelee, true}, Case{3, 0, OptionSeparateMelee, false},
-                         Case{2, 1, OptionPlayInPhases, false}})
+    for (const Case c :
+         {Case{0, 1, 0, true}, Case{0, 0, 0, false}, Case{3, 1, 0, false},
+          Case{3, 1, OptionPlayInPhases, true}, Case{0, 1, OptionPlayInPhases, false},
+          Case{3, 1, OptionSeparateMelee, true}, Case{3, 0, OptionSeparateMelee, false},
+          Case{2, 1, OptionPlayInPhases, false}})
         EXPECT_EQ(PhaseEndRecordsSides(c.phase, c.side, c.options, first), c.records)
             << c.phase << " " << c.side << " " << c.options;
     EXPECT_TRUE(PhaseEndRecordsSides(0, 0, 0, 1));
@@ -218,8 +219,7 @@ TEST_F(ScenarioWorld, FullStrengthBuildersAlwaysFinishTheirSideOnly)
         << report;
     EXPECT_TRUE(_engine.Breastworks(2, 2).Contains(DirectionUp));
     EXPECT_FALSE(up.Has(CounterBuildingWorks));
-    EXPECT_EQ(_engine.Breastworks(2, 2).Contains(DirectionDown),
-              !down.Has(CounterBuildingWorks));
+    EXPECT_EQ(_engine.Breastworks(2, 2).Contains(DirectionDown), !down.Has(CounterBuildingWorks));
     ASSERT_GE(_hexes.Count(), 1);
     EXPECT_EQ(_hexes.Head()->_value, HexCoord(2, 2));
 }
@@ -280,7 +280,8 @@ TEST_F(ScenarioWorld, RepairStopsSilentlyAtTheEdgeAndWaitsWhenDisruptedOrFacingT
     EXPECT_FALSE(edge.Has(CounterRepairingBridge));
     EXPECT_EQ(_hexes.Count(), 1);
 
-    Counter &shaken = Place("1.2.3.2", 5, 5, DirectionUp, CounterRepairingBridge | CounterDisrupted);
+    Counter &shaken =
+        Place("1.2.3.2", 5, 5, DirectionUp, CounterRepairingBridge | CounterDisrupted);
     Counter &facing = Place("1.3.2.2", 1, 1, DirectionDown, CounterRepairingBridge);
     Place("2.3", 1, 2);
     EXPECT_EQ(RepairBridges(_engine, _hexes), "");
