@@ -7,6 +7,7 @@
 // hexes, so they are kept apart from the engine layer that gathers them.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "src/Scenario/Rout.h"
 #include "src/Units/Fallen.h"
 
 #include <functional>
@@ -223,3 +224,84 @@ String BridgeMeleeReport(int loss, bool short_texts);
 // under its heading, empty without lines.
 String HeadedLines(const char *heading, const String &lines);
 String SuppliesCapturedText(int wagons);
+
+// ---- the engine layer
+
+// Optional rules of melee.
+constexpr int OptionOptionalMeleeResults = 0x2;
+constexpr int OptionQualityMeleeModifiers = 0x40;
+constexpr int OptionArtilleryCapture = 0x20000;
+// The terrain flag of the parameter data: units moving in become disrupted.
+constexpr int TerrainDisruptsEntry = 0x4;
+
+// The engine layer of melee: one melee at a time is prepared (the defending hex, then the
+// attackers hex by hex), shown as odds and resolved.
+class Melee : public Rout
+{
+public:
+    Melee();
+    ~Melee() override;
+
+    // ---- preparation; the command forms return "" or the refusal text
+    String BeginMeleeCommand(int x, int y);
+    String AddToMeleeCommand(int x, int y, const int *positions, int count);
+    [[nodiscard]] bool CanMeleeHex(int x, int y, bool check_phase);
+    [[nodiscard]] bool CheckAttackers(int x, int y, const int *positions, int count);
+    [[nodiscard]] bool CanAttackFrom(int x, int y, Counter &counter);
+    [[nodiscard]] bool CanUnitAttack(const Counter &counter);
+    [[nodiscard]] bool AttackStackingOk(const Counter &counter, int x, int y);
+    [[nodiscard]] bool BridgeMeleeOk(DirectionSet direction, int n) const;
+    // Recomputes both forces from the board.
+    void Tally();
+    String CheckResolve();
+    String ShowOdds(int &odds);
+    [[nodiscard]] bool IsBridgeMelee() const;
+    void ClearMelee();
+    int OddsClass() const;
+    // The hexside, works and height modifier of an attack from the defending hex's side d.
+    int MeleeTerrainModifier(DirectionSet direction) const;
+
+    // ---- resolution
+    String ResolveMelee();
+    String BridgeMelee();
+    String NormalMelee();
+    String AutomaticVictory();
+    using Units::ApplyAdvantage;
+    void ApplyAdvantage(int &defender_loss, int &attacker_loss, bool &defeated) const;
+    void DefenderLosses(int &loss, bool defeated);
+    void AttackerLosses(int &loss, bool held);
+    void DefenderLeaderCasualties(String &report, bool &casualty);
+    void AttackerLeaderCasualties(String &report, bool &casualty);
+    void DefenderRetreat(String &report, HexCoord &hex);
+    void CaptureDefenders(String &report);
+    void CaptureSupply(String &report);
+    void AttackersAdvance();
+
+    HexCoord _defending_hex;
+    int _defend_force;
+    int _defend_count;
+    int _defend_actual;
+    bool _defenders_mounted;
+    int _attack_force;
+    int _attack_count;
+    int _attack_actual;
+    bool _attackers_mounted;
+    const char *_melee_refusal;
+
+protected:
+    // Adds every counter of the hex to the defend force; true when one has not meleed.
+    [[nodiscard]] bool TallyDefenders(int x, int y);
+    void AddDefender(const Counter &counter, int x, int y);
+    void AddAttacker(const Counter &counter, int x, int y, bool leader_bonus);
+    void ResetTotals();
+    void MarkDefenders(bool disrupt);
+    void MarkAttackers(bool disrupt);
+    // The neighbours of the defending hex on the map, in the order Up to Up-Left.
+    std::vector<HexCoord> AttackingHexes() const;
+    MeleeForces Forces() const;
+
+private:
+    [[nodiscard]] bool RefuseMelee(const char *text);
+    // The leaders of one hex roll; the fallen are listed and removed.
+    void LeaderRolls(HexCoord hex, bool attackers_only, String &lines);
+};

@@ -1,5 +1,6 @@
 #include "src/Scenario/Rout.h"
 
+#include "common/addons/lib/Logging.h"
 #include "src/Base/Counter.h"
 
 #include <algorithm>
@@ -153,4 +154,356 @@ bool RestCounter(Counter &counter, bool night, int fatigue_level, int day_recove
     counter._fatigue = std::max(0, counter._fatigue - gain);
     if (counter._fatigue == 0) ++recovered;
     return gain > 0;
+}
+
+// ---------------------------------------------------------------- the morale layer
+
+namespace {
+
+bool IsCombatCounter(const Counter &counter)
+{
+    return counter._item != nullptr && counter._item->Type() == ItemUnit;
+}
+
+void AddOnce(List<HexCoord> &list, HexCoord hex)
+{
+    for (const auto *node = list.Head(); node != nullptr; node = node->_next)
+        if (node->_value == hex) return;
+    list.Append(hex);
+}
+
+} // namespace
+
+Rout::Rout() = default;
+
+Rout::~Rout() = default;
+
+bool Rout::FlanksCovered(const Counter &counter, int x, int y) const
+{
+    const DirectionSet facing = counter._facing;
+    if (DirectionIndex(facing) > 5) return false;
+    const int side = counter._item == nullptr ? -1 : counter._item->_side;
+    const auto covered = [&](DirectionSet d) {
+        HexCoord n;
+        return Neighbour(d, x, y, n) && HexSide(n._x, n._y) == side && HasEffectiveUnit(n._x, n._y);
+    };
+    const DirectionSet left = facing.CounterClockwise();
+    const DirectionSet right = facing.Clockwise();
+    return (covered(left) || covered(left.CounterClockwise())) &&
+           (covered(right) || covered(right.Clockwise()));
+}
+
+int Rout::MoraleValue(const Counter &counter, int x, int y) const
+{
+    MoraleFacts facts;
+    facts._leader_in_hex = HasLeader(x, y);
+    facts._night = IsNight();
+    facts._fatigue_level = FatigueLevel(counter);
+    facts._flanks_covered =
+        (_options & OptionFlankMoraleModifier) != 0 && FlanksCovered(counter, x, y);
+    facts._mixed_organization =
+        (_options & OptionMixedOrganizationPenalty) != 0 && HasMixedOrganization(x, y, counter);
+    return ::MoraleValue(counter, facts);
+}
+
+bool Rout::DisruptionCheck(Counter &counter, int x, int y)
+{
+    return DisruptionRoll(counter, MoraleValue(counter, x, y));
+}
+
+bool Rout::RoutCheck(Counter &counter, int x, int y, int bonus)
+{
+    int m = MoraleValue(counter, x, y);
+    if ((_options & OptionRoutLimiting) != 0 && !counter.Has(CounterMoraleCheckPending)) m += bonus;
+    const RoutRollResult result =
+        RoutRoll(counter, m, FatigueLevel(counter), _pdata._strength_point);
+    if (result._stragglers > 0)
+        AddLosses(counter._item, x, y, result._stragglers, counter.Has(CounterSpiked), false);
+    return result._must_rout;
+}
+
+String Rout::DisruptionStep(List<HexCoord> &changed)
+{
+    XC_TRACE(TraceMain);
+    const int side = CurrentSide();
+    int checked = 0;
+    int disrupted = 0;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            bool any = false;
+            for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                Counter &c = node->_value;
+                if (c._item == nullptr || c._item->_side != side ||
+                    !c.Has(CounterMoraleCheckPending))
+                    continue;
+                c.ClearFlags(CounterMoraleCheckPending);
+                ++checked;
+                if (DisruptionCheck(c, x, y)) {
+                    ++disrupted;
+                    any = true;
+                }
+            }
+            if (any) AddOnce(changed, HexCoord(x, y));
+        }
+    if (checked == 0) return String();
+    return MoraleCountReport(disrupted, "units disrupted", checked);
+}
+
+bool Rout::CheckHex(int x, int y, int bonus, int &checked, int &routed)
+{
+    bool failed = false;
+    for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+        Counter &c = node->_value;
+        if (!IsCombatCounter(c) || c.Has(CounterMoraleChecked)) continue;
+        ++checked;
+        if (RoutCheck(c, x, y, bonus)) {
+            ++routed;
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+String Rout::RoutStep(List<HexCoord> &changed)
+{
+    XC_TRACE(TraceMain);
+    const int side = CurrentSide();
+    int checked = 0;
+    int routed = 0;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            if (HexSide(x, y) != side || side == -1) continue;
+            bool failed = false;
+            bool any_checked = false;
+            for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                Counter &c = node->_value;
+                if (c.Has(CounterMoraleCheckPending)) {
+                    c.ClearFlags(CounterMoraleCheckPending);
+                    ++checked;
+                    any_checked = true;
+                    if (RoutCheck(c, x, y, 0)) {
+                        ++routed;
+                        failed = true;
+                    }
+                }
+                c.ClearFlags(CounterOffFront);
+            }
+            if (failed) {
+                (void)CheckHex(x, y, 0, checked, routed);
+                SpreadRout(HexCoord(x, y), Width(), Height(), [&](HexCoord n, int depth) {
+                    if (HexSide(n._x, n._y) != side) return false;
+                    const int before = checked;
+                    const bool spread = CheckHex(n._x, n._y, depth, checked, routed);
+                    if (checked != before) AddOnce(changed, n);
+                    return spread;
+                });
+            }
+            if (any_checked) AddOnce(changed, HexCoord(x, y));
+        }
+    String report;
+    if (checked > 0) {
+        std::vector<RoutedUnitLine> lines;
+        for (int x = 0; x < Width(); ++x)
+            for (int y = 0; y < Height(); ++y)
+                for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next)
+                    if (node->_value.Has(CounterMustRout))
+                        lines.push_back(
+                            {node->_value.Name(), HexCoord(x, y), node->_value.IsRouted()});
+        report = RoutReport(routed, checked, lines);
+        for (int x = 0; x < Width(); ++x)
+            for (int y = 0; y < Height(); ++y)
+                for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next)
+                    if (node->_value.Has(CounterMustRout)) node->_value.Rout();
+    }
+    ClearUnitFlagEverywhere(CounterMoraleCheckPending | CounterMoraleChecked | CounterMustRout |
+                            CounterOffFront);
+    return report;
+}
+
+void Rout::RoutMove(int x, int y, const Item *item, List<HexCoord> &changed,
+                    List<HexCoord> &rout_list)
+{
+    HexStack::Node *unit_node = _units[x][y].Head();
+    int position = 1;
+    while (unit_node != nullptr && unit_node->_value._item != item) {
+        unit_node = unit_node->_next;
+        ++position;
+    }
+    if (unit_node == nullptr) return;
+    Counter &unit = unit_node->_value;
+    unit.ClearFlags(CounterFixed);
+    unit._movement_used = MovementAllowance(unit) / 2;
+
+    std::vector<int> group{position};
+    const bool alone = CountEffectiveUnits(x, y) == 0;
+    const int side = item->_side;
+    int p = 1;
+    for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next, ++p) {
+        const Counter &c = node->_value;
+        if (!c.IsLeader()) continue;
+        if (alone || (IsAISide(side) && (c.IsCommandingLeader() || c.IsSuperiorLeaderOf(item))))
+            group.push_back(p);
+    }
+    int count = static_cast<int>(group.size());
+    const Item *formation = item->_parent;
+    const bool prefer_friends = formation != nullptr && (formation->Type() == ItemBrigade ||
+                                                         formation->Type() == ItemDivision);
+    HexCoord here(x, y);
+    std::vector<HexCoord> entered{here};
+    int steps = 0;
+    while ((steps < LeastRoutSteps || (SpottedByEnemy(here._x, here._y) != Unseen &&
+                                       Terrain(here._x, here._y) == TerrainClear)) &&
+           steps < MostRoutSteps && count > 0) {
+        const HexCoord next =
+            ChooseRetreatHex(here._x, here._y, group.data(), count, prefer_friends);
+        if (next.IsNone()) break;
+        if (std::find(entered.begin(), entered.end(), next) != entered.end()) break;
+        const int holder = HexSide(next._x, next._y);
+        if (holder != -1 && holder != side) CaptureInHex(next._x, next._y);
+        (void)MoveTo(here._x, here._y, next._x, next._y, group.data(), count);
+        PruneSelection(next._x, next._y, group.data(), count);
+        int q = 1;
+        for (auto *node = _units[next._x][next._y].Head(); node != nullptr;
+             node = node->_next, ++q) {
+            Counter &c = node->_value;
+            if (q <= count || !IsCombatCounter(c) || c.IsRouted() || c._item->HasGuns()) continue;
+            c.SetDisrupted(false);
+        }
+        MarkTrail(here._x, here._y, next._x, next._y);
+        if (steps == 0)
+            AddOnce(changed, here);
+        else
+            AddOnce(rout_list, here);
+        here = next;
+        entered.push_back(here);
+        ++steps;
+    }
+    if (steps == 0) {
+        unit._movement_used = 0;
+    }
+    AddOnce(changed, here);
+}
+
+void Rout::MoveRoutedUnits(List<HexCoord> &changed, List<HexCoord> &rout_list)
+{
+    XC_TRACE(TraceMain);
+    const int side = CurrentSide();
+    std::vector<std::pair<HexCoord, const Item *>> movers;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            if (HexSide(x, y) != side || side == -1) continue;
+            for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                const Counter &c = node->_value;
+                if (c.IsRouted() && c._movement_used == 0 && !c.Has(CounterEmplaced) &&
+                    c._item != nullptr && !c.IsLeader())
+                    movers.push_back({HexCoord(x, y), c._item});
+            }
+        }
+    for (const auto &[hex, item] : movers) {
+        HexCoord where = hex;
+        // An earlier flight may have carried the unit along; find it where it stands now.
+        if (FindCounter(item, where, false) < 1) continue;
+        const HexStack::Node *node = _units[where._x][where._y].Head();
+        while (node != nullptr && node->_value._item != item)
+            node = node->_next;
+        if (node == nullptr || node->_value._movement_used != 0) continue;
+        RoutMove(where._x, where._y, item, changed, rout_list);
+    }
+}
+
+int Rout::RallyValue(const Counter &counter, int x, int y) const
+{
+    const Item *item = counter._item;
+    const int side = item == nullptr ? -1 : item->_side;
+    std::vector<int> own;
+    for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+        const Counter &c = node->_value;
+        if (c.IsLeader() && (c.LeadsFormationOf(item) || c.IsSuperiorLeaderOf(item)))
+            own.push_back(c.RatingOrOne());
+    }
+    std::vector<int> neighbours;
+    if (!IsNight()) {
+        for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+            HexCoord n;
+            if (!Neighbour(d, x, y, n) || HexSide(n._x, n._y) != side) continue;
+            for (const auto *node = _units[n._x][n._y].Head(); node != nullptr;
+                 node = node->_next) {
+                const Counter &c = node->_value;
+                if (!c.IsLeader()) continue;
+                const Item *led = c.Formation();
+                if (led == nullptr || led->Type() > ItemCorps) continue;
+                if (c.LeadsFormationOf(item) || c.IsSuperiorLeaderOf(item))
+                    neighbours.push_back(c.RatingOrOne());
+            }
+        }
+    }
+    return ::RallyValue(counter.RatingOrOne(), own, neighbours, IsNight());
+}
+
+bool Rout::RallyCheck(Counter &counter, int x, int y, int &checked, int &rallied)
+{
+    if (counter.IsRouted()) {
+        ++checked;
+        if (Dice(6) >= RallyValue(counter, x, y)) return false;
+        counter.Rally();
+        UpdateObjectiveOwner(x, y);
+        ++rallied;
+        return true;
+    }
+    const int side = counter._item == nullptr ? -1 : counter._item->_side;
+    if (counter.Has(CounterFixed) && InEnemyZoc(x, y, side)) {
+        counter.ClearFlags(CounterFixed);
+        return true;
+    }
+    return false;
+}
+
+String Rout::RallyUnits(List<HexCoord> &changed)
+{
+    XC_TRACE(TraceMain);
+    const int side = CurrentSide();
+    int checked = 0;
+    int rallied = 0;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            bool any = false;
+            for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+                Counter &c = node->_value;
+                if (c._item == nullptr || c._item->_side != side || c.Has(CounterMineStruck))
+                    continue;
+                any |= RallyCheck(c, x, y, checked, rallied);
+            }
+            if (any) AddOnce(changed, HexCoord(x, y));
+        }
+    if (checked == 0) return String();
+    return MoraleCountReport(rallied, "units rallied", checked);
+}
+
+bool Rout::RestCounter(Counter &counter, int &checked, int &recovered)
+{
+    return ::RestCounter(counter, IsNight(), FatigueLevel(counter), _pdata._day_recovery,
+                         _pdata._night_recovery, (_options & OptionHigherFatigueRecovery) != 0,
+                         checked, recovered);
+}
+
+String Rout::RestUnits(List<HexCoord> &changed)
+{
+    XC_TRACE(TraceMain);
+    const int side = CurrentSide();
+    int checked = 0;
+    int recovered = 0;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            if (HexSide(x, y) != side || side == -1) continue;
+            XC_DETAIL("resting units in hex %d,%d for side %d", x, y, side);
+            const int before = recovered;
+            for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next)
+                if (!node->_value.Has(CounterActive))
+                    (void)RestCounter(node->_value, checked, recovered);
+            XC_DETAIL("reset XActive flags in hex %d,%d for side %d", x, y, side);
+            ClearHexUnitFlag(x, y, CounterActive);
+            if (recovered != before) AddOnce(changed, HexCoord(x, y));
+        }
+    if (checked == 0) return String();
+    return MoraleCountReport(recovered, "units recovered all fatigue", checked);
 }

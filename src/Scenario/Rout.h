@@ -6,7 +6,9 @@
 // neighbours, so they are kept apart from the engine layer that gathers them.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/List.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Target.h"
 
 #include <functional>
 #include <vector>
@@ -79,3 +81,43 @@ int RallyValue(int rating, const std::vector<int> &own_hex_leaders,
 [[nodiscard]] bool RestCounter(Counter &counter, bool night, int fatigue_level, int day_recovery,
                                int night_recovery, bool higher_recovery, int &checked,
                                int &recovered);
+
+// Optional rules of morale.
+constexpr int OptionHigherFatigueRecovery = 0x8;
+constexpr int OptionRoutLimiting = 0x20;
+constexpr int OptionFlankMoraleModifier = 0x800;
+constexpr int OptionMixedOrganizationPenalty = 0x2000000;
+
+// The engine layer of morale: disruption, rout and its spread, the flight of routed units, rally
+// and rest, each a phase-start step that reports and lists the hexes it changed.
+class Rout : public Target
+{
+public:
+    // A routed unit makes at least this many steps, and at most the second while it stays in
+    // open ground in the enemy's view.
+    static constexpr int LeastRoutSteps = 3;
+    static constexpr int MostRoutSteps = 6;
+
+    Rout();
+    ~Rout() override;
+
+    String DisruptionStep(List<HexCoord> &changed);
+    String RallyUnits(List<HexCoord> &changed);
+    String RestUnits(List<HexCoord> &changed);
+    String RoutStep(List<HexCoord> &changed);
+    void MoveRoutedUnits(List<HexCoord> &changed, List<HexCoord> &rout_list);
+
+    int MoraleValue(const Counter &counter, int x, int y) const;
+    [[nodiscard]] bool DisruptionCheck(Counter &counter, int x, int y);
+    [[nodiscard]] bool RoutCheck(Counter &counter, int x, int y, int bonus);
+    int RallyValue(const Counter &counter, int x, int y) const;
+    [[nodiscard]] bool RallyCheck(Counter &counter, int x, int y, int &checked, int &rallied);
+    [[nodiscard]] bool RestCounter(Counter &counter, int &checked, int &recovered);
+
+private:
+    [[nodiscard]] bool FlanksCovered(const Counter &counter, int x, int y) const;
+    // The rout checks of the combat units of a hex not yet checked this turn.
+    [[nodiscard]] bool CheckHex(int x, int y, int bonus, int &checked, int &routed);
+    void RoutMove(int x, int y, const Item *item, List<HexCoord> &changed,
+                  List<HexCoord> &rout_list);
+};

@@ -1,5 +1,7 @@
 #include "src/Scenario/Sight.h"
 
+#include "src/Base/Counter.h"
+
 #include <cstdlib>
 
 namespace {
@@ -115,4 +117,103 @@ int VisibilityRange(int max_visibility, int twilight_visibility, int night_visib
         v = night_visibility;
     if (weather_visibility != 0 && weather_visibility < v) v = weather_visibility;
     return v;
+}
+
+// ---------------------------------------------------------------- the sight layer
+
+namespace {
+
+// The reason of the last failed reported check; lives for the whole run.
+String &SightMessage()
+{
+    static String message;
+    return message;
+}
+
+} // namespace
+
+Sight::Sight()
+    : _spotting_pass(false)
+    , _report_sight(false)
+{}
+
+Sight::~Sight() = default;
+
+const String &Sight::LineOfSightMessage()
+{
+    return SightMessage();
+}
+
+int Sight::MaxVisibility() const
+{
+    return VisibilityRange(_pdata._max_visibility, _pdata._twilight_visibility,
+                           _pdata._night_visibility, IsDawn() || IsDusk(), IsNight(),
+                           _pdata.WeatherVisibility(_weather));
+}
+
+bool Sight::HasLineOfSight(int x1, int y1, int x2, int y2) const
+{
+    const bool seen = CheckLineOfSight(x1, y1, x2, y2, false);
+    if (!seen) _blocked_at = HexCoord();
+    return seen;
+}
+
+bool Sight::HexBlocksSight(int x1, int y1, int x, int y, int distance, int rise) const
+{
+    const int d = HexDistance(x1, y1, x, y);
+    const int h = (ElevationLevel(x, y) - ElevationLevel(x1, y1)) * ContourInterval();
+    const int terrain = Terrain(x, y);
+    const int terrain_height =
+        terrain >= 0 && terrain < TerrainTypeCount ? _pdata._terrain_height[terrain] : 0;
+    const char *reason = nullptr;
+    if (RisesAboveSightLine(h, terrain_height, d, distance, rise)) {
+        reason = "Line-Of-Sight is blocked by terrain";
+    } else if ((!HexShowsUnits(x, y) && !_spotting_pass) || !HasCrewedUnit(x, y)) {
+        return false;
+    } else if (RisesAboveSightLine(h, _pdata._man_height, d, distance, rise)) {
+        reason = "Line-Of-Sight is blocked by units";
+    } else {
+        return false;
+    }
+    _blocked_at = HexCoord(x, y);
+    if (_report_sight) {
+        SightMessage() = reason;
+        SightMessage() += AtHexText(x, y);
+    }
+    return true;
+}
+
+bool Sight::CheckLineOfSight(int x1, int y1, int x2, int y2, bool report) const
+{
+    _report_sight = report;
+    _blocked_at = HexCoord();
+    // A hex off the map sees nothing and is seen by nothing; callers pass hexes from the user.
+    if (!IsOnMap(x1, y1) || !IsOnMap(x2, y2)) {
+        if (report) SightMessage() = "Failure of general LOS algorithm";
+        return false;
+    }
+    const int distance = HexDistance(x1, y1, x2, y2);
+    if (distance <= 1) return true;
+    if (MaxVisibility() < distance) {
+        if (report) SightMessage() = "Range exceeds maximum visibility";
+        return false;
+    }
+    const int rise = (ElevationLevel(x2, y2) - ElevationLevel(x1, y1)) * ContourInterval();
+    const SightWalk walk = WalkSightLine(Width(), Height(), x1, y1, x2, y2, [&](int x, int y) {
+        return HexBlocksSight(x1, y1, x, y, distance, rise);
+    });
+    if (walk == SightWalk::Clear) {
+        _blocked_at = HexCoord();
+        return true;
+    }
+    if (walk == SightWalk::Lost && report) SightMessage() = "Failure of general LOS algorithm";
+    return false;
+}
+
+String Sight::LookCommand(int x1, int y1, int x2, int y2) const
+{
+    if (!IsOnMap(x1, y1) || _units[x1][y1].IsEmpty()) return String("No units in hex to look from");
+    if (HexSide(x1, y1) != CurrentSide()) return String("Cannot look using units from other side");
+    if (CheckLineOfSight(x1, y1, x2, y2, true)) return String();
+    return SightMessage();
 }

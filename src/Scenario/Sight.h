@@ -7,6 +7,7 @@
 // engine layer can judge terrain and units while tests and benchmarks judge anything they like.
 
 #include "src/Base/Misc.h"
+#include "src/Scenario/Retreat.h"
 
 #include <functional>
 
@@ -41,3 +42,35 @@ SightWalk WalkSightLine(int width, int height, int x1, int y1, int x2, int y2,
 // smaller.
 [[nodiscard]] int VisibilityRange(int max_visibility, int twilight_visibility, int night_visibility,
                                   bool twilight, bool night, int weather_visibility);
+
+// The engine layer of line of sight: within the visibility range, along the straight line between
+// two hex centres, every hex in between tested against the line's height above the ground, with
+// the terrain's height and, where crewed units stand, the height of men.
+class Sight : public Retreat
+{
+public:
+    Sight();
+    ~Sight() override;
+
+    // Engine slot 8: the check without report; a failed check leaves no blocking hex.
+    bool HasLineOfSight(int x1, int y1, int x2, int y2) const override;
+    // The full check; with report on, a failure leaves its reason in the sight message and the
+    // blocking hex in `_blocked_at`.
+    [[nodiscard]] bool CheckLineOfSight(int x1, int y1, int x2, int y2, bool report) const;
+    // The "look" command: "" when (x1, y1) sees (x2, y2), else the reason.
+    String LookCommand(int x1, int y1, int x2, int y2) const;
+    // The visibility range in hexes now.
+    int MaxVisibility() const;
+    // The reason the last reported check failed.
+    static const String &LineOfSightMessage();
+
+    // Set while spotting is recomputed: units hidden from the player still block sight.
+    bool _spotting_pass;
+    // The current check writes its refusal text.
+    mutable bool _report_sight;
+    // The hex where the last reported check was blocked; (-1,-1) for none.
+    mutable HexCoord _blocked_at;
+
+private:
+    [[nodiscard]] bool HexBlocksSight(int x1, int y1, int x, int y, int distance, int rise) const;
+};

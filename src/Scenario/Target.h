@@ -7,6 +7,7 @@
 
 #include "common/addons/lib/Auxiliary.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Spotted.h"
 
 #include <vector>
 
@@ -99,3 +100,84 @@ String LeaderFireText(bool checked, const String &leader_lines, bool short_texts
 String IndirectFireText(const String &target_name, HexCoord hex, int fatigue, bool short_texts);
 // The ammunition report of the firing units.
 String AmmoReportText(int became_low, int ran_out, bool gunboat_lost);
+
+// Optional rules of fire combat.
+constexpr int OptionOptionalFireResults = 0x1;
+constexpr int OptionQualityFireModifiers = 0x4;
+constexpr int OptionFullMeleeDefensiveFire = 0x2000;
+constexpr int OptionDensityFireModifier = 0x4000;
+
+// The engine layer of fire combat: legality, fire values and modifiers, and the resolution of a
+// fire of the selected units of one hex at one hex.
+class Target : public Spotted
+{
+public:
+    Target();
+    ~Target() override;
+
+    // ---- legality
+    String CheckFire(HexCoord from, HexCoord to, const int *units, int count);
+    String CheckIndirectFire(HexCoord from, HexCoord to, const int *units, int count);
+    [[nodiscard]] bool CheckFireCommand(HexCoord from, HexCoord to, const int *units, int count,
+                                        bool indirect, bool report);
+    [[nodiscard]] bool CanFireAt(const Counter &counter, HexCoord from, HexCoord to, bool indirect,
+                                 bool report);
+    [[nodiscard]] bool NeedsIndirectFire(const int *units, int count, HexCoord from, HexCoord to);
+    [[nodiscard]] bool CanFireAtTarget(const Counter &counter, HexCoord from, HexCoord to,
+                                       bool indirect, bool any_phase);
+    [[nodiscard]] bool CanUnitFire(const Counter &counter, HexCoord at, bool report,
+                                   bool any_phase);
+    [[nodiscard]] bool IsFireCapable(const Counter &counter) const;
+    [[nodiscard]] bool FireStackingOk(HexCoord from);
+    String RangeRefusalText(char code, int distance) const;
+    int WeaponMinRange(char code) const;
+
+    // ---- values and modifiers
+    int FireValueAgainst(const Counter &firer, const Counter &target, HexCoord from, int range,
+                         HexCoord to) const;
+    int BaseFireValue(const Counter &firer, HexCoord from, int range, bool target_attacking) const;
+    int FireResult(int value, int modifier) const;
+    int FireModifier(HexCoord from, HexCoord to, Counter &target) const;
+    int TerrainFireModifier(HexCoord from, HexCoord to, const Counter &target) const;
+    int TargetFormationModifier(HexCoord from, HexCoord to, Counter &target) const;
+    int QualityModifier(const Counter &firer) const;
+
+    // ---- resolution
+    void RecordFireDirection(const int *units, int count, HexCoord from, HexCoord to,
+                             int target_index);
+    String Fire(HexCoord from, HexCoord to, const int *units, int count, int target_index,
+                String &ammo_report);
+    String IndirectFire(HexCoord from, HexCoord &to, const int *units, int count,
+                        String &ammo_report);
+    String IndirectFireAtHex(HexCoord from, HexCoord to, const int *units, int count,
+                             String &ammo_report);
+    void ScatterHex(HexCoord &hex) const;
+    String AmmoLoss(HexCoord from, const int *units, int count);
+    String LeaderCasualties(HexCoord hex, bool unit_eliminated);
+    void MarkClearedByFire(HexCoord hex);
+
+    String _fire_message;
+    bool _report_refusals;
+    DirectionSet _fire_from_direction;
+    HexCoord _fire_from;
+    DirectionSet _fire_to_direction;
+    HexCoord _fire_to;
+
+private:
+    // Ammunition losses of one firing unit.
+    enum class AmmoDraw { None, Low, Out };
+
+    [[nodiscard]] bool RefuseFire(const char *text);
+    [[nodiscard]] bool RefuseFire(const String &text);
+    // The selected counters of a hex; positions off the stack or repeated are left out.
+    std::vector<Counter *> FiringUnits(HexCoord from, const int *units, int count) const;
+    String FireAtBridge(HexCoord from, HexCoord to, const int *units, int count,
+                        String &ammo_report);
+    String FireAtLeaders(HexCoord from, HexCoord to, const int *units, int count,
+                         String &ammo_report);
+    void FatigueRandomUnit(HexCoord hex, int fatigue);
+    Counter *RandomCombatUnit(HexCoord hex);
+    AmmoDraw AmmoCheck(Counter &counter, HexCoord from);
+    AmmoDraw GunboatAmmoCheck(Counter &counter);
+    static AmmoDraw LoseAmmunition(Counter &counter);
+};

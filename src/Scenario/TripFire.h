@@ -9,6 +9,7 @@
 
 #include "common/addons/lib/Auxiliary.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Melee.h"
 
 #include <optional>
 #include <vector>
@@ -93,3 +94,39 @@ int ChooseReactionTarget(const std::vector<const Counter *> &counters,
 
 // "Firing unit: <name>\n", nothing in short-report mode.
 String FiringUnitText(const String &name, bool short_texts);
+
+// Optional rules of reaction fire.
+constexpr int OptionManualDefensiveFire = 0x100;
+constexpr int OptionProportionalOpportunityFire = 0x800000;
+
+// The engine layer of reaction fire during the other side's movement.
+class TripFire : public Melee
+{
+public:
+    TripFire();
+    ~TripFire() override;
+
+    // A stack has entered (x, y): true when an enemy unit will fire at it, with the shot pending.
+    [[nodiscard]] bool TripWire(int x, int y);
+    // Carries out the pending shot and returns its report ("" when none is pending).
+    String ResolveTripFire(String &ammo_report);
+    [[nodiscard]] bool HasTripFire() const { return _from._x != -1 && _from._y != -1; }
+
+    HexCoord _from;
+    HexCoord _to;
+    int _firer_position;
+    int _target_position;
+    int _factor;
+
+protected:
+    // How far the unit reacts.
+    int ReactionRangeOf(const Counter &counter) const;
+    // The unit in `from` may fire at the mover in `to`.
+    [[nodiscard]] bool MayReact(const Counter &counter, HexCoord from, HexCoord to);
+    [[nodiscard]] bool HexMayReact(HexCoord from, HexCoord to);
+    // The mean casualties the unit's fire would cause the target.
+    int ExpectedCasualties(const Counter &firer, const Counter &target, HexCoord from,
+                           HexCoord to) const;
+    [[nodiscard]] bool ChooseFirerAndTarget(HexCoord from, HexCoord to);
+    void ClearReactionMarks(HexCoord to);
+};

@@ -71,9 +71,10 @@ SampledLine SampleLine(int x1, int y1, int x2, int y2)
         const Point p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
         const int column = static_cast<int>(std::floor(p.x / ColumnStep + 0.5));
         std::vector<Cell> on;
-        for (int x = column - 2; x <= column + 2; ++x) {
+        // A hexagon reaches less than one column step and one row from its centre.
+        for (int x = column - 1; x <= column + 1; ++x) {
             const int row = static_cast<int>(std::floor(p.y));
-            for (int y = row - 2; y <= row + 2; ++y) {
+            for (int y = row - 1; y <= row + 1; ++y) {
                 const double f = Outside(p, x, y);
                 if (f < -Tolerance && seen.insert({x, y}).second) result.interior.push_back({x, y});
                 if (f <= Tolerance) {
@@ -299,3 +300,140 @@ TEST(Visibility, TwilightNightAndWeather)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the sight layer on a battle
+
+#include "tests/src/Scenario/EngineWorld.h"
+
+class SightWorld : public EngineWorld<Sight>
+{
+protected:
+    void SetUp() override
+    {
+        EngineWorld<Sight>::SetUp();
+        _engine.SetElevationScale(0, 10, 0);
+        _engine._pdata._terrain_height[TerrainForest] = 40;
+        _engine._pdata._man_height = 6;
+        _engine._pdata._max_visibility = 20;
+        _engine._pdata._dawn_hour = 5;
+        _engine._pdata._twilight_hours = 1;
+        _engine._pdata._night_hour = 20;
+        SetTime(12);
+    }
+
+    void SetTime(int hour)
+    {
+        _engine.GetDate()._hour = hour;
+        _engine.GetDate()._minute = 0;
+    }
+
+    bool Sees(int x1, int y1, int x2, int y2)
+    {
+        return _engine.CheckLineOfSight(x1, y1, x2, y2, true);
+    }
+};
+
+// Straight down column 1, from row 0 to row 4, over rows 1 to 3.
+TEST_F(SightWorld, TerrainBlocksWithItsHexAndText)
+{
+    EXPECT_TRUE(Sees(1, 0, 1, 4));
+    _engine.SetTerrain(1, 2, TerrainForest);
+    EXPECT_FALSE(Sees(1, 0, 1, 4));
+    EXPECT_EQ(_engine._blocked_at, HexCoord(1, 2));
+    EXPECT_STREQ(Sight::LineOfSightMessage().Text(),
+                 "Line-Of-Sight is blocked by terrain at (1, 2)");
+    EXPECT_STREQ(_engine.LookCommand(1, 0, 1, 4).Text(), "No units in hex to look from");
+    // The same check without report leaves no blocking hex.
+    EXPECT_FALSE(_engine.HasLineOfSight(1, 0, 1, 4));
+    EXPECT_EQ(_engine._blocked_at, HexCoord());
+    // Neighbours always see each other, even across forest and at visibility 0.
+    _engine._pdata._max_visibility = 0;
+    EXPECT_TRUE(Sees(1, 1, 1, 2));
+    EXPECT_TRUE(Sees(1, 2, 1, 2));
+}
+
+TEST_F(SightWorld, HeightsDecideOverTheLine)
+{
+    // Observer on level 4 (40 feet), target on level 0 four hexes down; the line falls 10 feet a
+    // hex: 30 feet over row 1, 20 over row 2, 10 over row 3.
+    _engine.SetElevationLevel(1, 0, 4);
+    _engine.SetElevationLevel(1, 2, 2); // 20 feet: exactly at the line
+    EXPECT_TRUE(Sees(1, 0, 1, 4));
+    _engine.SetElevationLevel(1, 3, 2); // 20 feet above a line at 10
+    EXPECT_FALSE(Sees(1, 0, 1, 4));
+    EXPECT_EQ(_engine._blocked_at, HexCoord(1, 3));
+    // A valley between two hills: nothing in it rises to the line.
+    _engine.SetElevationLevel(1, 3, 0);
+    _engine.SetElevationLevel(1, 2, 0);
+    _engine.SetElevationLevel(1, 4, 4);
+    _engine.SetTerrain(1, 2, TerrainForest); // 40 feet of trees under a line at 40
+    EXPECT_TRUE(Sees(1, 0, 1, 4));
+    _engine._pdata._terrain_height[TerrainForest] = 41;
+    EXPECT_FALSE(Sees(1, 0, 1, 4));
+}
+
+TEST_F(SightWorld, CrewedUnitsBlockButLeadersAndUncrewedGunsDoNot)
+{
+    Place("1.1", 1, 2); // a leader
+    EXPECT_TRUE(Sees(1, 0, 1, 4));
+    Place("1.2.2.4", 1, 2, DirectionUp, CounterUncrewed);
+    EXPECT_TRUE(Sees(1, 0, 1, 4));
+    Place("2.3", 1, 2);
+    EXPECT_FALSE(Sees(1, 0, 1, 4));
+    EXPECT_STREQ(Sight::LineOfSightMessage().Text(), "Line-Of-Sight is blocked by units at (1, 2)");
+    _engine._pdata._man_height = 0;
+    EXPECT_TRUE(Sees(1, 0, 1, 4));
+}
+
+class HiddenSight : public Sight
+{
+public:
+    bool HexShowsUnits(int, int) const override { return false; }
+};
+
+TEST(SightFog, HiddenUnitsBlockOnlyWhileSpottingIsRecomputed)
+{
+    HiddenSight engine;
+    std::istringstream in(WorldOB);
+    ASSERT_TRUE(engine._ob.Read(in));
+    engine.Resize(8, 8);
+    engine.AllocateGrids();
+    engine._pdata._man_height = 6;
+    engine.GetDate()._hour = 12;
+    engine.AddUnit(Counter(engine._ob.FindItem("2.3")), 1, 2);
+    EXPECT_TRUE(engine.CheckLineOfSight(1, 0, 1, 4, false));
+    engine._spotting_pass = true;
+    EXPECT_FALSE(engine.CheckLineOfSight(1, 0, 1, 4, false));
+}
+
+TEST_F(SightWorld, VisibilityByTimeOfDayAndWeather)
+{
+    EXPECT_EQ(_engine.MaxVisibility(), 20);
+    SetTime(5);
+    EXPECT_EQ(_engine.MaxVisibility(), _engine._pdata._twilight_visibility);
+    SetTime(2);
+    EXPECT_EQ(_engine.MaxVisibility(), _engine._pdata._night_visibility);
+    EXPECT_FALSE(Sees(1, 0, 1, 4));
+    EXPECT_STREQ(Sight::LineOfSightMessage().Text(), "Range exceeds maximum visibility");
+    SetTime(12);
+    WeatherData fog;
+    fog._visibility = 3;
+    _engine._pdata._weather_list.Append(fog);
+    _engine._weather = 1;
+    EXPECT_EQ(_engine.MaxVisibility(), 3);
+    EXPECT_TRUE(Sees(1, 0, 1, 3));
+    EXPECT_FALSE(Sees(1, 0, 1, 4));
+}
+
+TEST_F(SightWorld, LookCommandTexts)
+{
+    Place("2.3", 1, 0);
+    EXPECT_STREQ(_engine.LookCommand(1, 0, 1, 4).Text(), "Cannot look using units from other side");
+    _engine.SetSide(1);
+    EXPECT_STREQ(_engine.LookCommand(1, 0, 1, 4).Text(), "");
+    _engine.SetTerrain(1, 1, TerrainForest);
+    EXPECT_STREQ(_engine.LookCommand(1, 0, 1, 4).Text(),
+                 "Line-Of-Sight is blocked by terrain at (1, 1)");
+    EXPECT_EQ(_engine._blocked_at, HexCoord(1, 1));
+    EXPECT_STREQ(_engine.LookCommand(1, 0, 30, 30).Text(), "Failure of general LOS algorithm");
+}

@@ -1,0 +1,314 @@
+#include "src/Scenario/Spotted.h"
+
+#include "src/Base/Side.h"
+
+#include <algorithm>
+
+namespace {
+
+int KindOf(const Counter &counter)
+{
+    return counter._item == nullptr ? -1 : counter._item->Type();
+}
+
+// Keeps the blocking hex of the last reported check across checks made without report.
+class KeepBlockedAt
+{
+public:
+    explicit KeepBlockedAt(HexCoord &blocked_at)
+        : _blocked_at(blocked_at)
+        , _saved(blocked_at)
+    {}
+    ~KeepBlockedAt() { _blocked_at = _saved; }
+    KeepBlockedAt(const KeepBlockedAt &) = delete;
+    KeepBlockedAt &operator=(const KeepBlockedAt &) = delete;
+
+private:
+    HexCoord &_blocked_at;
+    HexCoord _saved;
+};
+
+} // namespace
+
+Spotted::Spotted() = default;
+
+Spotted::~Spotted() = default;
+
+void Spotted::AllocateSpotting()
+{
+    for (Grid<int> &grid : _prev_spotted)
+        grid.Allocate(Width(), Height(), 0);
+    _spotted_changed.Allocate(Width(), Height(), 0);
+}
+
+void Spotted::EnsureGrids()
+{
+    if (_spotted_changed.Size() != static_cast<size_t>(Width()) * Height()) AllocateSpotting();
+}
+
+bool Spotted::ReadModuleData()
+{
+    for (Grid<int> &grid : _prev_spotted)
+        grid.Free();
+    _spotted_changed.Free();
+    const bool read = Sight::ReadModuleData();
+    AllocateSpotting();
+    return read;
+}
+
+bool Spotted::HexHasSpottingUnit(int x, int y, bool weak) const
+{
+    for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
+        const Counter &c = node->_value;
+        const bool wagon = KindOf(c) == ItemSupply;
+        if (weak) {
+            if (wagon || c.IsRouted()) return true;
+        } else if (!wagon && !c.IsRouted() && !c.IsUncrewed() && !c.Has(CounterSpiked)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Spotted::HoldsLiveUnits(int x, int y) const
+{
+    return !_units[x][y].IsEmpty() && !HexHasNoLiveUnits(x, y);
+}
+
+bool Spotted::HasWorksOrBridge(int x, int y) const
+{
+    const DirectionSet works = Breastworks(x, y);
+    const bool breastworks = works.Value() != 0 && works != DirectionSet(DirectionNone);
+    return breastworks || TestHexFlags(x, y, HexAbatis | HexTrench) || HasBridge(x, y);
+}
+
+void Spotted::SetReleasePending(int x, int y)
+{
+    for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next)
+        if (node->_value.Has(CounterFixed)) node->_value.SetFlags(CounterReleasePending);
+}
+
+void Spotted::SpotFromHex(int x, int y, int side, int range)
+{
+    if (!IsOnMap(x, y) || (side != 0 && side != 1)) return;
+    EnsureGrids();
+    KeepBlockedAt keep(_blocked_at);
+    const bool pass = _spotting_pass;
+    _spotting_pass = true;
+    const int enemy = OtherSide(side);
+    const bool spotter = HexHasSpottingUnit(x, y, false);
+    const int r = std::min(MaxVisibility(), range);
+    int min_x = 0;
+    int max_x = 0;
+    int min_y = 0;
+    int max_y = 0;
+    ClampRange(x, y, r, min_x, max_x, min_y, max_y);
+    for (int hx = min_x; hx <= max_x; ++hx)
+        for (int hy = min_y; hy <= max_y; ++hy) {
+            const int d = HexDistance(x, y, hx, hy);
+            if (d > r || HexSide(hx, hy) != enemy) continue;
+            int &value = _spotted[side][hx][hy];
+            if (value == Seen || !CheckLineOfSight(x, y, hx, hy, false)) continue;
+            if (d <= CloseRange) {
+                if (spotter)
+                    value = Seen;
+                else if (value == Unseen)
+                    value = Contact;
+            } else if (spotter && value == Unseen) {
+                value = Contact;
+            }
+        }
+    _spotting_pass = pass;
+}
+
+int Spotted::NearestSeenUnitDistance(int x, int y, int side, int range) const
+{
+    if (!IsOnMap(x, y)) return 0;
+    KeepBlockedAt keep(_blocked_at);
+    const int r = std::min(MaxVisibility(), range);
+    int best = 0;
+    int min_x = 0;
+    int max_x = 0;
+    int min_y = 0;
+    int max_y = 0;
+    ClampRange(x, y, r, min_x, max_x, min_y, max_y);
+    for (int hx = min_x; hx <= max_x; ++hx)
+        for (int hy = min_y; hy <= max_y; ++hy) {
+            const int d = HexDistance(x, y, hx, hy);
+            if (d > r || (best != 0 && d >= best)) continue;
+            if (HexSide(hx, hy) != side || !IsHexVisible(hx, hy)) continue;
+            bool effective = false;
+            for (const auto *node = _units[hx][hy].Head(); node != nullptr && !effective;
+                 node = node->_next) {
+                const Counter &c = node->_value;
+                effective = !c.IsLeader() && KindOf(c) != ItemSupply && !c.IsRouted() &&
+                            !c.IsUncrewed() && !c.Has(CounterSpiked);
+            }
+            if (effective && CheckLineOfSight(x, y, hx, hy, false)) best = d;
+        }
+    return best;
+}
+
+void Spotted::SpotFromOwnHex(int fx, int fy, int own)
+{
+    const int enemy = OtherSide(own);
+    const bool spotter = HexHasSpottingUnit(fx, fy, false);
+    const bool weak = HexHasSpottingUnit(fx, fy, true);
+    if (HoldsLiveUnits(fx, fy)) _spotted[own][fx][fy] = Seen;
+    const int r = std::max(MaxVisibility(), LeastSpottingRange);
+    const bool alternate_release = (_options & OptionAlternateFixedRelease) != 0;
+    int min_x = 0;
+    int max_x = 0;
+    int min_y = 0;
+    int max_y = 0;
+    ClampRange(fx, fy, r, min_x, max_x, min_y, max_y);
+    for (int hx = min_x; hx <= max_x; ++hx)
+        for (int hy = min_y; hy <= max_y; ++hy) {
+            const int d = HexDistance(fx, fy, hx, hy);
+            if (d > r || d == 0) continue;
+            const int holder = HexSide(hx, hy);
+            const bool enemy_held = holder == enemy;
+            if (!enemy_held && !(holder == own && !HoldsLiveUnits(hx, hy))) continue;
+            if (!CheckLineOfSight(fx, fy, hx, hy, false)) {
+                if (enemy_held && alternate_release && d <= ReleaseRange) SetReleasePending(fx, fy);
+                continue;
+            }
+            int &seen_by_enemy = _spotted[enemy][fx][fy];
+            if (HexHasSpottingUnit(hx, hy, false)) {
+                seen_by_enemy = Seen;
+                if (enemy_held && d <= ReleaseRange) SetReleasePending(fx, fy);
+            } else if (HexHasSpottingUnit(hx, hy, true) && d <= CloseRange &&
+                       seen_by_enemy == Unseen) {
+                seen_by_enemy = Contact;
+            }
+            int &seen_by_own = _spotted[own][hx][hy];
+            if (spotter)
+                seen_by_own = Seen;
+            else if (weak && d <= CloseRange && seen_by_own == Unseen)
+                seen_by_own = Contact;
+        }
+}
+
+void Spotted::RefreshSpotting(List<HexCoord> &changed)
+{
+    EnsureGrids();
+    KeepBlockedAt keep(_blocked_at);
+    for (int s = 0; s < 2; ++s)
+        for (int x = 0; x < Width(); ++x)
+            for (int y = 0; y < Height(); ++y)
+                _prev_spotted[s][x][y] = _spotted[s][x][y];
+    ClearSpotted();
+    const bool pass = _spotting_pass;
+    _spotting_pass = true;
+    const int own = CurrentSide();
+    const int enemy = OtherSide(own);
+    const int reach = MaxVisibility();
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            const int holder = HexSide(x, y);
+            if (holder == own && own != -1) {
+                SpotFromOwnHex(x, y, own);
+            } else if (holder == -1 || (holder == enemy && !HoldsLiveUnits(x, y))) {
+                if (!HasWorksOrBridge(x, y)) continue;
+                int min_x = 0;
+                int max_x = 0;
+                int min_y = 0;
+                int max_y = 0;
+                ClampRange(x, y, reach, min_x, max_x, min_y, max_y);
+                for (int hx = min_x; hx <= max_x; ++hx)
+                    for (int hy = min_y; hy <= max_y; ++hy) {
+                        const int side = HexSide(hx, hy);
+                        if (side != 0 && side != 1) continue;
+                        if (_spotted[side][x][y] == Seen) continue;
+                        if (CheckLineOfSight(x, y, hx, hy, false)) _spotted[side][x][y] = Seen;
+                    }
+            } else if (holder == enemy) {
+                _spotted[enemy][x][y] = Seen;
+            }
+        }
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            const int holder = HexSide(x, y);
+            if (holder != 0 && holder != 1) continue;
+            int &value = _spotted[OtherSide(holder)][x][y];
+            if (value == Unseen && InEnemyScreen(x, y, holder)) value = Contact;
+        }
+    _spotting_pass = pass;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y) {
+            const bool differs = _spotted[0][x][y] != _prev_spotted[0][x][y] ||
+                                 _spotted[1][x][y] != _prev_spotted[1][x][y];
+            if (differs || _spotted_changed[x][y] != 0) changed.Append(HexCoord(x, y));
+            _spotted_changed[x][y] = 0;
+        }
+}
+
+void Spotted::Recompute()
+{
+    List<HexCoord> changed;
+    RefreshSpotting(changed);
+}
+
+bool Spotted::CanBeSeenBy(int x, int y, int side) const
+{
+    if (!IsOnMap(x, y) || (side != 0 && side != 1)) return false;
+    KeepBlockedAt keep(_blocked_at);
+    const int reach = MaxVisibility();
+    int min_x = 0;
+    int max_x = 0;
+    int min_y = 0;
+    int max_y = 0;
+    ClampRange(x, y, reach, min_x, max_x, min_y, max_y);
+    for (int hx = min_x; hx <= max_x; ++hx)
+        for (int hy = min_y; hy <= max_y; ++hy)
+            if (HexSide(hx, hy) == side && HexHasSpottingUnit(hx, hy, false) &&
+                CheckLineOfSight(hx, hy, x, y, false))
+                return true;
+    return false;
+}
+
+bool Spotted::IsVisibleToEnemy(int x, int y, int side) const
+{
+    if (!IsOnMap(x, y)) return false;
+    if (side == -1) side = OtherSide(HexSide(x, y));
+    if (side != 0 && side != 1) return false;
+    return _spotted[side][x][y] == Seen || CanBeSeenBy(x, y, side);
+}
+
+bool Spotted::CanSideSeeHex(int x, int y, int side, int range) const
+{
+    if (!IsOnMap(x, y)) return false;
+    const int looker = OtherSide(side);
+    if (looker != 0 && looker != 1) return false;
+    KeepBlockedAt keep(_blocked_at);
+    const int r = std::min(MaxVisibility(), range);
+    int min_x = 0;
+    int max_x = 0;
+    int min_y = 0;
+    int max_y = 0;
+    ClampRange(x, y, r, min_x, max_x, min_y, max_y);
+    for (int hx = min_x; hx <= max_x; ++hx)
+        for (int hy = min_y; hy <= max_y; ++hy)
+            if (HexDistance(x, y, hx, hy) <= r && HexSide(hx, hy) == looker &&
+                HexHasSpottingUnit(hx, hy, false) && CheckLineOfSight(hx, hy, x, y, false))
+                return true;
+    return false;
+}
+
+void Spotted::MarkSpotted(int x, int y)
+{
+    if (!IsOnMap(x, y)) return;
+    EnsureGrids();
+    const int occupant = HexSide(x, y);
+    const int enemy = OtherSide(occupant);
+    if (enemy != 0 && enemy != 1) return;
+    int &value = _spotted[enemy][x][y];
+    if (value != Unseen) return;
+    if (CanBeSeenBy(x, y, enemy))
+        value = Seen;
+    else if (InEnemyScreen(x, y, occupant))
+        value = Contact;
+    else
+        return;
+    _spotted_changed[x][y] = 1;
+}

@@ -1,0 +1,130 @@
+#include "src/Scenario/Spotted.h"
+
+#include "tests/src/Scenario/EngineWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+class SpottedWorld : public EngineWorld<Spotted>
+{
+protected:
+    void SetUp() override
+    {
+        EngineWorld<Spotted>::SetUp();
+        _engine.AllocateSpotting();
+        _engine._pdata._max_visibility = 20;
+        _engine._pdata._terrain_height[TerrainForest] = 40;
+        _engine.GetDate()._hour = 12;
+    }
+
+    int Value(int side, int x, int y) { return _engine._spotted[side][x][y]; }
+
+    std::set<HexCoord> Refresh()
+    {
+        List<HexCoord> changed;
+        _engine.RefreshSpotting(changed);
+        std::set<HexCoord> hexes;
+        for (const auto *node = changed.Head(); node != nullptr; node = node->_next)
+            hexes.insert(node->_value);
+        return hexes;
+    }
+};
+
+// Column 1 top to bottom: Union spotter at row 0, Confederates farther down.
+TEST_F(SpottedWorld, MovingSpotterSeesCloseAndContactsFar)
+{
+    Place("1.2.2.3", 1, 0);
+    Place("2.3", 1, 3);
+    Place("2.2", 1, 5);
+    _engine.SpotFromHex(1, 0, 0, 6);
+    EXPECT_EQ(Value(0, 1, 3), Spotted::Seen);
+    EXPECT_EQ(Value(0, 1, 5), Spotted::Contact);
+}
+
+TEST_F(SpottedWorld, WeakSpottersOnlyMakeContactClose)
+{
+    Place("4", 1, 0); // the Union wagon alone
+    Place("2.3", 1, 2);
+    Place("2.2", 1, 5);
+    _engine.SpotFromHex(1, 0, 0, 6);
+    EXPECT_EQ(Value(0, 1, 2), Spotted::Contact);
+    EXPECT_EQ(Value(0, 1, 5), Spotted::Unseen);
+}
+
+TEST_F(SpottedWorld, RecomputationSeesEverythingInSightAndReportsChanges)
+{
+    Place("1.2.2.3", 1, 0);
+    Place("2.3", 1, 7); // 7 hexes: beyond 5 but within the visibility
+    Place("2.2", 5, 0);
+    _engine.SetTerrain(3, 0, TerrainForest); // between (1, 0) and (5, 0)
+    const std::set<HexCoord> changed = Refresh();
+    EXPECT_EQ(Value(0, 1, 7), Spotted::Seen);
+    EXPECT_EQ(Value(0, 5, 0), Spotted::Unseen);
+    // Own hexes and enemy hexes mark themselves.
+    EXPECT_EQ(Value(0, 1, 0), Spotted::Seen);
+    EXPECT_EQ(Value(1, 1, 7), Spotted::Seen);
+    // The enemy infantry sees the Union unit back.
+    EXPECT_EQ(Value(1, 1, 0), Spotted::Seen);
+    EXPECT_EQ(changed, (std::set<HexCoord>{{1, 0}, {1, 7}, {5, 0}}));
+    EXPECT_TRUE(Refresh().empty());
+}
+
+TEST_F(SpottedWorld, UncrewedGunsDoNotSpotAndHoldNoLiveUnits)
+{
+    Place("1.2.2.4", 1, 0, DirectionUp, CounterUncrewed);
+    Place("2.3", 1, 2);
+    Refresh();
+    EXPECT_FALSE(_engine.HexHasSpottingUnit(1, 0, false));
+    EXPECT_EQ(Value(0, 1, 2), Spotted::Unseen);
+    EXPECT_EQ(Value(0, 1, 0), Spotted::Unseen);
+    Place("1.1", 1, 0); // a leader spots
+    Refresh();
+    EXPECT_EQ(Value(0, 1, 2), Spotted::Seen);
+}
+
+TEST_F(SpottedWorld, WorksOnEmptyHexesAreSeenFromAfar)
+{
+    Place("1.2.2.3", 1, 0);
+    _engine.SetHexFlags(1, 6, HexTrench);
+    Refresh();
+    EXPECT_EQ(Value(0, 1, 6), Spotted::Seen);
+    EXPECT_EQ(Value(0, 1, 5), Spotted::Unseen);
+}
+
+TEST_F(SpottedWorld, FixedUnitsSeenCloseGetReleasePending)
+{
+    Counter &fixed = Place("1.2.2.3", 1, 0, DirectionUp, CounterFixed);
+    Place("2.3", 1, 6);
+    Refresh();
+    EXPECT_FALSE(fixed.Has(CounterReleasePending));
+    Place("2.2", 1, 5);
+    Refresh();
+    EXPECT_TRUE(At(1, 0, 0).Has(CounterReleasePending));
+}
+
+TEST_F(SpottedWorld, FiringRevealsOnlyToAnEnemyThatCanSee)
+{
+    Place("1.2.2.3", 1, 0);
+    Place("2.3", 1, 4);
+    _engine.SetTerrain(1, 2, TerrainForest);
+    _engine.MarkSpotted(1, 0);
+    EXPECT_EQ(Value(1, 1, 0), Spotted::Unseen);
+    _engine.SetTerrain(1, 2, TerrainClear);
+    _engine.MarkSpotted(1, 0);
+    EXPECT_EQ(Value(1, 1, 0), Spotted::Seen);
+    EXPECT_TRUE(Refresh().count({1, 0}) > 0);
+}
+
+TEST_F(SpottedWorld, NearestSeenEffectiveUnit)
+{
+    Place("1.2.2.3", 1, 0);
+    Place("2.1", 1, 2); // a leader: not effective
+    Place("2.3", 1, 4, DirectionUp, CounterRouted);
+    EXPECT_EQ(_engine.NearestSeenUnitDistance(1, 0, 1, 10), 0);
+    Place("2.2", 1, 5);
+    EXPECT_EQ(_engine.NearestSeenUnitDistance(1, 0, 1, 10), 5);
+    EXPECT_EQ(_engine.NearestSeenUnitDistance(1, 0, 1, 4), 0);
+    EXPECT_TRUE(_engine.CanSideSeeHex(1, 5, 1, 10));
+    EXPECT_TRUE(_engine.IsVisibleToEnemy(1, 5, -1));
+}
