@@ -238,3 +238,65 @@ String CommandCheck(Count &engine, CommandCheckList &list, List<HexCoord> &hexes
     }
     return CheckUnits(engine, list, hexes);
 }
+
+Command::Command()
+{
+    XC_TRACE(TraceConstructor);
+}
+
+Command::~Command() = default;
+
+String Command::CommandCheck(List<HexCoord> &hexes)
+{
+    return ::CommandCheck(*this, _check_list, hexes);
+}
+
+void Command::CommandUpdate()
+{
+    ::CommandUpdate(*this, _check_list);
+}
+
+void Command::CheckListMake()
+{
+    ::CheckListMake(*this, _check_list);
+}
+
+void Command::CheckListReports()
+{
+    ::CheckListReports(_check_list);
+}
+
+void Command::CheckListPass(const Item *superior, int modifier, HexCoord superior_hex)
+{
+    ::CheckListPass(*this, _check_list, superior, modifier, superior_hex);
+}
+
+int Command::AssignModifier(Counter &leader, int modifier)
+{
+    return ::AssignModifier(*this, leader, modifier);
+}
+
+int Command::CommandStrength(const Counter &counter) const
+{
+    return ::CommandStrength(*this, counter);
+}
+
+int Command::SuperiorRange(const Counter &leader) const
+{
+    return ::SuperiorRange(*this, leader);
+}
+
+int Command::CommandRange(const Counter &counter, bool force) const
+{
+    return ::CommandRange(*this, counter, force);
+}
+
+String Command::CheckUnits(List<HexCoord> &hexes)
+{
+    return ::CheckUnits(*this, _check_list, hexes);
+}
+
+int Command::LeaderModifier(Counter &unit, HexCoord hex)
+{
+    return ::LeaderModifier(*this, _check_list, unit, hex);
+}

@@ -8,6 +8,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/List.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Supply.h"
 
 class Count;
 class Counter;
@@ -59,3 +60,25 @@ int LeaderModifier(const Count &engine, const CommandCheckList &list, Counter &u
 String CheckUnits(Count &engine, const CommandCheckList &list, List<HexCoord> &hexes);
 // The whole step: the leaders' checks, then the units'.
 String CommandCheck(Count &engine, CommandCheckList &list, List<HexCoord> &hexes);
+
+// The engine layer of command control; it owns the check list of the last update.
+class Command : public Supply
+{
+public:
+    Command();
+    ~Command() override;
+
+    String CommandCheck(List<HexCoord> &hexes);
+    void CommandUpdate();
+    void CheckListMake();
+    void CheckListReports();
+    void CheckListPass(const Item *superior, int modifier, HexCoord superior_hex);
+    int AssignModifier(Counter &leader, int modifier);
+    int CommandStrength(const Counter &counter) const;
+    int SuperiorRange(const Counter &leader) const;
+    int CommandRange(const Counter &counter, bool force) const;
+    String CheckUnits(List<HexCoord> &hexes);
+    int LeaderModifier(Counter &unit, HexCoord hex);
+
+    CommandCheckList _check_list;
+};

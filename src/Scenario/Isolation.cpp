@@ -144,3 +144,40 @@ String CheckIsolation(Move &engine, IsolationGrid &grid, List<HexCoord> &hexes)
     if (text.IsEmpty()) return text;
     return String("***** The following units are isolated *****\n") + text;
 }
+
+Isolation::Isolation()
+{
+    XC_TRACE(TraceConstructor);
+}
+
+Isolation::~Isolation() = default;
+
+bool Isolation::ReadModuleData()
+{
+    _connected.Free();
+    const bool read = Supply::ReadModuleData();
+    _connected.Allocate(Width(), Height(), 0);
+    return read;
+}
+
+IsolationGrid &Isolation::ConnectionGrid()
+{
+    if (_connected.Size() != static_cast<size_t>(Width()) * Height())
+        _connected.Allocate(Width(), Height(), 0);
+    return _connected;
+}
+
+String Isolation::CheckIsolation(List<HexCoord> &hexes)
+{
+    return ::CheckIsolation(*this, ConnectionGrid(), hexes);
+}
+
+void Isolation::FloodFill(HexCoord start)
+{
+    IsolationFloodFill(*this, ConnectionGrid(), start);
+}
+
+String Isolation::IsolateHex(int x, int y)
+{
+    return ::IsolateHex(*this, ConnectionGrid(), _isolation_report, x, y);
+}

@@ -10,6 +10,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/List.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Command.h"
 #include "src/Units/Units.h"
 
 class Move;
@@ -45,3 +46,30 @@ struct IsolationReport
 String IsolateHex(Move &engine, const IsolationGrid &grid, IsolationReport &report, int x, int y);
 // The whole check for the side to move; the report, empty when no unit is isolated.
 String CheckIsolation(Move &engine, IsolationGrid &grid, List<HexCoord> &hexes);
+
+// The engine layer of isolation; it owns the connection grid and the report state of a check.
+class Isolation : public Command
+{
+public:
+    Isolation();
+    ~Isolation() override;
+
+    // Engine slot 15: the grid follows the new map's size.
+    [[nodiscard]] bool ReadModuleData() override;
+
+    String CheckIsolation(List<HexCoord> &hexes);
+    [[nodiscard]] bool IsSource(int x, int y) const { return IsIsolationSource(*this, x, y); }
+    [[nodiscard]] bool IsPassable(int x, int y) const { return IsIsolationPassable(*this, x, y); }
+    [[nodiscard]] bool CrossingOpen(HexCoord from, HexCoord to) const
+    {
+        return IsolationCrossingOpen(*this, from, to);
+    }
+    void FloodFill(HexCoord start);
+    String IsolateHex(int x, int y);
+
+protected:
+    IsolationGrid &ConnectionGrid();
+
+    IsolationGrid _connected;
+    IsolationReport _isolation_report;
+};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <istream>
 #include <string>
 
 namespace {
@@ -468,4 +469,306 @@ Date ScriptDate(const Units &units, int index, const Item *formation, const Date
             earliest = script._date;
     }
     return earliest;
+}
+
+// ---- the layer
+
+Scenario::Scenario()
+    : _stack_cursor()
+{
+    XC_TRACE(TraceLevel);
+}
+
+Scenario::~Scenario() = default;
+
+String &Scenario::StatusText(String &out) const
+{
+    Units::StatusText(out);
+    out = out + ", " + ConditionText(*this, MaxVisibility());
+    return out;
+}
+
+bool Scenario::New(const char *name, String &report, List<Arrival> &arrivals, List<int> &releases,
+                   List<HexCoord> &hexes)
+{
+    XC_TRACE(TraceMain);
+    _stack_cursor = HexCoord();
+    _torpedo_hex = HexCoord();
+    ClearMelee();
+    if (!ReadScenarioFile(name)) return false;
+    InitialWeather();
+    CommandUpdate();
+    ReserveScheduledAmmo();
+    ArriveReinforcements(report, arrivals);
+    String released;
+    ReleaseUnits(released, releases, hexes);
+    report += released;
+    Recompute();
+    String marks;
+    ClearSideMarks(marks, hexes);
+    report += marks;
+    return true;
+}
+
+bool Scenario::Read(std::istream &in, bool convert)
+{
+    XC_TRACE(TraceLevel);
+    _stack_cursor = HexCoord();
+    _torpedo_hex = HexCoord();
+    ClearMelee();
+    return Units::Read(in, convert);
+}
+
+void Scenario::ResetSelection()
+{
+    _stack_cursor = HexCoord();
+    _torpedo_hex = HexCoord();
+    ClearMelee();
+    Reset();
+}
+
+bool Scenario::NextPhase()
+{
+    XC_TRACE(TraceMain);
+    _stack_cursor = HexCoord();
+    _torpedo_hex = HexCoord();
+    // The turn's length is chosen by the time before the clock moves.
+    const int minutes = IsDaytime() ? _pdata._day_turn_minutes : _pdata._night_turn_minutes;
+    return Next(_pdata._first_side, minutes);
+}
+
+String Scenario::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<Arrival> &arrivals,
+                          List<int> &releases)
+{
+    XC_TRACE(TraceMain);
+    String report;
+    Next(report, arrivals, releases, hexes);
+    const int phase = CurrentPhase();
+    if (phase == 2) {
+        report += DisruptionStep(hexes);
+        return report;
+    }
+    if (phase == 0) {
+        if (CurrentSide() == _pdata._first_side) UpdateWeather();
+        ClearMelee();
+        if (HasOption(OptionIsolationRules)) report += CheckIsolation(hexes);
+        report += CommandCheck(hexes);
+        report += RallyUnits(hexes);
+        report += RestUnits(hexes);
+        report += RoutStep(hexes);
+        report += Resupply(hexes);
+        report += ReplacedLeaders(hexes, -1);
+        report += BuildWorks(hexes);
+        report += RepairBridges(hexes);
+        MoveRoutedUnits(hexes, rout_list);
+    }
+    if (phase == 0 || phase == 1) {
+        RefreshSpotting(hexes);
+        String marks;
+        ClearSideMarks(marks, hexes);
+        report += marks;
+    }
+    return report;
+}
+
+void Scenario::UpdateWeather()
+{
+    _weather = ::UpdateWeather(_pdata, _weather, GetDate());
+}
+
+void Scenario::InitialWeather()
+{
+    _weather = ::InitialWeather(_pdata, GetDate());
+}
+
+void Scenario::ReserveScheduledAmmo()
+{
+    ::ReserveScheduledAmmo(*this);
+}
+
+int Scenario::ObjectivePoints() const
+{
+    return ::ObjectivePoints(*this, _pdata._first_side);
+}
+
+void Scenario::SetSides()
+{
+    ::SetSides(*this);
+}
+
+bool Scenario::PhaseEndRecordsSides() const
+{
+    return ::PhaseEndRecordsSides(CurrentPhase(), CurrentSide(), _options, _pdata._first_side);
+}
+
+int Scenario::VictoryScore() const
+{
+    return ::VictoryScore(*this, _pdata._first_side);
+}
+
+int Scenario::VictoryLevel() const
+{
+    return ::VictoryLevel(VictoryScore(), _victory_levels);
+}
+
+String Scenario::BuildWorks(List<HexCoord> &hexes)
+{
+    return ::BuildWorks(*this, hexes);
+}
+
+bool Scenario::BuildBreastworks(int x, int y, String &text)
+{
+    return ::BuildBreastworks(*this, x, y, text);
+}
+
+bool Scenario::DigTrenches(int x, int y, String &text)
+{
+    return ::DigTrenches(*this, x, y, text);
+}
+
+void Scenario::StopBuilding(int x, int y, int direction)
+{
+    ::StopBuilding(*this, x, y, direction);
+}
+
+String Scenario::RepairBridges(List<HexCoord> &hexes)
+{
+    return ::RepairBridges(*this, hexes);
+}
+
+String Scenario::RepairBridgesInHex(int x, int y, List<HexCoord> &hexes)
+{
+    return ::RepairBridgesInHex(*this, x, y, hexes);
+}
+
+HexCoord Scenario::NextStack(bool move)
+{
+    _stack_cursor = _stack_cursor == HexCoord() ? HexCoord(0, 0)
+                                                : CursorForward(_stack_cursor, Width(), Height());
+    while (_stack_cursor != HexCoord() && !CursorQualifies(move))
+        _stack_cursor = CursorForward(_stack_cursor, Width(), Height());
+    return _stack_cursor;
+}
+
+HexCoord Scenario::PrevStack(bool move)
+{
+    _stack_cursor = _stack_cursor == HexCoord() ? HexCoord(Width() - 1, Height() - 1)
+                                                : CursorBackward(_stack_cursor, Width(), Height());
+    while (_stack_cursor != HexCoord() && !CursorQualifies(move))
+        _stack_cursor = CursorBackward(_stack_cursor, Width(), Height());
+    return _stack_cursor;
+}
+
+bool Scenario::CursorQualifies(bool move)
+{
+    if (HexSide(_stack_cursor._x, _stack_cursor._y) != CurrentSide()) return false;
+    switch (CurrentPhase()) {
+    case 0:
+        return move ? HexCanMove() : HexCanFire();
+    case 1:
+    case 2:
+        return HexCanFire();
+    case 3:
+        return HexCanMelee();
+    default:
+        return false;
+    }
+}
+
+bool Scenario::HexCanMove()
+{
+    const HexStack &stack = _units[_stack_cursor._x][_stack_cursor._y];
+    for (auto *node = stack.Head(); node != nullptr; node = node->_next) {
+        if (node->_value._movement_used == 0 && CanUnitMove(node->_value)) return true;
+    }
+    return false;
+}
+
+bool Scenario::HexCanFire()
+{
+    const HexStack &stack = _units[_stack_cursor._x][_stack_cursor._y];
+    for (auto *node = stack.Head(); node != nullptr; node = node->_next) {
+        const Counter &counter = node->_value;
+        if (counter._item == nullptr || !counter._item->IsCombatOrLeader() || counter.IsLeader())
+            continue;
+        if (!counter.Has(CounterFired) && UnitHasTarget(counter)) return true;
+    }
+    return false;
+}
+
+bool Scenario::UnitHasTarget(const Counter &counter)
+{
+    const int range = WeaponMaxRange(counter._item->WeaponCode()) + 1;
+    int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    ClampRange(_stack_cursor._x, _stack_cursor._y, range, min_x, max_x, min_y, max_y);
+    const int enemy = OtherSide(CurrentSide());
+    for (int x = min_x; x <= max_x; ++x) {
+        for (int y = min_y; y <= max_y; ++y) {
+            if (HexSide(x, y) == enemy && HexShowsUnits(x, y) &&
+                CanFireAt(counter, _stack_cursor, HexCoord(x, y), false, false))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Scenario::HexCanMelee()
+{
+    HexStack &stack = _units[_stack_cursor._x][_stack_cursor._y];
+    for (int bit = DirectionUp; bit < DirectionNone; bit <<= 1) {
+        HexCoord n;
+        if (!Neighbour(DirectionSet(bit), _stack_cursor._x, _stack_cursor._y, n)) continue;
+        bool found = false;
+        if (CanMeleeHex(n._x, n._y, true)) {
+            for (auto *node = stack.Head(); node != nullptr && !found; node = node->_next) {
+                if (!node->_value.IsLeader() &&
+                    CanAttackFrom(_stack_cursor._x, _stack_cursor._y, node->_value))
+                    found = true;
+            }
+        }
+        // A melee being prepared is given up as the cursor looks around.
+        ClearMelee();
+        if (found) return true;
+    }
+    return false;
+}
+
+HexCoord Scenario::ForcesCentre(const Item *formation) const
+{
+    return ::ForcesCentre(*this, formation);
+}
+
+void Scenario::ScriptBounds(int index, List<BoundingHex> &boxes) const
+{
+    ::ScriptBounds(*this, index, boxes);
+}
+
+void Scenario::ScriptDisplayLists(List<BoundingHex> &boxes) const
+{
+    ::ScriptDisplayLists(*this, boxes);
+}
+
+HexCoord Scenario::OrderHex(const Item *formation, const List<BoundingHex> &boxes) const
+{
+    return ::OrderHex(formation, boxes);
+}
+
+HexCoord Scenario::ScriptObjective(int index, const Item *formation, const Date &date) const
+{
+    return ::ScriptObjective(*this, index, formation, date);
+}
+
+Date Scenario::ScriptDate(int index, const Item *formation, const Date &date) const
+{
+    return ::ScriptDate(*this, index, formation, date);
+}
+
+String Scenario::Title() const
+{
+    return ::Title(*this);
+}
+
+void Scenario::ApplyStrengthPoint()
+{
+    TallyOrganizations(_pdata._strength_point);
 }

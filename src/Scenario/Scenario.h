@@ -1,5 +1,7 @@
 #pragma once
-// The turn machinery's pieces that need no layer above the movement layer: the weather change,
+// The last rules layer: starting a scenario or a saved battle, the phase advance and the fixed
+// sequence of phase-start steps, and the queries the user interface asks between steps. Its
+// pieces that need no layer above the movement layer stand apart: the weather change,
 // the objective score and victory level, breastworks, trenches and bridge repair at the turn
 // start, the reserve of ammunition for artillery still to arrive, the condition words of the
 // status line, the walking order of the stack cursor, the centre of a side's forces and the
@@ -10,8 +12,10 @@
 #include "src/Base/BoundHex.h"
 #include "src/Base/Date.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Isolation.h"
 
 #include <array>
+#include <iosfwd>
 
 class Count;
 class Item;
@@ -96,3 +100,66 @@ HexCoord OrderHex(const Item *formation, const List<BoundingHex> &boxes);
 HexCoord ScriptObjective(const Units &units, int index, const Item *formation, const Date &date);
 // The earliest script date for the formation strictly after the date; 1870-01-01 12:00 for none.
 Date ScriptDate(const Units &units, int index, const Item *formation, const Date &date);
+
+// The last rules layer of the engine: start, phase advance, phase-start steps, victory, works and
+// the stack cursor.
+class Scenario : public Isolation
+{
+public:
+    Scenario();
+    ~Scenario() override;
+
+    // Engine slot 2: the clock's caption, then the light, visibility and weather.
+    String &StatusText(String &out) const override;
+
+    // ---- start, advance and phase start
+    [[nodiscard]] bool New(const char *name, String &report, List<Arrival> &arrivals,
+                           List<int> &releases, List<HexCoord> &hexes);
+    [[nodiscard]] bool Read(std::istream &in, bool convert);
+    void ResetSelection();
+    // False once the battle is over.
+    [[nodiscard]] bool NextPhase();
+    String NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<Arrival> &arrivals,
+                    List<int> &releases);
+    void UpdateWeather();
+    void InitialWeather();
+    void ReserveScheduledAmmo();
+
+    // ---- objectives and victory
+    int ObjectivePoints() const;
+    void SetSides();
+    // True when the phase that is ending closes the second side's half turn.
+    [[nodiscard]] bool PhaseEndRecordsSides() const;
+    int VictoryScore() const;
+    int VictoryLevel() const;
+
+    // ---- field works and bridge repair
+    String BuildWorks(List<HexCoord> &hexes);
+    [[nodiscard]] bool BuildBreastworks(int x, int y, String &text);
+    [[nodiscard]] bool DigTrenches(int x, int y, String &text);
+    void StopBuilding(int x, int y, int direction);
+    String RepairBridges(List<HexCoord> &hexes);
+    String RepairBridgesInHex(int x, int y, List<HexCoord> &hexes);
+
+    // ---- stack cursor and display queries
+    HexCoord NextStack(bool move);
+    HexCoord PrevStack(bool move);
+    [[nodiscard]] bool HexCanMove();
+    [[nodiscard]] bool HexCanFire();
+    [[nodiscard]] bool HexCanMelee();
+    [[nodiscard]] bool UnitHasTarget(const Counter &counter);
+    HexCoord ForcesCentre(const Item *formation) const;
+    void ScriptBounds(int index, List<BoundingHex> &boxes) const;
+    void ScriptDisplayLists(List<BoundingHex> &boxes) const;
+    HexCoord OrderHex(const Item *formation, const List<BoundingHex> &boxes) const;
+    HexCoord ScriptObjective(int index, const Item *formation, const Date &date) const;
+    Date ScriptDate(int index, const Item *formation, const Date &date) const;
+    String Title() const;
+    void ApplyStrengthPoint();
+
+    HexCoord _stack_cursor;
+
+private:
+    // Whether the cursor hex holds units of the side to move that can act in this phase.
+    [[nodiscard]] bool CursorQualifies(bool move);
+};

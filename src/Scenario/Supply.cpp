@@ -138,3 +138,45 @@ String ResupplySide(Units &units, SupplyGrid &grid, List<HexCoord> &hexes)
                         std::to_string(examined) + " units checked *****\n");
     return report;
 }
+
+Supply::Supply()
+{
+    XC_TRACE(TraceConstructor);
+}
+
+Supply::~Supply() = default;
+
+bool Supply::ReadModuleData()
+{
+    _supply_grid.Free();
+    const bool read = TripFire::ReadModuleData();
+    _supply_grid.Allocate(Width(), Height(), SupplyUnreached);
+    return read;
+}
+
+SupplyGrid &Supply::DistanceGrid()
+{
+    if (_supply_grid.Size() != static_cast<size_t>(Width()) * Height())
+        _supply_grid.Allocate(Width(), Height(), SupplyUnreached);
+    return _supply_grid;
+}
+
+String Supply::Resupply(List<HexCoord> &hexes)
+{
+    return ResupplySide(*this, DistanceGrid(), hexes);
+}
+
+void Supply::ResupplyHex(int x, int y, List<HexCoord> &hexes, int &examined, int &resupplied)
+{
+    ::ResupplyHex(*this, DistanceGrid(), x, y, hexes, examined, resupplied);
+}
+
+bool Supply::FindSupply(int need, int x, int y, HexCoord &wagon)
+{
+    return ::FindSupply(*this, DistanceGrid(), need, x, y, wagon);
+}
+
+bool Supply::Reach(HexCoord h, int d, int enemy)
+{
+    return SupplyReach(*this, DistanceGrid(), h, d, enemy);
+}

@@ -9,6 +9,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/List.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/TripFire.h"
 #include "src/Units/Units.h"
 
 class Counter;
@@ -43,3 +44,27 @@ void ResupplyHex(Units &units, SupplyGrid &grid, int x, int y, List<HexCoord> &h
 
 // Resupplies the side to move; the one-line report, empty when no unit needed ammunition.
 String ResupplySide(Units &units, SupplyGrid &grid, List<HexCoord> &hexes);
+
+// The engine layer of resupply; it owns the distance grid of the wagon search.
+class Supply : public TripFire
+{
+public:
+    Supply();
+    ~Supply() override;
+
+    // Engine slot 15: the grid follows the new map's size.
+    [[nodiscard]] bool ReadModuleData() override;
+
+    // The step of the movement phase's start.
+    String Resupply(List<HexCoord> &hexes);
+    void ResupplyHex(int x, int y, List<HexCoord> &hexes, int &examined, int &resupplied);
+    [[nodiscard]] bool FindSupply(int need, int x, int y, HexCoord &wagon);
+    [[nodiscard]] bool Reach(HexCoord h, int d, int enemy);
+    static int AmmoNeeded(const Counter &counter) { return ::AmmoNeeded(counter); }
+
+protected:
+    // The grid at the map's size; a map resized without a module read still gets a fitting one.
+    SupplyGrid &DistanceGrid();
+
+    SupplyGrid _supply_grid;
+};
