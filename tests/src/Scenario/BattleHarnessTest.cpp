@@ -361,6 +361,7 @@ protected:
         invariants.Start();
         Driver driver(*engine, seed);
         int phases = 0;
+        int per_turn = 0;
         const int last_turn = engine->LastTurn();
         for (;;) {
             if (engine->CurrentPhase() == 0) driver.PlaceArrivals();
@@ -376,6 +377,7 @@ protected:
             const int turn = TurnOf(*engine);
             const bool goes_on = engine->NextPhase();
             ++phases;
+            if (per_turn == 0 && goes_on && TurnOf(*engine) == 2) per_turn = phases;
             if (!goes_on) {
                 EXPECT_EQ(turn, last_turn);
                 break;
@@ -395,7 +397,9 @@ protected:
         _melees = driver._melees;
         // The end stays the end.
         EXPECT_FALSE(engine->NextPhase());
-        EXPECT_GT(phases, last_turn);
+        // Every turn had the same phases, and the last one was played to its end.
+        EXPECT_GT(per_turn, 1);
+        EXPECT_EQ(phases, per_turn * last_turn);
         return WriteText(*engine);
     }
 
