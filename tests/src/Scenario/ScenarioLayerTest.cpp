@@ -144,9 +144,9 @@ TEST_F(ScenarioLayer, VictoryLevelOfTheLayerUsesTheScenarioThresholds)
     objective._spec = "10";
     objective._value = {10, 10};
     EXPECT_EQ(_engine.ObjectivePoints(), 10);
-    EXPECT_EQ(_engine.VictoryLevel(), MinorVictory);
+    EXPECT_EQ(_engine.VictoryLevel(), VictoryMinorVictory);
     objective._owner = 1;
-    EXPECT_EQ(_engine.VictoryLevel(), MinorDefeat);
+    EXPECT_EQ(_engine.VictoryLevel(), VictoryMinorDefeat);
 }
 
 TEST_F(ScenarioLayer, StatusTextEndsWithLightAndVisibility)
