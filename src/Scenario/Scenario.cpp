@@ -709,6 +709,7 @@ bool Scenario::UnitHasTarget(const Counter &counter)
                 return true;
         }
     }
+    _fire_to = HexCoord(-1, -1); // no target: nothing stays marked
     return false;
 }
 

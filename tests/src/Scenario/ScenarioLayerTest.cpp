@@ -193,3 +193,14 @@ TEST_F(ScenarioLayer, InTheMeleePhaseTheCursorStopsNextToTheEnemyAndDropsAPrepar
     EXPECT_EQ(_engine._defending_hex, HexCoord());
     EXPECT_EQ(_engine.NextStack(true), HexCoord());
 }
+
+TEST_F(ScenarioLayer, AUnitWithoutTargetLeavesNoTargetMarked)
+{
+    Counter &unit = Place("1.2.2.3", 3, 3, DirectionDown);
+    Place("2.3", 1, 1, DirectionUp); // far beyond any range of the unit
+    _engine.Recompute();
+    _engine._stack_cursor = HexCoord(3, 3);
+    _engine._fire_to = HexCoord(5, 5);
+    EXPECT_FALSE(_engine.UnitHasTarget(unit));
+    EXPECT_EQ(_engine._fire_to, HexCoord(-1, -1));
+}
