@@ -97,7 +97,7 @@ struct Bridge
 class Objective
 {
 public:
-    // The kinds of a value specification, as `_single` keeps them.
+    // The kinds of an objective value text, as `_single` keeps them.
     static constexpr int TwoValues = 0;
     static constexpr int OneValue = 1;
     static constexpr int NoValue = 2;
@@ -106,7 +106,7 @@ public:
 
     void Allocate(int turns);
     void DeAllocate();
-    // Fills the values from a specification; a bad one is shown in a message box.
+    // Fills the values from their text; a bad one is shown in a message box.
     [[nodiscard]] bool ParseObjectiveValues(const char *spec, int last_turn);
     int Value(int turn) const;
     int Value(int turn, int side) const;
@@ -123,7 +123,7 @@ public:
     int _ai_made = 0;
 
 private:
-    // One token of a specification: its kind, or NoKind when it is refused.
+    // One token of a value text: its kind, or NoKind when it is refused.
     int ParseToken(const std::string &token, int last_turn, int &covered);
 };
 

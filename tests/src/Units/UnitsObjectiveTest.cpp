@@ -14,7 +14,7 @@ struct GrammarCase
     const char *_name;
     const char *_spec;
     int _last_turn;
-    const char *_box; // nullptr when the specification is valid
+    const char *_box; // nullptr when the value text is valid
     int _turn;        // a turn to look up when valid
     int _value0;      // the values at that turn
     int _value1;
