@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
@@ -87,6 +88,25 @@ TEST_F(MinPathTest, SharedSolverCachesOnlyWhenTheResetIsOff)
     _battle.SetResetBeforeSearch(true);
     EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), 5);
     EXPECT_EQ(cost, 5);
+}
+
+TEST_F(MinPathTest, SearchOverItsTimeLimitHasNoPath)
+{
+    _battle.NewWagon(0);
+    // Every reading of the clock is a second later than the one before.
+    std::int64_t now = 0;
+    _battle.Solver().SetClock([&now] { return now += 1000000000; });
+    List<HexCoord> hexes;
+    int cost = -1;
+    EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), -1);
+    EXPECT_EQ(hexes.Count(), 0);
+    EXPECT_EQ(cost, 0);
+    int selection[] = {1};
+    _battle.Infantry(4, 1, CounterColumn);
+    EXPECT_EQ(_battle.FindPath(4, 1, 4, 6, selection, 1, hexes, Limit), -1);
+    // Without a limit the same search runs to its end.
+    EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, 0), 5);
+    EXPECT_EQ(_battle.FindPath(4, 1, 4, 6, selection, 1, hexes, 0), 6);
 }
 
 // ---- the selection searches
