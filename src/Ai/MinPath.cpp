@@ -21,11 +21,6 @@ bool IsCavalry(const Counter &counter)
            counter._item->Arm() == ArmCavalry;
 }
 
-int SideOf(const Counter &counter)
-{
-    return counter._item == nullptr ? -1 : counter._item->_side;
-}
-
 } // namespace
 
 MinPath::MinPath()
@@ -71,6 +66,12 @@ bool MinPath::ReadModuleData()
 void MinPath::AllocateMarks()
 {
     _marks.Allocate(Width(), Height(), MarkUnvisited);
+}
+
+int MinPath::SideOf(const Counter &counter) const
+{
+    // A counter without an item (no wagon in the order of battle) moves for the side to move.
+    return counter._item == nullptr ? CurrentSide() : counter._item->_side;
 }
 
 Counter MinPath::SupplyWagon() const
@@ -125,10 +126,7 @@ int MinPath::FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes,
     float path_cost = 0;
     const PathSolver::Result result = Solve(hexes, path_cost, time_limit_ms);
     if (result == PathSolver::Result::StartIsGoal) return 0;
-    if (result != PathSolver::Result::Solved) {
-        hexes.Clear();
-        return -1;
-    }
+    if (result != PathSolver::Result::Solved) return -1;
     cost = static_cast<int>(path_cost);
     return hexes.Count() - 1;
 }

@@ -109,4 +109,5 @@ private:
     PathSolver::Result Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms);
     void AllocateMarks();
     Counter SupplyWagon() const;
+    int SideOf(const Counter &counter) const;
 };
