@@ -236,6 +236,31 @@ TEST_F(ColumnTest, OnTheRoadTheStepTakesTheLeadersOfTheUnitsBrigadeOnly)
     EXPECT_EQ(_battle.StackSize(5, 2), 1);
 }
 
+TEST_F(ColumnTest, OffTheRoadTheCheapestFormationHexFollowsWhole)
+{
+    // Off the road in column 2: the hex down-right is scanned first but its units would cross a
+    // stream (2 + 2); the hex below costs 2.
+    HexCoord costly;
+    ASSERT_TRUE(_battle.Neighbour(DirectionSet(DirectionDownRight), 2, 2, costly));
+    _battle.Feature(2, 2, DirectionDownRight, LayerStream);
+    Unit(2, 2);
+    Item *wading = Unit(costly._x, costly._y);
+    Item *first = Unit(2, 3);
+    Item *second = Unit(2, 3);
+    int selection[] = {1};
+    String text;
+    String captures;
+    _battle.StartColumnMove(text, 2, 2, 2, 1, selection, 1, captures);
+    ASSERT_STREQ(text.Text(), "");
+
+    const Step step = Next();
+    EXPECT_STREQ(step.text.Text(), "");
+    EXPECT_EQ(step.from, HexCoord(2, 3));
+    EXPECT_EQ(_battle.Where(first), HexCoord(2, 2));
+    EXPECT_EQ(_battle.Where(second), HexCoord(2, 2));
+    EXPECT_EQ(_battle.Where(wading), costly);
+}
+
 TEST_F(ColumnTest, RefusedStepReturnsTheMovementText)
 {
     Unit(5, 2);
