@@ -137,8 +137,12 @@ bool Melee::CheckAttackers(int x, int y, const int *positions, int count)
     Tally();
     // The counters are found before any is committed: committing does not move them.
     std::vector<HexStack::Node *> nodes;
-    for (int i = 0; i < count; ++i)
-        if (HexStack::Node *node = NodeAt(x, y, positions[i])) nodes.push_back(node);
+    for (int i = 0; i < count; ++i) {
+        HexStack::Node *node = NodeAt(x, y, positions[i]);
+        // A position past the stack selects nothing: refused before anything is committed.
+        if (node == nullptr) return RefuseMelee(NoAttackersText);
+        nodes.push_back(node);
+    }
     for (HexStack::Node *node : nodes)
         if (!CanAttackFrom(x, y, node->_value)) return false;
     return true;

@@ -144,24 +144,24 @@ int VictoryScore(const Units &units, int first_side)
 
 int VictoryLevel(int score, const std::array<int, 4> &levels)
 {
-    if (score <= levels[0]) return MajorDefeat;
-    if (score <= levels[1]) return MinorDefeat;
-    if (score >= levels[3]) return MajorVictory;
-    if (score >= levels[2]) return MinorVictory;
-    return Draw;
+    if (score <= levels[0]) return VictoryMajorDefeat;
+    if (score <= levels[1]) return VictoryMinorDefeat;
+    if (score >= levels[3]) return VictoryMajorVictory;
+    if (score >= levels[2]) return VictoryMinorVictory;
+    return VictoryDraw;
 }
 
 const char *VictoryLevelName(int level)
 {
     static const char *const names[] = {"Major Defeat", "Minor Defeat", "Draw", "Minor Victory",
                                         "Major Victory"};
-    if (level < MajorDefeat || level > MajorVictory) return "Draw";
+    if (level < VictoryMajorDefeat || level > VictoryMajorVictory) return "Draw";
     return names[level];
 }
 
 String SideVictoryText(int side, int level)
 {
-    if (level == Draw) return String("Draw");
+    if (level == VictoryDraw) return String("Draw");
     return String(side == 1 ? "Confederate " : "Union ") + VictoryLevelName(level);
 }
 

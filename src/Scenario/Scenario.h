@@ -43,11 +43,11 @@ void SetSides(Units &units);
 [[nodiscard]] bool PhaseEndRecordsSides(int phase, int side, int options, int first_side);
 
 // Victory levels from the first side's view.
-constexpr int MajorDefeat = 0;
-constexpr int MinorDefeat = 1;
-constexpr int Draw = 2;
-constexpr int MinorVictory = 3;
-constexpr int MajorVictory = 4;
+constexpr int VictoryMajorDefeat = 0;
+constexpr int VictoryMinorDefeat = 1;
+constexpr int VictoryDraw = 2;
+constexpr int VictoryMinorVictory = 3;
+constexpr int VictoryMajorVictory = 4;
 
 // Objective points plus the other side's loss points less the first side's.
 int VictoryScore(const Units &units, int first_side);

@@ -46,6 +46,13 @@ bool IsFighter(const Counter &counter)
     return type == ItemUnit || type == ItemGunboat;
 }
 
+// A leader of the order of battle; a replacement leader stands for a fallen one and shares his
+// item, so it is left out.
+bool IsOwnLeader(const Counter &counter)
+{
+    return counter.IsLeader() && !counter.Has(CounterReplacementLeader);
+}
+
 class Invariants
 {
 public:
@@ -70,6 +77,9 @@ public:
         const Places places = CountPlaces();
         for (const auto &[item, count] : places)
             EXPECT_EQ(count, 1) << item->_name.Str() << " stands in " << count << " places";
+        // A leader is in one place at most: a fallen one is in none.
+        for (const auto &[item, count] : _leaders)
+            EXPECT_LE(count, 1) << item->_name.Str() << " stands in " << count << " places";
         EXPECT_EQ(places.size(), _places.size());
         // Nothing on Blocked terrain.
         for (int x = 0; x < _engine.Width(); ++x) {
@@ -94,12 +104,17 @@ public:
 private:
     void Add(Places &places, const List<Counter> &list) const
     {
-        for (const auto *node = list.Head(); node != nullptr; node = node->_next)
-            if (IsFighter(node->_value)) ++places[node->_value._item];
+        for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
+            if (IsFighter(node->_value))
+                ++places[node->_value._item];
+            else if (IsOwnLeader(node->_value))
+                ++_leaders[node->_value._item];
+        }
     }
 
     Places CountPlaces() const
     {
+        _leaders.clear();
         Places places;
         for (int x = 0; x < _engine.Width(); ++x)
             for (int y = 0; y < _engine.Height(); ++y)
@@ -146,6 +161,7 @@ private:
     const Scenario &_engine;
     std::array<long, 2> _totals{};
     Places _places;
+    mutable Places _leaders;
     Date _date;
     int _turn = 0;
 };
@@ -345,6 +361,7 @@ protected:
         invariants.Start();
         Driver driver(*engine, seed);
         int phases = 0;
+        int per_turn = 0;
         const int last_turn = engine->LastTurn();
         for (;;) {
             if (engine->CurrentPhase() == 0) driver.PlaceArrivals();
@@ -360,6 +377,7 @@ protected:
             const int turn = TurnOf(*engine);
             const bool goes_on = engine->NextPhase();
             ++phases;
+            if (per_turn == 0 && goes_on && TurnOf(*engine) == 2) per_turn = phases;
             if (!goes_on) {
                 EXPECT_EQ(turn, last_turn);
                 break;
@@ -379,7 +397,9 @@ protected:
         _melees = driver._melees;
         // The end stays the end.
         EXPECT_FALSE(engine->NextPhase());
-        EXPECT_GT(phases, last_turn);
+        // Every turn had the same phases, and the last one was played to its end.
+        EXPECT_GT(per_turn, 1);
+        EXPECT_EQ(phases, per_turn * last_turn);
         return WriteText(*engine);
     }
 
@@ -422,4 +442,13 @@ TEST_F(BattleHarness, SameSeedWritesTheSameBattle)
     const std::string second = Play(77, false);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, second);
+}
+
+TEST_F(BattleHarness, ManySeedsKeepTheInvariants)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_FALSE(Play(seed, seed % 3 == 0).empty());
+        if (HasFailure()) break;
+    }
 }

@@ -96,6 +96,13 @@ TEST_F(MeleeWorld, CommitShowAndClear)
               "Cannot attack when not facing defending hex");
     EXPECT_EQ(_engine._attack_count, 1);
     EXPECT_EQ(_engine._attack_actual, 450);
+    // Positions that name no counter commit nothing, not even the valid ones beside them.
+    At(_below._x, _below._y, 2)._facing = DirectionUp;
+    const int past[] = {2, 3};
+    EXPECT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, past, 2),
+              "No attacking units have been selected");
+    EXPECT_EQ(_engine._attack_count, 1);
+    EXPECT_FALSE(At(_below._x, _below._y, 2).Has(CounterAttacking));
     int odds = 99;
     const String shown = _engine.ShowOdds(odds);
     EXPECT_NE(odds, 99);
@@ -150,8 +157,26 @@ TEST_F(MeleeWorld, DefeatedDefenderRetreatsAndAttackersAdvance)
     FixCasualties(100, 500);
     SetRandomSeed(9);
     const String report = _engine.ResolveMelee();
-    EXPECT_NE(std::string(report.Text()).find("Defender defeated\n"), std::string::npos)
-        << report.Text();
+    // Georgia faces the attackers: no flank; without weapon data nobody is fire capable, so no
+    // modifier applies. Losses: 10% of 300 = 30 to the attackers, 50% of 450 = 225 to the
+    // defenders.
+    EXPECT_EQ(report, "Loss of 225 to defender and 30 to attacker\nDefender defeated\n"
+                      "Attack force of 450 (actual 450)\nDefend force of 300 (actual 300)\n");
+    // The defenders gave ground one hex, disrupted and meleed.
+    int found = 0;
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+            for (int i = 0; i < StackSize(x, y); ++i)
+                if (At(x, y, i)._item == Find("2.3")) {
+                    ++found;
+                    EXPECT_EQ(HexDistance(x, y, Defending._x, Defending._y), 1);
+                    EXPECT_EQ(At(x, y, i)._strength, 75);
+                    EXPECT_TRUE(At(x, y, i).IsDisrupted());
+                    EXPECT_TRUE(At(x, y, i).Has(CounterMeleed));
+                }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(_engine._lost_infantry[1], 225);
+    EXPECT_EQ(_engine._lost_infantry[0], 30);
     // The attackers stand in the defending hex, no longer attacking but meleed.
     ASSERT_EQ(StackSize(Defending._x, Defending._y), 1);
     const Counter &advanced = At(Defending._x, Defending._y, 0);
@@ -159,6 +184,68 @@ TEST_F(MeleeWorld, DefeatedDefenderRetreatsAndAttackersAdvance)
     EXPECT_FALSE(advanced.Has(CounterAttacking));
     EXPECT_TRUE(advanced.Has(CounterMeleed));
     EXPECT_EQ(StackSize(_below._x, _below._y), 0);
+}
+
+TEST_F(MeleeWorld, ShortReportWithALeaderCasualty)
+{
+    Place("2.3", Defending._x, Defending._y, DirectionDown);
+    Place("2.1", Defending._x, Defending._y, DirectionDown);
+    Place("1.2.2.3", _below._x, _below._y, DirectionUp);
+    Pdata &p = _engine._pdata;
+    p._leader_loss_die = 1;
+    p._leader_loss[LeaderMeleeWound] = {1, 1};
+    p._leader_loss[LeaderMeleeKill] = {1, 1};
+    p._leader_loss[LeaderMeleeCapture] = {1, 1};
+    _engine._test_mode = true;
+    ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
+    const int one[] = {1};
+    ASSERT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1), "");
+    FixCasualties(100, 500);
+    SetRandomSeed(9);
+    const int fallen = _engine._fallen.Count();
+    // The leader adds 10 to the defenders: 330; the attackers lose 10% of it.
+    EXPECT_EQ(_engine.ResolveMelee(), "33 Attacker, 225 Defender, Leader casualty");
+    // The wounded general left the hex and joined the fallen.
+    EXPECT_EQ(_engine._fallen.Count(), fallen + 1);
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+            for (int i = 0; i < StackSize(x, y); ++i)
+                EXPECT_NE(At(x, y, i)._item, Find("2.1"));
+}
+
+TEST_F(MeleeWorld, BridgeMelee)
+{
+    Place("1.2.2.3", _below._x, _below._y, DirectionUp);
+    _engine._bridges[Defending._x][Defending._y]._sides = DirectionSet(DirectionDown);
+    _engine._bridges[Defending._x][Defending._y]._value = 5;
+    ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
+    EXPECT_TRUE(_engine.IsBridgeMelee());
+    const int one[] = {1};
+    ASSERT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1), "");
+    int odds = 0;
+    EXPECT_EQ(_engine.ShowOdds(odds), "Bridge Melee initiated");
+    // 1% of 450 is 4 points off the bridge.
+    FixCasualties(100, 10);
+    EXPECT_EQ(_engine.ResolveMelee(), "Loss of 4 to bridge\n");
+    EXPECT_EQ(_engine._bridges[Defending._x][Defending._y]._value, 1);
+    const Counter &attacker = At(_below._x, _below._y, 0);
+    EXPECT_TRUE(attacker.Has(CounterMeleed));
+    EXPECT_FALSE(attacker.Has(CounterAttacking));
+    EXPECT_FALSE(attacker.IsDisrupted());
+}
+
+TEST_F(MeleeWorld, MountedCavalryDefenders)
+{
+    Place("2.2", Defending._x, Defending._y, DirectionDown, CounterColumn);
+    Place("1.2.2.3", _below._x, _below._y, DirectionUp);
+    ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
+    EXPECT_TRUE(_engine._defenders_mounted);
+    const int one[] = {1};
+    EXPECT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1),
+              "Cannot melee attack mounted cavalry with units in line");
+    At(_below._x, _below._y, 0)._flags |= CounterColumn;
+    EXPECT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1),
+              "Cannot melee attack mounted cavalry with infantry");
 }
 
 TEST_F(MeleeWorld, BatteryOverrunUnderArtilleryCapture)

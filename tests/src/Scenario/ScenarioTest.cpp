@@ -160,18 +160,20 @@ TEST(VictoryLevel, BoundariesCountAsReached)
         int score;
         int level;
     };
-    for (const Case c : {Case{-11, MajorDefeat}, Case{-10, MajorDefeat}, Case{-9, MinorDefeat},
-                         Case{0, MinorDefeat}, Case{1, Draw}, Case{9, Draw}, Case{10, MinorVictory},
-                         Case{19, MinorVictory}, Case{20, MajorVictory}, Case{99, MajorVictory}})
+    for (const Case c :
+         {Case{-11, VictoryMajorDefeat}, Case{-10, VictoryMajorDefeat},
+          Case{-9, VictoryMinorDefeat}, Case{0, VictoryMinorDefeat}, Case{1, VictoryDraw},
+          Case{9, VictoryDraw}, Case{10, VictoryMinorVictory}, Case{19, VictoryMinorVictory},
+          Case{20, VictoryMajorVictory}, Case{99, VictoryMajorVictory}})
         EXPECT_EQ(VictoryLevel(c.score, levels), c.level) << c.score;
 }
 
 TEST(VictoryLevel, TextsNameTheSideExceptForADraw)
 {
-    EXPECT_EQ(SideVictoryText(0, MinorVictory), "Union Minor Victory");
-    EXPECT_EQ(SideVictoryText(1, MajorDefeat), "Confederate Major Defeat");
-    EXPECT_EQ(SideVictoryText(1, Draw), "Draw");
-    EXPECT_STREQ(VictoryLevelName(MinorDefeat), "Minor Defeat");
+    EXPECT_EQ(SideVictoryText(0, VictoryMinorVictory), "Union Minor Victory");
+    EXPECT_EQ(SideVictoryText(1, VictoryMajorDefeat), "Confederate Major Defeat");
+    EXPECT_EQ(SideVictoryText(1, VictoryDraw), "Draw");
+    EXPECT_STREQ(VictoryLevelName(VictoryMinorDefeat), "Minor Defeat");
 }
 
 TEST_F(ScenarioWorld, VictoryScoreAddsTheOtherSidesLossesAndTakesTheFirstSides)
