@@ -15,8 +15,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 constexpr int MapWidth = 20;
 constexpr int MapHeight = 15;
 constexpr const char *MapTitle = "Harrow Creek";
@@ -25,44 +24,44 @@ constexpr const char *OobName = "harrow.oob";
 
 // Both divisions; path numbers are given beside each item as the scenario uses them.
 constexpr const char *OrderOfBattle = "3\n"
-                                      "Union D Third Division\n"                // 1
+                                      "Union D Third Division\n" // 1
                                       "\tBegin\n"
-                                      "\tL 3 3 1 Gen. Amos Whitcombe\n"         // 1.1
-                                      "\tB Kessler's Brigade\n"                 // 1.2
+                                      "\tL 3 3 1 Gen. Amos Whitcombe\n" // 1.1
+                                      "\tB Kessler's Brigade\n"         // 1.2
                                       "\t\tBegin\n"
-                                      "\t\tL 2 3 2 Col. Jonas Kessler\n"        // 1.2.1
-                                      "\t\tU 420 3 I R 0 1 14th Infantry\n"     // 1.2.2
-                                      "\t\tU 380 3 I R 0 1 22nd Infantry\n"     // 1.2.3
-                                      "\t\tU 450 2 I S 0 1 31st Infantry\n"     // 1.2.4
+                                      "\t\tL 2 3 2 Col. Jonas Kessler\n"    // 1.2.1
+                                      "\t\tU 420 3 I R 0 1 14th Infantry\n" // 1.2.2
+                                      "\t\tU 380 3 I R 0 1 22nd Infantry\n" // 1.2.3
+                                      "\t\tU 450 2 I S 0 1 31st Infantry\n" // 1.2.4
                                       "\t\tEnd\n"
-                                      "\tB Dunmore's Brigade\n"                 // 1.3
+                                      "\tB Dunmore's Brigade\n" // 1.3
                                       "\t\tBegin\n"
-                                      "\t\tL 2 2 3 Col. Elias Dunmore\n"        // 1.3.1
-                                      "\t\tU 400 3 I R 0 1 8th Infantry\n"      // 1.3.2
-                                      "\t\tU 360 4 I R 0 1 17th Infantry\n"     // 1.3.3
+                                      "\t\tL 2 2 3 Col. Elias Dunmore\n"    // 1.3.1
+                                      "\t\tU 400 3 I R 0 1 8th Infantry\n"  // 1.3.2
+                                      "\t\tU 360 4 I R 0 1 17th Infantry\n" // 1.3.3
                                       "\t\tEnd\n"
                                       "\tU 6 3 A P 0 2 Battery F Light Artillery\n" // 1.4
-                                      "\tU 300 3 C C 0 3 5th Cavalry\n"         // 1.5
+                                      "\tU 300 3 C C 0 3 5th Cavalry\n"             // 1.5
                                       "\tEnd\n"
-                                      "Union S 600 0 Union Supply Wagon\n"      // 2
-                                      "Confederate D Rayburn's Division\n"      // 3
+                                      "Union S 600 0 Union Supply Wagon\n" // 2
+                                      "Confederate D Rayburn's Division\n" // 3
                                       "\tBegin\n"
-                                      "\tL 2 2 4 Gen. Thaddeus Rayburn\n"       // 3.1
-                                      "\tB Coulter's Brigade\n"                 // 3.2
+                                      "\tL 2 2 4 Gen. Thaddeus Rayburn\n" // 3.1
+                                      "\tB Coulter's Brigade\n"           // 3.2
                                       "\t\tBegin\n"
-                                      "\t\tL 2 2 5 Col. Amory Coulter\n"        // 3.2.1
-                                      "\t\tU 440 3 I R 0 4 3rd Infantry\n"      // 3.2.2
-                                      "\t\tU 410 2 I S 0 4 9th Infantry\n"      // 3.2.3
-                                      "\t\tU 390 3 I R 0 4 12th Infantry\n"     // 3.2.4
+                                      "\t\tL 2 2 5 Col. Amory Coulter\n"    // 3.2.1
+                                      "\t\tU 440 3 I R 0 4 3rd Infantry\n"  // 3.2.2
+                                      "\t\tU 410 2 I S 0 4 9th Infantry\n"  // 3.2.3
+                                      "\t\tU 390 3 I R 0 4 12th Infantry\n" // 3.2.4
                                       "\t\tEnd\n"
-                                      "\tB Pell's Brigade\n"                    // 3.3
+                                      "\tB Pell's Brigade\n" // 3.3
                                       "\t\tBegin\n"
-                                      "\t\tL 3 3 6 Col. Virgil Pell\n"          // 3.3.1
-                                      "\t\tU 420 3 I R 0 4 6th Infantry\n"      // 3.3.2
-                                      "\t\tU 370 3 I S 0 4 15th Infantry\n"     // 3.3.3
+                                      "\t\tL 3 3 6 Col. Virgil Pell\n"      // 3.3.1
+                                      "\t\tU 420 3 I R 0 4 6th Infantry\n"  // 3.3.2
+                                      "\t\tU 370 3 I S 0 4 15th Infantry\n" // 3.3.3
                                       "\t\tEnd\n"
-                                      "\tU 4 3 A N 0 5 Tillman's Battery\n"     // 3.4
-                                      "\tU 280 2 C C 0 6 Lacey's Horse\n"       // 3.5
+                                      "\tU 4 3 A N 0 5 Tillman's Battery\n" // 3.4
+                                      "\tU 280 2 C C 0 6 Lacey's Horse\n"   // 3.5
                                       "\tEnd\n"
                                       "Confederate S 500 0 Rebel Supply Wagon\n"; // 4
 
@@ -99,7 +98,7 @@ struct Level
 };
 
 constexpr Level Levels[] = {
-    {0, 0, 19, 14, 1}, {2, 1, 5, 6, 2},   {3, 2, 4, 4, 3},     {16, 9, 19, 14, 2},
+    {0, 0, 19, 14, 1},   {2, 1, 5, 6, 2},     {3, 2, 4, 4, 3},   {16, 9, 19, 14, 2},
     {17, 10, 19, 13, 3}, {18, 11, 19, 12, 4}, {15, 0, 18, 2, 0},
 };
 
@@ -113,8 +112,7 @@ void FeaturePath(Map &map, int layer, HexCoord from, std::initializer_list<int> 
 {
     for (const int step : steps) {
         HexCoord next;
-        if (!map.Neighbour(step, from._x, from._y, next))
-            return;
+        if (!map.Neighbour(step, from._x, from._y, next)) return;
         map.SetFeatureMirrored(from._x, from._y, step, layer);
         from = next;
     }
@@ -125,8 +123,7 @@ void FeatureSides(Map &map, int layer, int sides, std::initializer_list<HexCoord
 {
     for (const HexCoord &hex : hexes) {
         for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
-            if ((sides & d.Value()) != 0)
-                map.SetFeatureMirrored(hex._x, hex._y, d, layer);
+            if ((sides & d.Value()) != 0) map.SetFeatureMirrored(hex._x, hex._y, d, layer);
         }
     }
 }
@@ -163,8 +160,18 @@ Map BuildMap()
     // Harrow Creek runs north to south between the fifth and sixth columns; a stream feeds the
     // pond.
     FeatureSides(map, LayerCreek, DirectionDownRight | DirectionUpRight,
-                 {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8},
-                  {5, 9}, {5, 10}, {5, 11}});
+                 {{5, 0},
+                  {5, 1},
+                  {5, 2},
+                  {5, 3},
+                  {5, 4},
+                  {5, 5},
+                  {5, 6},
+                  {5, 7},
+                  {5, 8},
+                  {5, 9},
+                  {5, 10},
+                  {5, 11}});
     FeaturePath(map, LayerStream, {13, 0}, {D, DR, UR});
     FeatureSides(map, LayerStream, DirectionDown, {{13, 2}, {13, 3}, {13, 4}});
     // Rail fences round the wheat field, a stone wall along the orchard.
@@ -173,13 +180,13 @@ Map BuildMap()
     FeatureSides(map, LayerStone, DirectionUpRight | DirectionDownRight, {{9, 10}, {9, 11}});
     map.Labels().Append(MapLabel(10.5, 5.6, 2, MapLabel::AlignCentre, "Millbury", 0));
     map.Labels().Append(MapLabel(3.0, 1.4, 1, MapLabel::AlignCentre, "Kettle Wood", 0));
-    map.Labels().Append(MapLabel(16.0, 0.3, 1, MapLabel::AlignCentre, "Harrow Pond",
-                                 MapLabel::ColourBlue));
-    map.Labels().Append(MapLabel(5.6, 3.0, 1, MapLabel::AlignStart, "Harrow Creek",
-                                 MapLabel::ColourBlue));
+    map.Labels().Append(
+        MapLabel(16.0, 0.3, 1, MapLabel::AlignCentre, "Harrow Pond", MapLabel::ColourBlue));
+    map.Labels().Append(
+        MapLabel(5.6, 3.0, 1, MapLabel::AlignStart, "Harrow Creek", MapLabel::ColourBlue));
     map.Labels().Append(MapLabel(18.0, 9.4, 1, MapLabel::AlignCentre, "Gallows Knob", 0));
-    map.Labels().Append(MapLabel(13.0, 13.6, 1, MapLabel::AlignCentre, "Ransom Farm",
-                                 MapLabel::ColourGreen));
+    map.Labels().Append(
+        MapLabel(13.0, 13.6, 1, MapLabel::AlignCentre, "Ransom Farm", MapLabel::ColourGreen));
     return map;
 }
 

@@ -158,6 +158,11 @@ void CheckListPass(const Count &engine, CommandCheckList &list, const Item *supe
             leader.ClearFlags(CounterDetached);
         }
         const int passed_on = AssignModifier(engine, leader, given);
+        if (_loglevel > LeaderLogLevel)
+            XC_DETAIL("turn %d, leader %s, modified command rating %c, nominal command rating %c, "
+                      "modifier_value %d, new_modifier %d",
+                      engine.Turn(), leader.Name().Text(), RatingLetter(leader._strength),
+                      RatingLetter(CommandStrength(engine, leader)), given, passed_on);
         const Item *own = leader.Formation();
         if (own != superior) CheckListPass(engine, list, own, passed_on, entry._hex);
     }

@@ -107,15 +107,15 @@ String Move::CommandResult(bool done) const
 
 bool Move::ValidSelection(int x, int y, const int *positions, int count)
 {
-    if (!IsOnMap(x, y)) return Refuse(HexOffMap);
+    if (!IsOnMap(x, y)) return Refuse(MoveRefusal::HexOffMap);
     if (count < 0 || count > MaxSelection || (count > 0 && positions == nullptr))
-        return Refuse(BadSelection);
+        return Refuse(MoveRefusal::BadSelection);
     const int size = _units[x][y].Count();
     std::array<bool, MaxSelection + 1> seen{};
     for (int i = 0; i < count; ++i) {
         const int p = positions[i];
         if (p < 1 || p > size || p > MaxSelection || seen[p])
-            return Refuse(BadSelection);
+            return Refuse(MoveRefusal::BadSelection);
         seen[p] = true;
     }
     return true;
@@ -157,7 +157,7 @@ bool Move::MoveUnitsI(int x1, int y1, int x2, int y2, int *positions, int &count
 {
     XC_TRACE(TraceLevel);
     if (!ValidSelection(x1, y1, positions, count)) return false;
-    if (!IsOnMap(x2, y2)) return Refuse("Cannot move off map");
+    if (!IsOnMap(x2, y2)) return Refuse(MoveRefusal::OffMap);
     if (count > 0 && AllGunboats(x1, y1, positions, count))
         return WaterMove(x1, y1, x2, y2, positions, count);
     if (!CanMove(x1, y1, x2, y2, positions, count)) return false;
@@ -165,11 +165,7 @@ bool Move::MoveUnitsI(int x1, int y1, int x2, int y2, int *positions, int &count
     report = String();
     const int from_side = HexSide(x1, y1);
     const int to_side = HexSide(x2, y2);
-    if (to_side != -1 && to_side != from_side) {
-        // Undo would bring back what the capture removes: a hex already in the record ends it.
-        if (IsUndoHex(x2, y2)) ClearUndo();
-        CaptureOnEntry(x2, y2, report);
-    }
+    if (to_side != -1 && to_side != from_side) CaptureOnEntry(x2, y2, report);
     UndoMarkStep(x1, y1, x2, y2);
     DirectionSet direction;
     direction.FromNeighbour(x1, y1, x2, y2);
@@ -209,48 +205,46 @@ bool Move::CanMove(int x1, int y1, int x2, int y2, const int *positions, int &co
     };
     const Pdata &p = _pdata;
     FitSelectionToStacking(x1, y1, positions, count);
-    if (count == 0) return refuse("Unit is not allowed to make requested move");
-    if (CurrentPhase() != 0) return refuse("Cannot move units unless in Movement Phase");
+    if (count == 0) return refuse(MoveRefusal::NotAllowed);
+    if (CurrentPhase() != 0) return refuse(MoveRefusal::MovePhase);
     const int side = CurrentSide();
-    if (HexSide(x1, y1) != side) return refuse("Cannot move units from other side");
+    if (HexSide(x1, y1) != side) return refuse(MoveRefusal::MoveSide);
     DirectionSet direction;
     direction.FromNeighbour(x1, y1, x2, y2);
-    if (!direction.IsValid()) return refuse("Cannot move units to non-adjacent hex");
+    if (!direction.IsValid()) return refuse(MoveRefusal::NotAdjacent);
     const int to_side = HexSide(x2, y2);
     if (to_side != -1 && to_side != HexSide(x1, y1) &&
         !EntersUndefendedEnemyHex(x1, y1, x2, y2, positions, count))
-        return refuse("Cannot move into hex containing enemy units");
-    if (Terrain(x2, y2) == TerrainBlocked) return refuse("Cannot move units into blocked hex");
+        return refuse(MoveRefusal::EnemyHex);
+    if (Terrain(x2, y2) == TerrainBlocked) return refuse(MoveRefusal::BlockedHex);
     const int load = MaxBridgeLoad(x1, y1, positions, count);
     if (HasBridge(x2, y2) && _bridges[x2][y2]._value < load)
-        return refuse("Bridge too weak to support movement");
+        return refuse(MoveRefusal::BridgeTooWeak);
     const int n = CountNonLeaders(x1, y1, positions, count);
     const bool road = FollowsRoad(x1, y1, x2, y2, n, load, true);
     if ((Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater) &&
         !AllEmbarked(x1, y1, positions, count) && !(AllInColumn(x1, y1, positions, count) && road))
-        return refuse(
-            "Crossing water without boats only possible by road movement across bridges or fords");
+        return refuse(MoveRefusal::WaterWithoutBoats);
     if (Terrain(x2, y2) != TerrainWater && AnyGunboat(x1, y1, positions, count))
-        return refuse("Must move boat units from one water hex to another");
+        return refuse(MoveRefusal::BoatsOnWater);
     if (Terrain(x1, y1) == TerrainWater && !HasBridge(x1, y1) && !IsFord(x1, y1) &&
         LeavesLeadersAlone(x1, y1, positions, count))
-        return refuse("Cannot leave leaders behind in water hexes");
+        return refuse(MoveRefusal::LeadersLeftInWater);
     if (to_side == side) {
         if (StackStrength(x2, y2, false) + SelectedStackingStrength(x1, y1, positions, count) >
             p._max_stacking)
-            return refuse("Movement exceeds maximum stacking limitation");
-        if (CountUnits(x2, y2) + n > p._max_counters)
-            return refuse("Movement exceeds maximum counter limitation");
+            return refuse(MoveRefusal::StackingLimit);
+        if (CountUnits(x2, y2) + n > p._max_counters) return refuse(MoveRefusal::CounterLimit);
     }
     if (!HasOption(OptionWeakZoc) && InEnemyZoc(x1, y1, side) && InEnemyZoc(x2, y2, side))
-        return refuse("Cannot move units from enemy ZOC to enemy ZOC");
+        return refuse(MoveRefusal::ZocToZoc);
     if (AllLeaders(x1, y1, positions, count) && SideAIMode(side) == 0) {
         const int enemy = OtherSide(side);
         const int a = NearestSeenUnitDistance(x1, y1, enemy, 4);
         const int b = NearestSeenUnitDistance(x2, y2, enemy, 4);
         const int c = NearestFriendlyDistance(x2, y2, side, 4, x1, y1);
         if (b != 0 && b <= a && b <= c && _units[x2][y2].IsEmpty())
-            return refuse("Leader movement prevent by enemy threat");
+            return refuse(MoveRefusal::LeaderThreat);
     }
     if (!CheckEachUnitMove(x1, y1, direction, positions, count)) {
         count = given;
@@ -262,17 +256,17 @@ bool Move::CanMove(int x1, int y1, int x2, int y2, const int *positions, int &co
 bool Move::CheckEachUnitMove(int x, int y, DirectionSet direction, const int *positions, int count)
 {
     HexCoord next;
-    if (!Neighbour(direction, x, y, next)) return Refuse("Cannot move off map");
+    if (!Neighbour(direction, x, y, next)) return Refuse(MoveRefusal::OffMap);
     const int n = CountNonLeaders(x, y, positions, count);
     const bool embarked = AllEmbarked(x, y, positions, count);
     for (const Counter *counter : Selected(x, y, positions, count)) {
         if (!CanUnitMove(*counter)) return false;
         const int cost = UnitMoveCost(*counter, x, y, direction, n, embarked);
-        if (cost == 0) return Refuse("Unit is not allowed to make requested move");
+        if (cost == 0) return Refuse(MoveRefusal::NotAllowed);
         // A unit that has not yet spent movement may always make one step.
         if (counter->_movement_used != 0 &&
             MovementAllowance(*counter) < counter->_movement_used + cost)
-            return Refuse("Movement allowance exceeded");
+            return Refuse(MoveRefusal::AllowanceExceeded);
         const int side = SideOf(*counter);
         if (counter->IsRouted()) {
             const int enemy = OtherSide(side);
@@ -280,50 +274,48 @@ bool Move::CheckEachUnitMove(int x, int y, DirectionSet direction, const int *po
             const int b = NearestSeenUnitDistance(next._x, next._y, enemy, 7);
             const int c = NearestFriendlyDistance(next._x, next._y, side, 7, x, y);
             if (b != 0 && b <= 6 && b <= a && (b == 1 || b <= c))
-                return Refuse("Routed units can only increase distance to nearby enemies");
+                return Refuse(MoveRefusal::RoutedTowardsEnemy);
         }
         if (Kind(*counter) == ItemSupply && HasWagonWithAtLeast(next._x, next._y, 1))
-            return Refuse("Cannot move supply unit into hex with another supply unit");
+            return Refuse(MoveRefusal::SecondWagon);
     }
     return true;
 }
 
 bool Move::CanUnitMove(const Counter &counter)
 {
-    if (counter.Has(CounterEmplaced)) return Refuse("Emplaced units cannot turn or move");
-    if (counter.Has(CounterMeleed)) return Refuse("Unit that has meleed cannot move");
-    if (counter.Has(CounterFired)) return Refuse("Unit that has fired cannot move");
-    if (counter.Has(CounterFixed)) return Refuse("Fixed unit cannot move");
-    if (counter.Has(CounterUncrewed)) return Refuse("Uncrewed artillery cannot move");
-    if (counter.Has(CounterSpiked)) return Refuse("Spiked artillery cannot move");
-    if (counter.Has(CounterBuildingWorks)) return Refuse("Entrenching units cannot move");
-    if (counter.Has(CounterRepairingBridge)) return Refuse("Units repairing bridges cannot move");
+    if (counter.Has(CounterEmplaced)) return Refuse(MoveRefusal::Emplaced);
+    if (counter.Has(CounterMeleed)) return Refuse(MoveRefusal::Meleed);
+    if (counter.Has(CounterFired)) return Refuse(MoveRefusal::Fired);
+    if (counter.Has(CounterFixed)) return Refuse(MoveRefusal::MoveFixed);
+    if (counter.Has(CounterUncrewed)) return Refuse(MoveRefusal::MoveUncrewed);
+    if (counter.Has(CounterSpiked)) return Refuse(MoveRefusal::MoveSpiked);
+    if (counter.Has(CounterBuildingWorks)) return Refuse(MoveRefusal::MoveEntrenching);
+    if (counter.Has(CounterRepairingBridge)) return Refuse(MoveRefusal::MoveRepairing);
     return true;
 }
 
 bool Move::WaterMove(int x1, int y1, int x2, int y2, int *positions, int count)
 {
     XC_TRACE(TraceFrequent);
-    if (count == 0) return Refuse("Unit is not allowed to make requested move");
-    if (CurrentPhase() != 0) return Refuse("Cannot move units unless in Movement Phase");
+    if (count == 0) return Refuse(MoveRefusal::NotAllowed);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::MovePhase);
     const int side = CurrentSide();
-    if (HexSide(x1, y1) != side) return Refuse("Cannot move units from other side");
+    if (HexSide(x1, y1) != side) return Refuse(MoveRefusal::MoveSide);
     const int to_side = HexSide(x2, y2);
-    if (to_side != -1 && to_side != side)
-        return Refuse("Cannot move into hex containing enemy units");
+    if (to_side != -1 && to_side != side) return Refuse(MoveRefusal::EnemyHex);
     DirectionSet direction;
     direction.FromNeighbour(x1, y1, x2, y2);
-    if (!direction.IsValid()) return Refuse("Cannot move units to non-adjacent hex");
-    if (Terrain(x2, y2) != TerrainWater)
-        return Refuse("Must move boat units from one water hex to another");
+    if (!direction.IsValid()) return Refuse(MoveRefusal::NotAdjacent);
+    if (Terrain(x2, y2) != TerrainWater) return Refuse(MoveRefusal::BoatsOnWater);
     if (to_side == side &&
         CountSelectedGunboats(x1, y1, positions, count) + CountGunboats(x2, y2) > 2)
-        return Refuse("Movement exceeds maximum gunboat stacking limitation");
+        return Refuse(MoveRefusal::GunboatLimit);
     const std::vector<Counter *> selected = Selected(x1, y1, positions, count);
     for (const Counter *counter : selected) {
         if (counter->_movement_used >= MovementAllowance(*counter))
-            return Refuse("Movement allowance exceeded");
-        if (counter->Has(CounterFixed)) return Refuse("Fixed unit cannot move");
+            return Refuse(MoveRefusal::AllowanceExceeded);
+        if (counter->Has(CounterFixed)) return Refuse(MoveRefusal::MoveFixed);
     }
     // The snapshot comes before the payment so that undo gives the movement back.
     UndoMarkStep(x1, y1, x2, y2);
@@ -332,7 +324,7 @@ bool Move::WaterMove(int x1, int y1, int x2, int y2, int *positions, int count)
     if (!MoveTo(x1, y1, x2, y2, positions, count)) {
         // The sunk boat is on the dead list; undo must not bring it back.
         ClearUndo();
-        _move_refusal = "Unit was sunk";
+        _move_refusal = MoveRefusal::Sunk;
     }
     return true;
 }
@@ -379,6 +371,8 @@ void Move::Capture(int x, int y, String *report)
 {
     const int owner = HexSide(x, y);
     if (owner != 0 && owner != 1) return;
+    // Undo would bring back what the capture removes: a hex already in the record ends it.
+    if (IsUndoHex(x, y)) ClearUndo();
     const int mover = OtherSide(owner);
     const bool capture_rule = HasOption(OptionArtilleryCapture);
     std::vector<int> removed;

@@ -11,6 +11,126 @@
 #include <array>
 #include <vector>
 
+// The refusal texts of the movement commands, as the user sees them.
+namespace MoveRefusal {
+constexpr const char *AllowanceExceeded = "Movement allowance exceeded";
+constexpr const char *BackwardSide = "Cannot move units from other side backward";
+constexpr const char *BatteryCrewed = "Selected battery is not uncrewed";
+constexpr const char *BatteryMoved = "Battery that has moved cannot recrew";
+constexpr const char *BlockedHex = "Cannot move units into blocked hex";
+constexpr const char *BoatsOnWater = "Must move boat units from one water hex to another";
+constexpr const char *BreastworksExist = "Breastworks already exist on facing side";
+constexpr const char *BridgeRuleOff = "Optional bridge repair rule not selected";
+constexpr const char *BridgeTooWeak = "Bridge too weak to support movement";
+constexpr const char *CounterLimit = "Movement exceeds maximum counter limitation";
+constexpr const char *CrewDisrupted = "Disrupted and routed units cannot be used to recrew";
+constexpr const char *CrewMoved = "Unit that has moved cannot be used to recrew";
+constexpr const char *CrewTooSmall = "Unit does not have enough men to recrew battery";
+constexpr const char *Emplaced = "Emplaced units cannot turn or move";
+constexpr const char *EnemyHex = "Cannot move into hex containing enemy units";
+constexpr const char *EntrenchArm = "Only infantry and cavalry can entrench";
+constexpr const char *EntrenchDisrupted = "Disrupted and routed units cannot entrench";
+constexpr const char *EntrenchMoved = "Units that have moved cannot entrench";
+constexpr const char *EntrenchPhase = "Can only start or stop entrenching in Movement Phase";
+constexpr const char *EntrenchSide = "Cannot entrench with units from other side";
+constexpr const char *FacingEntrenching = "Entrenching units cannot change facing";
+constexpr const char *FacingOverrun = "Overrun artillery cannot change facing";
+constexpr const char *FacingPhase = "Units can change facing only in their Movement Phase";
+constexpr const char *FacingRepairing = "Units repairing bridges cannot change facing";
+constexpr const char *FacingSide = "Cannot change facing of units from other side";
+constexpr const char *FacingUncrewed = "Uncrewed artillery cannot change facing";
+constexpr const char *Fired = "Unit that has fired cannot move";
+constexpr const char *FormationEntrenching = "Entrenching units cannot change formation";
+constexpr const char *FormationGunboat = "Gunboats cannot change formation";
+constexpr const char *FormationInfantryMoved =
+    "Infantry can only change formation at beginning of move";
+constexpr const char *FormationOnBridge = "Cannot change formation on bridges";
+constexpr const char *FormationPhase = "Cannot change formation of units unless in Movement Phase";
+constexpr const char *FormationRepairing = "Units repairing bridges cannot change formation";
+constexpr const char *FormationRouted = "Cannot change formation of routed unit";
+constexpr const char *FormationSide = "Cannot change formation of units from other side";
+constexpr const char *FormationUncrewed = "Uncrewed artillery cannot change formation";
+constexpr const char *FormationWagon = "Supply wagons cannot change formation";
+constexpr const char *ForwardSide = "Cannot move units from other side forward";
+constexpr const char *GunboatLimit = "Movement exceeds maximum gunboat stacking limitation";
+constexpr const char *HorseArtilleryCrew = "Must use cavalry unit to recrew horse artillery";
+constexpr const char *LeaderThreat = "Leader movement prevent by enemy threat";
+constexpr const char *LeadersLeftInWater = "Cannot leave leaders behind in water hexes";
+constexpr const char *Meleed = "Unit that has meleed cannot move";
+constexpr const char *MoveEntrenching = "Entrenching units cannot move";
+constexpr const char *MoveFixed = "Fixed unit cannot move";
+constexpr const char *MovePhase = "Cannot move units unless in Movement Phase";
+constexpr const char *MoveRepairing = "Units repairing bridges cannot move";
+constexpr const char *MoveSide = "Cannot move units from other side";
+constexpr const char *MoveSpiked = "Spiked artillery cannot move";
+constexpr const char *MoveUncrewed = "Uncrewed artillery cannot move";
+constexpr const char *NoBatteryToRecrew = "No batteries have been selected to recrew";
+constexpr const char *NoBreastworks = "Breastworks cannot be constructed in this scenario";
+constexpr const char *NoBridgeRepair = "Bridges cannot be repaired in this scenario";
+constexpr const char *NoRepairableBridge =
+    "No repairable bridge exists in direction unit is facing";
+constexpr const char *NoTrenches = "Trenches cannot be constructed in this scenario";
+constexpr const char *NoUnlimberInside = "Artillery cannot unlimber within forests and towns";
+constexpr const char *NobodyToSpike = "No units are available to spike the guns";
+constexpr const char *NoneBackward = "No units have been selected to move backward";
+constexpr const char *NoneForward = "No units have been selected to move forward";
+constexpr const char *NoneToAboutFace = "No units have been selected to about face";
+constexpr const char *NoneToEntrench = "No units have been selected to entrench";
+constexpr const char *NoneToFace = "No units have been selected to change facing";
+constexpr const char *NoneToFormation = "No units have been selected to change formation";
+constexpr const char *NoneToRecrew = "No units have been selected to recrew battery";
+constexpr const char *NoneToRemove = "No units have been selected to remove";
+constexpr const char *NoneToRepair = "No units have been selected to repair bridges";
+constexpr const char *NoneToSkirmish = "No units have been selected to deploy/recall Skirmishers";
+constexpr const char *NoneToSpike = "No units have been selected to spike";
+constexpr const char *NotAdjacent = "Cannot move units to non-adjacent hex";
+constexpr const char *NotAllowed = "Unit is not allowed to make requested move";
+constexpr const char *NotExitHex = "Units are not on a valid exit hex";
+constexpr const char *OffMap = "Cannot move off map";
+constexpr const char *OrderSide = "Cannot change units from other side";
+constexpr const char *PlaceWithEnemy = "Cannot place unit with enemy units";
+constexpr const char *RecrewEnemyGuns = "Cannot recrew artillery units from other side";
+constexpr const char *RecrewPhase = "Cannot recrew battery unless in Movement Phase";
+constexpr const char *RecrewSide = "Cannot recrew battery from other side";
+constexpr const char *RemoveEntrenching = "Entrenching units cannot be removed";
+constexpr const char *RemoveFixed = "Fixed unit cannot be removed";
+constexpr const char *RemovePhase = "Cannot remove units unless in Movement Phase";
+constexpr const char *RemoveRepairing = "Units repairing bridges cannot be removed";
+constexpr const char *RemoveSide = "Cannot remove units from other side";
+constexpr const char *RemoveUncrewed = "Uncrewed artillery cannot be removed";
+constexpr const char *RemoveUnlimbered = "Unlimbered artillery cannot be removed from map";
+constexpr const char *RepairArm = "Only infantry and cavalry in column can repair bridges";
+constexpr const char *RepairDisrupted = "Disrupted and routed units cannot repair bridges";
+constexpr const char *RepairMoved = "Units that have moved cannot repair bridges";
+constexpr const char *RepairPhase = "Can only start or stop repairs in Movement Phase";
+constexpr const char *RepairSide = "Cannot repair bridges with units from other side";
+constexpr const char *RoutedTowardsEnemy =
+    "Routed units can only increase distance to nearby enemies";
+constexpr const char *SecondWagon = "Cannot move supply unit into hex with another supply unit";
+constexpr const char *SkirmisherArm = "Only infantry and dismounted cavalry can deploy Skirmishers";
+constexpr const char *SkirmisherColumn = "Only units in line formation can deploy Skirmishers";
+constexpr const char *SkirmisherDisrupted = "Disrupted and Routed units cannot deploy Skirmishers";
+constexpr const char *SkirmisherInZoc = "Units in ZOC of enemy units cannot deploy Skirmishers";
+constexpr const char *SkirmisherPhase = "Unit can only deploy/recall Skirmishers in Movement Phase";
+constexpr const char *SkirmisherPoints =
+    "Unit does not have enough Movement Points to deploy/recall Skirmishers";
+constexpr const char *SkirmisherRecallMoved =
+    "Units may not recall Skirmishers after expending Movement Points";
+constexpr const char *SkirmisherSide = "Cannot deploy/recall Skirmishers of other side";
+constexpr const char *SkirmisherTooSmall = "Units must have more than 50 men to deploy Skirmishers";
+constexpr const char *SpikePhase = "Cannot spike battery unless in Movement Phase";
+constexpr const char *SpikeSide = "Cannot spike battery from other side";
+constexpr const char *StackingLimit = "Movement exceeds maximum stacking limitation";
+constexpr const char *Sunk = "Unit was sunk";
+constexpr const char *TrenchExists = "Trenches already exist in hex";
+constexpr const char *WaterWithoutBoats =
+    "Crossing water without boats only possible by road movement across bridges or fords";
+constexpr const char *ZocToZoc = "Cannot move units from enemy ZOC to enemy ZOC";
+// Refusals of malformed requests, which the user interface never makes but a peer may send.
+constexpr const char *HexOffMap = "Hex is not on the map";
+constexpr const char *BadSelection = "Invalid selection of units";
+} // namespace MoveRefusal
+
 class Move : public Fatigue, public micropather::Graph
 {
 public:
@@ -18,9 +138,6 @@ public:
     static constexpr int MaxSelection = 128;
     // Guns count as this many men in a stacking total.
     static constexpr int MenPerGun = 80;
-    // Refusals of malformed requests, which the user interface never makes but a peer may send.
-    static constexpr const char *HexOffMap = "Hex is not on the map";
-    static constexpr const char *BadSelection = "Invalid selection of units";
     // Optional-rule bits of `_options` that only movement tests; the others live below.
     static constexpr int OptionArtilleryCapture = 0x20000;
     static constexpr int OptionNoUnlimberInside = 0x8000000;
@@ -162,6 +279,8 @@ private:
     int ClassMoveCost(int mover, int x, int y, DirectionSet direction, int n) const;
     int ArmCost(const Counter &counter, const std::array<int, 3> &table) const;
     [[nodiscard]] bool CheckTurn(int x, int y, const int *positions, int count, int kind);
-    [[nodiscard]] bool Turn(int x, int y, const int *positions, int count, int kind);
+    [[nodiscard]] bool Turn(int x, int y, const int *positions, int count, int kind,
+                            bool clockwise);
+    void WheelUnits(int x, int y, const int *positions, int count, bool clockwise);
     void Capture(int x, int y, String *report);
 };

@@ -43,29 +43,26 @@ constexpr int TurnAbout = 2;
 bool Move::CheckTurn(int x, int y, const int *positions, int count, int kind)
 {
     if (count == 0)
-        return Refuse(kind == TurnAbout ? "No units have been selected to about face"
-                                        : "No units have been selected to change facing");
-    if (CurrentPhase() != 0) return Refuse("Units can change facing only in their Movement Phase");
+        return Refuse(kind == TurnAbout ? MoveRefusal::NoneToAboutFace : MoveRefusal::NoneToFace);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::FacingPhase);
     const int side = HexSide(x, y);
-    if (side != CurrentSide()) return Refuse("Cannot change facing of units from other side");
+    if (side != CurrentSide()) return Refuse(MoveRefusal::FacingSide);
     for (const Counter *counter : Selected(x, y, positions, count)) {
         if (counter->IsUncrewed() && counter->_item->_side == side)
-            return Refuse("Uncrewed artillery cannot change facing");
+            return Refuse(MoveRefusal::FacingUncrewed);
         if (kind == TurnOne && counter->IsUncrewed() && counter->Has(CounterOverrun))
-            return Refuse("Overrun artillery cannot change facing");
-        if (counter->Has(CounterBuildingWorks))
-            return Refuse("Entrenching units cannot change facing");
-        if (counter->Has(CounterRepairingBridge))
-            return Refuse("Units repairing bridges cannot change facing");
-        if (counter->Has(CounterEmplaced)) return Refuse("Emplaced units cannot turn or move");
+            return Refuse(MoveRefusal::FacingOverrun);
+        if (counter->Has(CounterBuildingWorks)) return Refuse(MoveRefusal::FacingEntrenching);
+        if (counter->Has(CounterRepairingBridge)) return Refuse(MoveRefusal::FacingRepairing);
+        if (counter->Has(CounterEmplaced)) return Refuse(MoveRefusal::Emplaced);
         if (!IsCombatUnit(*counter) && Kind(*counter) != ItemGunboat) continue;
         int cost = kind == TurnAbout ? AboutFaceCost(*counter) : FacingCost(*counter);
         if (kind == TurnWheel) cost *= 2;
         // Checked even before anything is spent: a turn is not a first step.
         if (MovementAllowance(*counter) < counter->_movement_used + cost)
-            return Refuse("Movement allowance exceeded");
-        if (counter->Has(CounterFired)) return Refuse("Unit that has fired cannot move");
-        if (counter->Has(CounterMeleed)) return Refuse("Unit that has meleed cannot move");
+            return Refuse(MoveRefusal::AllowanceExceeded);
+        if (counter->Has(CounterFired)) return Refuse(MoveRefusal::Fired);
+        if (counter->Has(CounterMeleed)) return Refuse(MoveRefusal::Meleed);
     }
     return true;
 }
@@ -85,83 +82,68 @@ bool Move::CanAboutFace(int x, int y, const int *positions, int count)
     return ValidSelection(x, y, positions, count) && CheckTurn(x, y, positions, count, TurnAbout);
 }
 
-bool Move::Turn(int x, int y, const int *positions, int count, int kind)
+bool Move::Turn(int x, int y, const int *positions, int count, int kind, bool clockwise)
 {
     if (!ValidSelection(x, y, positions, count) || !CheckTurn(x, y, positions, count, kind))
         return false;
     // The snapshot follows the checks so that a refused turn leaves the record as it was.
     UndoSnapshot(x, y);
+    const int hexsides = kind == TurnWheel ? 2 : 1;
     for (Counter *counter : Selected(x, y, positions, count)) {
         if (!IsCombatUnit(*counter) && Kind(*counter) != ItemGunboat) continue;
-        if (kind == TurnAbout)
-            PayMovement(*counter, x, y, AboutFaceCost(*counter));
-        else if (kind == TurnWheel)
-            PayMovement(*counter, x, y, 2 * FacingCost(*counter));
-        else
-            PayMovement(*counter, x, y, FacingCost(*counter));
+        PayMovement(*counter, x, y,
+                    kind == TurnAbout ? AboutFaceCost(*counter) : FacingCost(*counter) * hexsides);
     }
-    if (kind == TurnAbout) {
+    if (kind == TurnAbout)
         TurnAboutUnits(x, y, positions, count);
-    } else if (kind == TurnWheel) {
-        // Wagons do not wheel; everything else turns two hexsides.
-        for (Counter *counter : Selected(x, y, positions, count)) {
-            if (Kind(*counter) == ItemSupply) continue;
-            counter->TurnClockwise();
-            counter->TurnClockwise();
-        }
-    } else {
+    else if (kind == TurnOne && clockwise)
         TurnUnitsClockwise(x, y, positions, count);
-    }
+    else if (kind == TurnOne)
+        TurnUnitsCounterClockwise(x, y, positions, count);
+    else
+        WheelUnits(x, y, positions, count, clockwise);
     RestackUnits(x, y, positions, count);
     MarkScreenContacts(x, y, CurrentSide());
     return true;
+}
+
+void Move::WheelUnits(int x, int y, const int *positions, int count, bool clockwise)
+{
+    for (Counter *counter : Selected(x, y, positions, count)) {
+        // Wagons do not wheel; leaders turn free with the rest.
+        if (Kind(*counter) == ItemSupply) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (clockwise)
+                counter->TurnClockwise();
+            else
+                counter->TurnCounterClockwise();
+        }
+    }
 }
 
 bool Move::TurnClockwise(int x, int y, const int *positions, int count)
 {
-    return Turn(x, y, positions, count, TurnOne);
+    return Turn(x, y, positions, count, TurnOne, true);
 }
 
 bool Move::TurnCounterclockwise(int x, int y, const int *positions, int count)
 {
-    if (!ValidSelection(x, y, positions, count) || !CheckTurn(x, y, positions, count, TurnOne))
-        return false;
-    UndoSnapshot(x, y);
-    for (Counter *counter : Selected(x, y, positions, count)) {
-        if (IsCombatUnit(*counter) || Kind(*counter) == ItemGunboat)
-            PayMovement(*counter, x, y, FacingCost(*counter));
-    }
-    TurnUnitsCounterClockwise(x, y, positions, count);
-    RestackUnits(x, y, positions, count);
-    MarkScreenContacts(x, y, CurrentSide());
-    return true;
+    return Turn(x, y, positions, count, TurnOne, false);
 }
 
 bool Move::WheelClockwise(int x, int y, const int *positions, int count)
 {
-    return Turn(x, y, positions, count, TurnWheel);
+    return Turn(x, y, positions, count, TurnWheel, true);
 }
 
 bool Move::WheelCounterclockwise(int x, int y, const int *positions, int count)
 {
-    if (!ValidSelection(x, y, positions, count) || !CheckTurn(x, y, positions, count, TurnWheel))
-        return false;
-    UndoSnapshot(x, y);
-    for (Counter *counter : Selected(x, y, positions, count)) {
-        if (IsCombatUnit(*counter) || Kind(*counter) == ItemGunboat)
-            PayMovement(*counter, x, y, 2 * FacingCost(*counter));
-        if (Kind(*counter) == ItemSupply) continue;
-        counter->TurnCounterClockwise();
-        counter->TurnCounterClockwise();
-    }
-    RestackUnits(x, y, positions, count);
-    MarkScreenContacts(x, y, CurrentSide());
-    return true;
+    return Turn(x, y, positions, count, TurnWheel, false);
 }
 
 bool Move::AboutFace(int x, int y, const int *positions, int count)
 {
-    return Turn(x, y, positions, count, TurnAbout);
+    return Turn(x, y, positions, count, TurnAbout, true);
 }
 
 String Move::TurnClockwiseCommand(int x, int y, const int *positions, int count)
@@ -184,33 +166,29 @@ String Move::AboutFaceCommand(int x, int y, const int *positions, int count)
 bool Move::CanChangeFormation(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return false;
-    if (count == 0) return Refuse("No units have been selected to change formation");
-    if (CurrentPhase() != 0)
-        return Refuse("Cannot change formation of units unless in Movement Phase");
-    if (HexSide(x, y) != CurrentSide())
-        return Refuse("Cannot change formation of units from other side");
+    if (count == 0) return Refuse(MoveRefusal::NoneToFormation);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::FormationPhase);
+    if (HexSide(x, y) != CurrentSide()) return Refuse(MoveRefusal::FormationSide);
     for (const Counter *counter : Selected(x, y, positions, count)) {
-        if (counter->IsRouted()) return Refuse("Cannot change formation of routed unit");
-        if (counter->IsUncrewed()) return Refuse("Uncrewed artillery cannot change formation");
+        if (counter->IsRouted()) return Refuse(MoveRefusal::FormationRouted);
+        if (counter->IsUncrewed()) return Refuse(MoveRefusal::FormationUncrewed);
         if (HasOption(OptionPlayInPhases) && Arm(*counter) == ArmInfantry &&
             counter->_movement_used != 0)
-            return Refuse("Infantry can only change formation at beginning of move");
-        if (Kind(*counter) == ItemSupply) return Refuse("Supply wagons cannot change formation");
-        if (Kind(*counter) == ItemGunboat) return Refuse("Gunboats cannot change formation");
-        if (Terrain(x, y) == TerrainWater) return Refuse("Cannot change formation on bridges");
-        if (counter->Has(CounterBuildingWorks))
-            return Refuse("Entrenching units cannot change formation");
-        if (counter->Has(CounterRepairingBridge))
-            return Refuse("Units repairing bridges cannot change formation");
-        if (counter->Has(CounterEmplaced)) return Refuse("Emplaced units cannot turn or move");
+            return Refuse(MoveRefusal::FormationInfantryMoved);
+        if (Kind(*counter) == ItemSupply) return Refuse(MoveRefusal::FormationWagon);
+        if (Kind(*counter) == ItemGunboat) return Refuse(MoveRefusal::FormationGunboat);
+        if (Terrain(x, y) == TerrainWater) return Refuse(MoveRefusal::FormationOnBridge);
+        if (counter->Has(CounterBuildingWorks)) return Refuse(MoveRefusal::FormationEntrenching);
+        if (counter->Has(CounterRepairingBridge)) return Refuse(MoveRefusal::FormationRepairing);
+        if (counter->Has(CounterEmplaced)) return Refuse(MoveRefusal::Emplaced);
         if (HasOption(OptionNoUnlimberInside) && HasGuns(*counter) && counter->IsColumn() &&
             IsInsideTownOrForest(x, y))
-            return Refuse("Artillery cannot unlimber within forests and towns");
+            return Refuse(MoveRefusal::NoUnlimberInside);
         if (IsCombatUnit(*counter) && counter->_movement_used != 0 &&
             MovementAllowance(*counter) < counter->_movement_used + FormationChangeCost(*counter))
-            return Refuse("Movement allowance exceeded");
-        if (counter->Has(CounterFired)) return Refuse("Unit that has fired cannot move");
-        if (counter->Has(CounterMeleed)) return Refuse("Unit that has meleed cannot move");
+            return Refuse(MoveRefusal::AllowanceExceeded);
+        if (counter->Has(CounterFired)) return Refuse(MoveRefusal::Fired);
+        if (counter->Has(CounterMeleed)) return Refuse(MoveRefusal::Meleed);
     }
     return true;
 }
@@ -258,29 +236,27 @@ String Move::ChangeFormationCommand(int x, int y, const int *positions, int coun
 bool Move::CanEntrench(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return false;
-    if (count == 0) return Refuse("No units have been selected to entrench");
-    if (CurrentPhase() != 0) return Refuse("Can only start or stop entrenching in Movement Phase");
-    if (HexSide(x, y) != CurrentSide()) return Refuse("Cannot entrench with units from other side");
+    if (count == 0) return Refuse(MoveRefusal::NoneToEntrench);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::EntrenchPhase);
+    if (HexSide(x, y) != CurrentSide()) return Refuse(MoveRefusal::EntrenchSide);
     const Pdata &p = _pdata;
     for (const Counter *counter : Selected(x, y, positions, count)) {
         // Stopping is always allowed.
         if (counter->Has(CounterBuildingWorks)) continue;
-        if (!IsFootOrHorse(*counter)) return Refuse("Only infantry and cavalry can entrench");
+        if (!IsFootOrHorse(*counter)) return Refuse(MoveRefusal::EntrenchArm);
         if (counter->IsDisrupted() || counter->IsRouted())
-            return Refuse("Disrupted and routed units cannot entrench");
-        if (counter->_movement_used != 0) return Refuse("Units that have moved cannot entrench");
+            return Refuse(MoveRefusal::EntrenchDisrupted);
+        if (counter->_movement_used != 0) return Refuse(MoveRefusal::EntrenchMoved);
         if (!counter->IsColumn()) {
             if (Breastworks(x, y).Contains(counter->_facing))
-                return Refuse("Breastworks already exist on facing side");
-            if (p._breastworks_building == 0)
-                return Refuse("Breastworks cannot be constructed in this scenario");
+                return Refuse(MoveRefusal::BreastworksExist);
+            if (p._breastworks_building == 0) return Refuse(MoveRefusal::NoBreastworks);
         } else {
-            if (TestHexFlags(x, y, HexTrench)) return Refuse("Trenches already exist in hex");
-            if (p._trench_construction == 0)
-                return Refuse("Trenches cannot be constructed in this scenario");
+            if (TestHexFlags(x, y, HexTrench)) return Refuse(MoveRefusal::TrenchExists);
+            if (p._trench_construction == 0) return Refuse(MoveRefusal::NoTrenches);
         }
-        if (counter->Has(CounterFired)) return Refuse("Unit that has fired cannot move");
-        if (counter->Has(CounterMeleed)) return Refuse("Unit that has meleed cannot move");
+        if (counter->Has(CounterFired)) return Refuse(MoveRefusal::Fired);
+        if (counter->Has(CounterMeleed)) return Refuse(MoveRefusal::Meleed);
     }
     return true;
 }
@@ -301,30 +277,27 @@ String Move::MakeEntrenchmentsCommand(int x, int y, const int *positions, int co
 bool Move::CanRepairBridge(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return false;
-    if (count == 0) return Refuse("No units have been selected to repair bridges");
-    if (CurrentPhase() != 0) return Refuse("Can only start or stop repairs in Movement Phase");
-    if (HexSide(x, y) != CurrentSide())
-        return Refuse("Cannot repair bridges with units from other side");
-    if (!HasOption(OptionBridgeRules)) return Refuse("Optional bridge repair rule not selected");
+    if (count == 0) return Refuse(MoveRefusal::NoneToRepair);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::RepairPhase);
+    if (HexSide(x, y) != CurrentSide()) return Refuse(MoveRefusal::RepairSide);
+    if (!HasOption(OptionBridgeRules)) return Refuse(MoveRefusal::BridgeRuleOff);
     const Pdata &p = _pdata;
-    if (p._bridge_repair == 0) return Refuse("Bridges cannot be repaired in this scenario");
+    if (p._bridge_repair == 0) return Refuse(MoveRefusal::NoBridgeRepair);
     for (const Counter *counter : Selected(x, y, positions, count)) {
         if (counter->Has(CounterRepairingBridge)) continue;
-        if (!IsFootOrHorse(*counter) || !counter->IsColumn())
-            return Refuse("Only infantry and cavalry in column can repair bridges");
+        if (!IsFootOrHorse(*counter) || !counter->IsColumn()) return Refuse(MoveRefusal::RepairArm);
         if (counter->IsDisrupted() || counter->IsRouted())
-            return Refuse("Disrupted and routed units cannot repair bridges");
-        if (counter->_movement_used != 0)
-            return Refuse("Units that have moved cannot repair bridges");
+            return Refuse(MoveRefusal::RepairDisrupted);
+        if (counter->_movement_used != 0) return Refuse(MoveRefusal::RepairMoved);
         const DirectionSet facing = counter->_facing;
         HexCoord next;
         const DirectionSet along(facing.Value() | facing.Opposite().Value());
         if (!Neighbour(facing, x, y, next) || !HasBridge(next._x, next._y) ||
             !_bridges[next._x][next._y]._sides.Contains(along) ||
             _bridges[next._x][next._y]._value >= p._bridge_maximum)
-            return Refuse("No repairable bridge exists in direction unit is facing");
-        if (counter->Has(CounterFired)) return Refuse("Unit that has fired cannot move");
-        if (counter->Has(CounterMeleed)) return Refuse("Unit that has meleed cannot move");
+            return Refuse(MoveRefusal::NoRepairableBridge);
+        if (counter->Has(CounterFired)) return Refuse(MoveRefusal::Fired);
+        if (counter->Has(CounterMeleed)) return Refuse(MoveRefusal::Meleed);
     }
     return true;
 }
@@ -347,31 +320,25 @@ String Move::RepairBridgeCommand(int x, int y, const int *positions, int count)
 bool Move::ToggleSkirmishers(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return false;
-    if (count == 0) return Refuse("No units have been selected to deploy/recall Skirmishers");
-    if (CurrentPhase() != 0)
-        return Refuse("Unit can only deploy/recall Skirmishers in Movement Phase");
+    if (count == 0) return Refuse(MoveRefusal::NoneToSkirmish);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::SkirmisherPhase);
     const int side = CurrentSide();
-    if (HexSide(x, y) != side) return Refuse("Cannot deploy/recall Skirmishers of other side");
+    if (HexSide(x, y) != side) return Refuse(MoveRefusal::SkirmisherSide);
     const std::vector<Counter *> selected = Selected(x, y, positions, count);
     for (const Counter *counter : selected) {
         if (counter->IsLeader()) continue;
-        if (!IsFootOrHorse(*counter))
-            return Refuse("Only infantry and dismounted cavalry can deploy Skirmishers");
+        if (!IsFootOrHorse(*counter)) return Refuse(MoveRefusal::SkirmisherArm);
         if (counter->_movement_used >= MovementAllowance(*counter))
-            return Refuse("Unit does not have enough Movement Points to deploy/recall Skirmishers");
+            return Refuse(MoveRefusal::SkirmisherPoints);
         if (counter->Has(CounterSkirmishers)) {
-            if (counter->_movement_used != 0)
-                return Refuse("Units may not recall Skirmishers after expending Movement Points");
+            if (counter->_movement_used != 0) return Refuse(MoveRefusal::SkirmisherRecallMoved);
             continue;
         }
-        if (counter->IsColumn())
-            return Refuse("Only units in line formation can deploy Skirmishers");
+        if (counter->IsColumn()) return Refuse(MoveRefusal::SkirmisherColumn);
         if (counter->IsDisrupted() || counter->IsRouted())
-            return Refuse("Disrupted and Routed units cannot deploy Skirmishers");
-        if (counter->_strength < 51)
-            return Refuse("Units must have more than 50 men to deploy Skirmishers");
-        if (InEnemyZoc(x, y, side))
-            return Refuse("Units in ZOC of enemy units cannot deploy Skirmishers");
+            return Refuse(MoveRefusal::SkirmisherDisrupted);
+        if (counter->_strength < 51) return Refuse(MoveRefusal::SkirmisherTooSmall);
+        if (InEnemyZoc(x, y, side)) return Refuse(MoveRefusal::SkirmisherInZoc);
     }
     ToggleUnitsMarker(x, y, positions, count);
     for (Counter *counter : selected) {
@@ -391,11 +358,9 @@ String Move::DeploySkirmishersCommand(int x, int y, const int *positions, int co
 String Move::RecrewBatteryCommand(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return CommandResult(false);
-    if (count == 0) return CommandResult(Refuse("No units have been selected to recrew battery"));
-    if (CurrentPhase() != 0)
-        return CommandResult(Refuse("Cannot recrew battery unless in Movement Phase"));
-    if (HexSide(x, y) != CurrentSide())
-        return CommandResult(Refuse("Cannot recrew battery from other side"));
+    if (count == 0) return CommandResult(Refuse(MoveRefusal::NoneToRecrew));
+    if (CurrentPhase() != 0) return CommandResult(Refuse(MoveRefusal::RecrewPhase));
+    if (HexSide(x, y) != CurrentSide()) return CommandResult(Refuse(MoveRefusal::RecrewSide));
     return CommandResult(RecrewBattery(x, y, positions, count));
 }
 
@@ -408,11 +373,10 @@ bool Move::RecrewBattery(int x, int y, const int *positions, int count)
         if (battery == nullptr && HasGuns(*counter)) battery = counter;
         if (crew == nullptr && IsFootOrHorse(*counter)) crew = counter;
     }
-    if (battery == nullptr) return Refuse("No batteries have been selected to recrew");
-    if (crew == nullptr) return Refuse("No units have been selected to recrew battery");
-    if (!battery->IsUncrewed()) return Refuse("Selected battery is not uncrewed");
-    if (battery->_item->_side != HexSide(x, y))
-        return Refuse("Cannot recrew artillery units from other side");
+    if (battery == nullptr) return Refuse(MoveRefusal::NoBatteryToRecrew);
+    if (crew == nullptr) return Refuse(MoveRefusal::NoneToRecrew);
+    if (!battery->IsUncrewed()) return Refuse(MoveRefusal::BatteryCrewed);
+    if (battery->_item->_side != HexSide(x, y)) return Refuse(MoveRefusal::RecrewEnemyGuns);
     if (!CanRecrewWith(*crew, *battery)) return false;
     battery->ClearFlags(CounterUncrewed);
     battery->SetFlags(CounterRecrewed);
@@ -427,24 +391,21 @@ bool Move::RecrewBattery(int x, int y, const int *positions, int count)
 bool Move::CanRecrewWith(const Counter &crew, const Counter &battery)
 {
     if (_pdata._strength_point * battery._strength >= crew._strength)
-        return Refuse("Unit does not have enough men to recrew battery");
+        return Refuse(MoveRefusal::CrewTooSmall);
     if (Arm(battery) == ArmHorseArtillery && Arm(crew) != ArmCavalry)
-        return Refuse("Must use cavalry unit to recrew horse artillery");
-    if (battery._movement_used != 0) return Refuse("Battery that has moved cannot recrew");
-    if (crew._movement_used != 0) return Refuse("Unit that has moved cannot be used to recrew");
-    if (crew.IsDisrupted() || crew.IsRouted())
-        return Refuse("Disrupted and routed units cannot be used to recrew");
+        return Refuse(MoveRefusal::HorseArtilleryCrew);
+    if (battery._movement_used != 0) return Refuse(MoveRefusal::BatteryMoved);
+    if (crew._movement_used != 0) return Refuse(MoveRefusal::CrewMoved);
+    if (crew.IsDisrupted() || crew.IsRouted()) return Refuse(MoveRefusal::CrewDisrupted);
     return true;
 }
 
 String Move::SpikeBatteryCommand(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return CommandResult(false);
-    if (count == 0) return CommandResult(Refuse("No units have been selected to spike"));
-    if (CurrentPhase() != 0)
-        return CommandResult(Refuse("Cannot spike battery unless in Movement Phase"));
-    if (HexSide(x, y) != CurrentSide())
-        return CommandResult(Refuse("Cannot spike battery from other side"));
+    if (count == 0) return CommandResult(Refuse(MoveRefusal::NoneToSpike));
+    if (CurrentPhase() != 0) return CommandResult(Refuse(MoveRefusal::SpikePhase));
+    if (HexSide(x, y) != CurrentSide()) return CommandResult(Refuse(MoveRefusal::SpikeSide));
     return CommandResult(SpikeBattery(x, y, positions, count));
 }
 
@@ -460,7 +421,7 @@ bool Move::SpikeBattery(int x, int y, const int *positions, int count)
             break;
         }
     }
-    if (!able) return Refuse("No units are available to spike the guns");
+    if (!able) return Refuse(MoveRefusal::NobodyToSpike);
     for (Counter *counter : Selected(x, y, positions, count)) {
         if (HasGuns(*counter)) counter->SetFlags(CounterSpiked);
     }
@@ -485,20 +446,18 @@ bool Move::IsExitHex(int x, int y) const
 bool Move::RemoveFromMap(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return false;
-    if (count == 0) return Refuse("No units have been selected to remove");
-    if (CurrentPhase() != 0) return Refuse("Cannot remove units unless in Movement Phase");
-    if (HexSide(x, y) != CurrentSide()) return Refuse("Cannot remove units from other side");
-    if (!IsExitHex(x, y)) return Refuse("Units are not on a valid exit hex");
+    if (count == 0) return Refuse(MoveRefusal::NoneToRemove);
+    if (CurrentPhase() != 0) return Refuse(MoveRefusal::RemovePhase);
+    if (HexSide(x, y) != CurrentSide()) return Refuse(MoveRefusal::RemoveSide);
+    if (!IsExitHex(x, y)) return Refuse(MoveRefusal::NotExitHex);
     for (const Counter *counter : Selected(x, y, positions, count)) {
-        if (counter->Has(CounterFixed)) return Refuse("Fixed unit cannot be removed");
-        if (counter->IsUncrewed()) return Refuse("Uncrewed artillery cannot be removed");
-        if (counter->Has(CounterBuildingWorks))
-            return Refuse("Entrenching units cannot be removed");
-        if (counter->Has(CounterRepairingBridge))
-            return Refuse("Units repairing bridges cannot be removed");
-        if (counter->Has(CounterEmplaced)) return Refuse("Emplaced units cannot turn or move");
+        if (counter->Has(CounterFixed)) return Refuse(MoveRefusal::RemoveFixed);
+        if (counter->IsUncrewed()) return Refuse(MoveRefusal::RemoveUncrewed);
+        if (counter->Has(CounterBuildingWorks)) return Refuse(MoveRefusal::RemoveEntrenching);
+        if (counter->Has(CounterRepairingBridge)) return Refuse(MoveRefusal::RemoveRepairing);
+        if (counter->Has(CounterEmplaced)) return Refuse(MoveRefusal::Emplaced);
         if (HasGuns(*counter) && Kind(*counter) != ItemGunboat && !counter->IsColumn())
-            return Refuse("Unlimbered artillery cannot be removed from map");
+            return Refuse(MoveRefusal::RemoveUnlimbered);
     }
     // Undo would put the counters back in the hex while they also stand in the exited list.
     if (IsUndoHex(x, y)) ClearUndo();
@@ -553,13 +512,12 @@ bool Move::PlaceUnit(const Reinforce &reinforce, List<HexCoord> &hexes)
 {
     const int x = reinforce._hex._x;
     const int y = reinforce._hex._y;
-    if (!IsOnMap(x, y)) return Refuse(HexOffMap);
+    if (!IsOnMap(x, y)) return Refuse(MoveRefusal::HexOffMap);
     const int side = reinforce.Side();
-    if (side != 0 && side != 1) return Refuse(BadSelection);
+    if (side != 0 && side != 1) return Refuse(MoveRefusal::BadSelection);
     const int holder = HexSide(x, y);
     const bool enemy_here = holder != -1 && holder != side;
-    if (reinforce._displacement == 0 && enemy_here)
-        return Refuse("Cannot place unit with enemy units");
+    if (reinforce._displacement == 0 && enemy_here) return Refuse(MoveRefusal::PlaceWithEnemy);
     // Undo would bring back or lose counters here; the record ends instead.
     if (reinforce._displacement != 0) {
         List<HexCoord> area;
@@ -574,7 +532,7 @@ bool Move::PlaceUnit(const Reinforce &reinforce, List<HexCoord> &hexes)
         ClearUndo();
     }
     const int now = HexSide(x, y);
-    if (now != -1 && now != side) return Refuse("Cannot place unit with enemy units");
+    if (now != -1 && now != side) return Refuse(MoveRefusal::PlaceWithEnemy);
     AddArrivalAmmunition(reinforce);
     EnterHex(reinforce, PlacementEntryCost(x, y));
     return true;
@@ -590,9 +548,8 @@ String Move::PlaceReinforcementCommand(const Reinforce &reinforce, List<HexCoord
 String Move::MoveForwardCommand(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return CommandResult(false);
-    if (count == 0) return CommandResult(Refuse("No units have been selected to move forward"));
-    if (HexSide(x, y) != CurrentSide())
-        return CommandResult(Refuse("Cannot move units from other side forward"));
+    if (count == 0) return CommandResult(Refuse(MoveRefusal::NoneForward));
+    if (HexSide(x, y) != CurrentSide()) return CommandResult(Refuse(MoveRefusal::ForwardSide));
     RestackUnits(x, y, positions, count);
     return String();
 }
@@ -600,9 +557,8 @@ String Move::MoveForwardCommand(int x, int y, const int *positions, int count)
 String Move::MoveBackwardCommand(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return CommandResult(false);
-    if (count == 0) return CommandResult(Refuse("No units have been selected to move backward"));
-    if (HexSide(x, y) != CurrentSide())
-        return CommandResult(Refuse("Cannot move units from other side backward"));
+    if (count == 0) return CommandResult(Refuse(MoveRefusal::NoneBackward));
+    if (HexSide(x, y) != CurrentSide()) return CommandResult(Refuse(MoveRefusal::BackwardSide));
     RestackUnitsBackward(x, y, positions, count);
     return String();
 }
@@ -611,8 +567,7 @@ String Move::ToTopOfStackCommand(int x, int y, const int *positions, int count)
 {
     if (!ValidSelection(x, y, positions, count)) return CommandResult(false);
     if (count == 0) return String();
-    if (HexSide(x, y) != CurrentSide())
-        return CommandResult(Refuse("Cannot change units from other side"));
+    if (HexSide(x, y) != CurrentSide()) return CommandResult(Refuse(MoveRefusal::OrderSide));
     MoveUnitsToTop(x, y, positions, count);
     return String();
 }
@@ -621,8 +576,7 @@ String Move::ToBottomOfStackCommand(int x, int y, const int *positions, int coun
 {
     if (!ValidSelection(x, y, positions, count)) return CommandResult(false);
     if (count == 0) return String();
-    if (HexSide(x, y) != CurrentSide())
-        return CommandResult(Refuse("Cannot change units from other side"));
+    if (HexSide(x, y) != CurrentSide()) return CommandResult(Refuse(MoveRefusal::OrderSide));
     MoveUnitsToBottom(x, y, positions, count);
     return String();
 }

@@ -10,8 +10,7 @@
 #include <fstream>
 #include <utility>
 
-namespace
-{
+namespace {
 constexpr int SideCount = 2;
 constexpr double AdvantageScale = 100.0;
 
@@ -136,14 +135,16 @@ bool Units::HasFogOfWar(int) const
     return false;
 }
 
-void Units::SpotFromHex(int, int, int, int) {}
+void Units::SpotFromHex(int, int, int, int)
+{}
 
 int Units::NearestSeenUnitDistance(int, int, int, int) const
 {
     return 0;
 }
 
-void Units::ComputeEnemyDistances() {}
+void Units::ComputeEnemyDistances()
+{}
 
 int Units::EnemyDistance(int, int) const
 {
@@ -328,10 +329,8 @@ void Units::SetOptions(int bits)
 {
     XC_TRACE(TraceLevel);
     _options = bits;
-    if ((bits & OptionPlayInPhases) == 0)
-        _phase = MovementPhase;
-    if ((bits & OptionPerCannonAmmo) != 0)
-        ConvertAmmunition();
+    if ((bits & OptionPlayInPhases) == 0) _phase = MovementPhase;
+    if ((bits & OptionPerCannonAmmo) != 0) ConvertAmmunition();
 }
 
 void Units::ConvertAmmunition()
@@ -339,11 +338,9 @@ void Units::ConvertAmmunition()
     std::array<long long, SideCount> guns{0, 0};
     std::array<long long, SideCount> units{0, 0};
     const auto count = [&](const Counter &counter) {
-        if (counter._item == nullptr || !counter._item->HasGuns() || counter.IsUncrewed())
-            return;
+        if (counter._item == nullptr || !counter._item->HasGuns() || counter.IsUncrewed()) return;
         const int side = counter._item->_side;
-        if (side != 0 && side != 1)
-            return;
+        if (side != 0 && side != 1) return;
         guns[side] += counter._strength;
         ++units[side];
     };
@@ -365,8 +362,7 @@ void Units::ConvertAmmunition()
 
 List<Reinforce> &Units::Reinforcements(int side)
 {
-    if (side == -1)
-        side = _side;
+    if (side == -1) side = _side;
     return _arrived[side == 1 ? 1 : 0];
 }
 
@@ -381,8 +377,7 @@ void Units::SetPointWeights(const PointWeightTable &weights)
 
 PointWeightTable Units::PointWeights() const
 {
-    return {_infantry_points, _cavalry_points, _artillery_points, _gunboat_points,
-            _wagon_points};
+    return {_infantry_points, _cavalry_points, _artillery_points, _gunboat_points, _wagon_points};
 }
 
 void Units::SetVictoryLevels(int level0, int level1, int level2, int level3)
@@ -397,15 +392,12 @@ void Units::ApplyAdvantage(int &value, int limit, int side) const
     const bool favoured = (_advantage > 0 && side == 0) || (_advantage < 0 && side == 1);
     for (;;) {
         const long double draw = RandomFraction();
-        if (!(fraction > draw))
-            return;
+        if (!(fraction > draw)) return;
         if (favoured) {
-            if (value < 1)
-                return;
+            if (value < 1) return;
             --value;
         } else {
-            if (value >= limit)
-                return;
+            if (value >= limit) return;
             ++value;
         }
     }
@@ -413,13 +405,11 @@ void Units::ApplyAdvantage(int &value, int limit, int side) const
 
 void Units::ResizeScripts(int n)
 {
-    if (n < 1)
-        n = 1;
+    if (n < 1) n = 1;
     const int old = static_cast<int>(_scripts.size());
     _scripts.resize(static_cast<size_t>(n));
     for (int i = old; i < n; ++i)
         _scripts[i]._name = ScriptName(i + 1);
     _script_count = n;
-    if (_script_index >= n)
-        _script_index = 0;
+    if (_script_index >= n) _script_index = 0;
 }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 // Optional-rule bits of `_options`.
@@ -50,7 +51,8 @@ public:
 };
 
 // A grid indexed [x][y] over the map's columns and rows; column x is contiguous.
-template <class T> class Grid
+template <class T>
+class Grid
 {
 public:
     void Allocate(int width, int height, const T &value)
@@ -99,6 +101,8 @@ public:
     static constexpr int TwoValues = 0;
     static constexpr int OneValue = 1;
     static constexpr int NoValue = 2;
+    // No kind yet, or a token that was refused.
+    static constexpr int NoKind = -1;
 
     void Allocate(int turns);
     void DeAllocate();
@@ -117,6 +121,10 @@ public:
     String _spec;
     int _single = NoValue;
     int _ai_made = 0;
+
+private:
+    // One token of a specification: its kind, or NoKind when it is refused.
+    int ParseToken(const std::string &token, int last_turn, int &covered);
 };
 
 // One arrival as the multi-player layer repeats it: the entry's place in `_scheduled`, the hex.
@@ -371,6 +379,7 @@ protected:
                       bool backward) const;
 
 private:
+    [[nodiscard]] bool ReadParts(std::istream &in, bool convert);
     [[nodiscard]] bool ReadOrderOfBattle();
     [[nodiscard]] bool ReadHeader(std::istream &in);
     [[nodiscard]] bool ReadFileNames(std::istream &in);
@@ -393,8 +402,9 @@ private:
     [[nodiscard]] bool ReadTrenchValue(std::istream &in);
     [[nodiscard]] bool ReadHexCoord(std::istream &in, int &x, int &y) const;
     [[nodiscard]] bool IsOnMapOrNone(HexCoord hex) const;
-    void WriteSections(std::ostream &out, int x0, int y0, int width, int height,
-                       bool whole) const;
+    void WriteSections(std::ostream &out, int x0, int y0, int width, int height, bool whole) const;
+    void WriteRecordSections(std::ostream &out) const;
+    void WriteListSections(std::ostream &out) const;
     void WriteObjective(std::ostream &out, int x, int y, int wx, int wy) const;
     void ResetGrids();
     void ResetLists();

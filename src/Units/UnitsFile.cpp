@@ -1,11 +1,10 @@
 // The scenario and battle file of the Units layer: the header, the numbered sections and the
 // computer opponent's script lists, read for versions 2 to 19 and written as version 19.
 
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
+#include "src/Units/Units.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,11 +12,11 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 
-namespace
-{
+namespace {
 // Versions from which the header carries a field.
 constexpr int OptionsVersion = 4;
 constexpr int SpottedSideVersion = 5;
@@ -40,8 +39,7 @@ constexpr int ByteMask = 0xFF;
 // The shortest map name from which the extension can be cut for the picture retry.
 constexpr int ExtensionLength = 4;
 
-enum SectionCode : int
-{
+enum SectionCode : int {
     EndOfSections = 0,
     CounterSection = 1,
     ScheduledSection = 2,
@@ -74,8 +72,7 @@ bool Fail(const char *reason)
 void ForgetReadError(std::istream &in)
 {
     _read_error = false;
-    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf()))
-        counted->_error_line = 0;
+    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf())) counted->_error_line = 0;
 }
 
 // The failure concerns the whole line just read: the line counter is told that line.
@@ -83,8 +80,7 @@ bool FailOnLastLine(std::istream &in, const char *reason)
 {
     _read_error = true;
     auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf());
-    if (counted != nullptr && counted->_error_line == 0)
-        counted->_error_line = counted->Line() - 1;
+    if (counted != nullptr && counted->_error_line == 0) counted->_error_line = counted->Line() - 1;
     XC_DETAIL("scenario data error: %s", reason);
     return false;
 }
@@ -94,8 +90,7 @@ bool FailAtLine(std::istream &in, int line, const char *reason)
 {
     _read_error = true;
     auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf());
-    if (counted != nullptr && line > 0)
-        counted->_error_line = line;
+    if (counted != nullptr && line > 0) counted->_error_line = line;
     XC_DETAIL("scenario data error: %s", reason);
     return false;
 }
@@ -120,8 +115,7 @@ bool IsOwner(int owner)
 bool Scale(int &value, int factor)
 {
     const long long scaled = static_cast<long long>(value) * factor;
-    if (scaled > INT_MAX || scaled < INT_MIN)
-        return false;
+    if (scaled > INT_MAX || scaled < INT_MIN) return false;
     value = static_cast<int>(scaled);
     return true;
 }
@@ -143,8 +137,7 @@ int PeekPastBlanks(std::istream &in)
 {
     for (;;) {
         const int c = in.peek();
-        if (c != ' ' && c != '\t' && c != '\r')
-            return c;
+        if (c != ' ' && c != '\t' && c != '\r') return c;
         in.get();
     }
 }
@@ -156,8 +149,7 @@ bool HeldName(const String &line, const String &folder, String &held)
     const std::string prefix = folder.Str() + "\\";
     const std::string name =
         text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
-    if (!IsConfinedName(name))
-        return false;
+    if (!IsConfinedName(name)) return false;
     held = String(prefix + name);
     return true;
 }
@@ -177,26 +169,34 @@ std::string WrittenName(const String &name, const String &folder)
 bool Units::Read(std::istream &in, bool convert)
 {
     XC_TRACE(TraceMain);
+    // A file may ask for more memory than there is; that is its failure, not the program's.
+    try {
+        return ReadParts(in, convert);
+    } catch (const std::bad_alloc &) {
+        XC_LOG(LogToErrorLog, false, LogError, 1000, "in %s(), out of memory while reading",
+               "Units::Read");
+        _read_error = true;
+        return false;
+    }
+}
+
+bool Units::ReadParts(std::istream &in, bool convert)
+{
     ForgetReadError(in);
     Reset();
-    if (!ReadHeader(in) || !ReadFileNames(in))
-        return false;
-    if (!ReadModuleData())
-        return Fail("map or order of battle");
-    if (!ReadLosses(in))
-        return Fail("losses");
+    if (!ReadHeader(in) || !ReadFileNames(in)) return false;
+    if (!ReadModuleData()) return Fail("map or order of battle");
+    if (!ReadLosses(in)) return Fail("losses");
     if (_read_version >= AdfVersion &&
         !(in >> _adf_infantry[0] >> _adf_artillery[0] >> _adf_infantry[1] >> _adf_artillery[1]))
         return Fail("auto defensive fire values");
-    if (!ReadSections(in))
-        return false;
+    if (!ReadSections(in)) return false;
     if (_read_version == NoScriptsVersion) {
         SkipLine(in);
     } else if (!ReadAllScripts(in)) {
         return false;
     }
-    if (convert)
-        _file_version = CurrentVersion;
+    if (convert) _file_version = CurrentVersion;
     return true;
 }
 
@@ -209,39 +209,30 @@ bool Units::ReadHeader(std::istream &in)
     _read_version = version;
     SkipLine(in);
     String title;
-    if (!title.ReadLine(in))
-        return Fail("title");
+    if (!title.ReadLine(in)) return Fail("title");
     std::string text = title.Str();
     std::replace(text.begin(), text.end(), '|', ' ');
     _scenario_title = String(text);
-    if (!Phase::Read(in))
-        return Fail("phase line");
+    if (!Phase::Read(in)) return Fail("phase line");
     // Objective values are kept per turn, so the turns must index them.
     if (_last_turn < 1 || _last_turn > MaxLastTurn || _turn < 1 || _turn > _last_turn)
         return Fail("turn or last turn");
     for (int s = 0; s < 2; ++s) {
         in >> _infantry_points[s] >> _cavalry_points[s] >> _artillery_points[s];
-        if (version >= GunboatsVersion)
-            in >> _gunboat_points[s];
-        if (version >= WagonsVersion)
-            in >> _wagon_points[s];
+        if (version >= GunboatsVersion) in >> _gunboat_points[s];
+        if (version >= WagonsVersion) in >> _wagon_points[s];
     }
     in >> _victory_levels[0] >> _victory_levels[1] >> _victory_levels[2] >> _victory_levels[3];
     int army_plan = 0;
     in >> _ai_posture[0] >> _ai_posture[1] >> army_plan >> _advantage;
     _army_plan = army_plan != 0;
-    if (version >= OptionsVersion)
-        in >> _options;
-    if (version >= WeatherVersion)
-        in >> _weather;
+    if (version >= OptionsVersion) in >> _options;
+    if (version >= WeatherVersion) in >> _weather;
     int alt_art = 0;
-    if (version >= AltArtVersion)
-        in >> alt_art;
+    if (version >= AltArtVersion) in >> alt_art;
     _alt_art = alt_art != 0;
-    if (!in)
-        return Fail("victory parameters and settings");
-    if (!(in >> _artillery_ammo[0] >> _artillery_ammo[1]))
-        return Fail("artillery ammunition");
+    if (!in) return Fail("victory parameters and settings");
+    if (!(in >> _artillery_ammo[0] >> _artillery_ammo[1])) return Fail("artillery ammunition");
     SkipLine(in);
     return true;
 }
@@ -251,8 +242,7 @@ bool Units::ReadFileNames(std::istream &in)
     String map_line;
     String oob_line;
     String param_line;
-    if (!map_line.ReadLine(in))
-        return Fail("map file name");
+    if (!map_line.ReadLine(in)) return Fail("map file name");
     if (!HeldName(map_line, MapsFolder, _map_file))
         return FailOnLastLine(in, "map file name leaves its folder");
     if (!FileExists(_map_file.Text())) {
@@ -271,16 +261,14 @@ bool Units::ReadFileNames(std::istream &in)
             FailOnLastLine(in, "map file");
         }
     }
-    if (!oob_line.ReadLine(in))
-        return Fail("order of battle file name");
+    if (!oob_line.ReadLine(in)) return Fail("order of battle file name");
     if (!HeldName(oob_line, OobsFolder, _oob_file))
         return FailOnLastLine(in, "order of battle file name leaves its folder");
     if (!FileExists(_oob_file.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _oob_file.Text());
         FailOnLastLine(in, "order of battle file");
     }
-    if (!param_line.ReadLine(in))
-        return Fail("parameter data file name");
+    if (!param_line.ReadLine(in)) return Fail("parameter data file name");
     if (!HeldName(param_line, DataFolder, _param_file))
         return FailOnLastLine(in, "parameter data file name leaves its folder");
     if (!FileExists(_param_file.Text())) {
@@ -292,15 +280,12 @@ bool Units::ReadFileNames(std::istream &in)
 
 bool Units::ReadLosses(std::istream &in)
 {
-    std::array<std::array<int, 2>, 6> lost{_lost_infantry, _lost_cavalry,  _lost_guns,
+    std::array<std::array<int, 2>, 6> lost{_lost_infantry,    _lost_cavalry,  _lost_guns,
                                            _lost_spiked_guns, _lost_gunboats, _lost_wagons};
     in >> lost[0][0] >> lost[0][1] >> lost[1][0] >> lost[1][1] >> lost[2][0] >> lost[2][1];
-    if (_file_version >= SpikedVersion)
-        in >> lost[3][0] >> lost[3][1];
-    if (_file_version >= GunboatsVersion)
-        in >> lost[4][0] >> lost[4][1];
-    if (_file_version >= WagonsVersion)
-        in >> lost[5][0] >> lost[5][1];
+    if (_file_version >= SpikedVersion) in >> lost[3][0] >> lost[3][1];
+    if (_file_version >= GunboatsVersion) in >> lost[4][0] >> lost[4][1];
+    if (_file_version >= WagonsVersion) in >> lost[5][0] >> lost[5][1];
     if (!in) {
         _read_error = true;
         return false;
@@ -318,14 +303,11 @@ bool Units::ReadSections(std::istream &in)
 {
     int code = 0;
     while (in >> code) {
-        if (code == EndOfSections)
-            return true;
-        if (!ReadSection(in, code))
-            return false;
+        if (code == EndOfSections) return true;
+        if (!ReadSection(in, code)) return false;
     }
     // A file may end without its 0; anything but the end is bad data.
-    if (!in.eof())
-        return Fail("section code");
+    if (!in.eof()) return Fail("section code");
     return true;
 }
 
@@ -342,8 +324,7 @@ bool Units::ReadSection(std::istream &in, int code)
         return ReadRelease(in);
     case ReinforceSection: {
         int side = -1;
-        if (!(in >> side) || !IsSide(side))
-            return Fail("reinforcement side");
+        if (!(in >> side) || !IsSide(side)) return Fail("reinforcement side");
         return ReadReinforce(in, side);
     }
     case CostSection:
@@ -392,12 +373,10 @@ bool Units::ReadCounter(std::istream &in)
         return Fail("counter");
     int x = 0;
     int y = 0;
-    if (!ReadHexCoord(in, x, y))
-        return Fail("counter hex");
+    if (!ReadHexCoord(in, x, y)) return Fail("counter hex");
     const int type = counter._item->Type();
     const int arm = counter._item->Arm();
-    if (type == ItemSupply)
-        counter.SetFlags(CounterColumn);
+    if (type == ItemSupply) counter.SetFlags(CounterColumn);
     if (_read_version < CountersVersion) {
         bool scaled = true;
         if (type == ItemUnit && (arm == ArmInfantry || arm == ArmCavalry))
@@ -405,8 +384,7 @@ bool Units::ReadCounter(std::istream &in)
                      Scale(counter._fatigue, FatiguePerPoint);
         else if (type == ItemSupply)
             scaled = Scale(counter._strength, SuppliesPerPoint);
-        if (!scaled)
-            return Fail("old counter values");
+        if (!scaled) return Fail("old counter values");
     }
     _units[x][y].Append(counter);
     return true;
@@ -417,13 +395,10 @@ bool Units::ReadScheduled(std::istream &in)
     Scheduled entry;
     if (!entry.Read(in, _ob, _read_version, _read_version >= Flags2Version))
         return Fail("scheduled reinforcement");
-    if (entry.Side() == -1)
-        return true;
-    if (!IsOnMap(entry._hex._x, entry._hex._y))
-        return Fail("scheduled reinforcement hex");
+    if (entry.Side() == -1) return true;
+    if (!IsOnMap(entry._hex._x, entry._hex._y)) return Fail("scheduled reinforcement hex");
     for (const auto *node = entry._hexes.Head(); node != nullptr; node = node->_next) {
-        if (!IsOnMapOrNone(node->_value._hex))
-            return Fail("arrival hex");
+        if (!IsOnMapOrNone(node->_value._hex)) return Fail("arrival hex");
     }
     _scheduled.Append(entry);
     return true;
@@ -432,8 +407,7 @@ bool Units::ReadScheduled(std::istream &in)
 bool Units::ReadLeaders(std::istream &in)
 {
     Fallen fallen;
-    if (!fallen.Read(in, _ob, _read_version))
-        return Fail("fallen leader");
+    if (!fallen.Read(in, _ob, _read_version)) return Fail("fallen leader");
     _fallen.Append(fallen);
     return true;
 }
@@ -452,10 +426,8 @@ bool Units::ReadReinforce(std::istream &in, int side)
     Reinforce group;
     if (!group.Read(in, _ob, _read_version, _read_version >= Flags2Version))
         return Fail("reinforcement");
-    if (group.Side() == -1)
-        return true;
-    if (!IsOnMap(group._hex._x, group._hex._y))
-        return Fail("reinforcement hex");
+    if (group.Side() == -1) return true;
+    if (!IsOnMap(group._hex._x, group._hex._y)) return Fail("reinforcement hex");
     _arrived[side].Append(group);
     return true;
 }
@@ -465,8 +437,7 @@ bool Units::ReadCost(std::istream &in)
     int x = 0;
     int y = 0;
     int value = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> value))
-        return Fail("entry cost");
+    if (!ReadHexCoord(in, x, y) || !(in >> value)) return Fail("entry cost");
     _entry_cost[x][y] = static_cast<signed char>(value & ByteMask);
     return true;
 }
@@ -475,11 +446,9 @@ bool Units::ReadObjective(std::istream &in)
 {
     int x = 0;
     int y = 0;
-    if (!ReadHexCoord(in, x, y))
-        return Fail("objective hex");
+    if (!ReadHexCoord(in, x, y)) return Fail("objective hex");
     String word;
-    if (!(in >> word))
-        return Fail("objective value");
+    if (!(in >> word)) return Fail("objective value");
     std::string text;
     String owner_word;
     const bool slash = std::strchr(word.Text(), '/') != nullptr && !HasBracket(word.Text());
@@ -489,22 +458,17 @@ bool Units::ReadObjective(std::istream &in)
     } else {
         while (HasBracket(word.Text())) {
             text += word.Str() + " ";
-            if (!(in >> word))
-                break;
+            if (!(in >> word)) break;
         }
-        if (!text.empty())
-            text.pop_back();
+        if (!text.empty()) text.pop_back();
         owner_word = word;
     }
-    if (!in)
-        return Fail("objective owner");
+    if (!in) return Fail("objective owner");
     const int owner = TextToInt(owner_word.Text());
-    if (!IsOwner(owner))
-        return Fail("objective owner");
+    if (!IsOwner(owner)) return Fail("objective owner");
     Objective objective;
     objective.Allocate(_last_turn);
-    if (!objective.ParseObjectiveValues(text.c_str(), _last_turn))
-        return Fail("objective value");
+    if (!objective.ParseObjectiveValues(text.c_str(), _last_turn)) return Fail("objective value");
     objective._owner = owner;
     objective._spec = String(text);
     const int next = PeekPastBlanks(in);
@@ -524,12 +488,9 @@ bool Units::ReadSpotted(std::istream &in)
     int y = 0;
     int side = -1;
     int value = 0;
-    if (!ReadHexCoord(in, x, y))
-        return Fail("spotted hex");
-    if (_read_version >= SpottedSideVersion)
-        in >> side;
-    if (!(in >> value))
-        return Fail("spotted value");
+    if (!ReadHexCoord(in, x, y)) return Fail("spotted hex");
+    if (_read_version >= SpottedSideVersion) in >> side;
+    if (!(in >> value)) return Fail("spotted value");
     if (IsSide(side)) {
         _spotted[side][x][y] = value;
     } else {
@@ -545,8 +506,7 @@ bool Units::ReadBodies(std::istream &in)
     int y = 0;
     int men0 = 0;
     int men1 = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> men0 >> men1))
-        return Fail("casualties");
+    if (!ReadHexCoord(in, x, y) || !(in >> men0 >> men1)) return Fail("casualties");
     _casualties[0][x][y] = men0;
     _casualties[1][x][y] = men1;
     return true;
@@ -557,8 +517,7 @@ bool Units::ReadBreastworks(std::istream &in)
     int x = 0;
     int y = 0;
     DirectionSet sides;
-    if (!ReadHexCoord(in, x, y) || !(in >> sides))
-        return Fail("breastworks");
+    if (!ReadHexCoord(in, x, y) || !(in >> sides)) return Fail("breastworks");
     _breastworks[x][y] = sides;
     return true;
 }
@@ -569,8 +528,7 @@ bool Units::ReadBridge(std::istream &in)
     int y = 0;
     DirectionSet sides;
     int value = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> sides >> value))
-        return Fail("bridge");
+    if (!ReadHexCoord(in, x, y) || !(in >> sides >> value)) return Fail("bridge");
     if (_read_version < CountersVersion && !Scale(value, BridgePerPoint))
         return Fail("bridge value");
     _bridges[x][y]._sides = sides;
@@ -593,8 +551,7 @@ bool Units::ReadHexFlags(std::istream &in)
     int x = 0;
     int y = 0;
     unsigned flags = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> flags))
-        return Fail("hex flags");
+    if (!ReadHexCoord(in, x, y) || !(in >> flags)) return Fail("hex flags");
     _hex_flags[x][y] = static_cast<int>(flags);
     return true;
 }
@@ -604,8 +561,7 @@ bool Units::ReadSource(std::istream &in)
     int x = 0;
     int y = 0;
     int side = -1;
-    if (!ReadHexCoord(in, x, y) || !(in >> side) || !IsOwner(side))
-        return Fail("supply source");
+    if (!ReadHexCoord(in, x, y) || !(in >> side) || !IsOwner(side)) return Fail("supply source");
     _source[x][y] = side;
     return true;
 }
@@ -615,8 +571,7 @@ bool Units::ReadTrenchValue(std::istream &in)
     int x = 0;
     int y = 0;
     int value = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> value))
-        return Fail("trench value");
+    if (!ReadHexCoord(in, x, y) || !(in >> value)) return Fail("trench value");
     _trench_value[x][y] = value;
     return true;
 }
@@ -626,18 +581,15 @@ bool Units::ReadAllScripts(std::istream &in)
     XC_TRACE(TraceLevel);
     int count = 0;
     int index = 0;
-    if (!(in >> count >> index) || count < 1)
-        return Fail("script count");
-    if (index < 0 || index >= count)
-        return Fail("script index");
+    if (!(in >> count >> index) || count < 1) return Fail("script count");
+    if (index < 0 || index >= count) return Fail("script index");
     // Lists are added as they are read, so a count the file cannot back allocates nothing.
     std::vector<AIScriptList> lists;
     for (int i = 0; i < count; ++i) {
         in >> std::ws;
         const int first_line = CurrentLine(in);
         AIScriptList list;
-        if (!list.Read(in, _ob))
-            return Fail("script list");
+        if (!list.Read(in, _ob)) return Fail("script list");
         if (list._name.IsBlank()) {
             char name[32];
             std::snprintf(name, sizeof name, "AI Script #%d", i + 1);
@@ -705,6 +657,43 @@ void Units::WriteObjective(std::ostream &out, int x, int y, int wx, int wy) cons
     out << '\n';
 }
 
+void Units::WriteRecordSections(std::ostream &out) const
+{
+    for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
+        out << ScheduledSection << ' ';
+        node->_value.Write(out, _ob);
+    }
+    for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
+        out << FallenSection << ' ';
+        node->_value.Write(out, _ob);
+        out << '\n';
+    }
+    for (const auto *node = _releases.Head(); node != nullptr; node = node->_next) {
+        out << ReleaseSection << ' ';
+        node->_value.Write(out, _ob);
+    }
+    for (int s = 0; s < 2; ++s) {
+        for (const auto *node = _arrived[s].Head(); node != nullptr; node = node->_next) {
+            out << ReinforceSection << ' ' << s << ' ';
+            node->_value.Write(out, _ob);
+        }
+    }
+}
+
+void Units::WriteListSections(std::ostream &out) const
+{
+    const auto write_list = [&](int code, const HexStack &list) {
+        for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
+            out << code << ' ';
+            node->_value.Write(out, _ob);
+            out << '\n';
+        }
+    };
+    write_list(ExitSection, _exited);
+    write_list(DeadSection, _dead);
+    write_list(SaveSection, _saved);
+}
+
 void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int height,
                           bool whole) const
 {
@@ -724,25 +713,7 @@ void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int heig
         }
     });
     if (whole) {
-        for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
-            out << ScheduledSection << ' ';
-            node->_value.Write(out, _ob);
-        }
-        for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
-            out << FallenSection << ' ';
-            node->_value.Write(out, _ob);
-            out << '\n';
-        }
-        for (const auto *node = _releases.Head(); node != nullptr; node = node->_next) {
-            out << ReleaseSection << ' ';
-            node->_value.Write(out, _ob);
-        }
-        for (int s = 0; s < 2; ++s) {
-            for (const auto *node = _arrived[s].Head(); node != nullptr; node = node->_next) {
-                out << ReinforceSection << ' ' << s << ' ';
-                node->_value.Write(out, _ob);
-            }
-        }
+        WriteRecordSections(out);
         each_hex([&](int x, int y, int wx, int wy) {
             if (_entry_cost[x][y] != 0)
                 out << CostSection << ' ' << wx << ' ' << wy << ' '
@@ -750,8 +721,7 @@ void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int heig
         });
     }
     each_hex([&](int x, int y, int wx, int wy) {
-        if (_objectives[x][y]._owner != -1)
-            WriteObjective(out, x, y, wx, wy);
+        if (_objectives[x][y]._owner != -1) WriteObjective(out, x, y, wx, wy);
     });
     if (whole) {
         each_hex([&](int x, int y, int wx, int wy) {
@@ -763,8 +733,8 @@ void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int heig
         });
         each_hex([&](int x, int y, int wx, int wy) {
             if (_casualties[0][x][y] != 0 || _casualties[1][x][y] != 0)
-                out << BodiesSection << ' ' << wx << ' ' << wy << ' ' << _casualties[0][x][y]
-                    << ' ' << _casualties[1][x][y] << '\n';
+                out << BodiesSection << ' ' << wx << ' ' << wy << ' ' << _casualties[0][x][y] << ' '
+                    << _casualties[1][x][y] << '\n';
         });
     }
     each_hex([&](int x, int y, int wx, int wy) {
@@ -777,18 +747,7 @@ void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int heig
             out << BridgeSection << ' ' << wx << ' ' << wy << ' ' << _bridges[x][y]._sides << ' '
                 << _bridges[x][y]._value << '\n';
     });
-    if (whole) {
-        const auto write_list = [&](int code, const HexStack &list) {
-            for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
-                out << code << ' ';
-                node->_value.Write(out, _ob);
-                out << '\n';
-            }
-        };
-        write_list(ExitSection, _exited);
-        write_list(DeadSection, _dead);
-        write_list(SaveSection, _saved);
-    }
+    if (whole) WriteListSections(out);
     each_hex([&](int x, int y, int wx, int wy) {
         if (_hex_flags[x][y] != 0)
             out << HexFlagsSection << ' ' << wx << ' ' << wy << ' '

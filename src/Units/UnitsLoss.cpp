@@ -1,16 +1,14 @@
 // Losses of the Units layer: counting them, the loss part of the victory result, leader values,
 // ammunition pools, formation tallies, and the small pieces of state that peers exchange.
 
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Side.h"
+#include "src/Units/Units.h"
 
 #include <istream>
 #include <ostream>
 
-namespace
-{
+namespace {
 constexpr int MenPerPoint = 25;
 constexpr int WagonStrengthPerPoint = 10;
 constexpr int PointsPerBoat = 10;
@@ -43,8 +41,7 @@ bool IsSide(int side)
 
 double EchelonFactor(const Item *formation)
 {
-    if (formation == nullptr)
-        return ArmyFactor;
+    if (formation == nullptr) return ArmyFactor;
     switch (formation->Type()) {
     case ItemCorps:
         return CorpsFactor;
@@ -76,8 +73,7 @@ double FateFactor(int fate)
 void Units::AddLosses(const Item *item, int x, int y, int amount, bool spiked, bool whole_gunboat)
 {
     XC_TRACE(TraceLevel);
-    if (item == nullptr || !IsSide(item->_side))
-        return;
+    if (item == nullptr || !IsSide(item->_side)) return;
     const int s = item->_side;
     switch (item->Type()) {
     case ItemSupply:
@@ -105,8 +101,7 @@ void Units::AddLosses(const Item *item, int x, int y, int amount, bool spiked, b
     case ArmArtillery:
     case ArmHorseArtillery:
         // Guns lost where the enemy stands are counted as abandoned, not here.
-        if (IsOnMap(x, y) && HexSide(x, y) == OtherSide(s))
-            return;
+        if (IsOnMap(x, y) && HexSide(x, y) == OtherSide(s)) return;
         if (spiked)
             _lost_spiked_guns[s] += amount;
         else
@@ -124,11 +119,9 @@ void Units::EliminateUnits(int x, int y, const int *positions, int count)
     const std::vector<HexStack::Node *> nodes = Selection(x, y, positions, count);
     for (const HexStack::Node *node : nodes) {
         const Counter &counter = node->_value;
-        if (counter._item == nullptr)
-            continue;
+        if (counter._item == nullptr) continue;
         const int type = counter._item->Type();
-        if (type != ItemUnit && type != ItemGunboat)
-            continue;
+        if (type != ItemUnit && type != ItemGunboat) continue;
         AddLosses(counter._item, x, y, counter._strength, counter.Has(CounterSpiked), false);
         _dead.Append(counter);
     }
@@ -139,8 +132,7 @@ void Units::EliminateUnits(int x, int y, const int *positions, int count)
 
 void Units::RemoveToDead(int x, int y, HexStack::Node *node)
 {
-    if (node == nullptr || !IsOnMap(x, y))
-        return;
+    if (node == nullptr || !IsOnMap(x, y)) return;
     _dead.Append(node->_value);
     _units[x][y].Remove(node);
 }
@@ -159,8 +151,8 @@ LossSummaryResult Units::LossSummary() const
         r._wagons_lost[s] = _lost_wagons[s];
         r._infantry_points[s] = _infantry_points[s] * _lost_infantry[s] / MenPerPoint;
         r._cavalry_points[s] = _cavalry_points[s] * _lost_cavalry[s] / MenPerPoint;
-        r._artillery_points[s] = _artillery_points[s] * _lost_guns[s] +
-                                 _artillery_points[s] * _lost_spiked_guns[s] / 2;
+        r._artillery_points[s] =
+            _artillery_points[s] * _lost_guns[s] + _artillery_points[s] * _lost_spiked_guns[s] / 2;
         r._gunboat_points[s] = _gunboat_points[s];
         r._wagon_points[s] = _wagon_points[s] * _lost_wagons[s] / WagonStrengthPerPoint;
     }
@@ -171,33 +163,28 @@ LossSummaryResult Units::LossSummary() const
             int holder = -1;
             for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
                 const Counter &counter = node->_value;
-                if (!IsCombatUnit(counter))
-                    continue;
+                if (!IsCombatUnit(counter)) continue;
                 if (counter.Has(CounterSpiked | CounterUncrewed))
                     abandoned = counter._item->_side;
                 else
                     holder = counter._item->_side;
             }
-            if (!IsSide(abandoned) || abandoned == holder)
-                continue;
+            if (!IsSide(abandoned) || abandoned == holder) continue;
             for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
                 const Counter &counter = node->_value;
                 if (!IsCombatUnit(counter) || counter._item->_side != abandoned ||
                     !counter.Has(CounterSpiked | CounterUncrewed))
                     continue;
                 const int points = counter._strength * _artillery_points[abandoned];
-                r._artillery_points[abandoned] +=
-                    counter.Has(CounterSpiked) ? points / 2 : points;
+                r._artillery_points[abandoned] += counter.Has(CounterSpiked) ? points / 2 : points;
             }
         }
     }
-    if ((_options & OptionLeaderVictoryPoints) == 0)
-        return r;
+    if ((_options & OptionLeaderVictoryPoints) == 0) return r;
     for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
         const Fallen &fallen = node->_value;
         const Item *leader = fallen._leader._item;
-        if (fallen._hex.IsNone() || leader == nullptr || !IsSide(leader->_side))
-            continue;
+        if (fallen._hex.IsNone() || leader == nullptr || !IsSide(leader->_side)) continue;
         r._leaders_lost[leader->_side] += 1;
         r._leader_points[leader->_side] += FallenLeaderValue(fallen);
     }
@@ -207,18 +194,15 @@ LossSummaryResult Units::LossSummary() const
 int Units::FallenLeaderValue(const Fallen &fallen) const
 {
     const Counter &leader = fallen._leader;
-    if (leader._item == nullptr)
-        return 1;
+    if (leader._item == nullptr) return 1;
     const bool replacement = leader.Has(CounterReplacementLeader);
     const int a = replacement ? 1 : leader._item->Strength();
     const int b = leader.RatingOrOne();
     double v = (_victory_levels[3] - _victory_levels[0]) / VictorySpanPerLeaderPoint +
                RatingWeight * (a + b);
     v *= EchelonFactor(leader.Formation());
-    const bool commands =
-        Item::IsCommander(leader._item) || leader.Has(CounterActingCommander);
-    if (replacement || !commands)
-        v *= LesserLeaderFactor;
+    const bool commands = Item::IsCommander(leader._item) || leader.Has(CounterActingCommander);
+    if (replacement || !commands) v *= LesserLeaderFactor;
     v *= FateFactor(fallen._fate);
     const int value = static_cast<int>(v);
     return value < 1 ? 1 : value;
@@ -226,8 +210,7 @@ int Units::FallenLeaderValue(const Fallen &fallen) const
 
 int Units::AmmoPerGun(int side) const
 {
-    if (!IsSide(side))
-        return 0;
+    if (!IsSide(side)) return 0;
     long long guns = 0;
     for (int x = 0; x < _width; ++x) {
         for (int y = 0; y < _height; ++y) {
@@ -244,11 +227,9 @@ int Units::AmmoPerGun(int side) const
 
 void Units::ConsumePool(int side, int amount)
 {
-    if (!IsSide(side))
-        return;
+    if (!IsSide(side)) return;
     _artillery_ammo[side] -= amount;
-    if (_artillery_ammo[side] < 0)
-        _artillery_ammo[side] = 0;
+    if (_artillery_ammo[side] < 0) _artillery_ammo[side] = 0;
 }
 
 void Units::TallyOrganizations(int strength_point)
@@ -263,19 +244,16 @@ void Units::TallyOrganizations(int strength_point)
         for (int y = 0; y < _height; ++y) {
             for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
                 const Counter &counter = node->_value;
-                if (!IsCombatUnit(counter))
-                    continue;
+                if (!IsCombatUnit(counter)) continue;
                 const int arm = counter._item->Arm();
                 int contribution = counter._strength;
                 if (arm == ArmArtillery || arm == ArmHorseArtillery)
                     contribution = counter.IsUncrewed() ? 0 : counter._strength * strength_point;
                 const bool shaken = counter.IsRouted() || counter.IsDisrupted();
                 for (auto *org = _organizations.Head(); org != nullptr; org = org->_next) {
-                    if (!Item::Contains(org->_value._formation, counter._item))
-                        continue;
+                    if (!Item::Contains(org->_value._formation, counter._item)) continue;
                     org->_value._strength += contribution;
-                    if (shaken)
-                        org->_value._routed_strength += contribution;
+                    if (shaken) org->_value._routed_strength += contribution;
                 }
             }
         }
@@ -288,8 +266,7 @@ void Units::WriteHexUnits(std::ostream &out, HexCoord hex) const
 {
     const int x = hex._x;
     const int y = hex._y;
-    if (!IsOnMap(x, y))
-        return;
+    if (!IsOnMap(x, y)) return;
     const HexStack &stack = _units[x][y];
     out << stack.Count();
     int i = 0;
@@ -310,13 +287,11 @@ void Units::ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting)
     XC_TRACE(TraceLevel);
     const int x = hex._x;
     const int y = hex._y;
-    if (!IsOnMap(x, y))
-        return;
+    if (!IsOnMap(x, y)) return;
     HexStack &stack = _units[x][y];
     stack.Clear();
     int n = 0;
-    if (!(in >> n))
-        return;
+    if (!(in >> n)) return;
     for (int i = 0; i < n; ++i) {
         Counter counter;
         if (!counter.Read(in, _ob, _file_version >= Flags2Version) || counter._item == nullptr)
@@ -325,8 +300,7 @@ void Units::ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting)
     }
     int spotted0 = 0;
     int spotted1 = 0;
-    if (!(in >> spotted0))
-        return;
+    if (!(in >> spotted0)) return;
     if (_file_version < SpottingPairVersion)
         spotted1 = spotted0;
     else if (!(in >> spotted1))
@@ -336,25 +310,17 @@ void Units::ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting)
         _spotted[1][x][y] = spotted1;
     }
     int value = 0;
-    if (in >> value && value >= -1 && value <= 1)
-        _objectives[x][y]._owner = value;
-    if (in >> value)
-        _entry_cost[x][y] = static_cast<signed char>(value);
-    if (in >> value)
-        _casualties[0][x][y] = value;
-    if (in >> value)
-        _casualties[1][x][y] = value;
+    if (in >> value && value >= -1 && value <= 1) _objectives[x][y]._owner = value;
+    if (in >> value) _entry_cost[x][y] = static_cast<signed char>(value);
+    if (in >> value) _casualties[0][x][y] = value;
+    if (in >> value) _casualties[1][x][y] = value;
     DirectionSet sides;
-    if (in >> sides)
-        _breastworks[x][y] = sides;
+    if (in >> sides) _breastworks[x][y] = sides;
     if (_file_version >= BridgeVersion) {
-        if (in >> sides)
-            _bridges[x][y]._sides = sides;
-        if (in >> value)
-            _bridges[x][y]._value = value;
+        if (in >> sides) _bridges[x][y]._sides = sides;
+        if (in >> value) _bridges[x][y]._value = value;
     }
-    if (_file_version >= TrenchVersion && in >> value)
-        _trench_value[x][y] = value;
+    if (_file_version >= TrenchVersion && in >> value) _trench_value[x][y] = value;
 }
 
 void Units::WriteFallenList(std::ostream &out) const
@@ -370,12 +336,10 @@ void Units::ReadFallenList(std::istream &in)
 {
     _fallen.Clear();
     int count = 0;
-    if (!(in >> count))
-        return;
+    if (!(in >> count)) return;
     for (int i = 0; i < count; ++i) {
         Fallen fallen;
-        if (!fallen.Read(in, _ob, _file_version))
-            return;
+        if (!fallen.Read(in, _ob, _file_version)) return;
         _fallen.Append(fallen);
     }
 }
@@ -393,11 +357,9 @@ void Units::ReadLossState(std::istream &in)
 {
     int ammo0 = 0;
     int ammo1 = 0;
-    if (!(in >> ammo0 >> ammo1))
-        return;
+    if (!(in >> ammo0 >> ammo1)) return;
     _artillery_ammo = {ammo0, ammo1};
     const bool flagged = _read_error;
     // The battle file's loss reader, which changes nothing unless all of it reads.
-    if (!ReadLosses(in))
-        _read_error = flagged;
+    if (!ReadLosses(in)) _read_error = flagged;
 }

@@ -1,25 +1,22 @@
 // Objectives of the Units layer: the record, the four grammars of objective values, changes of
 // owner and the scoring of units that leave the map through an exit hex.
 
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/Logging.h"
+#include "src/Units/Units.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 constexpr const char *InvalidValues = "Invalid objective value(s)";
 constexpr const char *InvalidTurns = "Invalid turn value(s)";
 constexpr const char *InvalidCaption = "Invalid input";
-constexpr int NoKind = -1;
 constexpr int ExpectedFields = 3;
 constexpr int InfantryMenPerPoint = 25;
 constexpr int WagonStrengthPerPoint = 10;
@@ -29,6 +26,12 @@ bool Refuse(const char *text, const char *offending)
     XC_LOG(LogToErrorLog, false, LogError, 1030, "%s: %s", text, offending);
     MessageBoxX(text, InvalidCaption, MB_OK | MB_ICONERROR);
     return false;
+}
+
+int RefuseToken(const char *text, const char *offending)
+{
+    Refuse(text, offending);
+    return Objective::NoKind;
 }
 
 bool EndsWith(const std::string &token, const char *ends)
@@ -73,72 +76,73 @@ void Objective::Clear()
 bool Objective::ParseObjectiveValues(const char *spec, int last_turn)
 {
     XC_TRACE(TraceLevel);
-    if (last_turn < 1)
-        return Refuse(InvalidTurns, spec);
-    if (static_cast<int>(_turn_values[0].size()) < last_turn)
-        Allocate(last_turn);
-    std::istringstream tokens(spec == nullptr ? "" : spec);
+    const char *whole = spec == nullptr ? "" : spec;
+    if (last_turn < 1) return Refuse(InvalidTurns, whole);
+    if (static_cast<int>(_turn_values[0].size()) < last_turn) Allocate(last_turn);
+    std::istringstream tokens(whole);
     std::string token;
     int covered = 0;
     int kind = NoKind;
     while (tokens >> token) {
-        const char *text = token.c_str();
-        int from = 0;
-        int to = 0;
-        int first = 0;
-        int second = 0;
-        int token_kind = NoKind;
-        const bool two_range = (std::sscanf(text, "%d-%d[%d/%d]", &from, &to, &first, &second) == 4 ||
-                                std::sscanf(text, "%d-%d(%d/%d)", &from, &to, &first, &second) == 4) &&
-                               EndsWith(token, "])");
-        const bool one_range = !two_range &&
-                               (std::sscanf(text, "%d-%d[%d]", &from, &to, &first) == 3 ||
-                                std::sscanf(text, "%d-%d(%d)", &from, &to, &first) == 3) &&
-                               EndsWith(token, "])");
-        if (two_range || one_range) {
-            if (one_range)
-                second = first;
-            if (first < 0 || second < 0)
-                return Refuse(InvalidValues, text);
-            if (from != covered + 1 || to < from || to > last_turn)
-                return Refuse(InvalidTurns, text);
-            for (int t = from; t <= to; ++t) {
-                _turn_values[0][t - 1] = first;
-                _turn_values[1][t - 1] = second;
-            }
-            _value = {0, 0};
-            covered = to;
-            token_kind = two_range ? TwoValues : OneValue;
-        } else if (std::sscanf(text, "%d/%d", &first, &second) == 2 && EndsWithDigit(token)) {
-            if (first < 0 || second < 0 || (first == 0 && second == 0))
-                return Refuse(InvalidValues, text);
-            _value = {first, second};
-            covered = last_turn;
-            token_kind = TwoValues;
-        } else {
-            if (!IsNumber(text)) {
-                const int assigned = std::max(std::sscanf(text, "%d", &first), 0);
-                XC_LOG(LogToErrorLog, false, LogError, 1030,
-                       "expected %d assignments, but %d fields were assigned: %s", ExpectedFields,
-                       assigned, text);
-                MessageBoxX(InvalidValues, InvalidCaption, MB_OK | MB_ICONERROR);
-                return false;
-            }
-            first = static_cast<int>(
-                std::clamp(std::strtol(text, nullptr, 10), long{INT_MIN}, long{INT_MAX}));
-            _value = {first, first};
-            covered = last_turn;
-            token_kind = OneValue;
-        }
+        const int token_kind = ParseToken(token, last_turn, covered);
+        if (token_kind == NoKind) return false;
         if (kind == NoKind)
             kind = token_kind;
         else if (kind != token_kind)
-            return Refuse(InvalidValues, text);
+            return Refuse(InvalidValues, token.c_str());
     }
     _single = kind == NoKind ? NoValue : kind;
-    if (covered != last_turn)
-        return Refuse(InvalidValues, spec == nullptr ? "" : spec);
+    if (covered != last_turn) return Refuse(InvalidValues, whole);
     return true;
+}
+
+int Objective::ParseToken(const std::string &token, int last_turn, int &covered)
+{
+    const char *text = token.c_str();
+    int from = 0;
+    int to = 0;
+    int first = 0;
+    int second = 0;
+    const bool two_range = (std::sscanf(text, "%d-%d[%d/%d]", &from, &to, &first, &second) == 4 ||
+                            std::sscanf(text, "%d-%d(%d/%d)", &from, &to, &first, &second) == 4) &&
+                           EndsWith(token, "])");
+    const bool one_range = !two_range &&
+                           (std::sscanf(text, "%d-%d[%d]", &from, &to, &first) == 3 ||
+                            std::sscanf(text, "%d-%d(%d)", &from, &to, &first) == 3) &&
+                           EndsWith(token, "])");
+    if (two_range || one_range) {
+        if (one_range) second = first;
+        if (first < 0 || second < 0) return RefuseToken(InvalidValues, text);
+        if (from != covered + 1 || to < from || to > last_turn)
+            return RefuseToken(InvalidTurns, text);
+        for (int t = from; t <= to; ++t) {
+            _turn_values[0][t - 1] = first;
+            _turn_values[1][t - 1] = second;
+        }
+        _value = {0, 0};
+        covered = to;
+        return two_range ? TwoValues : OneValue;
+    }
+    if (std::sscanf(text, "%d/%d", &first, &second) == 2 && EndsWithDigit(token)) {
+        if (first < 0 || second < 0 || (first == 0 && second == 0))
+            return RefuseToken(InvalidValues, text);
+        _value = {first, second};
+        covered = last_turn;
+        return TwoValues;
+    }
+    if (!IsNumber(text)) {
+        const int assigned = std::max(std::sscanf(text, "%d", &first), 0);
+        XC_LOG(LogToErrorLog, false, LogError, 1030,
+               "expected %d assignments, but %d fields were assigned: %s", ExpectedFields, assigned,
+               text);
+        MessageBoxX(InvalidValues, InvalidCaption, MB_OK | MB_ICONERROR);
+        return NoKind;
+    }
+    first =
+        static_cast<int>(std::clamp(std::strtol(text, nullptr, 10), long{INT_MIN}, long{INT_MAX}));
+    _value = {first, first};
+    covered = last_turn;
+    return OneValue;
 }
 
 int Objective::Value(int turn) const
@@ -148,13 +152,10 @@ int Objective::Value(int turn) const
 
 int Objective::Value(int turn, int side) const
 {
-    if (!IsObjective() || side < 0 || side > 1)
-        return 0;
-    if (_value[side] != 0)
-        return _value[side];
+    if (!IsObjective() || side < 0 || side > 1) return 0;
+    if (_value[side] != 0) return _value[side];
     const auto &values = _turn_values[side];
-    if (turn < 1 || turn > static_cast<int>(values.size()))
-        return 0;
+    if (turn < 1 || turn > static_cast<int>(values.size())) return 0;
     return values[turn - 1];
 }
 
@@ -162,25 +163,20 @@ int Objective::Value(int turn, int side) const
 
 void Units::UpdateObjectiveOwner(int x, int y)
 {
-    if (!HasFormedUnit(x, y))
-        return;
+    if (!HasFormedUnit(x, y)) return;
     Objective &objective = _objectives[x][y];
-    if (!objective.IsObjective() || objective.IsExit())
-        return;
+    if (!objective.IsObjective() || objective.IsExit()) return;
     const int side = HexSide(x, y);
-    if (side != objective._owner && side != -1)
-        objective._owner = side;
+    if (side != objective._owner && side != -1) objective._owner = side;
 }
 
-namespace
-{
+namespace {
 
 // Victory points of one counter leaving the map, by its own side's weights.
 int ExitPoints(const Counter &counter, const Units &units)
 {
     const Item *item = counter._item;
-    if (item == nullptr || item->_side < 0 || item->_side > 1)
-        return 0;
+    if (item == nullptr || item->_side < 0 || item->_side > 1) return 0;
     const int s = item->_side;
     switch (item->Type()) {
     case ItemSupply:

@@ -1,16 +1,14 @@
 // The Units layer's stacks: top and side of a hex, placing counters inside a hex, moving and
 // reordering them, their per-phase flags and the small per-hex accessors.
 
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Side.h"
+#include "src/Units/Units.h"
 
 #include <algorithm>
 #include <array>
 
-namespace
-{
+namespace {
 // Directions tried, as turns from the facing, for a counter added on its own.
 constexpr std::array<int, 6> AddTurns = {0, -1, 1, -2, 2, 3};
 // Directions tried for the counters of a group: an odd group centres on the facing, an even one
@@ -45,8 +43,7 @@ DirectionSet Occupied(const HexStack &stack, bool leaders)
 {
     DirectionSet occupied(0);
     for (const auto *node = stack.Head(); node != nullptr; node = node->_next) {
-        if (IsLeaderCounter(node->_value) == leaders)
-            occupied.Add(node->_value._position);
+        if (IsLeaderCounter(node->_value) == leaders) occupied.Add(node->_value._position);
     }
     return occupied;
 }
@@ -57,8 +54,7 @@ DirectionSet FreePosition(DirectionSet base, DirectionSet occupied, const std::a
 {
     for (const int k : turns) {
         const DirectionSet candidate = base.Rotate(k);
-        if (!occupied.Contains(candidate))
-            return candidate;
+        if (!occupied.Contains(candidate)) return candidate;
     }
     return base;
 }
@@ -71,8 +67,7 @@ const Counter *Units::TopUnit(int x, int y) const
 {
     const HexStack &stack = _units[x][y];
     for (const auto *node = stack.Head(); node != nullptr; node = node->_next) {
-        if (!node->_value.Has(CounterSpiked | CounterUncrewed))
-            return &node->_value;
+        if (!node->_value.Has(CounterSpiked | CounterUncrewed)) return &node->_value;
     }
     return stack.IsEmpty() ? nullptr : &stack.Head()->_value;
 }
@@ -92,8 +87,7 @@ Counter *Units::NthNonLeader(int x, int y, int n)
 {
     int seen = 0;
     for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
-        if (!IsLeaderCounter(node->_value) && ++seen == n)
-            return &node->_value;
+        if (!IsLeaderCounter(node->_value) && ++seen == n) return &node->_value;
     }
     return nullptr;
 }
@@ -102,8 +96,7 @@ bool Units::HasFormedUnit(int x, int y) const
 {
     for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
         const Counter &counter = node->_value;
-        if (!IsLeaderCounter(counter) && !IsWagon(counter) && !counter.IsRouted())
-            return true;
+        if (!IsLeaderCounter(counter) && !IsWagon(counter) && !counter.IsRouted()) return true;
     }
     return false;
 }
@@ -117,9 +110,9 @@ int Units::FindCounter(const Item *item, HexCoord &hex, bool commander) const
             for (const auto *node = _units[x][y].Head(); node != nullptr;
                  node = node->_next, ++position) {
                 const Counter &counter = node->_value;
-                const bool found = commander ? counter.IsCommandingLeader() &&
-                                                   counter.Formation() == item
-                                             : counter._item == item;
+                const bool found = commander
+                                       ? counter.IsCommandingLeader() && counter.Formation() == item
+                                       : counter._item == item;
                 if (found) {
                     hex = HexCoord(x, y);
                     return position;
@@ -132,19 +125,17 @@ int Units::FindCounter(const Item *item, HexCoord &hex, bool commander) const
 
 // ---------------------------------------------------------------- placing and moving
 
-std::vector<HexStack::Node *> Units::Selection(int x, int y, const int *positions,
-                                               int count) const
+std::vector<HexStack::Node *> Units::Selection(int x, int y, const int *positions, int count) const
 {
     std::vector<HexStack::Node *> nodes;
-    if (positions == nullptr)
-        return nodes;
+    if (positions == nullptr) return nodes;
     const HexStack &stack = _units[x][y];
     for (int i = 0; i < count; ++i) {
         // Position 0 would name the bottom counter; a selection counts from 1.
-        if (positions[i] < 1)
-            continue;
+        if (positions[i] < 1) continue;
         HexStack::Node *node = stack.Get(positions[i]);
-        if (node != nullptr)
+        // A position given twice selects its counter once: it can be removed only once.
+        if (node != nullptr && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
             nodes.push_back(node);
     }
     return nodes;
@@ -168,8 +159,7 @@ void Units::RestackGroup(const std::vector<Counter *> &group, const HexStack &ta
             n += IsLeaderCounter(*counter) == leaders ? 1 : 0;
         DirectionSet occupied = Occupied(target, leaders);
         for (Counter *counter : group) {
-            if (IsLeaderCounter(*counter) != leaders)
-                continue;
+            if (IsLeaderCounter(*counter) != leaders) continue;
             const DirectionSet base = backward ? counter->_facing.Opposite() : counter->_facing;
             counter->_position = n % 2 != 0 ? FreePosition(base, occupied, OddGroupTurns)
                                             : FreePosition(base, occupied, EvenGroupTurns);
@@ -183,18 +173,15 @@ void Units::EnterHex(const Reinforce &group, int cost)
     XC_TRACE(TraceLevel);
     const int x = group._hex._x;
     const int y = group._hex._y;
-    if (!IsOnMap(x, y))
-        return;
+    if (!IsOnMap(x, y)) return;
     const int entry = _entry_cost[x][y];
     int running = entry;
     for (const auto *node = group._units.Head(); node != nullptr; node = node->_next) {
         Counter counter = node->_value;
         counter.AddMovementUsed(entry);
-        if (!IsGunboat(counter))
-            counter.SetFlags(CounterColumn);
+        if (!IsGunboat(counter)) counter.SetFlags(CounterColumn);
         AddUnit(counter, x, y);
-        if (counter._item != nullptr && counter._item->Type() == ItemUnit)
-            running += cost;
+        if (counter._item != nullptr && counter._item->Type() == ItemUnit) running += cost;
     }
     UpdateObjectiveOwner(x, y);
     _entry_cost[x][y] = static_cast<signed char>(running);
@@ -238,16 +225,14 @@ bool Units::MoveTo(int from_x, int from_y, int to_x, int to_y, int *positions, i
             result = false;
         }
     }
-    if (!target.IsEmpty())
-        UpdateObjectiveOwner(to_x, to_y);
+    if (!target.IsEmpty()) UpdateObjectiveOwner(to_x, to_y);
     return result;
 }
 
 bool Units::MineAttack(HexCoord hex, Counter &counter)
 {
     counter.SetFlags(CounterMineStruck);
-    if (Dice(Percent) < MineSinks)
-        return false;
+    if (Dice(Percent) < MineSinks) return false;
     _torpedo_hex = hex;
     return true;
 }
@@ -320,11 +305,9 @@ void Units::ToggleUnitsFormation(int x, int y, const int *positions, int count)
 {
     for (HexStack::Node *node : Selection(x, y, positions, count)) {
         Counter &counter = node->_value;
-        if (counter._item == nullptr)
-            continue;
+        if (counter._item == nullptr) continue;
         const int type = counter._item->Type();
-        if (type != ItemLeader && type != ItemUnit)
-            continue;
+        if (type != ItemLeader && type != ItemUnit) continue;
         if ((_options & OptionPlayInPhases) != 0 && counter._item->Arm() == ArmCavalry &&
             counter.IsColumn())
             counter.SetFlags(CounterDismounting);
@@ -336,8 +319,7 @@ void Units::ToggleUnitsMarker(int x, int y, const int *positions, int count)
 {
     for (HexStack::Node *node : Selection(x, y, positions, count)) {
         Counter &counter = node->_value;
-        if (counter._item == nullptr)
-            continue;
+        if (counter._item == nullptr) continue;
         const int arm = counter._item->Type() == ItemUnit ? counter._item->Arm() : ArmNone;
         const bool formed = !counter.IsColumn() && !counter.IsDisrupted() && !counter.IsRouted();
         if (counter.Has(CounterSkirmishers) ||
@@ -351,11 +333,9 @@ void Units::DrawSupply(int amount, int keep_x, int keep_y, int x, int y)
     HexStack &stack = _units[x][y];
     for (auto *node = stack.Head(); node != nullptr; node = node->_next) {
         Counter &wagon = node->_value;
-        if (!IsWagon(wagon) || wagon._strength < amount)
-            continue;
+        if (!IsWagon(wagon) || wagon._strength < amount) continue;
         wagon._strength -= amount;
-        if (wagon._strength == 0 && (x != keep_x || y != keep_y))
-            stack.Remove(node);
+        if (wagon._strength == 0 && (x != keep_x || y != keep_y)) stack.Remove(node);
         return;
     }
 }
@@ -374,10 +354,8 @@ void Units::ExchangeHexUnits(int x, int y, HexStack &stack)
 void Units::ShiftContents(int dx, int dy, int width, int height)
 {
     XC_TRACE(TraceLevel);
-    if (width == -1)
-        width = _width;
-    if (height == -1)
-        height = _height;
+    if (width == -1) width = _width;
+    if (height == -1) height = _height;
     ShiftGrids(dx, dy, width, height);
     for (auto *entry = _scheduled.Head(); entry != nullptr; entry = entry->_next) {
         HexCoord &hex = entry->_value._hex;
@@ -388,8 +366,7 @@ void Units::ShiftContents(int dx, int dy, int width, int height)
         ListIterator<AIScriptEntry> walk(list._entries);
         while (auto *node = walk.Next()) {
             HexCoord &hex = node->_value._script._hex;
-            if (hex.IsNone())
-                continue;
+            if (hex.IsNone()) continue;
             hex._x += dx;
             hex._y += dy;
             if (hex._x < 0 || hex._x >= width || hex._y < 0 || hex._y >= height)
@@ -417,8 +394,7 @@ void Units::ShiftGrids(int dx, int dy, int width, int height)
         for (int y = 0; y < _height; ++y) {
             const int from_x = x - dx;
             const int from_y = y - dy;
-            if (!IsOnMap(from_x, from_y) || x >= width || y >= height)
-                continue;
+            if (!IsOnMap(from_x, from_y) || x >= width || y >= height) continue;
             units[x][y].Exchange(_units[from_x][from_y]);
             objectives[x][y] = std::move(_objectives[from_x][from_y]);
             flags[x][y] = _hex_flags[from_x][from_y];
@@ -439,12 +415,10 @@ void Units::ShiftGrids(int dx, int dy, int width, int height)
 
 void Units::ClearHexUnitFlag(int x, int y, unsigned flag)
 {
-    if (flag == CounterOverrun && HexSide(x, y) != _side)
-        return;
+    if (flag == CounterOverrun && HexSide(x, y) != _side) return;
     for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
         Counter &counter = node->_value;
-        if (flag == CounterOverrun && !counter.IsUncrewed())
-            continue;
+        if (flag == CounterOverrun && !counter.IsUncrewed()) continue;
         counter.ClearFlags(flag);
     }
 }
@@ -461,8 +435,7 @@ void Units::ClearUnitFlagOnSide(unsigned flag, int side)
 {
     for (int x = 0; x < _width; ++x) {
         for (int y = 0; y < _height; ++y) {
-            if (HexSide(x, y) == side)
-                ClearHexUnitFlag(x, y, flag);
+            if (HexSide(x, y) == side) ClearHexUnitFlag(x, y, flag);
         }
     }
 }
@@ -473,8 +446,7 @@ void Units::ResetMovementUsed()
         for (int y = 0; y < _height; ++y) {
             for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
                 Counter &counter = node->_value;
-                if (counter._movement_used == 0)
-                    continue;
+                if (counter._movement_used == 0) continue;
                 counter._movement_used = 0;
                 counter.ClearFlags(CounterMovedUnlimbered);
             }
@@ -501,10 +473,8 @@ void Units::ClearCostFlag(int x, int y)
 
 int Units::AddCasualties(int men, int x, int y, int side)
 {
-    if (x == -1)
-        return 0;
-    if (y == -1 || !IsOnMap(x, y) || (side != 0 && side != 1))
-        return -1;
+    if (x == -1) return 0;
+    if (y == -1 || !IsOnMap(x, y) || (side != 0 && side != 1)) return -1;
     _casualties[side][x][y] += men;
     return _casualties[side][x][y];
 }
@@ -527,15 +497,11 @@ bool Units::IsInContact(int x, int y) const
 
 bool Units::IsHexVisible(int x, int y) const
 {
-    if (SpottedByEnemy(x, y) != 0)
-        return true;
+    if (SpottedByEnemy(x, y) != 0) return true;
     const int occupant = HexSide(x, y);
-    if (occupant != -1 && !HasFogOfWar(occupant))
-        return true;
-    if (_spotted[0][x][y] != 0 && !HasFogOfWar(0))
-        return true;
-    if (_spotted[1][x][y] != 0 && !HasFogOfWar(1))
-        return true;
+    if (occupant != -1 && !HasFogOfWar(occupant)) return true;
+    if (_spotted[0][x][y] != 0 && !HasFogOfWar(0)) return true;
+    if (_spotted[1][x][y] != 0 && !HasFogOfWar(1)) return true;
     return !HasFogOfWar(0) && !HasFogOfWar(1);
 }
 

@@ -1,13 +1,11 @@
 // The turn work of the Units layer: reading a new scenario with its script choice, reinforcement
 // arrivals, releases of fixed units, the phase advance and the per-phase counter flags.
 
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Side.h"
+#include "src/Units/Units.h"
 
-namespace
-{
+namespace {
 constexpr int Percent = 100;
 constexpr double PercentScale = 100.0;
 // A late reinforcement's chance grows by a point per failed phase, up to this many points.
@@ -24,8 +22,7 @@ HexCoord ArrivalHexOf(const Scheduled &entry)
     int sum = 0;
     for (const auto *node = entry._hexes.Head(); node != nullptr; node = node->_next) {
         sum += node->_value._percent;
-        if (r < sum)
-            return node->_value._hex;
+        if (r < sum) return node->_value._hex;
     }
     return entry._hex;
 }
@@ -35,16 +32,13 @@ HexCoord ArrivalHexOf(const Scheduled &entry)
 bool Units::ReadScenario(std::istream &in)
 {
     XC_TRACE(TraceMain);
-    if (!Read(in, true))
-        return false;
+    if (!Read(in, true)) return false;
     _exited.Clear();
     _dead.Clear();
     _script_index = static_cast<int>(RandomFraction() * _script_count);
-    if (_script_index >= _script_count)
-        _script_index = _script_count - 1;
+    if (_script_index >= _script_count) _script_index = _script_count - 1;
     for (int i = 0; i < static_cast<int>(_scripts.size()); ++i) {
-        if (i != _script_index)
-            _scripts[i]._entries.Clear();
+        if (i != _script_index) _scripts[i]._entries.Clear();
     }
     return true;
 }
@@ -54,15 +48,13 @@ String &Units::Next(String &out, List<Arrival> &arrivals, List<int> &released,
 {
     XC_TRACE(TraceLevel);
     out = String();
-    if (_phase != MovementPhase)
-        return out;
+    if (_phase != MovementPhase) return out;
     String text;
     out += ArriveReinforcements(text, arrivals);
     out += ReleaseUnits(text, released, changed);
     for (int x = 0; x < _width; ++x) {
         for (int y = 0; y < _height; ++y) {
-            if (CostFlag(x, y))
-                changed.Append(HexCoord(x, y));
+            if (CostFlag(x, y)) changed.Append(HexCoord(x, y));
         }
     }
     _entry_cost.Fill(0);
@@ -72,8 +64,7 @@ String &Units::Next(String &out, List<Arrival> &arrivals, List<int> &released,
 bool Units::Next(int first_side, int minutes)
 {
     XC_TRACE(TraceLevel);
-    if (!CanGoOn())
-        return false;
+    if (!CanGoOn()) return false;
     if (!Phase::Next(first_side, minutes, (_options & OptionPlayInPhases) != 0,
                      (_options & OptionSeparateMelee) != 0))
         return false;
@@ -106,23 +97,18 @@ bool Units::CanGoOn() const
     for (int x = 0; x < _width; ++x) {
         for (int y = 0; y < _height; ++y) {
             const int side = HexSide(x, y);
-            if (side == 0 || side == 1)
-                has_units[side] = true;
+            if (side == 0 || side == 1) has_units[side] = true;
             const Objective &objective = _objectives[x][y];
-            if (!objective.IsObjective())
-                continue;
+            if (!objective.IsObjective()) continue;
             const int gainer =
                 objective.Value(_turn) > 0 ? OtherSide(objective._owner) : objective._owner;
-            if (gainer == 0 || gainer == 1)
-                can_gain[gainer] = true;
+            if (gainer == 0 || gainer == 1) can_gain[gainer] = true;
         }
     }
-    if (!can_gain[0] && !can_gain[1])
-        return true;
+    if (!can_gain[0] && !can_gain[1]) return true;
     for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
         const int side = node->_value.Side();
-        if (side == 0 || side == 1)
-            has_units[side] = true;
+        if (side == 0 || side == 1) has_units[side] = true;
     }
     return (has_units[0] && can_gain[0]) || (has_units[1] && can_gain[1]);
 }
@@ -148,22 +134,18 @@ String &Units::ArriveReinforcements(String &out, List<Arrival> &arrivals)
             arrived = true;
             continue;
         }
-        if (entry._bonus < MaxArrivalBonus)
-            ++entry._bonus;
+        if (entry._bonus < MaxArrivalBonus) ++entry._bonus;
         ++position;
     }
-    if (arrived)
-        out = ArrivedHeader;
+    if (arrived) out = ArrivedHeader;
     return out;
 }
 
 void Units::ArriveScheduled(ListNode<Scheduled> *entry, int x, int y)
 {
-    if (entry == nullptr)
-        return;
+    if (entry == nullptr) return;
     Scheduled &scheduled = entry->_value;
-    if (x != -1 && y != -1)
-        scheduled._hex = HexCoord(x, y);
+    if (x != -1 && y != -1) scheduled._hex = HexCoord(x, y);
     const int side = scheduled.Side();
     if (side == 0 || side == 1) {
         Reinforce group;
@@ -202,8 +184,7 @@ String &Units::ReleaseUnits(String &out, List<int> &released, List<HexCoord> &ch
         released.Append(position);
         _releases.Remove(node);
     }
-    if (items.empty())
-        return out;
+    if (items.empty()) return out;
     ClearReleasedFlags(items, changed);
     out = ReleasedHeader;
     out += names;
@@ -212,13 +193,11 @@ String &Units::ReleaseUnits(String &out, List<int> &released, List<HexCoord> &ch
 
 bool Units::IsScripted(const Item *item) const
 {
-    if (_script_index < 0 || _script_index >= static_cast<int>(_scripts.size()))
-        return false;
+    if (_script_index < 0 || _script_index >= static_cast<int>(_scripts.size())) return false;
     const AIScriptList &list = _scripts[_script_index];
     for (const auto *node = list._entries.Head(); node != nullptr; node = node->_next) {
         const AIScript &script = node->_value._script;
-        if (script._item == item && DateNotAfter(script._date, _date))
-            return true;
+        if (script._item == item && DateNotAfter(script._date, _date)) return true;
     }
     return false;
 }
@@ -240,16 +219,14 @@ void Units::ClearReleasedFlags(std::vector<const Item *> &items, List<HexCoord> 
                             it = items.erase(it);
                             continue;
                         }
-                    } else if (released->IsFormation() &&
-                               Item::Contains(released, counter._item)) {
+                    } else if (released->IsFormation() && Item::Contains(released, counter._item)) {
                         counter.ClearFlags(CounterFixed);
                         cleared = true;
                     }
                     ++it;
                 }
             }
-            if (cleared)
-                changed.Append(HexCoord(x, y));
+            if (cleared) changed.Append(HexCoord(x, y));
         }
     }
 }
@@ -260,18 +237,15 @@ String &Units::ClearSideMarks(String &out, List<HexCoord> &changed)
     out = String();
     for (int x = 0; x < _width; ++x) {
         for (int y = 0; y < _height; ++y) {
-            if (HexSide(x, y) != _side)
-                continue;
+            if (HexSide(x, y) != _side) continue;
             bool cleared = false;
             for (auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
                 Counter &counter = node->_value;
-                if (!counter.Has(CounterReleasePending))
-                    continue;
+                if (!counter.Has(CounterReleasePending)) continue;
                 counter.ClearFlags(CounterFixed | CounterReleasePending);
                 cleared = true;
             }
-            if (cleared)
-                changed.Append(HexCoord(x, y));
+            if (cleared) changed.Append(HexCoord(x, y));
         }
     }
     return out;
@@ -279,8 +253,7 @@ String &Units::ClearSideMarks(String &out, List<HexCoord> &changed)
 
 bool Units::HasReinforcementsPending() const
 {
-    if (_phase != MovementPhase || (_side != 0 && _side != 1))
-        return false;
+    if (_phase != MovementPhase || (_side != 0 && _side != 1)) return false;
     return _arrived[_side].Head() != nullptr;
 }
 

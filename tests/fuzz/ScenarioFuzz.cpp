@@ -12,13 +12,11 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 void Check(bool condition)
 {
-    if (!condition)
-        std::abort();
+    if (!condition) std::abort();
 }
 
 // The temporary home folder, removed when the fuzzer ends.
@@ -71,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
     Units units;
-    if (!ReadUnits(units, text))
-        return 0;
+    if (!ReadUnits(units, text)) return 0;
     std::ostringstream first;
     Check(units.Write(first));
     Units again;

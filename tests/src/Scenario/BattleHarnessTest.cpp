@@ -81,6 +81,7 @@ public:
         for (const auto &[item, count] : _leaders)
             EXPECT_LE(count, 1) << item->_name.Str() << " stands in " << count << " places";
         EXPECT_EQ(places.size(), _places.size());
+        CheckLeadersAndWagons();
         // Nothing on Blocked terrain.
         for (int x = 0; x < _engine.Width(); ++x) {
             for (int y = 0; y < _engine.Height(); ++y) {
@@ -102,6 +103,26 @@ public:
     }
 
 private:
+    // A leader's strength holds his effective command rating; a wagon's its supply points, which
+    // only run down to nothing.
+    void CheckLeadersAndWagons() const
+    {
+        for (int x = 0; x < _engine.Width(); ++x) {
+            for (int y = 0; y < _engine.Height(); ++y) {
+                for (const auto *node = _engine._units[x][y].Head(); node != nullptr;
+                     node = node->_next) {
+                    const Counter &counter = node->_value;
+                    if (counter.IsLeader()) {
+                        EXPECT_GE(counter._strength, 0) << counter.Name().Str();
+                        EXPECT_LE(counter._strength, MaxCommandRating) << counter.Name().Str();
+                    } else if (counter._item != nullptr && counter._item->Type() == ItemSupply) {
+                        EXPECT_GE(counter._strength, 0) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+
     void Add(Places &places, const List<Counter> &list) const
     {
         for (const auto *node = list.Head(); node != nullptr; node = node->_next) {

@@ -461,8 +461,8 @@ protected:
         ASSERT_TRUE(map.Write(map_file));
         std::ofstream oob_file(_home / "OOBs" / "test.oob");
         oob_file << WorldOB;
-        std::filesystem::copy_file(std::string(XC_TEST_SOURCE_DIR) + "/game/Data/main.pd",
-                                   _home / "Data" / "main.pd");
+        std::filesystem::copy_file(std::string(XC_TEST_SOURCE_DIR) + "/game/Data/harrow.pdt",
+                                   _home / "Data" / "harrow.pdt");
         _count._map_file = "Maps\\test.map";
         _count._oob_file = "OOBs\\test.oob";
     }
@@ -482,7 +482,7 @@ protected:
 
 TEST_F(CountReadTest, ReadsTheNamedFileAndDefaultsWithoutOne)
 {
-    _count._param_file = "Data\\main.pd";
+    _count._param_file = "Data\\harrow.pdt";
     ASSERT_TRUE(_count.ReadModuleData());
     EXPECT_EQ(_count.Width(), 4);
     EXPECT_EQ(_count._pdata._weather_list.Count(), 3);
@@ -504,7 +504,7 @@ TEST_F(CountReadTest, ReportsAMissingFile)
 
 TEST_F(CountReadTest, ReportsBadDataWithItsLineAndKeepsTheRecord)
 {
-    std::ifstream good(_home / "Data" / "main.pd");
+    std::ifstream good(_home / "Data" / "harrow.pdt");
     std::ofstream bad(_home / "Data" / "bad.pd");
     std::string line;
     for (int n = 1; std::getline(good, line); ++n)
@@ -517,4 +517,47 @@ TEST_F(CountReadTest, ReportsBadDataWithItsLineAndKeepsTheRecord)
     EXPECT_THAT(_boxes[0],
                 ::testing::EndsWith(") Data\\bad.pd file data error, at or before line 14\n"));
     EXPECT_EQ(_count._pdata._max_stacking, 777);
+}
+
+// A side run by the computer opponent, with every hex 4 hexes from the enemy.
+class ComputerCount : public Count
+{
+public:
+    int SideAIMode(int side) const override { return side == 0 ? 1 : 0; }
+    int EnemyDistance(int, int) const override { return 4; }
+};
+
+using ComputerCountWorld = EngineWorld<ComputerCount>;
+
+TEST_F(ComputerCountWorld, FireThresholdsOfTheComputerSide)
+{
+    _engine._options &= ~OptionPerCannonAmmo;
+    _engine._pdata._weapon_fire.assign(_engine._pdata._weapon_fire.size(), 0.0);
+    const auto reach = [this](char code, int range) {
+        _engine._pdata._weapon_fire[static_cast<size_t>(code - 'A') * Pdata::MaxRange + range - 1] =
+            1.0;
+    };
+    reach('N', 6); // Battery B reaches the enemy
+    Counter &battery = Place("1.2.2.4", 1, 1);
+    Place("1.2.2.4", 2, 2)._item = Find("2.4"); // a Confederate battery: not this side's
+    EXPECT_EQ(_engine.ArtilleryAmmoUsers(0), 1);
+    reach('N', 3);
+    _engine._pdata._weapon_fire[static_cast<size_t>('N' - 'A') * Pdata::MaxRange + 5] = 0.0;
+    EXPECT_EQ(_engine.ArtilleryAmmoUsers(0), 0); // out of reach at 3 hexes
+
+    reach('N', 4);
+    _engine.SetTurn(1);
+    _engine.SetLastTurn(10); // eight turns after this one
+    _engine._artillery_ammo[0] = 8;
+    EXPECT_EQ(_engine.AIFireThreshold(battery), 6); // 8 < 8 / 1 fails: only full salvoes
+    _engine._artillery_ammo[0] = 9;
+    EXPECT_EQ(_engine.AIFireThreshold(battery), 1);
+
+    const Counter &infantry = Place("1.2.2.3", 3, 3);
+    EXPECT_EQ(_engine.AIFireThreshold(infantry), 9); // 450 / 50
+    Counter &few = Place("1.2.2.3", 3, 4);
+    few._strength = 30;
+    EXPECT_EQ(_engine.AIFireThreshold(few), 1);
+    const Counter &rebel = Place("2.3", 5, 5);
+    EXPECT_EQ(_engine.AIFireThreshold(rebel), 1); // a side played by a person
 }

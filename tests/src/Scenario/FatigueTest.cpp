@@ -1,6 +1,7 @@
 #include "src/Scenario/Fatigue.h"
 
 #include "tests/src/Scenario/EngineWorld.h"
+#include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,25 @@ TEST_F(FatigueWorld, FatigueAmountStaysBetweenTwiceAndMultiplierTimesTheBase)
     _engine._pdata._fatigue_multiplier = 0.0; // never below the base
     for (int i = 0; i < 100; ++i)
         ASSERT_GE(_engine.FatigueAmount(7), 7);
+}
+
+using SampleBattle = UnitsHome;
+
+// The whole chain so far reads the sample battle with its parameter data and sizes its own grids.
+TEST_F(SampleBattle, LoadsWithItsParameterData)
+{
+    Fatigue engine;
+    ASSERT_TRUE(engine.ReadScenarioFile("main.scn")) << Boxes();
+    EXPECT_EQ(engine._pdata._param_title, "Harrow Creek Rules");
+    EXPECT_EQ(engine._pdata._max_stacking, 1500);
+    ASSERT_EQ(engine._pdata._weather_list.Count(), 3);
+    EXPECT_EQ(engine._pdata.WeatherName(1), "Morning Mist");
+    EXPECT_TRUE(DateEqual(engine._pdata.WeatherDate(1), Date(1863, 5, 14, 7, 0)));
+    EXPECT_TRUE(engine.IsFullDaylight()); // 7:00, dawn at 4:30 with one hour of twilight
+    EXPECT_GT(engine.WeaponMaxRange('R'), 0);
+    EXPECT_EQ(engine.Trail(engine.Width() - 1, engine.Height() - 1), 0);
+    engine.UndoMarkStep(engine.Width() - 1, engine.Height() - 1, engine.Width() - 1,
+                        engine.Height() - 2);
+    EXPECT_EQ(engine.Trail(engine.Width() - 1, engine.Height() - 1), 1);
+    EXPECT_TRUE(_boxes.empty()) << Boxes();
 }

@@ -217,17 +217,18 @@ TEST_F(MeleeWorld, BridgeMelee)
 {
     Place("1.2.2.3", _below._x, _below._y, DirectionUp);
     _engine._bridges[Defending._x][Defending._y]._sides = DirectionSet(DirectionDown);
-    _engine._bridges[Defending._x][Defending._y]._value = 5;
+    _engine._bridges[Defending._x][Defending._y]._value = 12;
     ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
     EXPECT_TRUE(_engine.IsBridgeMelee());
     const int one[] = {1};
     ASSERT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1), "");
     int odds = 0;
     EXPECT_EQ(_engine.ShowOdds(odds), "Bridge Melee initiated");
-    // 1% of 450 is 4 points off the bridge.
-    FixCasualties(100, 10);
-    EXPECT_EQ(_engine.ResolveMelee(), "Loss of 4 to bridge\n");
-    EXPECT_EQ(_engine._bridges[Defending._x][Defending._y]._value, 1);
+    // 2% of 450 is 9 points off the bridge.
+    FixCasualties(100, 20);
+    SetRandomSeed(4);
+    EXPECT_EQ(_engine.ResolveMelee(), "Loss of 9 to bridge\n");
+    EXPECT_EQ(_engine._bridges[Defending._x][Defending._y]._value, 3);
     const Counter &attacker = At(_below._x, _below._y, 0);
     EXPECT_TRUE(attacker.Has(CounterMeleed));
     EXPECT_FALSE(attacker.Has(CounterAttacking));
@@ -314,6 +315,21 @@ TEST_F(MeleeWorld, WagonChangesHands)
         }
     }
     EXPECT_TRUE(taken);
+}
+
+TEST_F(MeleeWorld, ShortOverrunStillTakesTheWagons)
+{
+    Place("5", Defending._x, Defending._y);
+    Place("1.2.2.3", _below._x, _below._y, DirectionUp);
+    _engine._test_mode = true;
+    ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
+    const int one[] = {1};
+    ASSERT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1), "");
+    EXPECT_EQ(_engine.ResolveMelee(), "Overrun");
+    // The attackers never share the hex with an enemy wagon.
+    for (int i = 0; i < StackSize(Defending._x, Defending._y); ++i)
+        EXPECT_EQ(At(Defending._x, Defending._y, i)._item->_side, 0);
+    EXPECT_EQ(_engine._lost_wagons[1], 600);
 }
 
 TEST_F(MeleeWorld, NoReactionFireUnderManualDefensiveFire)

@@ -695,6 +695,35 @@ TEST(MoveGunboat, BoatsMoveFromWaterToWaterWithinTheirStackingLimit)
     EXPECT_EQ(b.Find(boat)->_movement_used, 0);
 }
 
+TEST(MoveGunboat, ABoatSunkByAMineIsNotBroughtBackByUndo)
+{
+    int sunk = 0;
+    for (int seed = 1; seed <= 40; ++seed) {
+        SetRandomSeed(seed);
+        TestBattle b;
+        for (int y = 2; y <= 4; ++y)
+            b.SetTerrain(2, y, TerrainWater);
+        b.SetHexFlags(2, 3, HexMine);
+        Item *boat = b.Place(b.NewGunboat(0), 2, 4)._item;
+        int positions[] = {1};
+        int count = 1;
+        String report;
+        ASSERT_EQ(b.MoveUnits(2, 4, 2, 3, positions, count, report), "");
+        if (b.Where(boat) == HexCoord(2, 3)) continue;
+        ++sunk;
+        EXPECT_STREQ(b._move_refusal, "Unit was sunk");
+        List<HexCoord> undo;
+        b.UndoHexes(undo);
+        EXPECT_EQ(undo.Count(), 0);
+        b.UndoMovement();
+        EXPECT_EQ(b.Where(boat), HexCoord());
+        EXPECT_EQ(b.Places()[boat], 1);
+    }
+    // Even chances: some of forty seeds sink the boat and some do not.
+    EXPECT_GT(sunk, 0);
+    EXPECT_LT(sunk, 40);
+}
+
 // ---- undo
 
 TEST(MoveUndo, AMoveIsTakenBackWholly)
@@ -798,6 +827,16 @@ TEST(HexGraph, NeighboursAreListedInDirectionOrderAndImpassableByDefault)
     EXPECT_EQ(list[0]._state, b.HexState(3, 2));
     EXPECT_FLOAT_EQ(b.LeastCostEstimate(b.HexState(0, 0), b.HexState(3, 3)),
                     static_cast<float>(HexDistance(0, 0, 3, 3)));
+}
+
+TEST(HexGraph, TheSolverCanOwnTheEngineThroughTheGraph)
+{
+    std::unique_ptr<micropather::Graph> graph = std::make_unique<TestBattle>();
+    std::vector<micropather::StateCost> list;
+    graph->AdjacentCost(9, list);
+    EXPECT_EQ(list.size(), 6u);
+    // The whole engine goes with the graph; the sanitizer build sees anything left behind.
+    graph.reset();
 }
 
 class CostlyGraph : public TestBattle

@@ -375,7 +375,7 @@ TEST(Pdata, WriteThenReadGivesTheSameRecordAndText)
 
 TEST(Pdata, TheShippedFileReadsAndWritesBackIdentically)
 {
-    const std::string path = std::string(XC_TEST_SOURCE_DIR) + "/game/Data/main.pd";
+    const std::string path = std::string(XC_TEST_SOURCE_DIR) + "/game/Data/harrow.pdt";
     std::ifstream file(path);
     ASSERT_TRUE(file) << path;
     std::stringstream text;

@@ -157,3 +157,39 @@ TEST_F(ScenarioLayer, StatusTextEndsWithLightAndVisibility)
     const std::string tail = " (visibility = ";
     EXPECT_NE(status.find(", Day" + tail), std::string::npos) << status;
 }
+
+TEST_F(ScenarioLayer, MovedUnitsThatCanFireQualifyOnlyWithoutTheMoveFlag)
+{
+    _engine._pdata._weapon_fire.assign(_engine._pdata._weapon_fire.size(), 0.0);
+    for (int range = 1; range <= 5; ++range)
+        _engine._pdata._weapon_fire[('R' - 'A') * Pdata::MaxRange + range - 1] = 0.5;
+    Counter &moved = Place("1.2.2.3", 3, 3, DirectionDown);
+    moved._movement_used = 3;
+    _engine._pdata._max_counters = 10;
+    Place("2.3", 3, 4, DirectionUp);
+    _engine.Recompute();
+    // The unit has moved: with the move flag nothing qualifies; without it, it can still fire.
+    EXPECT_EQ(_engine.NextStack(true), HexCoord());
+    EXPECT_EQ(_engine.NextStack(false), HexCoord(3, 3));
+    EXPECT_EQ(_engine.NextStack(false), HexCoord());
+    // Once it has fired it no longer qualifies.
+    moved.SetFlags(CounterFired);
+    EXPECT_EQ(_engine.NextStack(false), HexCoord());
+}
+
+TEST_F(ScenarioLayer, InTheMeleePhaseTheCursorStopsNextToTheEnemyAndDropsAPreparedMelee)
+{
+    _engine._pdata._max_counters = 10;
+    _engine._pdata._allowance = {7, 12, 6, 4};
+    for (auto &costs : _engine._pdata._terrain_cost)
+        costs.fill(1);
+    Place("1.2.2.3", 1, 1, DirectionDown);
+    Place("1.2.3.2", 3, 3, DirectionDown);
+    Place("2.3", 3, 4, DirectionUp);
+    _engine.Recompute();
+    _engine.SetPhase(3);
+    ASSERT_EQ(_engine.BeginMeleeCommand(3, 4), "");
+    EXPECT_EQ(_engine.NextStack(true), HexCoord(3, 3));
+    EXPECT_EQ(_engine._defending_hex, HexCoord());
+    EXPECT_EQ(_engine.NextStack(true), HexCoord());
+}

@@ -66,23 +66,27 @@ SampledLine SampleLine(int x1, int y1, int x2, int y2)
     const int samples = static_cast<int>(length * 1000.0) + 2;
     SampledLine result;
     std::set<Cell> seen;
+    std::vector<Cell> previous;
+    std::vector<Cell> on;
     for (int k = 0; k <= samples; ++k) {
         const double t = static_cast<double>(k) / samples;
         const Point p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
         const int column = static_cast<int>(std::floor(p.x / ColumnStep + 0.5));
-        std::vector<Cell> on;
+        const int row = static_cast<int>(std::floor(p.y));
+        on.clear();
+        Cell inside{-1000, -1000};
         // A hexagon reaches less than one column step and one row from its centre.
-        for (int x = column - 1; x <= column + 1; ++x) {
-            const int row = static_cast<int>(std::floor(p.y));
+        for (int x = column - 1; x <= column + 1; ++x)
             for (int y = row - 1; y <= row + 1; ++y) {
                 const double f = Outside(p, x, y);
-                if (f < -Tolerance && seen.insert({x, y}).second) result.interior.push_back({x, y});
-                if (f <= Tolerance) {
-                    result.touched.insert({x, y});
-                    on.push_back({x, y});
-                }
+                if (f < -Tolerance) inside = {x, y};
+                if (f <= Tolerance) on.push_back({x, y});
             }
-        }
+        // Neighbouring samples mostly find the same hexes: record only what changed.
+        if (on == previous) continue;
+        previous = on;
+        if (inside.first != -1000 && seen.insert(inside).second) result.interior.push_back(inside);
+        result.touched.insert(on.begin(), on.end());
         if (on.size() == 2) result.shared_sides.insert({on[0], on[1]});
     }
     // Corners are checked exactly: a sample may step over the single point where a line meets one.

@@ -128,3 +128,16 @@ TEST_F(SpottedWorld, NearestSeenEffectiveUnit)
     EXPECT_TRUE(_engine.CanSideSeeHex(1, 5, 1, 10));
     EXPECT_TRUE(_engine.IsVisibleToEnemy(1, 5, -1));
 }
+
+TEST_F(SpottedWorld, ScreensMakeContactWithoutSight)
+{
+    _engine.GetDate()._hour = 1; // night: nothing beyond the next hex is seen
+    _engine._pdata._night_visibility = 1;
+    Place("1.2.2.3", 1, 6, DirectionUp, CounterSkirmishers);
+    Place("2.3", 2, 4, DirectionDown);
+    Refresh();
+    EXPECT_EQ(Value(0, 2, 4), Spotted::Contact);
+    At(1, 6, 0).ClearFlags(CounterSkirmishers);
+    Refresh();
+    EXPECT_EQ(Value(0, 2, 4), Spotted::Unseen);
+}

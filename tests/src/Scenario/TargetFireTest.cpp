@@ -224,3 +224,101 @@ TEST_F(FireWorld, IndirectFireNeedsDesignatedWeaponsOutOfSight)
     EXPECT_STREQ(_engine.CheckIndirectFire({1, 6}, {1, 2}, rifles, 1).Text(),
                  "Only designated units may fire indirect");
 }
+
+// The target at (1, 4) is fired on from (1, 6) below it: its Down hexside faces the firer.
+TEST_F(FireWorld, TerrainModifiersOnTheSidesFacingTheFirer)
+{
+    Pdata &p = _engine._pdata;
+    p._terrain_combat[TerrainForest] = -25;
+    p._hexside_combat[LayerStone] = -35;
+    p._hexside_combat[LayerEmbank] = -20;
+    p._breastworks_combat = -30;
+    p._abatis_fire = -10;
+    p._trench_fire = -40;
+    p._elevation_combat = -15;
+    Counter &target = Place("2.3", 1, 4, DirectionDown);
+    const auto modifier = [&] {
+        return _engine.TerrainFireModifier({1, 6}, {1, 4}, target);
+    };
+    EXPECT_EQ(modifier(), 0);
+    _engine.SetTerrain(1, 4, TerrainForest);
+    EXPECT_EQ(modifier(), -25);
+    _engine.GetHex(1, 4).SetFeature(DirectionUp, LayerStone); // the far side: no cover
+    EXPECT_EQ(modifier(), -25);
+    _engine.GetHex(1, 4).SetFeature(DirectionDown, LayerStone);
+    EXPECT_EQ(modifier(), -60);
+    target._movement_used = 2; // a wall helps only units that stood still
+    EXPECT_EQ(modifier(), -25);
+    _engine.GetHex(1, 4).SetFeature(DirectionDown, LayerEmbank);
+    EXPECT_EQ(modifier(), -45);
+    target._movement_used = 0;
+    _engine.AddBreastworks(1, 4, DirectionDown);
+    EXPECT_EQ(modifier(), -90); // -25 - 35 - 20 - 30, floored at -90
+    _engine.SetTerrain(1, 4, TerrainClear);
+    EXPECT_EQ(modifier(), -85);
+    _engine.GetHex(1, 4).StoreFeature(LayerStone, DirectionSet(0));
+    _engine.GetHex(1, 4).StoreFeature(LayerEmbank, DirectionSet(0));
+    _engine.SetBreastworks(1, 4, DirectionNone);
+    _engine.SetHexFlags(1, 4, HexTrench);
+    EXPECT_EQ(modifier(), -40);
+    _engine.SetHexFlags(1, 4, HexAbatis); // abatis counts instead of the trench
+    EXPECT_EQ(modifier(), -10);
+    _engine.ClearHexFlags(1, 4, HexAbatis | HexTrench);
+    _engine.SetElevationLevel(1, 4, 1);
+    EXPECT_EQ(modifier(), -15);
+    _engine.SetElevationLevel(1, 4, 5); // at most two levels count
+    EXPECT_EQ(modifier(), -30);
+}
+
+TEST_F(FireWorld, FormationModifiersAndTheFlank)
+{
+    Pdata &p = _engine._pdata;
+    p._enfilade_modifier = 50;
+    p._cavalry_fire_modifier = 20;
+    Counter &facing = Place("2.3", 1, 4, DirectionDown);
+    EXPECT_EQ(_engine.TargetFormationModifier({1, 6}, {1, 4}, facing), 0);
+    EXPECT_FALSE(facing.Has(CounterOffFront));
+    facing._facing = DirectionUp; // fired on from behind
+    EXPECT_EQ(_engine.TargetFormationModifier({1, 6}, {1, 4}, facing), 50);
+    EXPECT_TRUE(facing.Has(CounterOffFront));
+    facing.ClearFlags(CounterOffFront);
+    facing.SetFlags(CounterColumn); // a column is enfiladed from any side, but not off its front
+    EXPECT_EQ(_engine.TargetFormationModifier({1, 6}, {1, 4}, facing), 50);
+    EXPECT_FALSE(facing.Has(CounterOffFront));
+
+    Counter &horse = Place("2.2", 3, 4, DirectionDown, CounterColumn);
+    EXPECT_EQ(_engine.TargetFormationModifier({3, 6}, {3, 4}, horse), 20);
+    Counter &guns = Place("2.4", 5, 4, DirectionUp, CounterColumn);
+    EXPECT_EQ(_engine.TargetFormationModifier({5, 6}, {5, 4}, guns), 50);
+    EXPECT_FALSE(guns.Has(CounterOffFront));
+}
+
+TEST_F(FireWorld, AWornGunboatSinksUnderAnyFire)
+{
+    Counter &boat = Place("3", 1, 4, DirectionDown); // 2 boats: f = 0.5, sunk from 500
+    boat._fatigue = 500;
+    _engine._test_mode = true;
+    EXPECT_EQ(Shoot({1, 4}), "10 Guns, Ship sunk");
+    EXPECT_EQ(StackSize(1, 4), 0);
+    EXPECT_EQ(_engine._lost_gunboats[1], 1);
+}
+
+TEST_F(FireWorld, IndirectFireOnlyTires)
+{
+    std::istringstream mortar("d 2 1.0 9 0 -1\n$\n");
+    ASSERT_TRUE(_engine._pdata.WeaponRead(mortar));
+    static_cast<UnitItem *>(Find("1.2.2.4"))->_weapon = 'd';
+    _engine._pdata._max_fatigue = 900;
+    Place("1.2.2.4", 1, 6, DirectionUp); // position 2
+    Counter &georgia = Place("2.3", 1, 2, DirectionDown);
+    _engine.SetTerrain(1, 4, TerrainForest); // out of sight: only indirect fire reaches
+    int battery[] = {2};
+    EXPECT_TRUE(_engine.NeedsIndirectFire(battery, 1, {1, 6}, {1, 2}));
+    EXPECT_STREQ(_engine.CheckIndirectFire({1, 6}, {1, 2}, battery, 1).Text(), "");
+    String ammo;
+    const std::string text = _engine.IndirectFireAtHex({1, 6}, {1, 2}, battery, 1, ammo).Text();
+    EXPECT_EQ(text, "Target unit: 8th Georgia at (1, 2)\nFire increased fatigue of target unit\n");
+    EXPECT_EQ(georgia._strength, 300);
+    EXPECT_GT(georgia._fatigue, 0);
+    EXPECT_EQ(_engine._artillery_ammo[0], 99);
+}

@@ -1,16 +1,15 @@
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/CountingStreamBuffer.h"
+#include "src/Units/Units.h"
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 bool ReadText(Units &units, const std::string &text, bool convert, int *line = nullptr)
 {
@@ -18,8 +17,7 @@ bool ReadText(Units &units, const std::string &text, bool convert, int *line = n
     CountingStreamBuffer counted(stream.rdbuf());
     std::istream in(&counted);
     const bool read = units.Read(in, convert);
-    if (line != nullptr)
-        *line = counted.ReportLine();
+    if (line != nullptr) *line = counted.ReportLine();
     return read;
 }
 
@@ -63,8 +61,7 @@ TEST_F(UnitsFile, SampleScenarioLoads)
     // Both lists keep their names; only the chosen one keeps its entries.
     EXPECT_EQ(units._scripts[0]._name, "Hold Millbury");
     EXPECT_EQ(units._scripts[1]._name, "Strike at the creek");
-    EXPECT_EQ(units._scripts[units._script_index].Count(),
-              units._script_index == 0 ? 3 : 2);
+    EXPECT_EQ(units._scripts[units._script_index].Count(), units._script_index == 0 ? 3 : 2);
     EXPECT_EQ(units._scripts[1 - units._script_index].Count(), 0);
     EXPECT_EQ(units._objectives[10][6].Value(3), 50);
     EXPECT_EQ(units._objectives[10][6].Value(8), 100);
@@ -74,6 +71,24 @@ TEST_F(UnitsFile, SampleScenarioLoads)
     EXPECT_TRUE(units.TestHexFlags(15, 1, HexMine));
     EXPECT_EQ(units.TrenchValue(12, 8), 3);
     EXPECT_EQ(units._source[19][7], 1);
+}
+
+TEST_F(UnitsFile, EveryShippedScenarioLoadsAndWritesBackStably)
+{
+    int scenarios = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("Scenarios")) {
+        if (entry.path().extension() != ".scn") continue;
+        ++scenarios;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        Units units;
+        ASSERT_TRUE(units.ReadScenarioFile(name.c_str())) << Boxes();
+        const std::string first = WriteText(units);
+        Units again;
+        ASSERT_TRUE(ReadText(again, first, false));
+        EXPECT_EQ(WriteText(again), first);
+    }
+    EXPECT_GE(scenarios, 1);
 }
 
 TEST_F(UnitsFile, SampleMapUsesEveryTerrainAndFeature)
@@ -104,7 +119,8 @@ TEST_F(UnitsFile, WriteReadWriteGivesTheSameText)
     units._exited.Append(MakeCounter(units, "1.2.3", DirectionUp));
     units._dead.Append(MakeCounter(units, "3.2.2", DirectionDown));
     units._saved.Append(MakeCounter(units, "1.5", DirectionDown));
-    units._fallen.Append(Fallen(MakeCounter(units, "3.1", DirectionUp), 14, 7, FallenWounded, true));
+    units._fallen.Append(
+        Fallen(MakeCounter(units, "3.1", DirectionUp), 14, 7, FallenWounded, true));
     Reinforce group;
     group._hex = HexCoord(0, 7);
     group._units.Append(MakeCounter(units, "1.3.3", DirectionUp));
@@ -117,6 +133,24 @@ TEST_F(UnitsFile, WriteReadWriteGivesTheSameText)
     // The entry-cost byte of 200 is written as the signed -56.
     EXPECT_NE(first.find("\n6 3 3 -56\n"), std::string::npos);
     EXPECT_EQ(static_cast<unsigned char>(again._entry_cost[3][3]), 200);
+}
+
+TEST_F(UnitsFile, ScenarioWithCarriageReturnsReadsLikeTheOriginal)
+{
+    std::ifstream file("Scenarios/main.scn");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string crlf;
+    for (const char c : text.str()) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    Units plain;
+    ASSERT_TRUE(ReadText(plain, text.str(), false));
+    Units windows;
+    int line = 0;
+    ASSERT_TRUE(ReadText(windows, crlf, false, &line)) << "line " << line << Boxes();
+    EXPECT_EQ(WriteText(windows), WriteText(plain));
 }
 
 TEST_F(UnitsFile, WriterAlwaysWritesVersionNineteen)
@@ -177,8 +211,7 @@ std::string OldScenario(int v)
         "harrow.pdt",
         "1 2 3 4 5 6" + from(12, " 7 8") + from(17, " 9 10") + from(11, " 11 12"),
     };
-    if (v >= 8)
-        lines.push_back("0 2 2 0");
+    if (v >= 8) lines.push_back("0 2 2 0");
     lines.push_back(std::string("1 1.2.2 4 4 ") + (v < 7 ? "16" : "400") + " 5 0 0" + flags2 +
                     " 5 6");
     lines.push_back("1 2 2 2 10 0 0 0" + from(19, " 0") + " 1 7");
@@ -273,40 +306,40 @@ TEST_F(UnitsFile, ConvertingReadLeavesTheCurrentVersion)
 
 // A valid scenario; the cases below replace one of its lines (numbered from 1).
 const std::vector<std::string> BaseScenario = {
-    "19",                                        // 1
-    "Test battle",                               // 2
-    "1863 5 14 7 0 0 0 1 12",                    // 3
-    "10 20 30 0 5",                              // 4
-    "10 20 30 0 5",                              // 5
-    "50 150 300 500",                            // 6
-    "1 2 0 0 117439700 0 0",                     // 7
-    "240 160",                                   // 8
-    "harrow.map",                                // 9
-    "harrow.oob",                                // 10
-    "harrow.pdt",                                // 11
-    "0 0 0 0 0 0 0 0 0 0 0 0",                   // 12
-    "1 1 1 1",                                   // 13
-    "1 1.2.2 4 4 420 0 0 0 0 5 6",               // 14
-    "2 1863 5 14 7 30 80 0 0 0 7 1",             // 15
-    "    1.2.4 2 2 450 0 0 0 0",                 // 16
-    "    1",                                     // 17
-    "    0 7 100",                               // 18
-    "4 1863 5 14 8 30 50 1.3",                   // 19
-    "5 0 0 3 4 1",                               // 20
-    "    1.5 2 2 300 0 0 0 0",                   // 21
-    "7 10 6 1-6[50] 7-12[100] 1",                // 22
-    "0",                                         // 23
-    "1 0",                                       // 24
-    "1 Plan",                                    // 25
-    "3 1863 5 14 7 0 11 7 1",                    // 26
+    "19",                            // 1
+    "Test battle",                   // 2
+    "1863 5 14 7 0 0 0 1 12",        // 3
+    "10 20 30 0 5",                  // 4
+    "10 20 30 0 5",                  // 5
+    "50 150 300 500",                // 6
+    "1 2 0 0 117439700 0 0",         // 7
+    "240 160",                       // 8
+    "harrow.map",                    // 9
+    "harrow.oob",                    // 10
+    "harrow.pdt",                    // 11
+    "0 0 0 0 0 0 0 0 0 0 0 0",       // 12
+    "1 1 1 1",                       // 13
+    "1 1.2.2 4 4 420 0 0 0 0 5 6",   // 14
+    "2 1863 5 14 7 30 80 0 0 0 7 1", // 15
+    "    1.2.4 2 2 450 0 0 0 0",     // 16
+    "    1",                         // 17
+    "    0 7 100",                   // 18
+    "4 1863 5 14 8 30 50 1.3",       // 19
+    "5 0 0 3 4 1",                   // 20
+    "    1.5 2 2 300 0 0 0 0",       // 21
+    "7 10 6 1-6[50] 7-12[100] 1",    // 22
+    "0",                             // 23
+    "1 0",                           // 24
+    "1 Plan",                        // 25
+    "3 1863 5 14 7 0 11 7 1",        // 26
 };
 
 struct BadCase
 {
     const char *_name;
-    int _line;               // the line replaced
-    const char *_text;       // its replacement, nullptr to end the file before it
-    int _error_line;         // the line the message must name
+    int _line;         // the line replaced
+    const char *_text; // its replacement, nullptr to end the file before it
+    int _error_line;   // the line the message must name
 };
 
 constexpr BadCase BadCases[] = {
@@ -342,8 +375,7 @@ constexpr BadCase BadCases[] = {
 };
 
 class UnitsBadInput : public UnitsHome, public ::testing::WithParamInterface<BadCase>
-{
-};
+{};
 
 TEST_P(UnitsBadInput, IsRefusedNamingTheLine)
 {

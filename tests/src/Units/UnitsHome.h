@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <cstdlib>
 #include <vector>
 
 // A small order of battle for the rule tests. Paths: 1 Ashford Brigade, 1.1 Col. Reed, 1.2 4th

@@ -1,5 +1,4 @@
 #include "src/Units/Units.h"
-
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 using UnitsLoss = UnitsHome;
 
@@ -77,11 +75,11 @@ TEST_F(UnitsLoss, SummaryTruncatesEachDivision)
     units._lost_wagons = {0, 19};
     units._wagon_points = {0, 5};
     const LossSummaryResult r = units.LossSummary();
-    EXPECT_EQ(r._infantry_points[0], 19);  // 10 x 49 / 25
-    EXPECT_EQ(r._cavalry_points[1], 20);   // 20 x 26 / 25
+    EXPECT_EQ(r._infantry_points[0], 19);   // 10 x 49 / 25
+    EXPECT_EQ(r._cavalry_points[1], 20);    // 20 x 26 / 25
     EXPECT_EQ(r._artillery_points[0], 105); // 30 x 2 + 30 x 3 / 2
     EXPECT_EQ(r._guns_lost[0], 5);
-    EXPECT_EQ(r._wagon_points[1], 9);      // 5 x 19 / 10
+    EXPECT_EQ(r._wagon_points[1], 9); // 5 x 19 / 10
     EXPECT_EQ(r._leaders_lost[0], 0);
 }
 
@@ -91,7 +89,8 @@ TEST_F(UnitsLoss, FallenLeadersCountOnlyWithTheirOptionalRule)
     LoadTestBattle(units);
     units.SetVictoryLevels(0, 50, 100, 150);
     units._fallen.Append(Fallen(MakeCounter(units, "1.1", DirectionUp), 3, 3, FallenKilled, false));
-    units._fallen.Append(Fallen(MakeCounter(units, "4.1", DirectionUp), -1, -1, FallenKilled, false));
+    units._fallen.Append(
+        Fallen(MakeCounter(units, "4.1", DirectionUp), -1, -1, FallenKilled, false));
     units._options = 0;
     EXPECT_EQ(units.LossSummary()._leaders_lost[0], 0);
     units._options = OptionLeaderVictoryPoints;
@@ -200,7 +199,8 @@ TEST_F(UnitsLoss, LossStateAndFallenListTravelAndReadBack)
     units._artillery_ammo = {120, 80};
     units._lost_infantry = {1, 2};
     units._lost_wagons = {13, 14};
-    units._fallen.Append(Fallen(MakeCounter(units, "4.1", DirectionUp), 6, 6, FallenCaptured, true));
+    units._fallen.Append(
+        Fallen(MakeCounter(units, "4.1", DirectionUp), 6, 6, FallenCaptured, true));
     std::ostringstream out;
     units.WriteLossState(out);
     EXPECT_EQ(out.str(), "120 80 1 2 0 0 0 0 0 0 0 0 13 14");

@@ -1,5 +1,4 @@
 #include "src/Units/Units.h"
-
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +7,16 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 struct GrammarCase
 {
     const char *_name;
     const char *_spec;
     int _last_turn;
-    const char *_box;   // nullptr when the specification is valid
-    int _turn;          // a turn to look up when valid
-    int _value0;        // the values at that turn
+    const char *_box; // nullptr when the specification is valid
+    int _turn;        // a turn to look up when valid
+    int _value0;      // the values at that turn
     int _value1;
     int _single;
 };
@@ -51,8 +49,7 @@ constexpr GrammarCase GrammarCases[] = {
 };
 
 class ObjectiveGrammar : public UnitsHome, public ::testing::WithParamInterface<GrammarCase>
-{
-};
+{};
 
 TEST_P(ObjectiveGrammar, ParsesOrRefuses)
 {

@@ -1,5 +1,4 @@
 #include "src/Units/Units.h"
-
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using UnitsStack = UnitsHome;
 
@@ -36,9 +34,9 @@ TEST_F(UnitsStack, SevenCountersFacingUpFanOutAndLeadersAreSeparate)
         units.AddUnit(MakeCounter(units, "1.2", DirectionUp), 3, 3);
     units.AddUnit(MakeCounter(units, "1.1", DirectionUp), 3, 3);
     units.AddUnit(MakeCounter(units, "1.6", DirectionUp), 3, 3);
-    const std::vector<int> expected = {DirectionUp,       DirectionUpLeft,   DirectionUpRight,
+    const std::vector<int> expected = {DirectionUp,       DirectionUpLeft,    DirectionUpRight,
                                        DirectionDownLeft, DirectionDownRight, DirectionDown,
-                                       DirectionUp,       DirectionUp,       DirectionUpLeft};
+                                       DirectionUp,       DirectionUp,        DirectionUpLeft};
     EXPECT_EQ(Positions(units._units[3][3]), expected);
 }
 
@@ -71,8 +69,7 @@ TEST_F(UnitsStack, MoveInColumnToAdjacentHexTurnsTowardsItAndStacksOnTop)
     EXPECT_EQ(selected[0], 1);
     EXPECT_EQ(selected[1], 2);
     EXPECT_EQ(selected[2], 3);
-    const std::vector<std::string> expected = {"7th Foot", "4th Foot", "Col. Reed",
-                                               "Lowe's Troop"};
+    const std::vector<std::string> expected = {"7th Foot", "4th Foot", "Col. Reed", "Lowe's Troop"};
     EXPECT_EQ(Names(units._units[4][3]), expected);
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(units._units[4][3].Get(i)->_value._facing, DirectionSet(DirectionUp));
@@ -270,6 +267,59 @@ TEST_F(UnitsStack, FindCounterScansColumnsAndFindsCommanders)
     HexCoord none(1, 1);
     EXPECT_EQ(units.FindCounter(units._ob.FindItem("4.1"), none, false), 0);
     EXPECT_EQ(none, HexCoord(1, 1));
+}
+
+TEST_F(UnitsStack, FormationTogglesMarkDismountingCavalryWhenPlayingInPhases)
+{
+    Units units;
+    LoadTestBattle(units);
+    units.AddUnit(MakeCounter(units, "1.5", DirectionUp, CounterColumn), 2, 2);
+    units.AddUnit(MakeCounter(units, "2", DirectionUp, CounterColumn), 2, 2);
+    units._options = OptionPlayInPhases;
+    int both[] = {1, 2};
+    units.ToggleUnitsFormation(2, 2, both, 2);
+    const Counter &cavalry = units._units[2][2].Get(1)->_value;
+    EXPECT_FALSE(cavalry.IsColumn());
+    EXPECT_TRUE(cavalry.Has(CounterDismounting));
+    // Wagons have no formation to change.
+    EXPECT_TRUE(units._units[2][2].Get(2)->_value.IsColumn());
+    units._options = 0;
+    units.ToggleUnitsFormation(2, 2, both, 1);
+    EXPECT_TRUE(cavalry.IsColumn());
+}
+
+TEST_F(UnitsStack, SkirmishersDeployOnlyFromFormedInfantryAndCavalry)
+{
+    Units units;
+    LoadTestBattle(units);
+    units.AddUnit(MakeCounter(units, "1.2", DirectionUp), 2, 2);
+    units.AddUnit(MakeCounter(units, "1.4", DirectionUp, CounterColumn), 2, 2);
+    units.AddUnit(MakeCounter(units, "1.3", DirectionUp), 2, 2);
+    units.AddUnit(MakeCounter(units, "1.5", DirectionUp, CounterDisrupted | CounterSkirmishers), 2,
+                  2);
+    int all[] = {1, 2, 3, 4};
+    units.ToggleUnitsMarker(2, 2, all, 4);
+    EXPECT_TRUE(units._units[2][2].Get(1)->_value.Has(CounterSkirmishers));
+    EXPECT_FALSE(units._units[2][2].Get(2)->_value.Has(CounterSkirmishers));
+    EXPECT_FALSE(units._units[2][2].Get(3)->_value.Has(CounterSkirmishers));
+    // One that has them can always call them in.
+    EXPECT_FALSE(units._units[2][2].Get(4)->_value.Has(CounterSkirmishers));
+}
+
+TEST_F(UnitsStack, PositionGivenTwiceMovesItsCounterOnce)
+{
+    Units units;
+    LoadTestBattle(units);
+    units.AddUnit(MakeCounter(units, "1.2", DirectionUp), 4, 4);
+    units.AddUnit(MakeCounter(units, "1.4", DirectionUp), 4, 4);
+    int twice[] = {2, 2, 7};
+    ASSERT_TRUE(units.MoveTo(4, 4, 8, 8, twice, 3));
+    EXPECT_EQ(units._units[8][8].Count(), 1);
+    EXPECT_EQ(units._units[4][4].Count(), 1);
+    int again[] = {1, 1};
+    units.EliminateUnits(4, 4, again, 2);
+    EXPECT_EQ(units._dead.Count(), 1);
+    EXPECT_EQ(units._lost_infantry[0], 450);
 }
 
 TEST_F(UnitsStack, CasualtiesKeepTheirMarkApart)

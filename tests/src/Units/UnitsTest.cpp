@@ -8,8 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 TEST(Units, NewLayerIsAValidEmptyOneByOneBattle)
 {

@@ -1,6 +1,5 @@
-#include "src/Units/Units.h"
-
 #include "common/addons/lib/CountingStreamBuffer.h"
+#include "src/Units/Units.h"
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 using UnitsTurn = UnitsHome;
 
@@ -201,16 +199,39 @@ TEST_F(UnitsTurn, ReleaseWithoutChanceWaitsForAScriptOfTheComputerOpponent)
     EXPECT_EQ(units._releases.Count(), 2);
 }
 
+TEST_F(UnitsTurn, ReleaseChanceIsAFractionNotAWholeNumber)
+{
+    Units units;
+    LoadTestBattle(units);
+    StartBattle(units);
+    Release release;
+    release._date = Date(1863, 5, 14, 8, 0);
+    release._chance = 50;
+    release._item = units._ob.FindItem("1.4");
+    units._releases.Append(release);
+    SetRandomSeed(31);
+    int phases = 0;
+    while (units._releases.Count() > 0 && phases < 40) {
+        String text;
+        List<int> released;
+        List<HexCoord> changed;
+        units.ReleaseUnits(text, released, changed);
+        ++phases;
+    }
+    // Half a chance per phase: forty phases without a release would be a one in 10^12 event.
+    EXPECT_EQ(units._releases.Count(), 0);
+}
+
 TEST_F(UnitsTurn, SideMarksClearOnTheSideToMove)
 {
     Units units;
     LoadTestBattle(units);
     StartBattle(units);
-    units.AddUnit(MakeCounter(units, "1.2", DirectionUp, CounterFixed | CounterReleasePending),
-                  2, 2);
+    units.AddUnit(MakeCounter(units, "1.2", DirectionUp, CounterFixed | CounterReleasePending), 2,
+                  2);
     units.AddUnit(MakeCounter(units, "1.4", DirectionUp, CounterFixed), 2, 2);
-    units.AddUnit(MakeCounter(units, "4.2", DirectionUp, CounterFixed | CounterReleasePending),
-                  9, 9);
+    units.AddUnit(MakeCounter(units, "4.2", DirectionUp, CounterFixed | CounterReleasePending), 9,
+                  9);
     String text;
     List<HexCoord> changed;
     units.ClearSideMarks(text, changed);
@@ -304,7 +325,8 @@ TEST_F(UnitsTurn, NewScenarioKeepsExactlyOneScriptList)
     const std::string scripts = "2 0\n3 Hold Millbury\n";
     const auto at = scenario.find(scripts);
     ASSERT_NE(at, std::string::npos);
-    scenario.replace(at, scripts.size(), "3 0\n1 Reserve plan\n3 1863 5 14 9 0 4 7 0\n" + scripts.substr(4));
+    scenario.replace(at, scripts.size(),
+                     "3 0\n1 Reserve plan\n3 1863 5 14 9 0 4 7 0\n" + scripts.substr(4));
     for (int seed : {1, 2, 3, 4, 5, 6}) {
         SetRandomSeed(seed * 7919);
         Units units;
