@@ -337,10 +337,6 @@ protected:
         _home = pattern;
         fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
         fs::create_directories(_home / "Logs");
-        // The sample scenario's own parameter file is a placeholder without rules; the battle is
-        // played under the shipped standard rules instead.
-        fs::copy_file(_home / "Data" / "main.pd", _home / "Data" / "harrow.pdt",
-                      fs::copy_options::overwrite_existing);
         fs::current_path(_home);
         InitLogPaths(_home.string(), true);
         SetMessageBoxHook([this](const char *text, const char *, int) {
