@@ -87,7 +87,7 @@ String &Column::StartColumnMove(String &text, int x1, int y1, int x2, int y2, in
     _column_visited.Clear();
     _column_visited.Append(_column_ahead);
     if (!IsOnMap(x1, y1) || !IsOnMap(x2, y2)) {
-        text = HexOffMap;
+        text = MoveRefusal::HexOffMap;
         return text;
     }
     if (count == 0) return MoveTopGroup(text, captures);

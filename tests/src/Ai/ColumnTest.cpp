@@ -280,7 +280,7 @@ TEST_F(ColumnTest, StartOffTheMapIsRefused)
     String text;
     String captures;
     _battle.StartColumnMove(text, -1, 0, 0, 0, nullptr, 0, captures);
-    EXPECT_STREQ(text.Text(), Move::HexOffMap);
+    EXPECT_STREQ(text.Text(), MoveRefusal::HexOffMap);
     const Step step = Next();
     EXPECT_TRUE(step.from.IsNone());
 }
