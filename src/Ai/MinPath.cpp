@@ -1,0 +1,329 @@
+// The path layer: solver-based path queries in their modes, the step cost each mode gives the hex
+// graph, and the reach search, a uniform-cost expansion with the movement allowance's own rules.
+
+#include "src/Ai/MinPath.h"
+
+#include "common/addons/lib/Logging.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+bool HasGuns(const Counter &counter)
+{
+    return counter._item != nullptr && counter._item->HasGuns();
+}
+
+bool IsCavalry(const Counter &counter)
+{
+    return counter._item != nullptr && counter._item->Type() == ItemUnit &&
+           counter._item->Arm() == ArmCavalry;
+}
+
+} // namespace
+
+MinPath::MinPath()
+    : _path_mode(ModeNone)
+    , _moving_side(0)
+    , _moving_non_leaders(0)
+    , _moving_strength(0)
+    , _embarked(false)
+    , _column(false)
+    , _mounted_cavalry(false)
+    , _unsteady(false)
+    , _disrupted_on_path(false)
+    , _bridge_load(1)
+    , _allowance(0)
+    , _budget(0)
+    , _cost_so_far(0)
+    , _reset_before_search(true)
+{
+    XC_TRACE(TraceLevel);
+    // The solver only keeps a reference to the graph here; it asks nothing before a search.
+    _solver = std::make_unique<PathSolver>(*this, FirstSolverNodes, TypicalNeighbours, true);
+    AllocateMarks();
+}
+
+MinPath::~MinPath()
+{
+    XC_TRACE(TraceLevel);
+}
+
+bool MinPath::ReadModuleData()
+{
+    _solver.reset();
+    _marks.Free();
+    const bool read = Scenario::ReadModuleData();
+    // Sized after the read, so that one block of nodes covers the new map; a failed read leaves
+    // the old map, which the solver and the grid then fit.
+    _solver = std::make_unique<PathSolver>(*this, std::max(1, Width() * Height()),
+                                           TypicalNeighbours, true);
+    AllocateMarks();
+    return read;
+}
+
+void MinPath::AllocateMarks()
+{
+    _marks.Allocate(Width(), Height(), MarkUnvisited);
+}
+
+int MinPath::SideOf(const Counter &counter) const
+{
+    // A counter without an item (no wagon in the order of battle) moves for the side to move.
+    return counter._item == nullptr ? CurrentSide() : counter._item->_side;
+}
+
+Counter MinPath::SupplyWagon() const
+{
+    return Counter(_ob.SupplyItem(CurrentSide()));
+}
+
+// ---- solver-based queries
+
+int MinPath::FindPath(int x1, int y1, int x2, int y2, const int *positions, int count,
+                      List<HexCoord> &hexes, int time_limit_ms)
+{
+    return SolveInMode(ModeSelection, x1, y1, x2, y2, positions, count, hexes, time_limit_ms);
+}
+
+int MinPath::FindPathStrict(int x1, int y1, int x2, int y2, const int *positions, int count,
+                            List<HexCoord> &hexes, int time_limit_ms)
+{
+    return SolveInMode(ModeStrict, x1, y1, x2, y2, positions, count, hexes, time_limit_ms);
+}
+
+int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *positions, int count,
+                         List<HexCoord> &hexes, int time_limit_ms)
+{
+    hexes.Clear();
+    // Off-map hexes have no state: they would number states of other hexes or none at all.
+    if (!IsOnMap(x1, y1) || !IsOnMap(x2, y2)) return -1;
+    if (!ValidSelection(x1, y1, positions, count)) return -1;
+    _path_mode = mode;
+    _path_start = HexCoord(x1, y1);
+    _path_goal = HexCoord(x2, y2);
+    SetupForSelection(positions, count);
+    _solver->Reset();
+    float cost = 0;
+    const PathSolver::Result result = Solve(hexes, cost, time_limit_ms);
+    if (result == PathSolver::Result::StartIsGoal) return 0;
+    if (result != PathSolver::Result::Solved) return -1;
+    return hexes.Count();
+}
+
+int MinPath::FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes, int &cost,
+                          int mode, int time_limit_ms)
+{
+    hexes.Clear();
+    cost = 0;
+    if (!IsOnMap(x1, y1) || !IsOnMap(x2, y2)) return -1;
+    _path_mode = mode;
+    _path_start = HexCoord(x1, y1);
+    _path_goal = HexCoord(x2, y2);
+    SetupForCounter(SupplyWagon());
+    if (_reset_before_search) _solver->Reset();
+    float path_cost = 0;
+    const PathSolver::Result result = Solve(hexes, path_cost, time_limit_ms);
+    if (result == PathSolver::Result::StartIsGoal) return 0;
+    if (result != PathSolver::Result::Solved) return -1;
+    cost = static_cast<int>(path_cost);
+    return hexes.Count() - 1;
+}
+
+PathSolver::Result MinPath::Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms)
+{
+    hexes.Clear();
+    cost = 0; // no bound
+    const PathSolver::Result result =
+        _solver->Solve(HexState(_path_start._x, _path_start._y),
+                       HexState(_path_goal._x, _path_goal._y), _path, cost, time_limit_ms);
+    if (result == PathSolver::Result::StartIsGoal) {
+        hexes.Append(_path_goal);
+    } else if (result == PathSolver::Result::Solved) {
+        for (const micropather::State state : _path) {
+            HexCoord hex;
+            StateHex(state, hex._x, hex._y);
+            hexes.Append(hex);
+        }
+    }
+    return result;
+}
+
+void MinPath::SetupForSelection(const int *positions, int count)
+{
+    const int x = _path_start._x;
+    const int y = _path_start._y;
+    // Cut for this search only; the caller's count stays.
+    FitSelectionToStacking(x, y, positions, count);
+    const std::vector<Counter *> selected = Selected(x, y, positions, count);
+    _moving_strength = SelectedStackingStrength(x, y, positions, count);
+    _moving_non_leaders = CountNonLeaders(x, y, positions, count);
+    _embarked = AllEmbarked(x, y, positions, count);
+    const Counter *representative = nullptr;
+    for (const Counter *counter : selected) {
+        if (!counter->IsLeader()) {
+            representative = counter;
+            break;
+        }
+    }
+    if (representative == nullptr && !selected.empty()) representative = selected.back();
+    _representative = representative != nullptr ? *representative : SupplyWagon();
+    _moving_side = SideOf(_representative);
+    _column = AllInColumn(x, y, positions, count);
+    _unsteady = NoSteadyCombatUnit(x, y, positions, count);
+    _mounted_cavalry = IsCavalry(_representative) && _representative.IsColumn();
+    _bridge_load = MaxBridgeLoad(x, y, positions, count);
+    _allowance = 0;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const int allowance = MovementAllowance(*selected[i]);
+        _allowance = i == 0 ? allowance : std::min(_allowance, allowance);
+    }
+    _budget = 0;
+    _cost_so_far = 0;
+}
+
+void MinPath::SetupForCounter(const Counter &counter)
+{
+    _representative = counter;
+    if (counter.Has(CounterFired | CounterMeleed | CounterUncrewed | CounterFixed) ||
+        (HasGuns(counter) && !counter.IsColumn()))
+        _path_mode = ModeNone;
+    _moving_strength = HasGuns(counter) ? counter._strength * MenPerGun : counter._strength;
+    _moving_non_leaders = counter.IsLeader() ? 0 : 1;
+    _moving_side = SideOf(counter);
+    _bridge_load = BridgeLoad(counter);
+    _allowance = MovementAllowance(counter);
+    _column = counter.IsColumn();
+    _unsteady = counter.IsRouted() || counter.IsDisrupted();
+    _embarked = counter.Has(CounterInBoats);
+    _cost_so_far = 0;
+    _budget = _allowance - counter._movement_used;
+    // The mounted-cavalry flag stays: only the selection modes read it, and they set it.
+}
+
+// ---- the graph's step cost
+
+int MinPath::StepCost(int x1, int y1, int x2, int y2)
+{
+    const Counter &mover = _representative;
+    int cost = 0;
+    switch (_path_mode) {
+    case ModeUnit:
+    case ModeUnitAlso:
+        return MoveCost(mover, x1, y1, x2, y2, _moving_non_leaders, _embarked, _bridge_load);
+    case ModeSelection: {
+        const bool manual = SideAIMode(_moving_side) == 0;
+        const bool water = Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater;
+        if ((manual && HexCoord(x2, y2) == _path_goal) || water)
+            cost = StepCostWithZoc(mover, x1, y1, x2, y2, _path_goal, _moving_non_leaders,
+                                   _embarked, _bridge_load, false);
+        else
+            cost = PathStepCost(mover, x1, y1, x2, y2, _path_goal, _moving_non_leaders,
+                                _moving_strength, _column, _embarked, _bridge_load, false);
+        break;
+    }
+    case ModeStrict:
+        cost = StepCostWithZoc(mover, x1, y1, x2, y2, _path_goal, _moving_non_leaders, _embarked,
+                               _bridge_load, false);
+        break;
+    default:
+        return 0;
+    }
+    // Mounted cavalry keeps out of cover unless a road leads in: it costs two whole allowances.
+    if (cost != 0 && !_unsteady && _mounted_cavalry && IsCoverHex(x2, y2) &&
+        !FollowsRoad(x1, y1, x2, y2, _moving_non_leaders, _bridge_load, true))
+        return 2 * _allowance;
+    return cost;
+}
+
+// ---- the reach search
+
+void MinPath::ReachableHexes(int x, int y, const Counter &counter, List<PathHex> &list)
+{
+    list.Clear();
+    if (!IsOnMap(x, y)) return;
+    _path_mode = ModeReach;
+    _path_start = HexCoord(x, y);
+    SetupForCounter(counter);
+    // The map may have been reshaped since the grid was made.
+    if (_marks.Size() != static_cast<size_t>(Width()) * Height())
+        AllocateMarks();
+    else
+        _marks.Fill(MarkUnvisited);
+    ReachSearch(list);
+}
+
+void MinPath::ReachSearch(List<PathHex> &list)
+{
+    PathHex start;
+    start._x = _path_start._x;
+    start._y = _path_start._y;
+    list.Append(start);
+    _marks(start._x, start._y) = MarkReached;
+    PathHex next;
+    while (ReachStep(list, next) && next._cost <= _budget) {
+        list.Append(next);
+        _marks(next._x, next._y) = MarkReached;
+    }
+}
+
+bool MinPath::ReachStep(List<PathHex> &list, PathHex &next)
+{
+    int best = INT_MAX;
+    bool found = false;
+    for (const ListNode<PathHex> *node = list.Head(); node != nullptr; node = node->_next) {
+        const PathHex &from = node->_value;
+        int &mark = _marks(from._x, from._y);
+        if (mark == MarkExhausted) continue;
+        mark = MarkExhausted;
+        _cost_so_far = from._cost;
+        for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+            HexCoord to;
+            if (!Neighbour(d, from._x, from._y, to) || _marks(to._x, to._y) != MarkUnvisited)
+                continue;
+            mark = MarkReached;
+            const int step = ReachStepCost(from._x, from._y, from._flag, to._x, to._y);
+            // Ties keep the first candidate found.
+            if (step != 0 && from._cost + step < best) {
+                best = from._cost + step;
+                next._x = to._x;
+                next._y = to._y;
+                next._cost = best;
+                next._flag = from._flag || _disrupted_on_path;
+                next._previous = node;
+                found = true;
+            }
+            _disrupted_on_path = false;
+        }
+    }
+    return found;
+}
+
+int MinPath::ReachStepCost(int x1, int y1, bool flag, int x2, int y2)
+{
+    if (_path_mode != ModeReach) return 0;
+    const Counter &mover = _representative;
+    const int n = _moving_non_leaders;
+    // Bridges and fords are crossed only at the road rate.
+    if (!FollowsRoad(x1, y1, x2, y2, n, _bridge_load, false) &&
+        (BridgeCrossing(x1, y1, x2, y2, _bridge_load) || IsFordCrossing(x1, y1, x2, y2)))
+        return 0;
+    int r = PathStepCost(mover, x1, y1, x2, y2, _path_goal, n, _moving_strength, _column, _embarked,
+                         _bridge_load, true);
+    if (r == 0) return 0;
+    const int left = _budget - _cost_so_far;
+    if (HasOption(OptionWeakZoc) && InSpottedEnemyZoc(x2, y2, _moving_side)) {
+        // The first hex inside a seen zone of control ends the move.
+        r = std::max(r, left);
+    } else if (!_unsteady && !flag && IsRestrictedEntry(mover, x1, y1, x2, y2, n)) {
+        // Entering disrupts: the step also costs the allowance the disruption takes away.
+        _disrupted_on_path = true;
+        const int kept = HasOption(OptionTwoThirdsDisrupted) ? 2 * _allowance / 3 : _allowance / 2;
+        const int e = _allowance + r - kept;
+        r = e < left ? e : std::max(r, left);
+    }
+    // A unit that has not moved may always make one step.
+    if (_cost_so_far == 0 && r > _budget) r = _budget == _allowance ? _budget : 0;
+    return r;
+}

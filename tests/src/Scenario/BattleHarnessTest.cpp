@@ -1,0 +1,471 @@
+// The headless harness: the sample battle is played to its time limit through engine calls only,
+// by a driver with a fixed seed that moves, fires and melees at random, and the whole-engine
+// invariants are checked after every action.
+
+#include "common/addons/lib/CountingStreamBuffer.h"
+#include "common/addons/lib/Logging.h"
+#include "src/Base/Hex.h"
+#include "src/Base/Side.h"
+#include "src/Scenario/Retreat.h"
+#include "src/Scenario/Scenario.h"
+#include "src/Scenario/TripFire.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+// The movement layer's Turn command hides the clock's turn.
+int TurnOf(const Scenario &engine)
+{
+    return static_cast<const Phase &>(engine).Turn();
+}
+
+std::string WriteText(const Scenario &engine)
+{
+    std::ostringstream out;
+    EXPECT_TRUE(engine.Write(out));
+    return out.str();
+}
+
+// Where every unit and gunboat item stands, counted over the map and the off-map lists.
+using Places = std::map<const Item *, int>;
+
+bool IsFighter(const Counter &counter)
+{
+    if (counter._item == nullptr) return false;
+    const int type = counter._item->Type();
+    return type == ItemUnit || type == ItemGunboat;
+}
+
+// A leader of the order of battle; a replacement leader stands for a fallen one and shares his
+// item, so it is left out.
+bool IsOwnLeader(const Counter &counter)
+{
+    return counter.IsLeader() && !counter.Has(CounterReplacementLeader);
+}
+
+class Invariants
+{
+public:
+    explicit Invariants(const Scenario &engine)
+        : _engine(engine)
+    {}
+
+    // Records the starting strength totals and places.
+    void Start()
+    {
+        _totals = Totals();
+        _places = CountPlaces();
+        _date = _engine.GetDate();
+        _turn = TurnOf(_engine);
+    }
+
+    // Checks every invariant after one action; `what` names the action in failures.
+    void Check(const std::string &what)
+    {
+        SCOPED_TRACE(what);
+        // Every unit is in exactly one place, and none came or went.
+        const Places places = CountPlaces();
+        for (const auto &[item, count] : places)
+            EXPECT_EQ(count, 1) << item->_name.Str() << " stands in " << count << " places";
+        // A leader is in one place at most: a fallen one is in none.
+        for (const auto &[item, count] : _leaders)
+            EXPECT_LE(count, 1) << item->_name.Str() << " stands in " << count << " places";
+        EXPECT_EQ(places.size(), _places.size());
+        CheckLeadersAndWagons();
+        // Nothing on Blocked terrain.
+        for (int x = 0; x < _engine.Width(); ++x) {
+            for (int y = 0; y < _engine.Height(); ++y) {
+                if (!_engine._units[x][y].IsEmpty()) {
+                    EXPECT_NE(_engine.Terrain(x, y), TerrainBlocked) << x << "," << y;
+                }
+            }
+        }
+        // Strength plus recorded losses never grows.
+        const std::array<long, 2> totals = Totals();
+        for (int side = 0; side < 2; ++side)
+            EXPECT_LE(totals[side], _totals[side]) << "side " << side;
+        _totals = totals;
+        // The clock only moves forward.
+        EXPECT_TRUE(DateNotAfter(_date, _engine.GetDate()));
+        EXPECT_GE(TurnOf(_engine), _turn);
+        _date = _engine.GetDate();
+        _turn = TurnOf(_engine);
+    }
+
+private:
+    // A leader's strength holds his effective command rating; a wagon's its supply points, which
+    // only run down to nothing.
+    void CheckLeadersAndWagons() const
+    {
+        for (int x = 0; x < _engine.Width(); ++x) {
+            for (int y = 0; y < _engine.Height(); ++y) {
+                for (const auto *node = _engine._units[x][y].Head(); node != nullptr;
+                     node = node->_next) {
+                    const Counter &counter = node->_value;
+                    if (counter.IsLeader()) {
+                        EXPECT_GE(counter._strength, 0) << counter.Name().Str();
+                        EXPECT_LE(counter._strength, MaxCommandRating) << counter.Name().Str();
+                    } else if (counter._item != nullptr && counter._item->Type() == ItemSupply) {
+                        EXPECT_GE(counter._strength, 0) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+
+    void Add(Places &places, const List<Counter> &list) const
+    {
+        for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
+            if (IsFighter(node->_value))
+                ++places[node->_value._item];
+            else if (IsOwnLeader(node->_value))
+                ++_leaders[node->_value._item];
+        }
+    }
+
+    Places CountPlaces() const
+    {
+        _leaders.clear();
+        Places places;
+        for (int x = 0; x < _engine.Width(); ++x)
+            for (int y = 0; y < _engine.Height(); ++y)
+                Add(places, _engine._units[x][y]);
+        Add(places, _engine._dead);
+        Add(places, _engine._exited);
+        for (const auto *entry = _engine._scheduled.Head(); entry != nullptr; entry = entry->_next)
+            Add(places, entry->_value._units);
+        for (const auto &arrived : _engine._arrived)
+            for (const auto *entry = arrived.Head(); entry != nullptr; entry = entry->_next)
+                Add(places, entry->_value._units);
+        return places;
+    }
+
+    void Sum(std::array<long, 2> &totals, const List<Counter> &list) const
+    {
+        for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
+            const Counter &counter = node->_value;
+            if (IsFighter(counter) && counter._item->_side >= 0 && counter._item->_side <= 1)
+                totals[counter._item->_side] += counter._strength;
+        }
+    }
+
+    // The dead are counted by the losses they were recorded with.
+    std::array<long, 2> Totals() const
+    {
+        std::array<long, 2> totals{};
+        for (int x = 0; x < _engine.Width(); ++x)
+            for (int y = 0; y < _engine.Height(); ++y)
+                Sum(totals, _engine._units[x][y]);
+        Sum(totals, _engine._exited);
+        for (const auto *entry = _engine._scheduled.Head(); entry != nullptr; entry = entry->_next)
+            Sum(totals, entry->_value._units);
+        for (const auto &arrived : _engine._arrived)
+            for (const auto *entry = arrived.Head(); entry != nullptr; entry = entry->_next)
+                Sum(totals, entry->_value._units);
+        for (int side = 0; side < 2; ++side)
+            totals[side] += _engine._lost_infantry[side] + _engine._lost_cavalry[side] +
+                            _engine._lost_guns[side] + _engine._lost_spiked_guns[side] +
+                            _engine._lost_gunboats[side];
+        return totals;
+    }
+
+    const Scenario &_engine;
+    std::array<long, 2> _totals{};
+    Places _places;
+    mutable Places _leaders;
+    Date _date;
+    int _turn = 0;
+};
+
+// A random player of both sides: moves, fires and melees through the engine's commands only.
+class Driver
+{
+public:
+    Driver(Scenario &engine, unsigned seed)
+        : _engine(engine)
+        , _random(seed)
+    {}
+
+    // One action of the current phase; false when it found nothing to try.
+    bool Act(std::string &what)
+    {
+        switch (_engine.CurrentPhase()) {
+        case 0:
+            // Without fire phases units fire in the movement phase as well.
+            return Pick(3) == 0 ? FireOne(what) : MoveOne(what);
+        case 1:
+        case 2:
+            return FireOne(what);
+        case 3:
+            return MeleeOne(what);
+        default:
+            return false;
+        }
+    }
+
+    void PlaceArrivals()
+    {
+        const int side = _engine.CurrentSide();
+        List<Reinforce> &arrived = _engine._arrived[side];
+        while (arrived.Head() != nullptr) {
+            List<HexCoord> hexes;
+            (void)_engine.PlaceReinforcementCommand(arrived.Head()->_value, hexes);
+            arrived.Remove(arrived.Head());
+        }
+    }
+
+private:
+    std::vector<HexCoord> OwnHexes() const
+    {
+        std::vector<HexCoord> hexes;
+        for (int x = 0; x < _engine.Width(); ++x)
+            for (int y = 0; y < _engine.Height(); ++y)
+                if (_engine.HexSide(x, y) == _engine.CurrentSide()) hexes.emplace_back(x, y);
+        return hexes;
+    }
+
+    int Pick(int n) { return static_cast<int>(_random() % static_cast<unsigned>(n)); }
+
+    bool MoveOne(std::string &what)
+    {
+        const std::vector<HexCoord> hexes = OwnHexes();
+        if (hexes.empty()) return false;
+        const HexCoord from = hexes[static_cast<size_t>(Pick(static_cast<int>(hexes.size())))];
+        HexCoord to;
+        if (!_engine.Neighbour(DirectionSet(1 << Pick(6)), from._x, from._y, to)) return true;
+        int positions[Move::MaxSelection];
+        int count = std::min(_engine._units[from._x][from._y].Count(), Move::MaxSelection);
+        for (int i = 0; i < count; ++i)
+            positions[i] = i + 1;
+        String report;
+        const String refusal =
+            _engine.MoveUnits(from._x, from._y, to._x, to._y, positions, count, report);
+        if (refusal.IsEmpty()) ++_moves;
+        what = "move " + std::to_string(from._x) + "," + std::to_string(from._y) + " to " +
+               std::to_string(to._x) + "," + std::to_string(to._y) + ": " + refusal.Str();
+        // Reaction fire at the hex entered, shot by shot, as the user interface asks for it.
+        for (int shot = 0; refusal.IsEmpty() && shot < 10 && _engine.TripWire(to._x, to._y);
+             ++shot) {
+            String ammo;
+            (void)_engine.ResolveTripFire(ammo);
+        }
+        return true;
+    }
+
+    bool FireOne(std::string &what)
+    {
+        const std::vector<HexCoord> hexes = OwnHexes();
+        if (hexes.empty()) return false;
+        const HexCoord from = hexes[static_cast<size_t>(Pick(static_cast<int>(hexes.size())))];
+        const int enemy = OtherSide(_engine.CurrentSide());
+        std::vector<HexCoord> targets;
+        int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+        _engine.ClampRange(from._x, from._y, 4, min_x, max_x, min_y, max_y);
+        for (int x = min_x; x <= max_x; ++x)
+            for (int y = min_y; y <= max_y; ++y)
+                if (_engine.HexSide(x, y) == enemy) targets.emplace_back(x, y);
+        if (targets.empty()) return true;
+        const HexCoord to = targets[static_cast<size_t>(Pick(static_cast<int>(targets.size())))];
+        const int stack = _engine._units[from._x][from._y].Count();
+        const int firer = 1 + Pick(stack);
+        const int units[1] = {firer};
+        const String refusal = _engine.CheckFire(from, to, units, 1);
+        what = "fire " + std::to_string(from._x) + "," + std::to_string(from._y) + " at " +
+               std::to_string(to._x) + "," + std::to_string(to._y) + ": " + refusal.Str();
+        if (refusal.IsEmpty()) {
+            String ammo;
+            const int targets_there = _engine._units[to._x][to._y].Count();
+            (void)_engine.Fire(from, to, units, 1, 1 + Pick(targets_there), ammo);
+            ++_fires;
+        }
+        return true;
+    }
+
+    bool MeleeOne(std::string &what)
+    {
+        const std::vector<HexCoord> hexes = OwnHexes();
+        if (hexes.empty()) return false;
+        const HexCoord from = hexes[static_cast<size_t>(Pick(static_cast<int>(hexes.size())))];
+        HexCoord to;
+        if (!_engine.Neighbour(DirectionSet(1 << Pick(6)), from._x, from._y, to)) return true;
+        what = "melee " + std::to_string(from._x) + "," + std::to_string(from._y) + " at " +
+               std::to_string(to._x) + "," + std::to_string(to._y);
+        if (!_engine.BeginMeleeCommand(to._x, to._y).IsEmpty()) return true;
+        int positions[Move::MaxSelection];
+        const int count = std::min(_engine._units[from._x][from._y].Count(), Move::MaxSelection);
+        for (int i = 0; i < count; ++i)
+            positions[i] = i + 1;
+        (void)_engine.AddToMeleeCommand(from._x, from._y, positions, count);
+        if (_engine.CheckResolve().IsEmpty()) {
+            (void)_engine.ResolveMelee();
+            what += " resolved";
+            ++_melees;
+        }
+        _engine.ClearMelee();
+        return true;
+    }
+
+    Scenario &_engine;
+    std::mt19937 _random;
+
+public:
+    // Actions carried out, so that a battle that never fights shows.
+    int _moves = 0;
+    int _fires = 0;
+    int _melees = 0;
+};
+
+class BattleHarness : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        _previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "battle-harness-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        _home = pattern;
+        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
+        fs::create_directories(_home / "Logs");
+        fs::current_path(_home);
+        InitLogPaths(_home.string(), true);
+        SetMessageBoxHook([this](const char *text, const char *, int) {
+            _boxes += text;
+            _boxes += "\n";
+            return IDOK;
+        });
+        _read_error = false;
+    }
+
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        SetChooserSeed(std::nullopt);
+        SetReactionShuffleSeed(std::nullopt);
+        std::filesystem::current_path(_previous);
+        std::filesystem::remove_all(_home);
+    }
+
+    static void Seed(unsigned seed)
+    {
+        SetRandomSeed(static_cast<int>(seed));
+        SetRandomSeed(static_cast<int>(seed), true);
+        SetChooserSeed(static_cast<int>(seed));
+        SetReactionShuffleSeed(seed);
+    }
+
+    // Plays the battle to its end; answers the final battle file.
+    std::string Play(unsigned seed, bool check_files)
+    {
+        Seed(seed);
+        auto engine = std::make_unique<Scenario>();
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        EXPECT_TRUE(engine->New("main.scn", report, arrivals, releases, hexes)) << _boxes;
+        Invariants invariants(*engine);
+        invariants.Start();
+        Driver driver(*engine, seed);
+        int phases = 0;
+        int per_turn = 0;
+        const int last_turn = engine->LastTurn();
+        for (;;) {
+            if (engine->CurrentPhase() == 0) driver.PlaceArrivals();
+            invariants.Check("arrivals placed");
+            for (int action = 0; action < ActionsPerPhase; ++action) {
+                std::string what;
+                if (!driver.Act(what)) break;
+                invariants.Check(what);
+                if (HasFatalFailure() || HasFailure()) return std::string();
+            }
+            // The holders of the objectives are recorded as the user interface records them.
+            if (engine->PhaseEndRecordsSides()) engine->SetSides();
+            const int turn = TurnOf(*engine);
+            const bool goes_on = engine->NextPhase();
+            ++phases;
+            if (per_turn == 0 && goes_on && TurnOf(*engine) == 2) per_turn = phases;
+            if (!goes_on) {
+                EXPECT_EQ(turn, last_turn);
+                break;
+            }
+            EXPECT_LE(TurnOf(*engine), last_turn);
+            List<HexCoord> changed;
+            List<HexCoord> routs;
+            List<Arrival> arrived;
+            List<int> released;
+            (void)engine->NewPhase(changed, routs, arrived, released);
+            invariants.Check("phase start");
+            if (check_files) CheckWriteReadWrite(*engine);
+            if (HasFailure() || phases > 1000) return std::string();
+        }
+        _moves = driver._moves;
+        _fires = driver._fires;
+        _melees = driver._melees;
+        // The end stays the end.
+        EXPECT_FALSE(engine->NextPhase());
+        // Every turn had the same phases, and the last one was played to its end.
+        EXPECT_GT(per_turn, 1);
+        EXPECT_EQ(phases, per_turn * last_turn);
+        return WriteText(*engine);
+    }
+
+    void CheckWriteReadWrite(const Scenario &engine)
+    {
+        const std::string first = WriteText(engine);
+        Scenario again;
+        std::istringstream stream(first);
+        CountingStreamBuffer counted(stream.rdbuf());
+        std::istream in(&counted);
+        _read_error = false;
+        ASSERT_TRUE(again.Read(in, false)) << "line " << counted.ReportLine() << _boxes;
+        EXPECT_EQ(WriteText(again), first);
+    }
+
+    static constexpr int ActionsPerPhase = 30;
+
+    std::filesystem::path _previous;
+    std::filesystem::path _home;
+    int _moves = 0;
+    int _fires = 0;
+    int _melees = 0;
+    std::string _boxes;
+};
+} // namespace
+
+TEST_F(BattleHarness, SampleBattleRunsToItsEndKeepingTheInvariants)
+{
+    const std::string end = Play(20261212, true);
+    EXPECT_FALSE(end.empty());
+    // The driver did fight: the invariants were checked over moves, fire and melee.
+    EXPECT_GT(_moves, 100);
+    EXPECT_GT(_fires, 0);
+    EXPECT_GT(_melees, 0);
+}
+
+TEST_F(BattleHarness, SameSeedWritesTheSameBattle)
+{
+    const std::string first = Play(77, false);
+    const std::string second = Play(77, false);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(BattleHarness, ManySeedsKeepTheInvariants)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_FALSE(Play(seed, seed % 3 == 0).empty());
+        if (HasFailure()) break;
+    }
+}
