@@ -342,4 +342,66 @@ TEST(AIQuestions, OrdersOfUnitsAndFormations)
     EXPECT_FALSE(battle.IsNegativeObjective(-1, -1, 0));
 }
 
+// ---- the phase start
+
+class AINewPhase : public ::testing::Test
+{
+protected:
+    String Start()
+    {
+        List<HexCoord> hexes;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        return _battle.NewPhase(hexes, routs, arrivals, releases);
+    }
+
+    AiBattle _battle{6, 6};
+};
+
+TEST_F(AINewPhase, BoxesFollowTheUnitsAndTheCursorTakesTheFirstOrder)
+{
+    CompoundItem *brigade = _battle.NewFormation(0);
+    _battle.Place(_battle.NewUnit(0, brigade), 1, 2);
+    _battle.Place(_battle.NewUnit(0, brigade), 3, 4);
+    // The order's box is stale: the phase start rebuilds it from the units.
+    _battle.AddOrder(brigade, 0, 5, 5, 0, 0);
+    Start();
+    ASSERT_NE(_battle.CurrentOrder(), nullptr);
+    const BoundingBox &box = _battle.CurrentOrder()->_value._box;
+    EXPECT_EQ(box._x_min, 1);
+    EXPECT_EQ(box._x_max, 3);
+    EXPECT_EQ(box._y_min, 2);
+    EXPECT_EQ(box._y_max, 4);
+    EXPECT_FALSE(_battle.CurrentHex().IsNone());
+}
+
+TEST_F(AINewPhase, NoOrdersNoCursor)
+{
+    CompoundItem *enemy = _battle.NewFormation(1);
+    _battle.AddOrder(enemy, 1, 1, 1, 1, 1);
+    Start();
+    EXPECT_EQ(_battle.CurrentOrder(), nullptr);
+    EXPECT_TRUE(_battle.CurrentHex().IsNone());
+}
+
+TEST_F(AINewPhase, ASideUnderFogGetsNoReport)
+{
+    // Two like battles with a routed unit of the side to move: only the one without fog reports.
+    CompoundItem *brigade = _battle.NewFormation(0);
+    _battle.Place(_battle.NewUnit(0, brigade), 2, 2, CounterRouted);
+    AiBattle open(6, 6);
+    CompoundItem *other = open.NewFormation(0);
+    open.Place(open.NewUnit(0, other), 2, 2, CounterRouted);
+    _battle.SetAIFog(0, true);
+    const String fogged = Start();
+    EXPECT_STREQ(fogged.Text(), "");
+    List<HexCoord> hexes;
+    List<HexCoord> routs;
+    List<Arrival> arrivals;
+    List<int> releases;
+    const String plain = open.NewPhase(hexes, routs, arrivals, releases);
+    EXPECT_STRNE(plain.Text(), "") << "the unfogged report";
+}
+
 } // namespace
