@@ -18,7 +18,10 @@ constexpr unsigned NotInLine = CounterRouted | CounterUncrewed | CounterFixed | 
 // Battle files carry the commander's second flag word in orders from this version on.
 constexpr int OrdersFlags2Version = 19;
 
-bool ValidSide(int side) { return side == 0 || side == 1; }
+bool ValidSide(int side)
+{
+    return side == 0 || side == 1;
+}
 
 } // namespace
 
@@ -64,13 +67,25 @@ bool AI::HexShowsUnits(int x, int y) const
     return true;
 }
 
-int AI::SideAIMode(int side) const { return ValidSide(side) ? _ai_mode[side] : ModeManual; }
+int AI::SideAIMode(int side) const
+{
+    return ValidSide(side) ? _ai_mode[side] : ModeManual;
+}
 
-int AI::StackingPercent() const { return _aidata._stacking_percent; }
+int AI::StackingPercent() const
+{
+    return _aidata._stacking_percent;
+}
 
-int AI::ColumnStackingPercent() const { return _aidata._column_stacking_percent; }
+int AI::ColumnStackingPercent() const
+{
+    return _aidata._column_stacking_percent;
+}
 
-int AI::StackingRange() const { return _aidata._stacking_range; }
+int AI::StackingRange() const
+{
+    return _aidata._stacking_range;
+}
 
 bool AI::HasFogOfWar(int side) const
 {
@@ -79,7 +94,10 @@ bool AI::HasFogOfWar(int side) const
     return ValidSide(side) && _ai_fog[side];
 }
 
-bool AI::OpponentHasFogOfWar(int side) const { return ValidSide(side) && _ai_fog[1 - side]; }
+bool AI::OpponentHasFogOfWar(int side) const
+{
+    return ValidSide(side) && _ai_fog[1 - side];
+}
 
 void AI::ComputeEnemyDistances()
 {
@@ -119,7 +137,10 @@ int AI::EnemyDistance(int x, int y) const
     return horizon - _enemy_distance[x][y];
 }
 
-int AI::MaxEnemyDistance() const { return _aidata._enemy_horizon; }
+int AI::MaxEnemyDistance() const
+{
+    return _aidata._enemy_horizon;
+}
 
 bool AI::ReadModuleData()
 {
@@ -183,7 +204,10 @@ String AI::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<Arriv
 
 // ---- the cursor
 
-int AI::ScanOrder(const Order &order) const { return order.ScanOrder(); }
+int AI::ScanOrder(const Order &order) const
+{
+    return order.ScanOrder();
+}
 
 void AI::FirstHex()
 {
@@ -328,7 +352,8 @@ bool AI::IsNegativeObjective(int x, int y, int side) const
 {
     if (!IsOnMap(x, y)) return false;
     const Objective &objective = _objectives[x][y];
-    return objective.IsObjective() && objective.Value(Phase::Turn()) < 0 && objective._owner == side;
+    return objective.IsObjective() && objective.Value(Phase::Turn()) < 0 &&
+           objective._owner == side;
 }
 
 bool AI::CanShowHex(int x, int y) const

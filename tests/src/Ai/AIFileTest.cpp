@@ -73,8 +73,8 @@ TEST_F(AIFile, OrdersAndCursorSurviveWriteAndRead)
     EXPECT_EQ(_engine.CurrentHex(), _hexes[side]);
     const std::string first = WriteText(_engine);
     // The cursor line: first order of the side to move, and its hex.
-    const std::string cursor = "1 " + std::to_string(_hexes[side]._x) + ' ' +
-                               std::to_string(_hexes[side]._y) + '\n';
+    const std::string cursor =
+        "1 " + std::to_string(_hexes[side]._x) + ' ' + std::to_string(_hexes[side]._y) + '\n';
     ASSERT_GE(first.size(), cursor.size());
     EXPECT_EQ(first.substr(first.size() - cursor.size()), cursor);
 

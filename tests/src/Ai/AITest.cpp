@@ -51,6 +51,17 @@ public:
         return Keep(std::move(item));
     }
 
+    // A leader that the formation holds as its first item: its commander.
+    Item *NewCommander(int side, CompoundItem *parent)
+    {
+        auto item = std::make_unique<Leader>(side, parent);
+        item->_command = 3;
+        item->_name = String("Colonel");
+        Item *raw = item.get();
+        parent->_children.insert(parent->_children.begin(), std::move(item));
+        return raw;
+    }
+
     void Place(Item *item, int x, int y, unsigned flags = 0)
     {
         Counter counter(item);
@@ -340,6 +351,42 @@ TEST(AIQuestions, OrdersOfUnitsAndFormations)
     EXPECT_FALSE(battle.HasDefendOrder(stray));
     EXPECT_FALSE(battle.FindUnitOrder(stray, found));
     EXPECT_FALSE(battle.IsNegativeObjective(-1, -1, 0));
+}
+
+TEST(AIQuestions, NegativeObjectiveOfTheOwnerOnly)
+{
+    AiBattle battle(6, 6);
+    battle._objectives[2][2]._owner = 1;
+    battle._objectives[2][2]._value = {-5, 0};
+    battle._objectives[3][3]._owner = 1;
+    battle._objectives[3][3]._value = {5, 0};
+    EXPECT_TRUE(battle.IsNegativeObjective(2, 2, 1));
+    EXPECT_FALSE(battle.IsNegativeObjective(2, 2, 0));
+    EXPECT_FALSE(battle.IsNegativeObjective(3, 3, 1));
+    EXPECT_FALSE(battle.IsNegativeObjective(4, 4, 1));
+    EXPECT_FALSE(battle.IsNegativeObjective(6, 2, 1));
+}
+
+TEST(AIBoxes, RebuildTakesTheFormationsUnitsAndItsCommander)
+{
+    AiBattle battle(6, 6);
+    CompoundItem *brigade = battle.NewFormation(0);
+    CompoundItem *other = battle.NewFormation(0);
+    battle.Place(battle.NewCommander(0, brigade), 2, 5);
+    battle.Place(battle.NewUnit(0, brigade), 1, 4);
+    battle.Place(battle.NewUnit(0, brigade), 3, 2);
+    battle.Place(battle.NewUnit(0, other), 5, 0);
+    Order order(brigade, OrderAttack, 0, 0, 0, 0, 0, 0, Counter(), -1, -1, 0);
+    battle.RebuildOrderBox(order, 0);
+    EXPECT_EQ(order._box._x_min, 1);
+    EXPECT_EQ(order._box._x_max, 3);
+    EXPECT_EQ(order._box._y_min, 2);
+    EXPECT_EQ(order._box._y_max, 5);
+    EXPECT_EQ(order._commander_hex, HexCoord(2, 5));
+    // Units of the other side never count.
+    Order none(brigade, OrderAttack, 0, 0, 0, 0, 0, 0, Counter(), -1, -1, 0);
+    battle.RebuildOrderBox(none, 1);
+    EXPECT_TRUE(none._box.IsEmpty());
 }
 
 // ---- the phase start
