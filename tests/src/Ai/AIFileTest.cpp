@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,6 +128,31 @@ TEST_F(AIFile, CursorPastTheListIsNoOrder)
     EXPECT_EQ(again.CurrentOrder(), nullptr);
     EXPECT_TRUE(again.CurrentHex().IsNone());
     EXPECT_EQ(again.CurrentScanOrder(), 0);
+}
+
+// One line per traced order in the computer opponent's log, only at a log level above 0.
+TEST_F(AIFile, TraceWritesOneLineToTheAiLog)
+{
+    CompoundItem brigade(0, ItemBrigade, nullptr, false);
+    brigade._name = String("Iron Brigade");
+    Order order(&brigade, OrderAttack, 3, 4, 3, 3, 4, 4, Counter(), -1, -1, OrderWeak);
+    order._mode = OrderModeScript;
+    order._sequence = 2;
+    Objective &objective = _engine._objectives[3][4];
+    objective._owner = 1;
+    objective._value = {7, 0};
+    _engine.GetDate()._hour = 9;
+    _engine.GetDate()._minute = 5;
+    _engine.Trace("Prime", order);
+    const int level = _ai_loglevel;
+    _ai_loglevel = 1;
+    _engine.Trace("SCR 1", order);
+    _ai_loglevel = level;
+    std::ifstream log(_home / "Logs" / "ai.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(), "09:05 SCR 1: U Brigade  (Iron Brigade        ): A  (S-) -01/-01 -> "
+                          "003/004 O(0007) SCR (002)\n");
 }
 
 } // namespace
