@@ -389,6 +389,39 @@ TEST(AIBoxes, RebuildTakesTheFormationsUnitsAndItsCommander)
     EXPECT_TRUE(none._box.IsEmpty());
 }
 
+TEST(AIBoxes, ArrivalsExtendTheirOrdersBoxAtTheEntryHex)
+{
+    AiBattle battle(6, 6);
+    CompoundItem *brigade = battle.NewFormation(0);
+    battle.AddOrder(brigade, 0, 1, 1, 1, 1);
+    Reinforce group;
+    group._hex = HexCoord(4, 5);
+    group._units.Append(Counter(battle.NewUnit(0, brigade)));
+    battle.Reinforcements(0).Append(group);
+    battle.ExtendOrderBoxesForArrivals();
+    const BoundingBox &box = battle.Orders().Orders(0).Head()->_value._box;
+    EXPECT_EQ(box._x_max, 4);
+    EXPECT_EQ(box._y_max, 5);
+    EXPECT_EQ(box._x_min, 1);
+}
+
+TEST(AIQuestions, DecisionValueMixesCursorAndClock)
+{
+    AiBattle battle(6, 6);
+    CompoundItem *brigade = battle.NewFormation(0);
+    battle.AddOrder(brigade, 0, 2, 2, 3, 3);
+    battle.FirstOrder();
+    ASSERT_EQ(battle.CurrentHex(), HexCoord(2, 3));
+    Date &date = battle.GetDate();
+    date._year = 1863;
+    date._month = 5;
+    date._day = 14;
+    date._hour = 7;
+    date._minute = 0;
+    // 2 ^ 3 ^ 1863 ^ 5 ^ 14 ^ 7 ^ 0, worked bit by bit.
+    EXPECT_EQ(battle.DecisionValue(), 1866);
+}
+
 // ---- the phase start
 
 class AINewPhase : public ::testing::Test
