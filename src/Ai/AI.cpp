@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char *MainAiFile = "Data/main.ai";
 // Direction bits 1 ("Up") doubling to 32 ("Up-Left").
 constexpr int FirstDirection = 1;
 constexpr int LastDirection = 32;
@@ -33,7 +32,7 @@ AI::AI()
     , _scan_order(1)
 {
     XC_TRACE(TraceMain);
-    _aidata.Load(MainAiFile);
+    // The tuning values read "Data/main.ai" as they are built.
     AllocateDistances();
 }
 
