@@ -111,3 +111,246 @@ bool AIFire::BestTarget(HexCoord &target, const Counter &firer, int range) const
                   target._x, target._y);
     return !target.IsNone();
 }
+
+int AIFire::TargetValue(const Counter &firer, HexCoord target, int range) const
+{
+    if (!IsOnMap(target._x, target._y) || firer._item == nullptr) return 0;
+    if (HexSide(target._x, target._y) != OtherSide(firer._item->_side)) return 0;
+    const int threshold = AIFireThreshold(firer);
+    int best = 0;
+    for (const HexStack::Node *n = _units[target._x][target._y].Head(); n != nullptr;
+         n = n->_next) {
+        const Counter &c = n->_value;
+        if (c._item == nullptr || c.IsLeader() || c.IsUncrewed()) continue;
+        if (c._item->Type() == ItemGunboat && !firer._item->HasGuns()) continue;
+        int value = _pdata.FireCasualties(
+            FireValueAgainst(firer, c, _current_hex, range, target), true);
+        if (c._item->Type() == ItemSupply) value /= 4;
+        if (value >= threshold) best = std::max(best, value);
+    }
+    return best;
+}
+
+void AIFire::ReportFiringUnit(const Counter &firer, HexCoord hex)
+{
+    _firing_hex = hex;
+    _firer_direction = firer._position;
+    _fire_report = String("Firing unit") + AtHexText(hex) + String("\n");
+    if (!HasFogOfWar(CurrentSide())) _fire_report += String("    ") + firer.Name() + String("\n");
+}
+
+void AIFire::ChooseTargetUnit(const Counter &firer, HexCoord from, HexCoord target)
+{
+    _target_hex = target;
+    _target_unit_index = 0;
+    int best = AIFireThreshold(firer);
+    RandomChooser chooser(DecisionValue() ^ _firer_index);
+    const int range = HexDistance(from, target);
+    int index = 0;
+    const Counter *chosen = nullptr;
+    for (const HexStack::Node *n = _units[target._x][target._y].Head(); n != nullptr;
+         n = n->_next) {
+        const Counter &c = n->_value;
+        if (c._item == nullptr || c.IsLeader()) continue;
+        ++index;
+        if (c.IsUncrewed()) continue;
+        int value = _pdata.FireCasualties(FireValueAgainst(firer, c, from, range, target), true);
+        if (c._item->Type() == ItemSupply) value /= 4;
+        const bool take = value > best || (value == best && chosen != nullptr && chooser.Offer());
+        if (value > best) chooser.TakeBetter();
+        if (take) {
+            best = value;
+            chosen = &c;
+            _target_unit_index = index;
+            _target_direction = c._position;
+        }
+    }
+    _fire_report += String("Target unit") + AtHexText(target) + String("\n");
+    if (chosen != nullptr) _fire_report += String("    ") + chosen->Name();
+}
+
+bool AIFire::FireTest(HexCoord to)
+{
+    const int units[] = {_firer_index};
+    if (CheckFireCommand(_current_hex, to, units, 1, false, false)) return true;
+    _blocked_at = HexCoord();
+    return false;
+}
+
+bool AIFire::TryBestTarget(const Counter &firer)
+{
+    HexCoord t;
+    if (!BestTarget(t, firer, 1) && FireRange(firer, false) > 1) (void)BestTarget(t, firer, 2);
+    if (t.IsNone() || TargetValue(firer, t, HexDistance(_current_hex, t)) == 0) return false;
+    if (!FireTest(t)) return false;
+    ReportFiringUnit(firer, _current_hex);
+    ChooseTargetUnit(firer, _current_hex, t);
+    return true;
+}
+
+bool AIFire::TryAdjacentFire(const Counter &firer)
+{
+    for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+        if (d != firer._facing && !d.IsAdjacent(firer._facing)) continue;
+        HexCoord n;
+        if (!NeighbourHex(d, _current_hex._x, _current_hex._y, Width(), Height(), n)) continue;
+        if (TargetValue(firer, n, 1) <= 0 || !FireTest(n)) continue;
+        ReportFiringUnit(firer, _current_hex);
+        ChooseTargetUnit(firer, _current_hex, n);
+        return true;
+    }
+    return false;
+}
+
+bool AIFire::FireArea(const Counter &firer, HexCoord hex, int range)
+{
+    int x_min = hex._x - range;
+    int x_max = hex._x + range;
+    int y_min = hex._y - range;
+    int y_max = hex._y + range;
+    const bool gunboat = firer._item != nullptr && firer._item->Type() == ItemGunboat;
+    if (hex._x == _current_hex._x && hex._y == _current_hex._y && !gunboat) {
+        switch (firer._facing.Value()) {
+        case DirectionUp: y_max = hex._y; break;
+        case DirectionDown: y_min = hex._y; break;
+        case DirectionUpRight:
+        case DirectionDownRight: x_min = hex._x; break;
+        case DirectionDownLeft:
+        case DirectionUpLeft: x_max = hex._x; break;
+        default: return false;
+        }
+    }
+    x_min = std::max(0, x_min);
+    y_min = std::max(0, y_min);
+    x_max = std::min(Width() - 1, x_max);
+    y_max = std::min(Height() - 1, y_max);
+    HexCoord winner;
+    int best = 0;
+    for (int x = x_min; x <= x_max; ++x) {
+        for (int y = y_min; y <= y_max; ++y) {
+            const int distance = HexDistance(_current_hex._x, _current_hex._y, x, y);
+            if (distance > range) continue;
+            const int value = TargetValue(firer, HexCoord(x, y), distance);
+            if (value <= best || !FireTest(HexCoord(x, y))) continue;
+            best = value;
+            winner = HexCoord(x, y);
+        }
+    }
+    if (winner.IsNone()) return false;
+    ReportFiringUnit(firer, _current_hex);
+    ChooseTargetUnit(firer, _current_hex, winner);
+    return true;
+}
+
+bool AIFire::TryDirectFire(const Counter &firer, HexCoord hex)
+{
+    if (!IsFireCapable(firer)) return false;
+    if (TryBestTarget(firer) || TryAdjacentFire(firer)) return true;
+    return FireArea(firer, hex, FireRange(firer, true));
+}
+
+bool AIFire::TryAreaFire(const Counter &firer)
+{
+    if (!IsFireCapable(firer) || IsNight()) return false;
+    return FireArea(firer, _current_hex, FireRange(firer, false));
+}
+
+bool AIFire::TryFire(const Counter &firer, HexCoord objective)
+{
+    if (!objective.IsNone()) return TryDirectFire(firer, objective) || TryAreaFire(firer);
+    if (firer.Has(CounterFiredOn) || CurrentPhase() == MovementPhase) return TryAreaFire(firer);
+    return TryDirectFire(firer, _current_hex) || TryAreaFire(firer);
+}
+
+bool AIFire::DirectFireStep(const Item *formation, HexCoord objective)
+{
+    const HexCoord at = _current_hex;
+    if (!IsOnMap(at._x, at._y) || HexSide(at._x, at._y) != CurrentSide()) return false;
+    _firer_index = 0;
+    for (const HexStack::Node *n = _units[at._x][at._y].Head(); n != nullptr; n = n->_next) {
+        ++_firer_index;
+        const Counter &c = n->_value;
+        if (c._item == nullptr) continue;
+        const bool member = c.Formation() == formation || c._item == formation;
+        if (member && IsFireCapable(c) && TryFire(c, objective)) return true;
+    }
+    return false;
+}
+
+bool AIFire::OtherFireStep(const Item *formation, HexCoord objective, bool artillery_only)
+{
+    const HexCoord at = _current_hex;
+    if (!IsOnMap(at._x, at._y) || HexSide(at._x, at._y) != CurrentSide()) return false;
+    _firer_index = 0;
+    for (const HexStack::Node *n = _units[at._x][at._y].Head(); n != nullptr; n = n->_next) {
+        ++_firer_index;
+        const Counter &c = n->_value;
+        if (c._item == nullptr) continue;
+        if (c.Formation() != formation && c._item != formation) continue;
+        if (artillery_only) {
+            Order order;
+            if (!c._item->HasGuns() || (FindUnitOrder(c, order) && order._sequence != 0)) continue;
+        }
+        // Units that can melee from here are kept for the melee.
+        if (TryMeleeFromHex(at, formation)) {
+            ClearMelee();
+            return false;
+        }
+        if (IsFireCapable(c) && TryFire(c, objective)) return true;
+    }
+    return false;
+}
+
+String AIFire::FireAI(String &report, HexCoord &from, HexCoord &to, int &firer_index,
+                      bool artillery_only)
+{
+    const bool direct = CurrentPhase() == MovementPhase || CurrentPhase() == DefensiveFirePhase;
+    while (_current_order != nullptr) {
+        const Order &order = _current_order->_value;
+        while (!_current_hex.IsNone()) {
+            const bool found = direct ? DirectFireStep(order._formation, order._objective)
+                                      : OtherFireStep(order._formation, order._objective,
+                                                      artillery_only);
+            if (found) {
+                from = _firing_hex;
+                to = _target_hex;
+                firer_index = _firer_index;
+                _fire_from_direction = _firer_direction;
+                _fire_from = _firing_hex;
+                _fire_to_direction = _target_direction;
+                _fire_to = _target_hex;
+                report = _fire_report;
+                return _fire_report;
+            }
+            NextHex();
+        }
+        NextOrder();
+    }
+    FirstOrder();
+    report = String();
+    return String();
+}
+
+String AIFire::FireOk(String &text, HexCoord &from, HexCoord &to, String &detail)
+{
+    from = _firing_hex;
+    to = _target_hex;
+    if (!IsOnMap(from._x, from._y) || !IsOnMap(to._x, to._y)) {
+        text = String();
+        return text;
+    }
+    std::vector<int> units;
+    int position = 0;
+    for (const HexStack::Node *n = _units[from._x][from._y].Head(); n != nullptr; n = n->_next) {
+        ++position;
+        if (position == _firer_index ||
+            (_target_unit_index != 0 && CanFireAt(n->_value, from, to, false, false)))
+            units.push_back(position);
+    }
+    const int count = static_cast<int>(units.size());
+    if (_target_unit_index != 0)
+        text = Fire(from, to, units.data(), count, _target_unit_index, detail);
+    else
+        text = IndirectFireAtHex(from, to, &_firer_index, 1, detail);
+    return text;
+}

@@ -120,3 +120,154 @@ TEST_F(AIFireWorld, PriorityTable)
 }
 
 } // namespace
+
+namespace {
+
+class AIFireWalk : public AIFireWorld
+{
+protected:
+    void AddOrder()
+    {
+        Order order(Find("1.2.2"), OrderDefend, -1, -1, 2, 4, 3, 5, Counter(), -1, -1, 0);
+        ASSERT_TRUE(_engine.Orders().AppendOrder(order, 0));
+        _engine.FirstOrder();
+    }
+};
+
+TEST_F(AIFireWalk, ExhaustionGivesAnEmptyTextAndTheCursorBackOnTheFirstHex)
+{
+    AddOrder();
+    const HexCoord first = _engine.CurrentHex();
+    ASSERT_FALSE(first.IsNone());
+    _engine.NextHex();
+    String report("old");
+    HexCoord from;
+    HexCoord to;
+    int index = -1;
+    EXPECT_TRUE(std::string(_engine.FireAI(report, from, to, index, false).Text()).empty());
+    EXPECT_TRUE(std::string(report.Text()).empty());
+    ASSERT_NE(_engine.CurrentOrder(), nullptr);
+    EXPECT_EQ(_engine.CurrentOrder(), _engine.Orders().Orders(0).Head());
+    EXPECT_EQ(_engine.CurrentHex()._x, first._x);
+    EXPECT_EQ(_engine.CurrentHex()._y, first._y);
+    EXPECT_TRUE(from.IsNone());
+    EXPECT_TRUE(to.IsNone());
+}
+
+// In the offensive fire phase a hex whose units can melee keeps them for the melee.
+TEST_F(AIFireWalk, UnitsAbleToMeleeDoNotFire)
+{
+    Pdata &p = _engine._pdata;
+    p._max_stacking = 3000;
+    p._max_counters = 6;
+    p._strength_point = 100;
+    p._allowance = {6, 12, 8, 10};
+    for (int c = 0; c < MoverClassCount; ++c) {
+        p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
+        p._hexside_cost[static_cast<size_t>(c)] = {1, 1, 1, 1, 2, 3, 1, 2, 4, 4};
+    }
+    _engine._artillery_ammo = {100, 100};
+    AddOrder();
+    _engine.SetCursor(From);
+    const HexCoord up = Toward(DirectionUp);
+    Place("2.3", up._x, up._y, DirectionDown);
+    ASSERT_TRUE(_engine.TryMeleeFromHex(From, Find("1.2.2")));
+    _engine.ClearMelee();
+    String report;
+    HexCoord from;
+    HexCoord to;
+    int index = 0;
+    EXPECT_TRUE(std::string(_engine.FireAI(report, from, to, index, false).Text()).empty());
+    EXPECT_TRUE(_engine._defending_hex.IsNone());
+    EXPECT_FALSE(At(From._x, From._y, 0).Has(CounterAttacking));
+}
+
+// Under fog of war the report names the hexes and the target unit but not the firer.
+TEST_F(AIFireWorld, FogHidesOnlyTheFirersName)
+{
+    const HexCoord up = Toward(DirectionUp);
+    Place("2.3", up._x, up._y, DirectionDown);
+    const Counter &firer = At(From._x, From._y, 0);
+    for (const bool fog : {false, true}) {
+        _engine.SetAIFog(0, fog);
+        _engine.ReportFiringUnit(firer, From);
+        String expected = String("Firing unit") + AtHexText(From) + String("\n");
+        if (!fog) expected += String("    ") + firer.Name() + String("\n");
+        EXPECT_EQ(std::string(_engine.FireReport().Text()), std::string(expected.Text())) << fog;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Casualties of exactly the firer's threshold select the hex but no unit in it; one more selects
+// the unit.
+TEST_F(AIFireWorld, ValueAtTheThresholdChoosesTheHexWithoutAUnit)
+{
+    const HexCoord up = Toward(DirectionUp);
+    Place("2.3", up._x, up._y, DirectionDown);
+    const Counter &firer = At(From._x, From._y, 0);
+    ASSERT_EQ(_engine.AIFireThreshold(firer), 1);
+    const int base = _engine.FireValueAgainst(firer, At(up._x, up._y, 0), From, 1, up);
+    ASSERT_GT(base, 0);
+    struct Case
+    {
+        double per_base; // casualties per fire point, per mille
+        int value;
+        int unit;
+    };
+    const Case cases[] = {{1000.0, 1, 0}, {2000.0, 2, 1}};
+    for (const Case &c : cases) {
+        _engine._pdata._fire_low = _engine._pdata._fire_high = c.per_base / base;
+        EXPECT_EQ(_engine.TargetValue(firer, up, 1), c.value);
+        _engine.ReportFiringUnit(firer, From);
+        _engine.ChooseTargetUnit(firer, From, up);
+        EXPECT_EQ(_engine.TargetUnitIndex(), c.unit);
+        String expected = String("Firing unit") + AtHexText(From) + String("\n    ") +
+                          firer.Name() + String("\nTarget unit") + AtHexText(up) + String("\n");
+        if (c.unit != 0) expected += String("    ") + At(up._x, up._y, 0).Name();
+        EXPECT_EQ(std::string(_engine.FireReport().Text()), std::string(expected.Text()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A shot chosen at the threshold has no target unit: it is carried out as fire at the hex.
+TEST_F(AIFireWalk, ShotWithoutATargetUnitIsFiredAtTheHex)
+{
+    _engine._pdata._max_stacking = 3000;
+    _engine._pdata._max_counters = 6;
+    AddOrder();
+    _engine.SetCursor(From);
+    const HexCoord up = Toward(DirectionUp);
+    Place("2.3", up._x, up._y, DirectionDown);
+    // A defending brigade beside friends does not melee infantry from a single hex.
+    const HexCoord beside = Toward(DirectionDown);
+    Place("1.2.3.2", beside._x, beside._y, DirectionUp);
+    const Counter &firer = At(From._x, From._y, 0);
+    const int base = _engine.FireValueAgainst(firer, At(up._x, up._y, 0), From, 1, up);
+    ASSERT_GT(base, 0);
+    _engine._pdata._fire_low = _engine._pdata._fire_high = 1000.0 / base;
+    String report;
+    HexCoord from;
+    HexCoord to;
+    int index = 0;
+    ASSERT_FALSE(std::string(_engine.FireAI(report, from, to, index, false).Text()).empty());
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(from._x, From._x);
+    EXPECT_EQ(to._x, up._x);
+    EXPECT_EQ(to._y, up._y);
+    EXPECT_EQ(_engine.TargetUnitIndex(), 0);
+    String text;
+    String detail;
+    HexCoord fired_from;
+    HexCoord fired_to;
+    EXPECT_FALSE(std::string(_engine.FireOk(text, fired_from, fired_to, detail).Text()).empty());
+    EXPECT_EQ(fired_to._x, up._x);
+    EXPECT_EQ(fired_to._y, up._y);
+}
+
+} // namespace
