@@ -273,6 +273,7 @@ bool AIFire::DirectFireStep(const Item *formation, HexCoord objective)
         if (c._item == nullptr) continue;
         const bool member = c.Formation() == formation || c._item == formation;
         if (member && IsFireCapable(c) && TryFire(c, objective)) return true;
+        if (IsIndirectFireWeapon(*c._item) && TryIndirectFire(c, at)) return true;
     }
     return false;
 }
@@ -352,5 +353,72 @@ String AIFire::FireOk(String &text, HexCoord &from, HexCoord &to, String &detail
         text = Fire(from, to, units.data(), count, _target_unit_index, detail);
     else
         text = IndirectFireAtHex(from, to, &_firer_index, 1, detail);
+    return text;
+}
+
+bool AIFire::TryIndirectFire(const Counter &firer, HexCoord hex)
+{
+    const int side = CurrentSide();
+    if (CurrentPhase() == DefensiveFirePhase && SideAIMode(side) == ModeManual) return false;
+    if (firer._item == nullptr || firer.Has(CounterFired | CounterLowAmmo | CounterOutOfAmmo))
+        return false;
+    const int percent = IsNight() ? _aidata._indirect_fire_night : _aidata._indirect_fire_day;
+    if (RandomFraction() >= percent / 100.0L) return false;
+    ReportFiringUnit(firer, hex);
+    _target_hex = HexCoord();
+    _target_unit_index = 0;
+    _target_direction = DirectionNone;
+    const int range = WeaponMaxRange(firer._item->WeaponCode());
+    const int enemy = OtherSide(side);
+    RandomChooser chooser(DecisionValue() ^ _firer_index);
+    HexCoord chosen;
+    for (int x = std::max(0, hex._x - range); x <= std::min(Width() - 1, hex._x + range); ++x) {
+        for (int y = std::max(0, hex._y - range); y <= std::min(Height() - 1, hex._y + range);
+             ++y) {
+            if (HexDistance(hex._x, hex._y, x, y) > range || HexSide(x, y) != enemy) continue;
+            if (!CanFireAt(firer, hex, HexCoord(x, y), true, false)) continue;
+            if (chooser.Offer()) chosen = HexCoord(x, y);
+        }
+    }
+    if (chosen.IsNone()) return false;
+    ScatterHex(chosen);
+    _target_hex = chosen;
+    _fire_report += String("firing indirect fire") + AtHexText(chosen);
+    return true;
+}
+
+String AIFire::AutoFire(String &text, HexCoord &from, int &firer_index, int x, int y)
+{
+    text = String();
+    const int side = CurrentSide();
+    const HexCoord target(x, y);
+    RandomChooser chooser(DecisionValue() ^ firer_index);
+    int nearest = INT_MAX;
+    const Counter *chosen = nullptr;
+    for (int cx = 0; cx < Width(); ++cx) {
+        for (int cy = 0; cy < Height(); ++cy) {
+            if (HexSide(cx, cy) != side) continue;
+            int position = 0;
+            for (const HexStack::Node *n = _units[cx][cy].Head(); n != nullptr; n = n->_next) {
+                ++position;
+                const Counter &c = n->_value;
+                if (c._item == nullptr || c.Has(CounterFired)) continue;
+                const int units[] = {position};
+                if (!CheckFireCommand(HexCoord(cx, cy), target, units, 1, false, false)) continue;
+                const int distance = HexDistance(cx, cy, x, y);
+                const bool take = distance < nearest || (distance == nearest && chooser.Offer());
+                if (distance < nearest) chooser.TakeBetter();
+                if (!take) continue;
+                nearest = distance;
+                chosen = &c;
+                from = HexCoord(cx, cy);
+                firer_index = position;
+            }
+        }
+    }
+    _blocked_at = HexCoord();
+    if (chosen == nullptr) return text;
+    text = String("Auto-fire from ") + (HasFogOfWar(side) ? String() : chosen->Name()) +
+           AtHexText(from) + String("\n");
     return text;
 }

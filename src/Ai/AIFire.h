@@ -36,6 +36,10 @@ public:
     // Carries out the chosen shot.
     String FireOk(String &text, HexCoord &from, HexCoord &to, String &detail);
 
+    // The nearest unit of the side to move able to fire at the target; "" when none.
+    String AutoFire(String &text, HexCoord &from, int &firer_index, int x, int y);
+
+    [[nodiscard]] bool TryIndirectFire(const Counter &firer, HexCoord hex);
     [[nodiscard]] bool TryFire(const Counter &firer, HexCoord objective);
     [[nodiscard]] bool TryDirectFire(const Counter &firer, HexCoord hex);
     [[nodiscard]] bool TryAreaFire(const Counter &firer);

@@ -271,3 +271,33 @@ TEST_F(AIFireWalk, ShotWithoutATargetUnitIsFiredAtTheHex)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AIFireWalk, AutoFireFindsTheNearestUnitOrNothing)
+{
+    _engine._pdata._max_stacking = 3000;
+    _engine._pdata._max_counters = 6;
+    const HexCoord up = Toward(DirectionUp);
+    String text("old");
+    HexCoord from;
+    int index = 0;
+    // No enemy there: nobody fires, the hexes stay unset.
+    EXPECT_TRUE(std::string(_engine.AutoFire(text, from, index, up._x, up._y).Text()).empty());
+    EXPECT_TRUE(from.IsNone());
+    Place("2.3", up._x, up._y, DirectionDown);
+    const String expected = String("Auto-fire from ") + At(From._x, From._y, 0).Name() +
+                            AtHexText(From) + String("\n");
+    EXPECT_EQ(std::string(_engine.AutoFire(text, from, index, up._x, up._y).Text()),
+              std::string(expected.Text()));
+    EXPECT_EQ(from._x, From._x);
+    EXPECT_EQ(from._y, From._y);
+    EXPECT_EQ(index, 1);
+    // A unit that has fired is no candidate.
+    At(From._x, From._y, 0).SetFlags(CounterFired);
+    from = HexCoord();
+    EXPECT_TRUE(std::string(_engine.AutoFire(text, from, index, up._x, up._y).Text()).empty());
+    EXPECT_TRUE(from.IsNone());
+}
+
+} // namespace
