@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace peer
-{
-namespace
-{
+namespace peer {
+namespace {
 
 // Builds one frame: the length prefix is filled in when the body is complete.
 class Writer
@@ -28,7 +26,8 @@ public:
         U16(static_cast<uint16_t>(value >> 16));
         U16(static_cast<uint16_t>(value));
     }
-    template <size_t N> void Bytes(const std::array<uint8_t, N> &value)
+    template <size_t N>
+    void Bytes(const std::array<uint8_t, N> &value)
     {
         _bytes.insert(_bytes.end(), value.begin(), value.end());
     }
@@ -62,19 +61,16 @@ public:
     Reader(const std::vector<uint8_t> &body, std::string &error)
         : _body(body)
         , _error(error)
-    {
-    }
+    {}
     bool Ok() const { return _ok; }
     uint8_t U8(const char *what)
     {
-        if (!Need(1, what))
-            return 0;
+        if (!Need(1, what)) return 0;
         return _body[_pos++];
     }
     uint16_t U16(const char *what)
     {
-        if (!Need(2, what))
-            return 0;
+        if (!Need(2, what)) return 0;
         const auto value = static_cast<uint16_t>((_body[_pos] << 8) | _body[_pos + 1]);
         _pos += 2;
         return value;
@@ -85,68 +81,56 @@ public:
         const uint32_t low = U16(what);
         return (high << 16) | low;
     }
-    template <size_t N> void Bytes(std::array<uint8_t, N> &value, const char *what)
+    template <size_t N>
+    void Bytes(std::array<uint8_t, N> &value, const char *what)
     {
-        if (!Need(N, what))
-            return;
+        if (!Need(N, what)) return;
         std::copy_n(_body.begin() + static_cast<std::ptrdiff_t>(_pos), N, value.begin());
         _pos += N;
     }
     std::string Text(size_t max_length, const char *what)
     {
         const size_t length = U16(what);
-        if (!_ok)
-            return {};
-        if (length > max_length)
-            return Fail(what, " too long"), std::string();
-        if (!Need(length, what))
-            return {};
+        if (!_ok) return {};
+        if (length > max_length) return Fail(what, " too long"), std::string();
+        if (!Need(length, what)) return {};
         std::string text(reinterpret_cast<const char *>(_body.data() + _pos), length);
         _pos += length;
-        if (text.find('\0') != std::string::npos)
-            return Fail(what, " holds a NUL"), std::string();
+        if (text.find('\0') != std::string::npos) return Fail(what, " holds a NUL"), std::string();
         return text;
     }
     std::vector<uint8_t> Blob(size_t max_size, const char *what)
     {
         const size_t size = U16(what);
-        if (!_ok)
-            return {};
-        if (size > max_size)
-            return Fail(what, " too long"), std::vector<uint8_t>();
-        if (!Need(size, what))
-            return {};
+        if (!_ok) return {};
+        if (size > max_size) return Fail(what, " too long"), std::vector<uint8_t>();
+        if (!Need(size, what)) return {};
         const auto begin = _body.begin() + static_cast<std::ptrdiff_t>(_pos);
         _pos += size;
         return {begin, begin + static_cast<std::ptrdiff_t>(size)};
     }
     bool Check(bool condition, const char *what)
     {
-        if (_ok && !condition)
-            Fail(what, "");
+        if (_ok && !condition) Fail(what, "");
         return _ok;
     }
     // The body must be used up exactly.
     bool End()
     {
-        if (_ok && _pos != _body.size())
-            Fail("frame", " has bytes left over");
+        if (_ok && _pos != _body.size()) Fail("frame", " has bytes left over");
         return _ok;
     }
 
 private:
     bool Need(size_t count, const char *what)
     {
-        if (!_ok)
-            return false;
-        if (_body.size() - _pos < count)
-            Fail(what, " cut short");
+        if (!_ok) return false;
+        if (_body.size() - _pos < count) Fail(what, " cut short");
         return _ok;
     }
     void Fail(const char *what, const char *how)
     {
-        if (!_ok)
-            return;
+        if (!_ok) return;
         _ok = false;
         _error = std::string(what) + how;
     }
@@ -208,8 +192,7 @@ std::vector<uint8_t> EncodeHello(const Hello &hello)
 
 bool DecodeHello(const std::vector<uint8_t> &body, Hello &hello, std::string &error)
 {
-    if (!StartBody(body, FrameKind::Hello, error))
-        return false;
+    if (!StartBody(body, FrameKind::Hello, error)) return false;
     Reader in(body, error);
     Hello read;
     in.Bytes(read._app_id, "application id");
@@ -227,8 +210,7 @@ bool DecodeHello(const std::vector<uint8_t> &body, Hello &hello, std::string &er
     read._name = in.Text(MaxNameLength, "name");
     in.Check(IsCleanName(read._name), "name with control characters");
     read._user_data = in.Blob(MaxUserDataSize, "user data");
-    if (!in.End())
-        return false;
+    if (!in.End()) return false;
     hello = std::move(read);
     return true;
 }
@@ -245,8 +227,7 @@ std::vector<uint8_t> EncodeEnumReply(const EnumReply &reply)
 
 bool DecodeEnumReply(const std::vector<uint8_t> &body, EnumReply &reply, std::string &error)
 {
-    if (!StartBody(body, FrameKind::EnumReply, error))
-        return false;
+    if (!StartBody(body, FrameKind::EnumReply, error)) return false;
     Reader in(body, error);
     EnumReply read;
     in.Bytes(read._app_id, "application id");
@@ -254,8 +235,7 @@ bool DecodeEnumReply(const std::vector<uint8_t> &body, EnumReply &reply, std::st
     in.Bytes(read._instance, "session instance");
     read._session_name = in.Text(MaxNameLength, "session name");
     in.Check(IsCleanName(read._session_name), "session name with control characters");
-    if (!in.End())
-        return false;
+    if (!in.End()) return false;
     reply = std::move(read);
     return true;
 }
@@ -275,16 +255,14 @@ std::vector<uint8_t> EncodeWelcome(const Welcome &welcome)
 
 bool DecodeWelcome(const std::vector<uint8_t> &body, Welcome &welcome, std::string &error)
 {
-    if (!StartBody(body, FrameKind::Welcome, error))
-        return false;
+    if (!StartBody(body, FrameKind::Welcome, error)) return false;
     Reader in(body, error);
     Welcome read;
     in.Bytes(read._instance, "session instance");
     read._your_id = in.U32("your id");
     read._host_id = in.U32("host id");
     in.Bytes(read._your_token, "your token");
-    in.Check(read._your_id != 0 && read._host_id != 0 && read._your_id != read._host_id,
-             "bad ids");
+    in.Check(read._your_id != 0 && read._host_id != 0 && read._your_id != read._host_id, "bad ids");
     const size_t count = in.U16("member count");
     // The joiner makes the session one larger.
     in.Check(count >= 1 && count < MaxPlayers, "member count out of range");
@@ -301,30 +279,42 @@ bool DecodeWelcome(const std::vector<uint8_t> &body, Welcome &welcome, std::stri
         read._members.push_back(std::move(member));
     }
     in.Check(host_listed, "host not among the members");
-    if (!in.End())
-        return false;
+    if (!in.End()) return false;
     welcome = std::move(read);
     return true;
 }
 
-std::vector<uint8_t> EncodeAccept(uint32_t id)
+namespace {
+
+// Frames that carry one player id and nothing else.
+std::vector<uint8_t> EncodeId(FrameKind kind, uint32_t id)
 {
-    Writer out(FrameKind::Accept);
+    Writer out(kind);
     out.U32(id);
     return out.Finish();
 }
 
-bool DecodeAccept(const std::vector<uint8_t> &body, uint32_t &id, std::string &error)
+bool DecodeId(const std::vector<uint8_t> &body, FrameKind kind, uint32_t &id, std::string &error)
 {
-    if (!StartBody(body, FrameKind::Accept, error))
-        return false;
+    if (!StartBody(body, kind, error)) return false;
     Reader in(body, error);
     const uint32_t read = in.U32("id");
     in.Check(read != 0, "id is 0");
-    if (!in.End())
-        return false;
+    if (!in.End()) return false;
     id = read;
     return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeAccept(uint32_t id)
+{
+    return EncodeId(FrameKind::Accept, id);
+}
+
+bool DecodeAccept(const std::vector<uint8_t> &body, uint32_t &id, std::string &error)
+{
+    return DecodeId(body, FrameKind::Accept, id, error);
 }
 
 std::vector<uint8_t> EncodeAnnounce(const Member &member)
@@ -336,41 +326,28 @@ std::vector<uint8_t> EncodeAnnounce(const Member &member)
 
 bool DecodeAnnounce(const std::vector<uint8_t> &body, Member &member, std::string &error)
 {
-    if (!StartBody(body, FrameKind::Announce, error))
-        return false;
+    if (!StartBody(body, FrameKind::Announce, error)) return false;
     Reader in(body, error);
     Member read = ReadMember(in);
-    if (!in.End())
-        return false;
+    if (!in.End()) return false;
     member = std::move(read);
     return true;
 }
 
 std::vector<uint8_t> EncodeRemove(uint32_t id)
 {
-    Writer out(FrameKind::Remove);
-    out.U32(id);
-    return out.Finish();
+    return EncodeId(FrameKind::Remove, id);
 }
 
 bool DecodeRemove(const std::vector<uint8_t> &body, uint32_t &id, std::string &error)
 {
-    if (!StartBody(body, FrameKind::Remove, error))
-        return false;
-    Reader in(body, error);
-    const uint32_t read = in.U32("id");
-    in.Check(read != 0, "id is 0");
-    if (!in.End())
-        return false;
-    id = read;
-    return true;
+    return DecodeId(body, FrameKind::Remove, id, error);
 }
 
 std::vector<uint8_t> EncodeText(std::string_view text)
 {
     // Kind byte and NUL come on top of the text.
-    if (text.size() + 2 > MaxFrameSize)
-        return {};
+    if (text.size() + 2 > MaxFrameSize) return {};
     Writer out(FrameKind::Text);
     std::vector<uint8_t> frame = out.Finish();
     frame.insert(frame.end(), text.begin(), text.end());
@@ -383,8 +360,7 @@ std::vector<uint8_t> EncodeText(std::string_view text)
 
 bool DecodeText(const std::vector<uint8_t> &body, std::vector<char> &text, std::string &error)
 {
-    if (!StartBody(body, FrameKind::Text, error))
-        return false;
+    if (!StartBody(body, FrameKind::Text, error)) return false;
     if (body.size() < 2 || body.back() != 0) {
         error = "text without its terminating NUL";
         return false;
@@ -400,13 +376,11 @@ bool DecodeText(const std::vector<uint8_t> &body, std::vector<char> &text, std::
 
 FrameReader::FrameReader(uint32_t max_frame_size)
     : _max_frame_size(max_frame_size)
-{
-}
+{}
 
 void FrameReader::Feed(const uint8_t *data, size_t size)
 {
-    if (_failed || size == 0)
-        return;
+    if (_failed || size == 0) return;
     // Drop what was handed out already before the buffer grows.
     if (_start > 0 && _start == _buffer.size()) {
         _buffer.clear();
@@ -424,8 +398,7 @@ FrameReader::Result FrameReader::Next(std::vector<uint8_t> &body, std::string &e
         error = "stream already refused";
         return Result::Error;
     }
-    if (Buffered() < LengthSize)
-        return Result::NeedMore;
+    if (Buffered() < LengthSize) return Result::NeedMore;
     uint32_t length = 0;
     for (size_t i = 0; i < LengthSize; ++i)
         length = (length << 8) | _buffer[_start + i];
@@ -434,8 +407,7 @@ FrameReader::Result FrameReader::Next(std::vector<uint8_t> &body, std::string &e
         error = length == 0 ? "empty frame" : "frame too large";
         return Result::Error;
     }
-    if (Buffered() - LengthSize < length)
-        return Result::NeedMore;
+    if (Buffered() - LengthSize < length) return Result::NeedMore;
     const auto begin = _buffer.begin() + static_cast<std::ptrdiff_t>(_start + LengthSize);
     body.assign(begin, begin + length);
     _start += LengthSize + length;
@@ -446,8 +418,7 @@ bool IsCleanName(std::string_view name)
 {
     constexpr unsigned char FirstPrintable = 0x20;
     constexpr unsigned char Delete = 0x7F;
-    return name.size() <= MaxNameLength &&
-           std::none_of(name.begin(), name.end(), [](char c) {
+    return name.size() <= MaxNameLength && std::none_of(name.begin(), name.end(), [](char c) {
                const auto byte = static_cast<unsigned char>(c);
                return byte < FirstPrintable || byte == Delete;
            });
@@ -468,23 +439,19 @@ bool ParseHostPort(std::string_view text, std::string &host, uint16_t &port)
     std::string_view port_text;
     if (!text.empty() && text.front() == '[') {
         const size_t close = text.find(']');
-        if (close == std::string_view::npos)
-            return false;
+        if (close == std::string_view::npos) return false;
         name = text.substr(1, close - 1);
         const std::string_view rest = text.substr(close + 1);
         if (!rest.empty()) {
-            if (rest.front() != ':')
-                return false;
+            if (rest.front() != ':') return false;
             port_text = rest.substr(1);
-            if (port_text.empty())
-                return false;
+            if (port_text.empty()) return false;
         }
     } else if (std::count(text.begin(), text.end(), ':') == 1) {
         const size_t colon = text.find(':');
         name = text.substr(0, colon);
         port_text = text.substr(colon + 1);
-        if (port_text.empty())
-            return false;
+        if (port_text.empty()) return false;
     }
     // More than one colon without brackets: a bare IPv6 address on the default port.
     if (name.empty() || name.size() > MaxNameLength ||
@@ -495,14 +462,11 @@ bool ParseHostPort(std::string_view text, std::string &host, uint16_t &port)
     if (!port_text.empty()) {
         value = 0;
         for (const char c : port_text) {
-            if (c < '0' || c > '9')
-                return false;
+            if (c < '0' || c > '9') return false;
             value = value * 10 + static_cast<uint32_t>(c - '0');
-            if (value > HighestPort)
-                return false;
+            if (value > HighestPort) return false;
         }
-        if (value == 0)
-            return false;
+        if (value == 0) return false;
     }
     host.assign(name);
     port = static_cast<uint16_t>(value);
