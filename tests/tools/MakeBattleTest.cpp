@@ -1,0 +1,249 @@
+// The battle generator: a made battle starts as a scenario without an error and holds what the
+// generator says it made; the same seed makes the same files, another seed other files.
+
+#include "common/addons/lib/Logging.h"
+#include "src/Scenario/Scenario.h"
+#include "tools/BattleMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+namespace {
+
+std::string ReadWhole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class MakeBattle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        _previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "make-battle-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        _home = pattern;
+        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
+        fs::create_directories(_home / "Logs");
+        fs::current_path(_home);
+        InitLogPaths(_home.string(), true);
+        SetMessageBoxHook([this](const char *text, const char *, int) {
+            _boxes += text;
+            _boxes += '\n';
+            return IDOK;
+        });
+        _read_error = false;
+    }
+
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        std::filesystem::current_path(_previous);
+        std::filesystem::remove_all(_home);
+    }
+
+    static void WriteWhole(const std::string &path, const std::string &text)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+
+    // Makes the battle into the home folder; answers the scenario text the engine wrote.
+    std::string Make(const battle_maker::Spec &spec, battle_maker::Made &made)
+    {
+        std::string error;
+        battle_maker::Maker maker(spec);
+        EXPECT_TRUE(maker.Make(ReadWhole("Data/harrow.pdt"), made, error)) << error;
+        WriteWhole("Maps/" + spec._name + ".map", made._map);
+        WriteWhole("OOBs/" + spec._name + ".oob", made._oob);
+        WriteWhole("Data/" + spec._name + ".pdt", made._pdt);
+        std::string scenario;
+        EXPECT_TRUE(battle_maker::CanonicalScenario(made._scenario, scenario, error)) << error;
+        WriteWhole("Scenarios/" + spec._name + ".scn", scenario);
+        return scenario;
+    }
+
+    static battle_maker::Spec Small(unsigned seed)
+    {
+        battle_maker::Spec spec;
+        spec._name = "small";
+        spec._width = 40;
+        spec._height = 36;
+        spec._counters_per_side = 45;
+        spec._seed = seed;
+        spec._last_turn = 6;
+        return spec;
+    }
+
+    std::filesystem::path _previous;
+    std::filesystem::path _home;
+    std::string _boxes;
+};
+
+} // namespace
+
+TEST_F(MakeBattle, StartsAsAScenarioWithWhatWasMade)
+{
+    battle_maker::Made made;
+    const std::string text = Make(Small(7), made);
+    ASSERT_FALSE(text.empty());
+    // Counters of each side, about as many as asked for, and both sides have an arrival.
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_GE(made._on_map[side] + made._arriving[side], 45);
+        EXPECT_LE(made._on_map[side] + made._arriving[side], 45 + 8);
+        EXPECT_GT(made._arriving[side], 1);
+    }
+    EXPECT_GE(made._towns, 4);
+    EXPECT_GE(made._bridges, 1);
+
+    auto engine = std::make_unique<Scenario>();
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    ASSERT_TRUE(engine->New("small.scn", report, arrivals, releases, hexes)) << _boxes;
+    EXPECT_EQ(_boxes, "");
+    EXPECT_FALSE(_read_error);
+    EXPECT_EQ(engine->Width(), 40);
+    EXPECT_EQ(engine->Height(), 36);
+    EXPECT_EQ(engine->LastTurn(), 6);
+
+    std::array<int, 2> on_map{};
+    int objectives = 0;
+    int bridges = 0;
+    for (int x = 0; x < engine->Width(); ++x) {
+        for (int y = 0; y < engine->Height(); ++y) {
+            for (const auto *node = engine->_units[x][y].Head(); node != nullptr;
+                 node = node->_next) {
+                ASSERT_NE(node->_value._item, nullptr);
+                const int side = node->_value._item->_side;
+                ASSERT_TRUE(side == 0 || side == 1);
+                ++on_map[static_cast<size_t>(side)];
+                EXPECT_NE(engine->Terrain(x, y), TerrainBlocked);
+                EXPECT_NE(engine->Terrain(x, y), TerrainWater);
+            }
+            if (engine->_objectives[x][y]._owner != -1) {
+                ++objectives;
+                EXPECT_EQ(engine->Terrain(x, y), TerrainTown);
+            }
+            if (engine->HasBridge(x, y)) {
+                ++bridges;
+                EXPECT_EQ(engine->Terrain(x, y), TerrainWater);
+            }
+        }
+    }
+    EXPECT_EQ(on_map[0], made._on_map[0]);
+    EXPECT_EQ(on_map[1], made._on_map[1]);
+    EXPECT_EQ(objectives, made._towns);
+    EXPECT_EQ(bridges, made._bridges);
+    // The arrivals wait, one group per side, for the third turn.
+    std::array<int, 2> arriving{};
+    for (const auto *entry = engine->_scheduled.Head(); entry != nullptr; entry = entry->_next) {
+        const int side = entry->_value.Side();
+        ASSERT_TRUE(side == 0 || side == 1);
+        arriving[static_cast<size_t>(side)] += entry->_value._units.Count();
+    }
+    EXPECT_EQ(arriving[0], made._arriving[0]);
+    EXPECT_EQ(arriving[1], made._arriving[1]);
+    // The script gives every corps an order: the first side's attack, the second's defend.
+    ASSERT_EQ(engine->_script_count, 1);
+    int attacks = 0;
+    int defends = 0;
+    for (const auto *entry = engine->_scripts[0]._entries.Head(); entry != nullptr; entry = entry->_next) {
+        ASSERT_NE(entry->_value._script._item, nullptr);
+        EXPECT_EQ(entry->_value._script._item->Type(), ItemCorps);
+        (entry->_value._script._item->_side == 0 ? attacks : defends) += 1;
+    }
+    EXPECT_GT(attacks, 0);
+    EXPECT_GT(defends, 0);
+}
+
+TEST_F(MakeBattle, ScenarioReadsBackToTheSameText)
+{
+    battle_maker::Made made;
+    const std::string text = Make(Small(11), made);
+    ASSERT_FALSE(text.empty());
+    std::string again;
+    std::string error;
+    ASSERT_TRUE(battle_maker::CanonicalScenario(text, again, error)) << error;
+    EXPECT_EQ(again, text);
+}
+
+TEST_F(MakeBattle, SameSeedSameFilesOtherSeedOtherFiles)
+{
+    battle_maker::Made first;
+    battle_maker::Made second;
+    battle_maker::Made other;
+    const std::string a = Make(Small(3), first);
+    const std::string b = Make(Small(3), second);
+    const std::string c = Make(Small(4), other);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first._map, second._map);
+    EXPECT_EQ(first._oob, second._oob);
+    EXPECT_EQ(first._pdt, second._pdt);
+    EXPECT_NE(first._map, other._map);
+    EXPECT_NE(first._oob, other._oob);
+}
+
+TEST_F(MakeBattle, RefusesSizesItCannotMake)
+{
+    for (const auto &[width, height, counters] :
+         {std::tuple{10, 40, 40}, std::tuple{40, 2000, 40}, std::tuple{40, 40, 5}}) {
+        battle_maker::Spec spec;
+        spec._width = width;
+        spec._height = height;
+        spec._counters_per_side = counters;
+        battle_maker::Made made;
+        std::string error;
+        battle_maker::Maker maker(spec);
+        EXPECT_FALSE(maker.Make(ReadWhole("Data/harrow.pdt"), made, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// The two made battles the benchmarks play are shipped; both start and hold their armies.
+TEST_F(MakeBattle, ShippedBenchmarkBattlesStart)
+{
+    struct Case
+    {
+        const char *_name;
+        int _size;
+        int _counters;
+    };
+    for (const Case &c : {Case{"bench120.scn", 120, 200}, Case{"bench250.scn", 250, 600}}) {
+        SCOPED_TRACE(c._name);
+        auto engine = std::make_unique<Scenario>();
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        ASSERT_TRUE(engine->New(c._name, report, arrivals, releases, hexes)) << _boxes;
+        EXPECT_EQ(_boxes, "");
+        EXPECT_EQ(engine->Width(), c._size);
+        EXPECT_EQ(engine->Height(), c._size);
+        std::array<int, 2> counters{};
+        for (int x = 0; x < engine->Width(); ++x)
+            for (int y = 0; y < engine->Height(); ++y)
+                for (const auto *node = engine->_units[x][y].Head(); node != nullptr;
+                     node = node->_next)
+                    ++counters[static_cast<size_t>(node->_value._item->_side)];
+        for (const auto *entry = engine->_scheduled.Head(); entry != nullptr; entry = entry->_next)
+            counters[static_cast<size_t>(entry->_value.Side())] += entry->_value._units.Count();
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_GE(counters[static_cast<size_t>(side)], c._counters) << side;
+            EXPECT_LE(counters[static_cast<size_t>(side)], c._counters + 8) << side;
+        }
+    }
+}

@@ -1,0 +1,113 @@
+// Makes an original battle of any size from a seed and writes its scenario, map, order of battle
+// and parameter data into a game folder. The rules are taken from the sample battle's parameter
+// data.
+//
+//     MakeBattle game-folder name width height counters-per-side seed [last-turn [title]]
+//
+// e.g. MakeBattle game bench120 120 120 200 120 writes game/Scenarios/bench120.scn,
+// game/Maps/bench120.map, game/OOBs/bench120.oob and game/Data/bench120.pdt.
+
+#include "common/platform/FilePath.h"
+#include "tools/BattleMaker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool ReadWhole(const std::string &path, std::string &text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+bool WriteWhole(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return out.good();
+}
+
+// A whole decimal number within the bounds, or false.
+bool Number(const char *text, long low, long high, long &value)
+{
+    char *end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 7 || argc > 9) {
+        std::fprintf(stderr, "usage: MakeBattle game-folder name width height counters-per-side "
+                             "seed [last-turn [title]]\n");
+        return 2;
+    }
+    battle_maker::Spec spec;
+    spec._name = argv[2];
+    long width = 0, height = 0, counters = 0, seed = 0, last_turn = 16;
+    if (!IsConfinedName(spec._name) || !Number(argv[3], 24, 1000, width) ||
+        !Number(argv[4], 24, 1000, height) || !Number(argv[5], 12, 100000, counters) ||
+        !Number(argv[6], 0, 0xffffffffL, seed) ||
+        (argc > 7 && !Number(argv[7], 1, 999, last_turn))) {
+        std::fprintf(stderr, "MakeBattle: a name without folders, a size of 24 to 1000, at "
+                             "least 12 counters, a seed and a last turn of 1 to 999\n");
+        return 2;
+    }
+    spec._width = static_cast<int>(width);
+    spec._height = static_cast<int>(height);
+    spec._counters_per_side = static_cast<int>(counters);
+    spec._seed = static_cast<unsigned>(seed);
+    spec._last_turn = static_cast<int>(last_turn);
+    if (argc > 8) spec._title = argv[8];
+
+    const std::string game = argv[1];
+    std::string pdt_source;
+    if (!ReadWhole(RealPath(game + "/Data/harrow.pdt"), pdt_source)) {
+        std::fprintf(stderr, "MakeBattle: cannot read %s/Data/harrow.pdt\n", game.c_str());
+        return 1;
+    }
+    battle_maker::Made made;
+    std::string error;
+    battle_maker::Maker maker(spec);
+    if (!maker.Make(pdt_source, made, error)) {
+        std::fprintf(stderr, "MakeBattle: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteWhole(RealPath(game + "/Maps/" + spec._name + ".map"), made._map) ||
+        !WriteWhole(RealPath(game + "/OOBs/" + spec._name + ".oob"), made._oob) ||
+        !WriteWhole(RealPath(game + "/Data/" + spec._name + ".pdt"), made._pdt)) {
+        std::fprintf(stderr, "MakeBattle: cannot write into %s\n", game.c_str());
+        return 1;
+    }
+    // The scenario is read back with the game folder as the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(game);
+    std::string scenario;
+    const bool read = battle_maker::CanonicalScenario(made._scenario, scenario, error);
+    std::filesystem::current_path(previous);
+    if (!read) {
+        std::fprintf(stderr, "MakeBattle: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteWhole(RealPath(game + "/Scenarios/" + spec._name + ".scn"), scenario)) {
+        std::fprintf(stderr, "MakeBattle: cannot write into %s\n", game.c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d, %d towns, %d bridges; counters on the map %d and %d, arriving %d "
+                "and %d; combat units %d and %d\n",
+                spec._name.c_str(), spec._width, spec._height, made._towns, made._bridges,
+                made._on_map[0], made._on_map[1], made._arriving[0], made._arriving[1],
+                made._units[0], made._units[1]);
+    return 0;
+}
