@@ -390,6 +390,7 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
                                      float &cost, int time_limit_ms)
 {
     XC_TRACE(TraceFrequent);
+    ++_tally._solves;
     path.clear();
     const float bound = cost;
     cost = 0;
@@ -415,8 +416,10 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
     while (!_open.IsEmpty()) {
         if (timed && --pops_to_clock_read < 0) {
             pops_to_clock_read = PopsPerClockRead - 1;
-            if ((_clock() - t0) / NanosecondsPerMillisecond >= time_limit_ms)
+            if ((_clock() - t0) / NanosecondsPerMillisecond >= time_limit_ms) {
+                ++_tally._time_limit_hits;
                 return Result::TimeLimitReached;
+            }
         }
         const NodeId id = _open.Pop();
         SearchNode &node = _pool.Node(id);

@@ -284,6 +284,16 @@ public:
     // Off: every search runs to its end, whatever limit it is given.
     void SetTimeLimitsEnabled(bool enabled) { _time_limits_enabled = enabled; }
 
+    // Calls of Solve and those stopped by their time limit, for measurements; never reset by
+    // Reset.
+    struct Tally
+    {
+        long _solves = 0;
+        long _time_limit_hits = 0;
+    };
+    const Tally &Counts() const { return _tally; }
+    void ClearCounts() { _tally = Tally(); }
+
 private:
     // Relaxes the neighbours of a node just closed; without a goal every estimate is 0.
     void Expand(NodeId id, std::optional<micropather::State> goal);
@@ -302,4 +312,5 @@ private:
     std::unique_ptr<RouteCache> _route_cache; // null when off
     Clock _clock;
     bool _time_limits_enabled;
+    Tally _tally;
 };

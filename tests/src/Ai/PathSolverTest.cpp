@@ -239,6 +239,13 @@ TEST(PathSolverResult, TimeLimitGivesThreeWithEmptyPath)
     EXPECT_EQ(unlimited._result, Result::Solved);
     EXPECT_EQ(unlimited._path.size(), 200u);
     EXPECT_EQ(clock._reads, 6) << "no limit, no clock";
+    // Both searches counted, one of them stopped by its limit; a reset keeps the counts.
+    solver.Reset();
+    EXPECT_EQ(solver.Counts()._solves, 2);
+    EXPECT_EQ(solver.Counts()._time_limit_hits, 1);
+    solver.ClearCounts();
+    EXPECT_EQ(solver.Counts()._solves, 0);
+    EXPECT_EQ(solver.Counts()._time_limit_hits, 0);
 }
 
 TEST(PathSolverResult, TimeLimitsSwitchedOffSearchToTheEnd)
