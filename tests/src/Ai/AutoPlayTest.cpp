@@ -1,0 +1,282 @@
+// The computer opponent plays both sides of the sample battle to its time limit, headless, in the
+// user interface's step order (see AutoPlay.h): with and without fog of war, with and without play
+// in phases. The battle must end at its last turn, no phase may run away, the whole-engine
+// invariants must hold after every action, a saved battle must read back to the same file at every
+// step, and the same seed must play the same battle and write the same computer-opponent log.
+
+#if __has_include("src/Ai/Control.h")
+
+#include "common/addons/lib/CountingStreamBuffer.h"
+#include "common/addons/lib/Logging.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
+#include "src/Scenario/Retreat.h"
+#include "src/Scenario/TripFire.h"
+#include "tests/src/Ai/AutoPlay.h"
+#include "tests/src/Scenario/BattleInvariants.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using auto_play::PhaseRecord;
+using auto_play::Player;
+using battle_invariants::Invariants;
+using battle_invariants::TurnOf;
+
+std::string WriteText(const Control &engine)
+{
+    std::ostringstream out;
+    EXPECT_TRUE(engine.Write(out));
+    return out.str();
+}
+
+// The log without the time stamps that open its lines.
+std::string ReadLogWithoutTimes(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    static const std::regex stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}",
+                                  std::regex::multiline);
+    return std::regex_replace(out.str(), stamp, "");
+}
+
+bool UnderSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+struct Variant
+{
+    const char *_name;
+    bool _fog;
+    bool _phases;
+};
+
+class AutoPlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        _previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "auto-play-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        _home = pattern;
+        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
+        fs::create_directories(_home / "Logs");
+        fs::current_path(_home);
+        InitLogPaths(_home.string(), true);
+        SetMessageBoxHook([this](const char *text, const char *, int) {
+            _boxes += text;
+            _boxes += "\n";
+            return IDOK;
+        });
+        _read_error = false;
+    }
+
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        SetChooserSeed(std::nullopt);
+        SetReactionShuffleSeed(std::nullopt);
+        std::filesystem::current_path(_previous);
+        std::filesystem::remove_all(_home);
+    }
+
+    static void Seed(unsigned seed)
+    {
+        SetRandomSeed(static_cast<int>(seed));
+        SetRandomSeed(static_cast<int>(seed), true);
+        SetChooserSeed(static_cast<int>(seed));
+        SetReactionShuffleSeed(seed);
+    }
+
+    // Saves the battle, reads it into a fresh engine and saves that: both files must agree.
+    void CheckWriteReadWrite(const Control &engine, const std::string &where)
+    {
+        const std::string first = WriteText(engine);
+        auto again = std::make_unique<Control>();
+        std::istringstream stream(first);
+        CountingStreamBuffer counted(stream.rdbuf());
+        std::istream in(&counted);
+        _read_error = false;
+        ASSERT_TRUE(again->Read(in, true))
+            << where << ": line " << counted.ReportLine() << "\n"
+            << _boxes;
+        const std::string second = WriteText(*again);
+        if (second != first) {
+            // Name the first line that differs; the whole files would drown the report.
+            std::istringstream a(first);
+            std::istringstream b(second);
+            std::string la;
+            std::string lb;
+            int line = 0;
+            while (std::getline(a, la) && std::getline(b, lb) && la == lb)
+                ++line;
+            ADD_FAILURE() << where << ": the battle read back writes differently at line "
+                          << line + 1 << ":\n  written: " << la << "\n  again:   " << lb;
+        }
+    }
+
+    // Plays the sample battle to its end with both sides run by the computer opponent; answers
+    // the final battle file, empty on a failure.
+    std::string Play(unsigned seed, const Variant &variant, bool check_files)
+    {
+        Seed(seed);
+        _records.clear();
+        auto engine = std::make_unique<Control>();
+        Player player(*engine);
+        String report;
+        EXPECT_TRUE(player.Start("main.scn", variant._fog, variant._fog, report)) << _boxes;
+        if (HasFailure()) return std::string();
+        if (variant._phases)
+            engine->_options |= OptionPlayInPhases;
+        else
+            engine->_options &= ~OptionPlayInPhases;
+        // Searches run to their end, so that the play does not hang on the machine's speed.
+        engine->Solver().SetTimeLimitsEnabled(false);
+        Invariants invariants(*engine);
+        invariants.Start();
+        int step = 0;
+        player._after_step = [&](const std::string &what) {
+            invariants.Check(what);
+            ++step;
+            if (check_files)
+                CheckWriteReadWrite(*engine, "step " + std::to_string(step) + " (" + what + ")");
+            return !HasFailure();
+        };
+        const int last_turn = engine->LastTurn();
+        for (int phases = 0;; ++phases) {
+            PhaseRecord record;
+            if (!player.PlayPhase(record)) {
+                ADD_FAILURE() << "turn " << record._turn << " side " << record._side
+                              << " phase " << record._phase << ": " << player._failure;
+                return std::string();
+            }
+            _records.push_back(record);
+            const int turn = TurnOf(*engine);
+            String phase_report;
+            const bool goes_on = player.Advance(phase_report);
+            invariants.Check("phase start");
+            if (check_files) CheckWriteReadWrite(*engine, "phase " + std::to_string(phases));
+            if (HasFailure()) return std::string();
+            if (!goes_on) {
+                EXPECT_EQ(turn, last_turn) << "the battle ended before its time limit";
+                break;
+            }
+            if (phases > 8 * last_turn) {
+                ADD_FAILURE() << "the battle does not end: " << phases << " phases";
+                return std::string();
+            }
+        }
+        EXPECT_EQ(_boxes, "");
+        return WriteText(*engine);
+    }
+
+    // The largest number of actions of one phase, and the totals of each kind.
+    void Totals(int &largest, int &moves, int &fires, int &melees, int &reaction) const
+    {
+        largest = moves = fires = melees = reaction = 0;
+        for (const PhaseRecord &record : _records) {
+            largest = std::max(largest, record._steps);
+            moves += record._moves;
+            fires += record._fires;
+            melees += record._melees;
+            reaction += record._reaction_shots;
+        }
+    }
+
+    // Counters of the sample battle, arrivals included, both sides together.
+    static constexpr int SampleCounters = 21;
+    // A phase does at most this many actions per counter: a step for every movement point of
+    // the largest allowance (12), a formation change and a turn, one shot and one melee.
+    static constexpr int ActionsPerCounter = 16;
+
+    std::filesystem::path _previous;
+    std::filesystem::path _home;
+    std::string _boxes;
+    std::vector<PhaseRecord> _records;
+};
+
+const Variant Variants[] = {
+    {"open, whole turns", false, false},
+    {"fog of war, whole turns", true, false},
+    {"open, in phases", false, true},
+    {"fog of war, in phases", true, true},
+};
+
+} // namespace
+
+TEST_F(AutoPlay, EveryVariantPlaysToTheEndWithBoundedPhases)
+{
+    for (const Variant &variant : Variants) {
+        SCOPED_TRACE(variant._name);
+        const std::string end = Play(20261212, variant, false);
+        ASSERT_FALSE(end.empty());
+        int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
+        Totals(largest, moves, fires, melees, reaction);
+        EXPECT_LE(largest, SampleCounters * ActionsPerCounter);
+        // The computer opponent did play: it moved and fought.
+        EXPECT_GT(moves, 0);
+        EXPECT_GT(fires + melees, 0);
+        std::cout << "[ " << variant._name << " ] phases " << _records.size()
+                  << ", largest phase " << largest << " actions; moves " << moves << ", shots "
+                  << fires << ", melees " << melees << ", reaction shots " << reaction << "\n";
+    }
+}
+
+TEST_F(AutoPlay, SavedBattleReadsBackAtEveryStep)
+{
+    // Every step saves and reads the whole battle: under a sanitizer one variant is enough.
+    for (const Variant &variant : Variants) {
+        if (UnderSanitizer() && variant._fog != variant._phases) continue;
+        SCOPED_TRACE(variant._name);
+        EXPECT_FALSE(Play(77, variant, true).empty());
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(AutoPlay, SameSeedPlaysTheSameBattleAndLog)
+{
+    const Variant &variant = Variants[1];
+    const std::string first = Play(5, variant, false);
+    const std::string first_log = ReadLogWithoutTimes(_home / "Logs" / "ai.log");
+    const std::string second = Play(5, variant, false);
+    const std::string second_log = ReadLogWithoutTimes(_home / "Logs" / "ai.log");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first_log.empty()) << "the computer opponent wrote no log";
+    EXPECT_EQ(first_log, second_log);
+}
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(AutoPlay, NeedsTheEngineObject)
+{
+    GTEST_SKIP() << "the engine object (src/Ai/Control.h) is not built yet";
+}
+
+#endif
