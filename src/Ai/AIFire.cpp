@@ -334,6 +334,7 @@ String AIFire::FireAI(String &report, HexCoord &from, HexCoord &to, int &firer_i
 
 String AIFire::FireOk(String &text, HexCoord &from, HexCoord &to, String &detail)
 {
+    XC_TRACE(TraceLevel);
     from = _firing_hex;
     to = _target_hex;
     if (!IsOnMap(from._x, from._y) || !IsOnMap(to._x, to._y)) {

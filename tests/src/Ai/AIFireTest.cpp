@@ -301,3 +301,161 @@ TEST_F(AIFireWalk, AutoFireFindsTheNearestUnitOrNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The 6th Wisconsin turned into a mortar company: a weapon that may fire indirect. It belongs to
+// the Second Brigade, not to the Iron Brigade whose order is walked.
+class AIFireIndirect : public AIFireWalk
+{
+protected:
+    void SetUp() override
+    {
+        AIFireWalk::SetUp();
+        _engine._pdata._max_stacking = 3000;
+        _engine._pdata._max_counters = 6;
+        _engine.SetPhase(MovementPhase);
+        static_cast<UnitItem *>(Find("1.2.3.2"))->_weapon = 'd';
+        MortarRange(6);
+    }
+
+    void MortarRange(int range)
+    {
+        // The weapon table's rows: 'A' to 'Z', then 'a' to 'z'.
+        constexpr size_t MortarRow = 26 + ('d' - 'a');
+        double *row = &_engine._pdata._weapon_fire[MortarRow * Pdata::MaxRange];
+        for (int r = 0; r < Pdata::MaxRange; ++r)
+            row[r] = r < range ? 1.0 : 0.0;
+    }
+
+    // The mortar below the 19th Indiana, facing Down toward the Georgians three rows below; the
+    // Indiana, on top and of the order, faces Up and sees nothing.
+    Counter &PlaceMortarAndTarget(DirectionSet facing = DirectionDown)
+    {
+        Place("2.3", From._x, From._y + 3, DirectionUp);
+        return Place("1.2.3.2", From._x, From._y, facing);
+    }
+
+    void Night() { _engine.SetDate(Date(1862, 9, 17, 23, 0)); }
+};
+
+// The chance comes up below 10 % by day and below 50 % at night. The seeds' first draws are
+// 0.028 (seed 2), 0.166 (seed 12) and 0.514 (seed 1).
+TEST_F(AIFireIndirect, ChanceDecidesByDayAndNight)
+{
+    ASSERT_EQ(_engine.Data()._indirect_fire_day, 10);
+    ASSERT_EQ(_engine.Data()._indirect_fire_night, 50);
+    const HexCoord georgians(From._x, From._y + 3);
+    struct Case
+    {
+        int seed;
+        bool night;
+        bool fires;
+    };
+    const Case cases[] = {{2, false, true}, {12, false, false}, {12, true, true}, {1, true, false}};
+    PlaceMortarAndTarget();
+    AddOrder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << (c.night ? " night" : " day"));
+        _engine.SetDate(Date(1862, 9, 17, c.night ? 23 : 12, 0));
+        ASSERT_EQ(_engine.IsNight(), c.night);
+        _engine.FirstOrder();
+        SetRandomSeed(c.seed);
+        String report;
+        HexCoord from;
+        HexCoord to;
+        int index = 0;
+        const std::string text(_engine.FireAI(report, from, to, index, false).Text());
+        if (!c.fires) {
+            EXPECT_TRUE(text.empty());
+            EXPECT_TRUE(from.IsNone());
+            EXPECT_TRUE(to.IsNone());
+            continue;
+        }
+        EXPECT_EQ(index, 2);
+        EXPECT_EQ(from, From);
+        // Fired at the hex, not at a unit; the scatter moves the shot at most two hexes.
+        ASSERT_FALSE(to.IsNone());
+        EXPECT_LE(HexDistance(to, georgians), 2);
+        EXPECT_EQ(_engine.TargetUnitIndex(), 0);
+        EXPECT_EQ(_engine._fire_to, to);
+        EXPECT_EQ(_engine._fire_to_direction, DirectionSet(DirectionNone));
+        const String expected = String("Firing unit") + AtHexText(From) + String("\n    ") +
+                                At(From._x, From._y, 0).Name() +
+                                String("\nfiring indirect fire") + AtHexText(to);
+        EXPECT_EQ(text, std::string(expected.Text()));
+        EXPECT_EQ(std::string(report.Text()), text);
+    }
+}
+
+struct IndirectCase
+{
+    const char *name;
+    const char *firer; // the item that tries
+    unsigned flags;
+    int range; // the mortar's; the target stands three hexes off
+    int facing;
+    int phase;
+    int mode; // the side to move's player
+    bool friends_there;
+    bool fires;
+};
+
+void PrintTo(const IndirectCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AIFireIndirectPreconditions : public AIFireIndirect,
+                                    public testing::WithParamInterface<IndirectCase>
+{};
+
+// Which units, what target and how far; the chance always comes up here (100 %).
+TEST_P(AIFireIndirectPreconditions, DecideTheShot)
+{
+    const IndirectCase &c = GetParam();
+    _engine.Data()._indirect_fire_day = 100;
+    MortarRange(c.range);
+    _engine.SetPhase(c.phase);
+    _engine.SetAIMode(0, c.mode);
+    const HexCoord target(From._x, From._y + 3);
+    Place(c.friends_there ? "1.3.2.2" : "2.3", target._x, target._y, DirectionUp);
+    const Counter &firer = Place(c.firer, From._x, From._y, c.facing, c.flags);
+    _engine.SetCursor(From);
+    SetRandomSeed(2);
+    EXPECT_EQ(_engine.TryIndirectFire(firer, From), c.fires);
+    if (c.fires) {
+        EXPECT_EQ(_engine.TargetUnitIndex(), 0);
+        ASSERT_FALSE(_engine.TargetHex().IsNone());
+        EXPECT_LE(HexDistance(_engine.TargetHex(), target), 2);
+    }
+}
+
+constexpr int Manual = AI::ModeManual;
+constexpr int Automatic = AI::ModeAutomatic;
+const IndirectCase IndirectCases[] = {
+    {"Plain", "1.2.3.2", 0, 6, DirectionDown, MovementPhase, Manual, false, true},
+    {"HasFired", "1.2.3.2", CounterFired, 6, DirectionDown, MovementPhase, Manual, false, false},
+    {"LowOnAmmunition", "1.2.3.2", CounterLowAmmo, 6, DirectionDown, MovementPhase, Manual, false,
+     false},
+    {"OutOfAmmunition", "1.2.3.2", CounterOutOfAmmo, 6, DirectionDown, MovementPhase, Manual,
+     false, false},
+    {"TargetBeyondRange", "1.2.3.2", 0, 2, DirectionDown, MovementPhase, Manual, false, false},
+    {"TargetAtFullRange", "1.2.3.2", 0, 3, DirectionDown, MovementPhase, Manual, false, true},
+    {"TargetBehind", "1.2.3.2", 0, 6, DirectionUp, MovementPhase, Manual, false, false},
+    {"FriendsHoldTheHex", "1.2.3.2", 0, 6, DirectionDown, MovementPhase, Manual, true, false},
+    {"RiflesMayNotFireIndirect", "1.3.2.2", 0, 6, DirectionDown, MovementPhase, Manual, false,
+     false},
+    {"PersonsDefensiveFire", "1.2.3.2", 0, 6, DirectionDown, DefensiveFirePhase, Manual, false,
+     false},
+    {"ComputersDefensiveFire", "1.2.3.2", 0, 6, DirectionDown, DefensiveFirePhase, Automatic,
+     false, true},
+    // The fire rules let units low on ammunition fire in the defensive fire phase; this does not.
+    {"LowOnAmmunitionInDefensiveFire", "1.2.3.2", CounterLowAmmo, 6, DirectionDown,
+     DefensiveFirePhase, Automatic, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(AIFire, AIFireIndirectPreconditions, testing::ValuesIn(IndirectCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
