@@ -459,3 +459,76 @@ INSTANTIATE_TEST_SUITE_P(AIFire, AIFireIndirectPreconditions, testing::ValuesIn(
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The 19th Indiana on top of Battery B, the Georgians in front of both.
+class AIFireArtillery : public AIFireWalk
+{
+protected:
+    void SetUp() override
+    {
+        AIFireWalk::SetUp();
+        Pdata &p = _engine._pdata;
+        p._max_stacking = 3000;
+        p._max_counters = 6;
+        for (int r = 0; r < 8; ++r)
+            p._weapon_fire[static_cast<size_t>('N' - 'A') * Pdata::MaxRange + r] = 1.0;
+        _engine._artillery_ammo = {100, 100};
+        Place("1.2.2.4", From._x, From._y, DirectionUp);
+        const HexCoord up = Toward(DirectionUp);
+        Place("2.3", up._x, up._y, DirectionDown);
+        // A defending brigade beside friends does not melee infantry from a single hex.
+        const HexCoord beside = Toward(DirectionDown);
+        Place("1.2.3.2", beside._x, beside._y, DirectionUp);
+        p._fire_low = p._fire_high = 1000.0;
+        AddOrder();
+    }
+};
+
+// With the artillery-only flag only guns fire, and only those whose order comes first; the flag
+// is for the offensive fire and melee phases only.
+TEST_F(AIFireArtillery, OnlyGunsFireWhenAsked)
+{
+    ASSERT_TRUE(_engine.IsFireCapable(At(From._x, From._y, 0)));
+    ASSERT_TRUE(_engine.IsFireCapable(At(From._x, From._y, 1)));
+    ASSERT_FALSE(_engine.TryMeleeFromHex(From, Find("1.2.2")));
+    _engine.ClearMelee();
+    struct Case
+    {
+        int phase;
+        bool artillery_only;
+        int sequence; // of the Iron Brigade's order
+        int firer;    // stack position; 0 for no shot
+        const char *name;
+    };
+    const Case cases[] = {{OffensiveFirePhase, false, 0, 1, "19th Indiana"},
+                          {OffensiveFirePhase, true, 0, 2, "Battery B"},
+                          {OffensiveFirePhase, true, 1, 0, ""},
+                          {OffensiveFirePhase, false, 1, 1, "19th Indiana"},
+                          {MovementPhase, true, 0, 1, "19th Indiana"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", artillery only "
+                                        << c.artillery_only << ", sequence " << c.sequence);
+        _engine.SetPhase(c.phase);
+        _engine.Orders().Orders(0).Head()->_value._sequence = c.sequence;
+        _engine.FirstOrder();
+        String report;
+        HexCoord from;
+        HexCoord to;
+        int index = 0;
+        const std::string text(_engine.FireAI(report, from, to, index, c.artillery_only).Text());
+        if (c.firer == 0) {
+            EXPECT_TRUE(text.empty());
+            EXPECT_TRUE(from.IsNone());
+            continue;
+        }
+        EXPECT_EQ(index, c.firer);
+        EXPECT_EQ(from, From);
+        EXPECT_EQ(to, Toward(DirectionUp));
+        EXPECT_EQ(text, std::string("Firing unit at (3, 4)\n    ") + c.name +
+                            "\nTarget unit at (3, 3)\n    8th Georgia");
+    }
+}
+
+} // namespace
