@@ -393,7 +393,8 @@ String AIFire::AutoFire(String &text, HexCoord &from, int &firer_index, int x, i
     text = String();
     const int side = CurrentSide();
     const HexCoord target(x, y);
-    RandomChooser chooser(DecisionValue() ^ firer_index);
+    // Seeded from the engine's own firer index: the caller's output variable may hold anything.
+    RandomChooser chooser(DecisionValue() ^ _firer_index);
     int nearest = INT_MAX;
     const Counter *chosen = nullptr;
     for (int cx = 0; cx < Width(); ++cx) {

@@ -532,3 +532,29 @@ TEST_F(AIFireArtillery, OnlyGunsFireWhenAsked)
 }
 
 } // namespace
+
+namespace {
+
+// Two regiments in one hex are equally near: the draw between them must not hang on what the
+// caller's output variable held before the call.
+TEST_F(AIFireWalk, AutoFireDrawIgnoresTheIncomingFirerIndex)
+{
+    _engine._pdata._max_stacking = 3000;
+    _engine._pdata._max_counters = 6;
+    Place("1.3.2.2", From._x, From._y, DirectionUp);
+    const HexCoord up = Toward(DirectionUp);
+    Place("2.3", up._x, up._y, DirectionDown);
+    int first = 0;
+    for (int incoming = 0; incoming < 16; ++incoming) {
+        String text;
+        HexCoord from;
+        int index = incoming;
+        ASSERT_FALSE(std::string(_engine.AutoFire(text, from, index, up._x, up._y).Text()).empty());
+        EXPECT_EQ(from, From);
+        ASSERT_TRUE(index == 1 || index == 2) << index;
+        if (incoming == 0) first = index;
+        EXPECT_EQ(index, first) << "incoming " << incoming;
+    }
+}
+
+} // namespace
