@@ -36,8 +36,10 @@ int AIFire::EffectiveRange(const Counter &counter, bool full) const
 int AIFire::MinEffectiveRange(HexCoord hex, const int *positions, int count) const
 {
     int best = INT_MAX;
+    if (!IsOnMap(hex._x, hex._y)) return best;
     for (int i = 0; i < count; ++i) {
-        const HexStack::Node *n = _units[hex._x][hex._y].Get(positions[i] - 1);
+        // Positions count from the top of the stack, as the fire commands count them.
+        const HexStack::Node *n = NodeAt(hex._x, hex._y, positions[i]);
         if (n != nullptr) best = std::min(best, EffectiveRange(n->_value, false));
     }
     return best;

@@ -558,3 +558,27 @@ TEST_F(AIFireWalk, AutoFireDrawIgnoresTheIncomingFirerIndex)
 }
 
 } // namespace
+
+namespace {
+
+// Stack positions count from the top: the Indiana (1) reaches 4 hexes effectively, the battery
+// (2, eight hexes at most) 8 / 2 + 1 = 5.
+TEST_F(AIFireArtillery, MinEffectiveRangeTakesTheUnitsAtTheirPositions)
+{
+    struct Case
+    {
+        std::vector<int> positions;
+        int range;
+    };
+    const Case cases[] = {{{1}, 4}, {{2}, 5}, {{2, 1}, 4}, {{3}, 2147483647}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(_engine.MinEffectiveRange(From, c.positions.data(),
+                                            static_cast<int>(c.positions.size())),
+                  c.range)
+            << c.positions.front();
+    }
+    const int top[] = {1};
+    EXPECT_EQ(_engine.MinEffectiveRange(HexCoord(), top, 1), 2147483647);
+}
+
+} // namespace
