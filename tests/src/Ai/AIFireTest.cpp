@@ -582,3 +582,47 @@ TEST_F(AIFireArtillery, MinEffectiveRangeTakesTheUnitsAtTheirPositions)
 }
 
 } // namespace
+
+namespace {
+
+// A shot at a chosen unit is fired by every unit of the hex that may fire at it: the Indiana and
+// the battery, but not the 2nd Michigan below them, which faces away.
+TEST_F(AIFireArtillery, ShotAtAUnitIsFiredByEveryoneInTheHexWhoMay)
+{
+    Place("1.3.2.2", From._x, From._y, DirectionDown);
+    String report;
+    HexCoord from;
+    HexCoord to;
+    int index = 0;
+    ASSERT_FALSE(std::string(_engine.FireAI(report, from, to, index, false).Text()).empty());
+    ASSERT_EQ(index, 1);
+    ASSERT_EQ(_engine.TargetUnitIndex(), 1);
+    SetRandomSeed(5);
+    String text;
+    String detail;
+    HexCoord fired_from;
+    HexCoord fired_to;
+    EXPECT_FALSE(std::string(_engine.FireOk(text, fired_from, fired_to, detail).Text()).empty());
+    EXPECT_EQ(fired_from, From);
+    EXPECT_EQ(fired_to, Toward(DirectionUp));
+    EXPECT_TRUE(At(From._x, From._y, 1).Has(CounterFired)); // 19th Indiana
+    EXPECT_TRUE(At(From._x, From._y, 2).Has(CounterFired)); // Battery B
+    EXPECT_FALSE(At(From._x, From._y, 3).Has(CounterFired)); // 2nd Michigan
+}
+
+// Under fog of war the reports give the hexes and the target unit, never the firing unit.
+TEST_F(AIFireArtillery, FogKeepsTheFirerOutOfEveryReport)
+{
+    _engine.SetAIFog(0, true);
+    String report;
+    HexCoord from;
+    HexCoord to;
+    int index = 0;
+    EXPECT_EQ(std::string(_engine.FireAI(report, from, to, index, false).Text()),
+              "Firing unit at (3, 4)\nTarget unit at (3, 3)\n    8th Georgia");
+    String text;
+    EXPECT_EQ(std::string(_engine.AutoFire(text, from, index, 3, 3).Text()),
+              "Auto-fire from  at (3, 4)\n");
+}
+
+} // namespace
