@@ -36,8 +36,10 @@ int AIFire::EffectiveRange(const Counter &counter, bool full) const
 int AIFire::MinEffectiveRange(HexCoord hex, const int *positions, int count) const
 {
     int best = INT_MAX;
+    if (!IsOnMap(hex._x, hex._y)) return best;
     for (int i = 0; i < count; ++i) {
-        const HexStack::Node *n = _units[hex._x][hex._y].Get(positions[i] - 1);
+        // Positions count from the top of the stack, as the fire commands count them.
+        const HexStack::Node *n = NodeAt(hex._x, hex._y, positions[i]);
         if (n != nullptr) best = std::min(best, EffectiveRange(n->_value, false));
     }
     return best;
@@ -334,6 +336,7 @@ String AIFire::FireAI(String &report, HexCoord &from, HexCoord &to, int &firer_i
 
 String AIFire::FireOk(String &text, HexCoord &from, HexCoord &to, String &detail)
 {
+    XC_TRACE(TraceLevel);
     from = _firing_hex;
     to = _target_hex;
     if (!IsOnMap(from._x, from._y) || !IsOnMap(to._x, to._y)) {
@@ -392,7 +395,8 @@ String AIFire::AutoFire(String &text, HexCoord &from, int &firer_index, int x, i
     text = String();
     const int side = CurrentSide();
     const HexCoord target(x, y);
-    RandomChooser chooser(DecisionValue() ^ firer_index);
+    // Seeded from the engine's own firer index: the caller's output variable may hold anything.
+    RandomChooser chooser(DecisionValue() ^ _firer_index);
     int nearest = INT_MAX;
     const Counter *chosen = nullptr;
     for (int cx = 0; cx < Width(); ++cx) {
