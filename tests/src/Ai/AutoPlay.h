@@ -121,13 +121,15 @@ private:
         return std::chrono::duration<double, std::milli>(to - from).count();
     }
 
+    bool HasOption(int bits) const { return (_engine._options & bits) != 0; }
+
     // The first activity of the phase: with play in phases one activity per phase; without,
     // the turn opens with fire, or is the separate melee phase.
     int FirstActivity() const
     {
         const int phase = _engine.CurrentPhase();
-        if (!_engine.HasOption(OptionPlayInPhases)) {
-            if (_engine.HasOption(OptionSeparateMelee) && phase == 3) return ActivityMelee;
+        if (!HasOption(OptionPlayInPhases)) {
+            if (HasOption(OptionSeparateMelee) && phase == 3) return ActivityMelee;
             return ActivityFireFirst;
         }
         if (phase == 0) return ActivityMove;
@@ -138,7 +140,7 @@ private:
     // Without play in phases a side's turn is fire, movement, fire, melee.
     int NextActivity(int activity) const
     {
-        if (_engine.HasOption(OptionPlayInPhases)) return ActivityNone;
+        if (HasOption(OptionPlayInPhases)) return ActivityNone;
         switch (activity) {
         case ActivityFireFirst:
             return ActivityMove;

@@ -73,7 +73,7 @@ struct Variant
     bool _phases;
 };
 
-class AutoPlay : public ::testing::Test
+class AutoPlay : public ::testing::TestWithParam<Variant>
 {
 protected:
     void SetUp() override
@@ -98,6 +98,7 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
+        _ai_loglevel = 0;
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
         std::filesystem::current_path(_previous);
@@ -228,41 +229,42 @@ const Variant Variants[] = {
 
 } // namespace
 
-TEST_F(AutoPlay, EveryVariantPlaysToTheEndWithBoundedPhases)
+INSTANTIATE_TEST_SUITE_P(Variants, AutoPlay, ::testing::ValuesIn(Variants),
+                         [](const ::testing::TestParamInfo<Variant> &info) {
+                             return std::string(info.param._fog ? "Fog" : "Open") +
+                                    (info.param._phases ? "InPhases" : "WholeTurns");
+                         });
+
+TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
 {
-    for (const Variant &variant : Variants) {
-        SCOPED_TRACE(variant._name);
-        const std::string end = Play(20261212, variant, false);
-        ASSERT_FALSE(end.empty());
-        int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
-        Totals(largest, moves, fires, melees, reaction);
-        EXPECT_LE(largest, SampleCounters * ActionsPerCounter);
-        // The computer opponent did play: it moved and fought.
-        EXPECT_GT(moves, 0);
-        EXPECT_GT(fires + melees, 0);
-        std::cout << "[ " << variant._name << " ] phases " << _records.size()
-                  << ", largest phase " << largest << " actions; moves " << moves << ", shots "
-                  << fires << ", melees " << melees << ", reaction shots " << reaction << "\n";
-    }
+    const std::string end = Play(20261212, GetParam(), false);
+    ASSERT_FALSE(end.empty());
+    int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
+    Totals(largest, moves, fires, melees, reaction);
+    EXPECT_LE(largest, SampleCounters * ActionsPerCounter);
+    // The computer opponent did play: it moved and fought.
+    EXPECT_GT(moves, 0);
+    EXPECT_GT(fires + melees, 0);
+    std::cout << "[ " << GetParam()._name << " ] phases " << _records.size()
+              << ", largest phase " << largest << " actions; moves " << moves << ", shots "
+              << fires << ", melees " << melees << ", reaction shots " << reaction << "\n";
 }
 
-TEST_F(AutoPlay, SavedBattleReadsBackAtEveryStep)
+TEST_P(AutoPlay, SavedBattleReadsBackAtEveryStep)
 {
-    // Every step saves and reads the whole battle: under a sanitizer one variant is enough.
-    for (const Variant &variant : Variants) {
-        if (UnderSanitizer() && variant._fog != variant._phases) continue;
-        SCOPED_TRACE(variant._name);
-        EXPECT_FALSE(Play(77, variant, true).empty());
-        if (HasFailure()) break;
-    }
+    // Every step saves and reads the whole battle: under a sanitizer two variants are enough.
+    if (UnderSanitizer() && GetParam()._fog != GetParam()._phases)
+        GTEST_SKIP() << "too slow under a sanitizer; the unsanitized build runs this variant";
+    EXPECT_FALSE(Play(77, GetParam(), true).empty());
 }
 
-TEST_F(AutoPlay, SameSeedPlaysTheSameBattleAndLog)
+TEST_P(AutoPlay, SameSeedPlaysTheSameBattleAndLog)
 {
-    const Variant &variant = Variants[1];
-    const std::string first = Play(5, variant, false);
+    // The computer opponent writes its decisions and its shots to its log at level 4.
+    _ai_loglevel = 4;
+    const std::string first = Play(5, GetParam(), false);
     const std::string first_log = ReadLogWithoutTimes(_home / "Logs" / "ai.log");
-    const std::string second = Play(5, variant, false);
+    const std::string second = Play(5, GetParam(), false);
     const std::string second_log = ReadLogWithoutTimes(_home / "Logs" / "ai.log");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, second);
