@@ -247,7 +247,10 @@ private:
                 if (activity == ActivityNone) break;
             }
             if (text.IsEmpty()) {
-                record._steps_ms += Ms(t0, Clock::now());
+                // The last tick, which finds nothing left, is a step of the interface too.
+                const double ms = Ms(t0, Clock::now());
+                record._steps_ms += ms;
+                record._largest_step_ms = std::max(record._largest_step_ms, ms);
                 return true;
             }
             std::string what;

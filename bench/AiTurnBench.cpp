@@ -1,0 +1,211 @@
+// A whole side's turn played by the computer opponent on the two made benchmark battles
+// (game/Scenarios/bench120.scn, 120 x 120 hexes and about 200 counters a side; bench250.scn,
+// 250 x 250 and about 600), both sides Automatic, in the user interface's step order (the
+// headless player of tests/src/Ai/AutoPlay.h), with the path searches' normal time limits.
+//
+// A side's turn is every phase of one side in one turn: its phase start (the rules' phase start
+// and the priming of its orders), the planning of its orders and every action. One benchmark
+// iteration plays the battle's first turns; the time reported is the slowest side's turn, and the
+// counters give the mean, the planning, the largest single step, the solver's searches and how
+// many of them hit their time limit. Each side's turn is also printed as a line on standard error.
+//
+// The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
+
+#if __has_include("src/Ai/Control.h")
+
+#include "common/addons/lib/Logging.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
+#include "tests/src/Ai/AutoPlay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path GameFolder()
+{
+    if (const char *named = std::getenv("XC_GAME_DIR"); named != nullptr && *named != '\0')
+        return fs::path(named);
+    for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
+        if (fs::exists(at / "game" / "Scenarios" / "bench120.scn")) return at / "game";
+        if (at == at.parent_path()) break;
+    }
+    return fs::path();
+}
+
+struct SideTurn
+{
+    int _turn = 0;
+    int _side = 0;
+    double _phase_start_ms = 0;
+    double _plan_ms = 0;
+    double _steps_ms = 0;
+    double _largest_step_ms = 0;
+    int _steps = 0;
+    long _solves = 0;
+    long _time_limit_hits = 0;
+
+    double Total() const { return _phase_start_ms + _plan_ms + _steps_ms; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Plays the battle's first `turns` turns; answers every side's turn, empty on a failure.
+std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, double &start_ms,
+                                std::string &failure)
+{
+    std::vector<SideTurn> played;
+    SetRandomSeed(1863);
+    SetRandomSeed(1863, true);
+    SetChooserSeed(1863);
+    SetReactionShuffleSeed(1863);
+    auto engine = std::make_unique<Control>();
+    auto_play::Player player(*engine);
+    String report;
+    const Clock::time_point t0 = Clock::now();
+    if (!player.Start(scenario, fog, fog, report)) {
+        failure = std::string(scenario) + " does not start";
+        return {};
+    }
+    start_ms = Ms(t0, Clock::now());
+    // The phase start is counted with the side whose phase it starts.
+    double start_of_phase_ms = 0;
+    long start_solves = 0;
+    long start_hits = 0;
+    for (;;) {
+        const int now = static_cast<const Phase &>(*engine).Turn();
+        if (now > turns) break;
+        if (played.empty() || played.back()._turn != now ||
+            played.back()._side != engine->CurrentSide()) {
+            SideTurn turn;
+            turn._turn = now;
+            turn._side = engine->CurrentSide();
+            played.push_back(turn);
+        }
+        SideTurn &turn = played.back();
+        turn._phase_start_ms += start_of_phase_ms;
+        turn._solves += start_solves;
+        turn._time_limit_hits += start_hits;
+        auto_play::PhaseRecord record;
+        if (!player.PlayPhase(record)) {
+            failure = player._failure;
+            return {};
+        }
+        turn._plan_ms += record._plan_ms;
+        turn._steps_ms += record._steps_ms;
+        turn._largest_step_ms = std::max(turn._largest_step_ms, record._largest_step_ms);
+        turn._steps += record._steps;
+        turn._solves += record._solves;
+        turn._time_limit_hits += record._time_limit_hits;
+        const PathSolver::Tally before = engine->Solver().Counts();
+        const Clock::time_point a = Clock::now();
+        String phase_report;
+        const bool goes_on = player.Advance(phase_report);
+        start_of_phase_ms = Ms(a, Clock::now());
+        start_solves = engine->Solver().Counts()._solves - before._solves;
+        start_hits = engine->Solver().Counts()._time_limit_hits - before._time_limit_hits;
+        if (!goes_on) break;
+    }
+    return played;
+}
+
+void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fog)
+{
+    const fs::path game = GameFolder();
+    if (game.empty()) {
+        state.SkipWithError("no game folder with the benchmark battles (set XC_GAME_DIR)");
+        return;
+    }
+    const fs::path previous = fs::current_path();
+    const fs::path logs = fs::temp_directory_path() / "ai-turn-bench-logs";
+    fs::create_directories(logs / "Logs");
+    fs::current_path(game);
+    InitLogPaths(logs.string(), true);
+    SetMessageBoxHook([](const char *text, const char *, int) {
+        std::fprintf(stderr, "message: %s\n", text);
+        return IDOK;
+    });
+    std::vector<SideTurn> all;
+    for (auto _ : state) {
+        double start_ms = 0;
+        std::string failure;
+        const std::vector<SideTurn> played = PlayTurns(scenario, turns, fog, start_ms, failure);
+        if (played.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        double worst = 0;
+        for (const SideTurn &turn : played) {
+            worst = std::max(worst, turn.Total());
+            std::fprintf(stderr,
+                         "%s fog %d turn %d side %d: %.1f ms (phase start %.1f, planning %.1f, "
+                         "steps %.1f in %d, largest step %.1f); searches %ld, time-limit hits "
+                         "%ld\n",
+                         scenario, fog ? 1 : 0, turn._turn, turn._side, turn.Total(),
+                         turn._phase_start_ms, turn._plan_ms, turn._steps_ms, turn._steps,
+                         turn._largest_step_ms, turn._solves, turn._time_limit_hits);
+        }
+        std::fprintf(stderr, "%s fog %d: start %.1f ms\n", scenario, fog ? 1 : 0, start_ms);
+        state.SetIterationTime(worst / 1000.0);
+        all.insert(all.end(), played.begin(), played.end());
+    }
+    if (!all.empty()) {
+        double total = 0, plan = 0, step = 0;
+        long solves = 0, hits = 0;
+        int steps = 0;
+        for (const SideTurn &turn : all) {
+            total += turn.Total();
+            plan = std::max(plan, turn._plan_ms);
+            step = std::max(step, turn._largest_step_ms);
+            solves += turn._solves;
+            hits += turn._time_limit_hits;
+            steps += turn._steps;
+        }
+        const double n = static_cast<double>(all.size());
+        state.counters["side_turns"] = n;
+        state.counters["mean_turn_ms"] = total / n;
+        state.counters["max_plan_ms"] = plan;
+        state.counters["max_step_ms"] = step;
+        state.counters["steps/turn"] = steps / n;
+        state.counters["searches/turn"] = static_cast<double>(solves) / n;
+        state.counters["limit_hits"] = static_cast<double>(hits);
+    }
+    SetMessageBoxHook(nullptr);
+    SetChooserSeed(std::nullopt);
+    SetReactionShuffleSeed(std::nullopt);
+    fs::current_path(previous);
+}
+
+// Turns far enough for the armies to meet on the smaller map; fewer on the larger.
+BENCHMARK_CAPTURE(SideTurns, bench120_open, "bench120.scn", 6, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SideTurns, bench120_fog, "bench120.scn", 6, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 3, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
+
+#endif
