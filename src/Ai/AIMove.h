@@ -157,6 +157,8 @@ protected:
     static bool HasGunsOf(const Counter &counter);
     [[nodiscard]] bool IsOwnHex(HexCoord hex) const;
     int ED(HexCoord hex) const;
+    // The counter at a 1-based stack position of the hex; null when there is none.
+    HexStack::Node *StackNode(HexCoord hex, int position) const;
     // The items of a selection, to find the same units again after losses.
     std::vector<const Item *> SelectedItems(HexCoord hex, const int *positions, int count) const;
     // Positions in the hex of those items still there; returns the new count.

@@ -37,6 +37,13 @@ bool AIMove::IsOwnHex(HexCoord hex) const
     return IsOnMap(hex._x, hex._y) && HexSide(hex._x, hex._y) == CurrentSide();
 }
 
+HexStack::Node *AIMove::StackNode(HexCoord hex, int position) const
+{
+    // Positions count from 1 at the top; the list's Get(0) would give the bottom.
+    if (position < 1 || !IsOnMap(hex._x, hex._y)) return nullptr;
+    return _units[hex._x][hex._y].Get(position);
+}
+
 int AIMove::ED(HexCoord hex) const
 {
     return EnemyDistance(hex._x, hex._y);
@@ -214,10 +221,9 @@ bool AIMove::TurnUnits(const int *positions, int count, HexCoord hex, DirectionS
     if (!IsOnMap(hex._x, hex._y)) return false;
     if (!IsDirection(target)) target = ChooseFacing(hex, current);
     if (!IsDirection(target)) return false;
-    const HexStack &stack = _units[hex._x][hex._y];
     std::vector<int> turning;
     for (int i = 0; i < count; ++i) {
-        const HexStack::Node *n = stack.Get(positions[i] - 1);
+        const HexStack::Node *n = StackNode(hex, positions[i]);
         if (n == nullptr) continue;
         if (n->_value._facing == current && CanTurnUnit(n->_value)) turning.push_back(positions[i]);
     }
@@ -232,11 +238,13 @@ bool AIMove::FaceUnits(HexCoord hex, const int *positions, int count, DirectionS
     bool turned = false;
     for (int i = 0; i < count; ++i) {
         // Read again each time: an earlier turn may have turned this unit too.
-        const HexStack::Node *n = _units[hex._x][hex._y].Get(positions[i] - 1);
+        const HexStack::Node *n = StackNode(hex, positions[i]);
         if (n == nullptr) continue;
         const DirectionSet c = n->_value._facing;
+        // Turned to the preferred facing already, perhaps with an earlier unit: it stays.
+        if (IsDirection(target) && target == c) continue;
         bool acted = false;
-        if (IsDirection(target) && target != c)
+        if (IsDirection(target))
             acted = TurnUnits(positions, count, hex, c, target);
         if (!acted && !FacingOk(hex, c))
             acted = TurnUnits(positions, count, hex, c, DirectionNone);
@@ -254,7 +262,7 @@ bool AIMove::FaceWithCommander(HexCoord hex, const int *positions, int count, co
     if (IsDirection(d) && FacingOk(hex, d)) {
         bool turned = false;
         for (int i = 0; i < count; ++i) {
-            const HexStack::Node *n = _units[hex._x][hex._y].Get(positions[i] - 1);
+            const HexStack::Node *n = StackNode(hex, positions[i]);
             if (n == nullptr || n->_value._facing == d || !CanTurnUnit(n->_value)) continue;
             const int one = positions[i];
             turned = TurnTo(hex, &one, 1, n->_value._facing, d) || turned;

@@ -176,9 +176,8 @@ bool AIMove::StopWorks(HexCoord hex, const int *positions, int count)
 {
     if (!IsOnMap(hex._x, hex._y)) return false;
     std::vector<int> building;
-    const HexStack &stack = _units[hex._x][hex._y];
     for (int i = 0; i < count; ++i) {
-        const HexStack::Node *n = stack.Get(positions[i] - 1);
+        const HexStack::Node *n = StackNode(hex, positions[i]);
         if (n != nullptr && n->_value.Has(CounterBuildingWorks)) building.push_back(positions[i]);
     }
     if (building.empty()) return false;
@@ -191,7 +190,7 @@ bool AIMove::PrepareMarch(HexCoord hex, const int *positions, int count)
     bool acted = StopWorks(hex, positions, count);
     if (!IsOnMap(hex._x, hex._y)) return acted;
     for (int i = 0; i < count; ++i) {
-        const HexStack::Node *n = _units[hex._x][hex._y].Get(positions[i] - 1);
+        const HexStack::Node *n = StackNode(hex, positions[i]);
         if (n == nullptr || n->_value.IsColumn()) continue;
         const bool combat = IsCombat(n->_value);
         const int one = positions[i];
@@ -206,7 +205,7 @@ bool AIMove::DeployUnits(HexCoord hex, const int *positions, int count, bool for
     if (!IsOnMap(hex._x, hex._y)) return false;
     bool acted = false;
     for (int i = 0; i < count; ++i) {
-        const HexStack::Node *n = _units[hex._x][hex._y].Get(positions[i] - 1);
+        const HexStack::Node *n = StackNode(hex, positions[i]);
         if (n == nullptr || !n->_value.IsColumn()) continue;
         if (!force && n->_value.Has(CounterBuildingWorks)) continue;
         const bool combat = IsCombat(n->_value);
