@@ -396,25 +396,30 @@ TEST_F(AIMovePath, WaypointWalkStopsAtTheApproachLimit)
 
 TEST_F(AIMovePath, UnitInContactDoesNotSlideAlongTheFront)
 {
+    // The enemy faces away: its zone of control does not hold the unit at its rear.
     const HexCoord enemy(3, 2);
-    Place("2.3", enemy._x, enemy._y, DirectionDown);
+    Place("2.3", enemy._x, enemy._y, DirectionUp);
     const HexCoord from = Toward(enemy, DirectionDown);
     Place("1.2.2.3", from._x, from._y, DirectionUp);
     Distances();
-    ASSERT_EQ(ED(from), 1);
-    // The waypoint two hexes along the enemy's front: the first step is to another hex in
-    // contact that is not the waypoint.
+    // The only short way to the waypoint passes the hex beside the enemy, also in contact.
     const HexCoord along = Toward(enemy, DirectionDownRight);
-    const HexCoord waypoint = Toward(enemy, DirectionUpRight);
+    const HexCoord waypoint = Toward(along, DirectionUpRight);
+    ASSERT_EQ(ED(from), 1);
+    ASSERT_EQ(ED(along), 1);
+    ASSERT_EQ(ED(waypoint), 2);
     _engine.SetMarch(waypoint, 0, HexCoord());
     Order order(Find("1.2.2"), OrderAttack, 3, 2, 0, Size - 1, 0, Size - 1, Counter(), -1, -1, 0);
     int positions[AIMove::MaxSelection] = {1};
     int count = 1;
-    (void)_engine.MoveToWaypoint(from, positions, count, 0, 20, order, _hexes);
-    const std::vector<HexCoord> path = Hexes(_hexes);
-    for (const HexCoord h : path)
-        EXPECT_FALSE(h == along) << "slid along the front";
-    EXPECT_NE(Where(_indiana), along);
+    EXPECT_FALSE(_engine.MoveToWaypoint(from, positions, count, 0, 20, order, _hexes));
+    EXPECT_EQ(Where(_indiana), from);
+    EXPECT_EQ(_hexes.Count(), 0);
+
+    // When the hex along the front is the waypoint itself, it may be entered.
+    _engine.SetMarch(along, 0, HexCoord());
+    EXPECT_TRUE(_engine.MoveToWaypoint(from, positions, count, 0, 20, order, _hexes));
+    EXPECT_EQ(Where(_indiana), along);
 }
 
 TEST_F(AIMovePath, FogHidesTheHexesAndTheNames)
