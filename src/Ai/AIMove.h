@@ -125,7 +125,8 @@ public:
     // Whether the counter at the hex may lead the order.
     [[nodiscard]] bool IsLeadEligible(const Counter &counter, HexCoord hex,
                                       const Order &order) const;
-    // Adds the leaders of the hex that go with the selection of formation's units.
+    // Adds the leaders of the hex that go with the selection of formation's units; positions
+    // must have room for MaxSelection entries.
     void AccompanyingLeaders(HexCoord hex, const Item *formation, int *positions, int &count,
                              bool higher, bool any_kind, bool allowance);
     // Whether the order's units may still march in column.

@@ -398,7 +398,9 @@ bool AIMove::MoveToWaypoint(HexCoord start, int *positions, int &count, int appr
                             int retreat_limit, const Order &order, List<HexCoord> &hexes)
 {
     XC_TRACE(TraceLevel);
-    if (!IsOnMap(start._x, start._y) || count <= 0) return false;
+    // No waypoint chosen: nowhere to walk, and nothing to stop or deploy for.
+    if (!IsOnMap(start._x, start._y) || count <= 0 || !IsOnMap(_waypoint._x, _waypoint._y))
+        return false;
     ReportMovingUnits(start, positions, count);
     bool acted = false;
     if (!SameHex(start, _waypoint)) acted = StopWorks(start, positions, count);
