@@ -195,6 +195,45 @@ TEST_F(AIMovePath, WeakOrderStopsAfterTwoThirdsOfTheAllowance)
     EXPECT_EQ(Where(_indiana), HexCoord(3, 4));
 }
 
+TEST_F(AIMovePath, BatteryDeploysAndStopsWhereItFirstSeesTheEnemyInRange)
+{
+    // Guns reaching 6, 4 when not in position: the enemy comes into view at four hexes.
+    for (int r = 0; r < 6; ++r)
+        _engine._pdata._weapon_fire[static_cast<size_t>('N' - 'A') * Pdata::MaxRange + r] = 1.0;
+    Place("2.3", 3, 0, DirectionDown);
+    // Two limbered steps (4 of 8 points) leave enough to unlimber (3).
+    const HexCoord from(3, 6);
+    Place("1.2.2.4", from._x, from._y, DirectionUp, CounterColumn);
+    Distances();
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    HexCoord target(3, 1);
+    ASSERT_TRUE(_engine.MoveToTarget(from, target, positions, count, false, 0, _hexes));
+    const HexCoord stop(3, 4);
+    EXPECT_EQ(Where(Find("1.2.2.4")), stop);
+    EXPECT_FALSE(CounterOf(Find("1.2.2.4")).IsColumn());
+    EXPECT_EQ(Hexes(_hexes).back(), stop);
+    EXPECT_EQ(Hexes(_hexes).size(), 3u);
+}
+
+TEST_F(AIMovePath, WalkOntoAnExitHexLeavesTheMap)
+{
+    const HexCoord from(3, 3);
+    const HexCoord exit(3, 0);
+    _engine.SetExit(exit, 0);
+    Place("1.2.2.3", from._x, from._y, DirectionUp, CounterColumn);
+    Distances();
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    HexCoord target = exit;
+    ASSERT_TRUE(_engine.MoveToTarget(from, target, positions, count, false, 0, _hexes));
+    EXPECT_EQ(Where(_indiana), HexCoord());
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Hexes(_hexes).back(), exit);
+    EXPECT_EQ(Report(), "Moving units at (3, 3)\n    19th Indiana\nto hex at (3, 0)\n"
+                        "Removing units from map");
+}
+
 // ---- reaction fire
 
 class AIMoveReaction : public AIMovePath

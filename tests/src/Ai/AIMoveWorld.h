@@ -38,6 +38,13 @@ public:
         _front_farthest = farthest;
     }
     void SetReport(const char *text) { _report = text; }
+    // An exit objective of the side: a negative value every turn.
+    void SetExit(HexCoord hex, int side)
+    {
+        Objective &objective = _objectives[hex._x][hex._y];
+        objective._owner = side;
+        objective._value = {-10, -10};
+    }
     // The item's counter in the hex to the dead pile.
     void Kill(HexCoord hex, const Item *item)
     {
