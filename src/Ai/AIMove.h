@@ -69,8 +69,7 @@ public:
     bool MoveTowardUnit(HexCoord start, HexCoord &target, int *positions, int &count,
                         int stop_distance, List<HexCoord> &hexes);
     bool MoveLeader(const Counter &leader, HexCoord start, HexCoord goal, List<HexCoord> &hexes);
-    bool Withdraw(HexCoord start, int *positions, int &count, int distance,
-                  List<HexCoord> &hexes);
+    bool Withdraw(HexCoord start, int *positions, int &count, int distance, List<HexCoord> &hexes);
 
     // Reports of the movers.
     // "Moving units" with the hex and the names; assigns _report.
@@ -116,8 +115,7 @@ public:
     // Reaction fire at the hex entered: the hook, then prune; true when fire was answered.
     bool ReactionFireAt(HexCoord hex, int *positions, int &count);
     // The neighbour to withdraw into, away from the enemy; false when none.
-    [[nodiscard]] bool WithdrawalHex(HexCoord from, const int *positions, int count,
-                                     HexCoord &out);
+    [[nodiscard]] bool WithdrawalHex(HexCoord from, const int *positions, int count, HexCoord &out);
 
     // March groups and waypoints.
     // The order's lead unit toward target: its counter and hex; null when none.

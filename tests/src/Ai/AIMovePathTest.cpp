@@ -1,5 +1,4 @@
 #include "src/Ai/AIMove.h"
-
 #include "src/Base/Hex.h"
 #include "tests/src/Ai/AIMoveWorld.h"
 
@@ -532,8 +531,11 @@ TEST_F(AIMovePath, WeakStopCountsOnlySteadyCombatUnits)
         int used;
         unsigned flags;
         bool stop;
-    } cases[] = {{3, 0, false}, {4, 0, true}, {6, CounterDisrupted, false},
-                 {6, CounterRouted, false}, {6, CounterFixed, false}};
+    } cases[] = {{3, 0, false},
+                 {4, 0, true},
+                 {6, CounterDisrupted, false},
+                 {6, CounterRouted, false},
+                 {6, CounterFixed, false}};
     for (const auto &c : cases) {
         Counter &unit = At(Start._x, Start._y, 0);
         unit._movement_used = c.used;

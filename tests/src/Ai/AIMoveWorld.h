@@ -69,8 +69,7 @@ class RecordingHook : public Callbackk
 public:
     explicit RecordingHook(MoveEngine &engine)
         : _engine(engine)
-    {
-    }
+    {}
 
     void operator()() override
     {
@@ -171,8 +170,7 @@ protected:
     int PositionOf(HexCoord hex, const Item *item) const
     {
         int p = 1;
-        for (const auto *n = _engine._units[hex._x][hex._y].Head(); n != nullptr;
-             n = n->_next, ++p)
+        for (const auto *n = _engine._units[hex._x][hex._y].Head(); n != nullptr; n = n->_next, ++p)
             if (n->_value._item == item) return p;
         return 0;
     }
