@@ -417,6 +417,31 @@ TEST_F(AIMovePath, WaypointWalkLeavesTheWaypointWhereItStopped)
     EXPECT_EQ(_engine.Waypoint(), HexCoord(3, 3));
 }
 
+TEST_F(AIMovePath, FarMarchKeepsTheWaypoint)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
+    Distances();
+    // Six hexes, the engagement radius, far from any enemy: a march, not an approach.
+    _engine.SetMarch(HexCoord(3, 0), 0, HexCoord());
+    Order order(Find("1.2.2"), OrderAttack, 3, 0, 0, Size - 1, 0, Size - 1, Counter(), -1, -1, 0);
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    ASSERT_TRUE(_engine.MoveToWaypoint(Start, positions, count, 1, 20, order, _hexes));
+    EXPECT_EQ(Where(_indiana), HexCoord(3, 3));
+    EXPECT_EQ(_engine.Waypoint(), HexCoord(3, 0));
+}
+
+TEST_F(AIMovePath, NoWaypointNoWalk)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn | CounterBuildingWorks);
+    Distances();
+    Order order(Find("1.2.2"), OrderAttack, 3, 0, 0, Size - 1, 0, Size - 1, Counter(), -1, -1, 0);
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    EXPECT_FALSE(_engine.MoveToWaypoint(Start, positions, count, 1, 20, order, _hexes));
+    EXPECT_TRUE(CounterOf(_indiana).Has(CounterBuildingWorks));
+}
+
 TEST_F(AIMovePath, WaypointWalkStopsAtTheApproachLimit)
 {
     Place("2.3", 3, 0, DirectionDown);
