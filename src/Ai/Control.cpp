@@ -25,8 +25,7 @@ Goal::Goal()
     , _balance(0)
     , _weight(0.0)
     , _contested(false)
-{
-}
+{}
 
 Goal::Goal(const Objective &objective, HexCoord hex)
     : _objective(objective)
@@ -34,8 +33,7 @@ Goal::Goal(const Objective &objective, HexCoord hex)
     , _balance(0)
     , _weight(0.0)
     , _contested(false)
-{
-}
+{}
 
 Control::Control()
 {
@@ -94,8 +92,8 @@ void Control::Reset()
     AI::Reset();
 }
 
-String Control::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list,
-                         List<Arrival> &arrivals, List<int> &releases)
+String Control::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<Arrival> &arrivals,
+                         List<int> &releases)
 {
     XC_TRACE(TraceMain);
     const int side = CurrentSide();

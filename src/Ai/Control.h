@@ -139,8 +139,8 @@ public:
                   HexCoord &left, HexCoord &right) const;
     // The frontage width of the order's formation, before an "AE" order halves it.
     int FrontageWidth(const Order &order) const;
-    static void FlankHexes(int octant, int ox, int oy, const List<HexCoord> &taken,
-                           HexCoord &left, HexCoord &right);
+    static void FlankHexes(int octant, int ox, int oy, const List<HexCoord> &taken, HexCoord &left,
+                           HexCoord &right);
     // Moves the flank hexes out to the width f (u = f / 2, v = (f + 1) / 2) for the octant.
     static void ShiftFlanks(int octant, bool attack, int f, HexCoord &left, HexCoord &right);
     [[nodiscard]] bool ChooseAttacker(HexCoord left, HexCoord right, List<Order> &candidates,

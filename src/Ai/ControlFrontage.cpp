@@ -1,7 +1,7 @@
 // Deployment of a formation's subordinates along a front around its objective: the first to the
 // objective, the next to two flank hexes beyond those already placed, the rest with the parent.
-#include "src/Ai/Control.h"
 
+#include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 
 #include <algorithm>
@@ -25,26 +25,29 @@ struct Shift
 
 // [octant][attack][left, right]
 constexpr Shift Shifts[OctantCount][2][2] = {
-    {{{MU, PV}, {PF, Z}}, {{MF, Z}, {PU, MV}}},
-    {{{MF, Z}, {PU, PV}}, {{MU, MV}, {PF, Z}}},
-    {{{PF, Z}, {MU, MV}}, {{PU, PV}, {MF, Z}}},
-    {{{PU, MV}, {MF, Z}}, {{PF, Z}, {MU, PV}}},
-    {{{Z, PF}, {PV, MU}}, {{MV, PU}, {Z, MF}}},
-    {{{MV, MU}, {Z, PF}}, {{Z, MF}, {PV, PU}}},
-    {{{PV, PU}, {Z, MF}}, {{Z, PF}, {MV, MU}}},
-    {{{Z, MF}, {MV, PU}}, {{PV, MU}, {Z, PF}}},
+    {{{MU, PV}, {PF, Z}}, {{MF, Z}, {PU, MV}}}, {{{MF, Z}, {PU, PV}}, {{MU, MV}, {PF, Z}}},
+    {{{PF, Z}, {MU, MV}}, {{PU, PV}, {MF, Z}}}, {{{PU, MV}, {MF, Z}}, {{PF, Z}, {MU, PV}}},
+    {{{Z, PF}, {PV, MU}}, {{MV, PU}, {Z, MF}}}, {{{MV, MU}, {Z, PF}}, {{Z, MF}, {PV, PU}}},
+    {{{PV, PU}, {Z, MF}}, {{Z, PF}, {MV, MU}}}, {{{Z, MF}, {MV, PU}}, {{PV, MU}, {Z, PF}}},
 };
 
 int TermValue(Term term, int f, int u, int v)
 {
     switch (term) {
-    case PF: return f;
-    case MF: return -f;
-    case PU: return u;
-    case MU: return -u;
-    case PV: return v;
-    case MV: return -v;
-    case Z: break;
+    case PF:
+        return f;
+    case MF:
+        return -f;
+    case PU:
+        return u;
+    case MU:
+        return -u;
+    case PV:
+        return v;
+    case MV:
+        return -v;
+    case Z:
+        break;
     }
     return 0;
 }
@@ -98,7 +101,8 @@ void Control::SelectCandidates(List<Order> &list, List<Order> &candidates, List<
     for (auto *n = list.Head(); n != nullptr;) {
         auto *next = n->_next;
         const Order s = n->_value;
-        const Assess *sa = s._formation == nullptr ? nullptr : _orderset.FindAssessment(s._formation);
+        const Assess *sa =
+            s._formation == nullptr ? nullptr : _orderset.FindAssessment(s._formation);
         if (sa == nullptr) {
             list.Remove(n);
         } else if (s._type == OrderNone || changed) {
@@ -135,7 +139,8 @@ void Control::PlaceArrivedSubordinates(const Order &order, List<Order> &list)
     for (auto *n = list.Head(); n != nullptr;) {
         auto *next = n->_next;
         const Order s = n->_value;
-        const Assess *sa = s._formation == nullptr ? nullptr : _orderset.FindAssessment(s._formation);
+        const Assess *sa =
+            s._formation == nullptr ? nullptr : _orderset.FindAssessment(s._formation);
         if (s._type == OrderNone && sa != nullptr && sa->_all_arrived && sa->NominalTotal() > 0) {
             candidates.Append(s);
             list.Remove(n);
@@ -197,12 +202,15 @@ int Control::FrontageWidth(const Order &order) const
     const int division = _pdata._command_distance[1][s];
     switch (f->Type()) {
     case ItemDivision:
-    case ItemBrigade: return 3 * brigade / 2;
+    case ItemBrigade:
+        return 3 * brigade / 2;
     case ItemArmy:
         if (_army_plan) return 3 * division;
         return 3 * division / 2;
-    case ItemCorps: return 3 * division / 2;
-    default: return 0;
+    case ItemCorps:
+        return 3 * division / 2;
+    default:
+        return 0;
     }
 }
 
@@ -230,8 +238,12 @@ void Control::FlankHexes(int octant, int ox, int oy, const List<HexCoord> &taken
 {
     left = HexCoord(ox, oy);
     right = HexCoord(ox, oy);
-    const auto sum = [](HexCoord h) { return h._x + h._y; };
-    const auto diff = [](HexCoord h) { return h._y - h._x; };
+    const auto sum = [](HexCoord h) {
+        return h._x + h._y;
+    };
+    const auto diff = [](HexCoord h) {
+        return h._y - h._x;
+    };
     for (const auto *n = taken.Head(); n != nullptr; n = n->_next) {
         const HexCoord q = n->_value;
         bool to_left = false;
@@ -269,7 +281,8 @@ void Control::FlankHexes(int octant, int ox, int oy, const List<HexCoord> &taken
             to_left = q._y > left._y;
             to_right = sum(q) < sum(right);
             break;
-        default: break;
+        default:
+            break;
         }
         if (to_left) left = q;
         if (to_right) right = q;
@@ -313,14 +326,13 @@ bool Control::ChooseAttacker(HexCoord left, HexCoord right, List<Order> &candida
     return chosen;
 }
 
-bool Control::ChooseFlank(HexCoord left, HexCoord right, List<Order> &candidates,
-                          int left_measure, int right_measure, int left_mode, FlankChoice &choice)
+bool Control::ChooseFlank(HexCoord left, HexCoord right, List<Order> &candidates, int left_measure,
+                          int right_measure, int left_mode, FlankChoice &choice)
 {
     HexCoord flank = left;
     int mode = left_mode;
-    if (left != right &&
-        (right_measure < left_measure ||
-         (right_measure == left_measure && RandomFraction() < 0.5L))) {
+    if (left != right && (right_measure < left_measure ||
+                          (right_measure == left_measure && RandomFraction() < 0.5L))) {
         flank = right;
         mode = left_mode + 1;
     }

@@ -1,7 +1,7 @@
 // The planner's goals: the scenario's objective hexes, the balance of strength around each, and
 // the weights that make the goals where the side is relatively strongest the likeliest targets.
-#include "src/Ai/Control.h"
 
+#include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Order planning, top-down through the order of battle: priming the top formations from the
 // side's posture, refining each queued order into its subordinates' orders, scripts, arrivals,
 // withdrawal of spent formations and the reserve.
-#include "src/Ai/Control.h"
 
 #include "common/addons/lib/Logging.h"
+#include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 
 #include <vector>
@@ -34,7 +34,8 @@ AIScriptList *Control::SelectedScripts()
 
 bool Control::UnderManualLeader(const Item *item) const
 {
-    if (item == nullptr || !ValidSide(item->_side) || _manual_leaders[item->_side].Head() == nullptr)
+    if (item == nullptr || !ValidSide(item->_side) ||
+        _manual_leaders[item->_side].Head() == nullptr)
         return false;
     for (const Item *up = item->_parent; up != nullptr; up = up->_parent) {
         const Order *order = _orderset.FindOrder(up);
@@ -69,8 +70,8 @@ Order Control::OrderFromAssessment(const Assess &assessment, int type, int x, in
     const BoundingBox &box = assessment._box;
     const unsigned flags = assessment.EffectiveTotal() != assessment.NominalTotal() ? 1U : 0U;
     return Order(assessment._formation, type, x, y, box._x_min, box._x_max, box._y_min, box._y_max,
-                 assessment._commander, assessment._commander_hex._x,
-                 assessment._commander_hex._y, flags);
+                 assessment._commander, assessment._commander_hex._x, assessment._commander_hex._y,
+                 flags);
 }
 
 Order Control::NoOrder(Item *item)
@@ -82,16 +83,14 @@ Order Control::DefendOrder(Item *item, int type)
 {
     const Goal *goal = WeakestOwnGoal(item->_side, _goals);
     if (goal == nullptr) return NoOrder(item);
-    return OrderFromAssessment(*_orderset.FindAssessment(item), type, goal->_hex._x,
-                               goal->_hex._y);
+    return OrderFromAssessment(*_orderset.FindAssessment(item), type, goal->_hex._x, goal->_hex._y);
 }
 
 Order Control::AttackOrder(Item *item, int type)
 {
     const Goal *goal = DrawEnemyGoal(item->_side, _goals);
     if (goal == nullptr) return NoOrder(item);
-    return OrderFromAssessment(*_orderset.FindAssessment(item), type, goal->_hex._x,
-                               goal->_hex._y);
+    return OrderFromAssessment(*_orderset.FindAssessment(item), type, goal->_hex._x, goal->_hex._y);
 }
 
 void Control::InstallOrder(const Order &order)
@@ -173,10 +172,13 @@ Order Control::MakeOrder(Item *item)
     const int posture = ValidSide(item->_side) ? _ai_posture[item->_side] : DefaultPosture;
     switch (posture) {
     case OrderDefendExtreme:
-    case OrderDefend: return DefendOrder(item, posture);
+    case OrderDefend:
+        return DefendOrder(item, posture);
     case OrderAttack:
-    case OrderAttackExtreme: return AttackOrder(item, posture);
-    default: return NoOrder(item);
+    case OrderAttackExtreme:
+        return AttackOrder(item, posture);
+    default:
+        return NoOrder(item);
     }
 }
 
@@ -222,8 +224,8 @@ void Control::CollectSubordinates(const Order &order, List<Order> &list, bool &c
 
 void Control::ApplyScriptEntry(Order &order, const AIScriptEntry &entry)
 {
-    order.Set(entry._script._order, entry._script._hex._x, entry._script._hex._y,
-              OrderModeScript, entry._sequence);
+    order.Set(entry._script._order, entry._script._hex._x, entry._script._hex._y, OrderModeScript,
+              entry._sequence);
 }
 
 void Control::ApplyFormationScripts(Order &order, bool &changed)
@@ -403,8 +405,7 @@ HexCoord Control::FallBackHex(HexCoord start, bool gunboats) const
         for (int d = 1; d <= 32; d <<= 1) {
             HexCoord n;
             if (!Neighbour(DirectionSet(d), p._x, p._y, n)) continue;
-            if (EnemyDistance(n._x, n._y) <= here || IsUnusableSpot(n._x, n._y, gunboats))
-                continue;
+            if (EnemyDistance(n._x, n._y) <= here || IsUnusableSpot(n._x, n._y, gunboats)) continue;
             if (chooser.Offer()) {
                 choice = n;
                 found = true;

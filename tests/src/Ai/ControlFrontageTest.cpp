@@ -1,6 +1,5 @@
-#include "tests/src/Ai/ControlBattle.h"
-
 #include "src/Base/Hex.h"
+#include "tests/src/Ai/ControlBattle.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +55,12 @@ TEST(ControlFrontage, ShiftTable)
         HexCoord left;
         HexCoord right;
     } cases[] = {
-        {0, false, {8, 13}, {15, 10}}, {0, true, {5, 10}, {12, 7}},
-        {1, false, {5, 10}, {12, 13}}, {1, true, {8, 7}, {15, 10}},
-        {2, false, {15, 10}, {8, 7}},  {2, true, {12, 13}, {5, 10}},
-        {3, false, {12, 7}, {5, 10}},  {3, true, {15, 10}, {8, 13}},
-        {4, false, {10, 15}, {13, 8}}, {4, true, {7, 12}, {10, 5}},
-        {5, false, {7, 8}, {10, 15}},  {5, true, {10, 5}, {13, 12}},
-        {6, false, {13, 12}, {10, 5}}, {6, true, {10, 15}, {7, 8}},
-        {7, false, {10, 5}, {7, 12}},  {7, true, {13, 8}, {10, 15}},
+        {0, false, {8, 13}, {15, 10}}, {0, true, {5, 10}, {12, 7}},  {1, false, {5, 10}, {12, 13}},
+        {1, true, {8, 7}, {15, 10}},   {2, false, {15, 10}, {8, 7}}, {2, true, {12, 13}, {5, 10}},
+        {3, false, {12, 7}, {5, 10}},  {3, true, {15, 10}, {8, 13}}, {4, false, {10, 15}, {13, 8}},
+        {4, true, {7, 12}, {10, 5}},   {5, false, {7, 8}, {10, 15}}, {5, true, {10, 5}, {13, 12}},
+        {6, false, {13, 12}, {10, 5}}, {6, true, {10, 15}, {7, 8}},  {7, false, {10, 5}, {7, 12}},
+        {7, true, {13, 8}, {10, 15}},
     };
     for (const auto &c : cases) {
         HexCoord left(10, 10);
@@ -84,9 +81,9 @@ TEST(ControlFrontage, WidthFromTheCommandDistances)
         bool army_plan;
         int width;
     } cases[] = {
-        {0, ItemBrigade, false, 6},  {0, ItemDivision, false, 6}, {0, ItemCorps, false, 9},
-        {0, ItemArmy, false, 9},     {0, ItemArmy, true, 18},     {0, ItemCorps, true, 9},
-        {1, ItemBrigade, false, 4},  {1, ItemCorps, false, 7},    {1, ItemArmy, true, 15},
+        {0, ItemBrigade, false, 6}, {0, ItemDivision, false, 6}, {0, ItemCorps, false, 9},
+        {0, ItemArmy, false, 9},    {0, ItemArmy, true, 18},     {0, ItemCorps, true, 9},
+        {1, ItemBrigade, false, 4}, {1, ItemCorps, false, 7},    {1, ItemArmy, true, 15},
     };
     for (const auto &c : cases) {
         battle._army_plan = c.army_plan;

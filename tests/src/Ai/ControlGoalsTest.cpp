@@ -1,6 +1,5 @@
-#include "tests/src/Ai/ControlBattle.h"
-
 #include "src/Base/Misc.h"
+#include "tests/src/Ai/ControlBattle.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +61,11 @@ TEST(ControlGoals, EffectiveStrengthOfOneUnit)
         int fatigue;
         int strength;
     } cases[] = {
-        {foot, 0, 0, 400},
-        {foot, CounterDisrupted, 0, 200},
-        {foot, 0, 300, 200},
-        {foot, CounterDisrupted, 450, 100},
-        {foot, 0, 600, 0},
-        {foot, CounterRouted, 0, 0},
-        {guns, 0, 0, 150},
-        {guns, CounterDisrupted, 0, 75},
-        {guns, CounterSpiked, 0, 0},
-        {guns, CounterUncrewed, 0, 0},
+        {foot, 0, 0, 400},           {foot, CounterDisrupted, 0, 200},
+        {foot, 0, 300, 200},         {foot, CounterDisrupted, 450, 100},
+        {foot, 0, 600, 0},           {foot, CounterRouted, 0, 0},
+        {guns, 0, 0, 150},           {guns, CounterDisrupted, 0, 75},
+        {guns, CounterSpiked, 0, 0}, {guns, CounterUncrewed, 0, 0},
     };
     for (const auto &c : cases) {
         Counter counter(c.item);
@@ -112,11 +106,11 @@ TEST(ControlGoals, EvaluateSetsBalanceContestAndDefendersOnTheirWay)
 {
     ControlBattle battle(12, 12);
     battle.Data()._engagement_radius = 3;
-    battle.SetObjective(5, 5, 1, 10); // the enemy's
-    battle.SetObjective(1, 1, 0, 10); // the side's own
-    battle.Brigade(0, nullptr, 5, 7, 400);              // 2 steps from the enemy goal
-    battle.Brigade(0, nullptr, 5, 9, 350);              // 4 steps: too far
-    battle.Brigade(1, nullptr, 5, 4, 300);              // enemy, 1 step
+    battle.SetObjective(5, 5, 1, 10);      // the enemy's
+    battle.SetObjective(1, 1, 0, 10);      // the side's own
+    battle.Brigade(0, nullptr, 5, 7, 400); // 2 steps from the enemy goal
+    battle.Brigade(0, nullptr, 5, 9, 350); // 4 steps: too far
+    battle.Brigade(1, nullptr, 5, 4, 300); // enemy, 1 step
     CompoundItem *marching = battle.Brigade(0, nullptr, 10, 10, 250);
     // Told to defend next to the own goal, still far away.
     battle.AddOrder(Order(marching, OrderDefend, 1, 2, 10, 10, 10, 10, Counter(), -1, -1, 0), 0);

@@ -43,14 +43,14 @@ TEST(ControlPlanSpent, ThresholdsByTypeAndMakeUp)
         int type;
         bool spent;
     } cases[] = {
-        {450, false, false, OrderDefend, false},        // 45 %, infantry threshold 40
+        {450, false, false, OrderDefend, false}, // 45 %, infantry threshold 40
         {390, false, false, OrderDefend, true},
         {390, false, false, OrderAttackExtreme, false}, // "AE" and "DE": spent only at 0 %
         {0, false, false, OrderAttackExtreme, true},
-        {5, false, false, OrderDefendExtreme, true},    // 0.5 % is 0 in whole percent
-        {890, true, false, OrderAttack, true},          // cavalry threshold 90
+        {5, false, false, OrderDefendExtreme, true}, // 0.5 % is 0 in whole percent
+        {890, true, false, OrderAttack, true},       // cavalry threshold 90
         {900, true, false, OrderAttack, false},
-        {490, false, true, OrderNone, true},            // artillery threshold 50
+        {490, false, true, OrderNone, true}, // artillery threshold 50
         {500, false, true, OrderNone, false},
     };
     for (const auto &c : cases) {

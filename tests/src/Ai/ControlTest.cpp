@@ -356,8 +356,8 @@ TEST_F(ControlSaved, WriteReadWriteKeepsModesLeadersCursorAndQueue)
     EXPECT_EQ(again.SideAIMode(1), 2);
     EXPECT_FALSE(again.HasFogOfWar(0));
     EXPECT_TRUE(again.HasFogOfWar(1));
-    EXPECT_EQ(Leaders(again, 0),
-              (std::vector<const ::Item *>{again._ob.FindItem("1.1"), again._ob.FindItem("1.2.1")}));
+    EXPECT_EQ(Leaders(again, 0), (std::vector<const ::Item *>{again._ob.FindItem("1.1"),
+                                                              again._ob.FindItem("1.2.1")}));
     EXPECT_TRUE(Leaders(again, 1).empty());
     EXPECT_EQ(again.ToPlan().Count(), _engine->ToPlan().Count());
     const int position = _engine->Orders().Orders(_side).Position(_engine->CurrentOrder());
@@ -399,8 +399,7 @@ TEST_F(ControlSaved, LeaderWordNamingNoItemIsAnEmptyEntry)
     _read_error = false;
     ASSERT_TRUE(ReadText(again, Join(_lines)));
     EXPECT_FALSE(_read_error);
-    EXPECT_EQ(Leaders(again, 0),
-              (std::vector<const ::Item *>{again._ob.FindItem("1.1"), nullptr}));
+    EXPECT_EQ(Leaders(again, 0), (std::vector<const ::Item *>{again._ob.FindItem("1.1"), nullptr}));
     // The empty entry still makes the side one the player commands in part.
     _lines[_side0_line + 1] = "    " + std::string(255, 'x');
     ASSERT_TRUE(ReadText(again, Join(_lines)));
@@ -430,8 +429,8 @@ TEST_F(ControlSaved, FailedReadLeavesAClearEngine)
         return Join(lines);
     };
     const auto cut = [this](size_t line) {
-        return Join(std::vector<std::string>(_lines.begin(),
-                                             _lines.begin() + static_cast<long>(line)));
+        return Join(
+            std::vector<std::string>(_lines.begin(), _lines.begin() + static_cast<long>(line)));
     };
     const struct
     {
@@ -440,7 +439,8 @@ TEST_F(ControlSaved, FailedReadLeavesAClearEngine)
     } cases[] = {
         {"cut before side 1", cut(_side1_line)},
         {"cut before the queue", cut(_queue_line)},
-        {"leader word of 256 characters", replaced(_side0_line + 1, "    " + std::string(256, '1'))},
+        {"leader word of 256 characters",
+         replaced(_side0_line + 1, "    " + std::string(256, '1'))},
         {"unknown mode", replaced(_side0_line, "5 0 2")},
         {"negative leader count", replaced(_side1_line, "2 1 -1")},
         {"queue count not a number", replaced(_queue_line, "x")},
