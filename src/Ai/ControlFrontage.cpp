@@ -19,8 +19,8 @@ enum Term { Z, PF, MF, PU, MU, PV, MV };
 
 struct Shift
 {
-    Term dx;
-    Term dy;
+    Term _dx;
+    Term _dy;
 };
 
 // [octant][attack][left, right]
@@ -54,8 +54,8 @@ int TermValue(Term term, int f, int u, int v)
 
 void Apply(const Shift &shift, int f, int u, int v, HexCoord &hex)
 {
-    hex._x += TermValue(shift.dx, f, u, v);
-    hex._y += TermValue(shift.dy, f, u, v);
+    hex._x += TermValue(shift._dx, f, u, v);
+    hex._y += TermValue(shift._dy, f, u, v);
 }
 
 void SetWeakFlag(Order &order, const Assess &assessment)
