@@ -1,6 +1,7 @@
 #include "src/Ai/Control.h"
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
 
 #include <cstdio>
 #include <string>
@@ -76,7 +77,8 @@ bool Control::New(const char *name, String &report, List<Arrival> &arrivals, Lis
     _goals.Clear();
     const bool ok = AIMove::New(name, report, arrivals, releases, hexes);
     if (ok && SideAIMode(CurrentSide()) != ModeManual) {
-        if (!AiLogPath.empty()) std::remove(AiLogPath.c_str());
+        // The log path is in the program's own form: the file system needs its real path.
+        if (!AiLogPath.empty()) std::remove(RealPath(AiLogPath).c_str());
         ComputeEnemyDistances();
         PrimeOrders();
     }
