@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -268,7 +269,23 @@ bool Control::Read(std::istream &in, bool convert)
     }
     if (SideAIMode(CurrentSide()) != ModeManual) {
         ComputeEnemyDistances();
+        // Rebuilding the assessments also refreshes each order's commander and flags from the
+        // units as they stand. Within a phase those date from its start, and the movement since
+        // has not touched them, so a battle saved in the middle of a phase would read back with
+        // other orders than it was saved with. The orders go on as read; only the assessments
+        // are new.
+        List<Order> &orders = _orderset.Orders(CurrentSide());
+        std::vector<Order> as_read;
+        for (const ListNode<Order> *n = orders.Head(); n != nullptr; n = n->_next)
+            as_read.push_back(n->_value);
         RebuildAssessments();
+        size_t i = 0;
+        for (ListNode<Order> *n = orders.Head(); n != nullptr && i < as_read.size();
+             n = n->_next, ++i) {
+            n->_value._commander = as_read[i]._commander;
+            n->_value._commander_hex = as_read[i]._commander_hex;
+            n->_value._flags = as_read[i]._flags;
+        }
     }
     if (_in_test) {
         _isai[0] = true;

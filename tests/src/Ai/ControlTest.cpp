@@ -475,3 +475,36 @@ TEST_F(ControlSaved, FailedReadLeavesAClearEngine)
 }
 
 } // namespace
+
+// Within a phase the orders keep the commander as it stood at the phase start; a battle saved
+// after the commander turned must read back with the orders it was saved with.
+TEST_F(ControlFile, OrdersReadBackAsSavedAfterTheirCommanderTurned)
+{
+    const int automatic = AI::ModeAutomatic;
+    ASSERT_TRUE(Start(*_engine, automatic, automatic)) << Boxes();
+    PlanAll();
+    // The first order of the side to move whose commander stands on the map.
+    const Order *order = nullptr;
+    for (const auto *n = _engine->Orders().Orders(_side).Head(); n != nullptr; n = n->_next)
+        if (order == nullptr && !n->_value._commander_hex.IsNone()) order = &n->_value;
+    ASSERT_NE(order, nullptr);
+    const HexCoord hex = order->_commander_hex;
+    Counter *commander = nullptr;
+    for (auto *n = _engine->_units[hex._x][hex._y].Head(); n != nullptr; n = n->_next)
+        if (n->_value._item == order->_commander._item) commander = &n->_value;
+    ASSERT_NE(commander, nullptr);
+    const DirectionSet saved_facing = order->_commander._facing;
+    commander->_facing = saved_facing.Opposite();
+    commander->_position = saved_facing.Opposite();
+
+    const std::string text = WriteText(*_engine);
+    Control again;
+    ASSERT_TRUE(ReadText(again, text)) << Boxes();
+    EXPECT_EQ(WriteText(again), text);
+    const Order *read = nullptr;
+    for (const auto *n = again.Orders().Orders(_side).Head(); n != nullptr; n = n->_next)
+        if (n->_value._formation == again._ob.FindItem(_engine->_ob.PathOf(order->_formation).Text()))
+            read = &n->_value;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->_commander._facing, saved_facing);
+}
