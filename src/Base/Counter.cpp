@@ -1038,7 +1038,11 @@ void Counter::Repair()
         ClearFlags(CounterFixed);
         SetFlags(CounterEmplaced);
     }
-    if (!IsLeader()) ClearFlags(CounterReplacementLeader | CounterActingCommander);
+    if (!IsLeader()) {
+        ClearFlags(CounterActingCommander);
+        // On guns the same bit marks a battery overrun this turn, a state a saved battle keeps.
+        if (!_item->HasGuns()) ClearFlags(CounterReplacementLeader);
+    }
     if (_item->HasGuns() && IsUncrewed())
         ClearFlags(CounterColumn | CounterDisrupted | CounterRouted);
 }

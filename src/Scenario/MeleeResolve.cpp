@@ -193,7 +193,8 @@ void Melee::MarkDefenders(bool disrupt)
         c.SetFlags(CounterMeleed);
         if (c._item == nullptr || !c._item->IsCombatOrLeader()) continue;
         c.ClearFlags(CounterRepairingBridge | CounterSkirmishers | CounterBuildingWorks);
-        if (disrupt) c.SetDisrupted(false);
+        // Guns without crews are never disrupted: a saved battle would lose the mark anyway.
+        if (disrupt && !(c._item->HasGuns() && c.IsUncrewed())) c.SetDisrupted(false);
     }
 }
 

@@ -586,6 +586,8 @@ const std::array RepairCases = {
                CounterReplacementLeader | CounterActingCommander},
     RepairCase{"UncrewedGunsLoseRoutDisruptionColumn", "1.2.2.2.3 1 1 6 0 0 266497 0", 1, 1, 6,
                CounterUncrewed},
+    RepairCase{"OverrunGunsKeepTheOverrunMark", "1.2.2.2.3 1 1 6 0 0 3328 0", 1, 1, 6,
+               CounterUncrewed | CounterOverrun},
     RepairCase{"UncrewedFootKeepsItsMarks", "1.2.2.2.2 1 1 400 0 0 4353 0", 1, 1, 400,
                CounterUncrewed | CounterRouted | CounterDisrupted},
 };

@@ -186,6 +186,36 @@ TEST_F(MeleeWorld, DefeatedDefenderRetreatsAndAttackersAdvance)
     EXPECT_EQ(StackSize(_below._x, _below._y), 0);
 }
 
+TEST_F(MeleeWorld, HeldHexIsDisruptedButNotItsGunsWithoutCrews)
+{
+    Place("2.3", Defending._x, Defending._y, DirectionDown);
+    Place("2.4", Defending._x, Defending._y, DirectionDown, CounterUncrewed);
+    Place("1.2.2.3", _below._x, _below._y, DirectionUp);
+    ASSERT_EQ(_engine.BeginMeleeCommand(Defending._x, Defending._y), "");
+    const int one[] = {1};
+    ASSERT_EQ(_engine.AddToMeleeCommand(_below._x, _below._y, one, 1), "");
+    // The attackers lose 50% of the 300 defenders, 150, less than their 450: the defenders,
+    // losing 10% of 450, hold and are disrupted.
+    FixCasualties(500, 100);
+    SetRandomSeed(9);
+    const String report = _engine.ResolveMelee();
+    EXPECT_NE(std::string(report.Text()).find("Attacker fails to take hex\n"), std::string::npos)
+        << report.Text();
+    int checked = 0;
+    for (int i = 0; i < StackSize(Defending._x, Defending._y); ++i) {
+        const Counter &c = At(Defending._x, Defending._y, i);
+        if (c._item == Find("2.3")) {
+            EXPECT_TRUE(c.IsDisrupted());
+            ++checked;
+        } else if (c._item == Find("2.4")) {
+            EXPECT_TRUE(c.IsUncrewed());
+            EXPECT_FALSE(c.IsDisrupted());
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+}
+
 TEST_F(MeleeWorld, ShortReportWithALeaderCasualty)
 {
     Place("2.3", Defending._x, Defending._y, DirectionDown);
