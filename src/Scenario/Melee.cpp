@@ -360,7 +360,9 @@ bool LeavesWithDefenders(const Counter &counter, bool artillery_capture)
 
 void OverrunGuns(Counter &counter)
 {
-    counter.ClearFlags(CounterRouted | CounterColumn);
+    // Guns without crews are never disrupted either, as a saved battle reads them back.
+    counter._flags2 &= ~CounterTemporaryDisruption;
+    counter.ClearFlags(CounterRouted | CounterColumn | CounterDisrupted);
     counter.SetFlags(CounterUncrewed | CounterOverrun);
 }
 

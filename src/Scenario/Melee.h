@@ -201,7 +201,8 @@ std::vector<UnitLoss> ShareAttackerLosses(const std::vector<Counter *> &units, i
 // A counter that leaves with the defenders when they retreat, or is captured when it cannot: a
 // fighting unit or leader, except guns under "Artillery Capture", which stay in the hex.
 [[nodiscard]] bool LeavesWithDefenders(const Counter &counter, bool artillery_capture);
-// Guns taken under "Artillery Capture": no longer routed or limbered, uncrewed and overrun.
+// Guns taken under "Artillery Capture": no longer routed, disrupted or limbered, uncrewed and
+// overrun.
 void OverrunGuns(Counter &counter);
 
 // The leader's fate for a roll against its side's cumulative melee thresholds: wounded, killed,

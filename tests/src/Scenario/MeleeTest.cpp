@@ -554,9 +554,12 @@ TEST_F(MeleeUnits, BatteryOverrunUnderArtilleryCapture)
     EXPECT_TRUE(LeavesWithDefenders(Unit(_leader, 3), true));
     EXPECT_FALSE(LeavesWithDefenders(Unit(_wagon, 100), true));
     battery.SetFlags(CounterRouted | CounterColumn);
+    battery.SetDisrupted(true);
     OverrunGuns(battery);
     EXPECT_FALSE(battery.IsRouted());
     EXPECT_FALSE(battery.IsColumn());
+    EXPECT_FALSE(battery.IsDisrupted());
+    EXPECT_FALSE(battery.Has2(CounterTemporaryDisruption));
     EXPECT_TRUE(battery.IsUncrewed());
     EXPECT_TRUE(battery.Has(CounterOverrun));
 
