@@ -51,21 +51,6 @@ std::string ReadLogWithoutTimes(const std::filesystem::path &path)
     return std::regex_replace(out.str(), stamp, "");
 }
 
-bool UnderSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 struct Variant
 {
     const char *_name;
@@ -255,9 +240,6 @@ TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
 
 TEST_P(AutoPlay, SavedBattleReadsBackAtEveryStep)
 {
-    // Every step saves and reads the whole battle: under a sanitizer two variants are enough.
-    if (UnderSanitizer() && GetParam()._fog != GetParam()._phases)
-        GTEST_SKIP() << "too slow under a sanitizer; the unsanitized build runs this variant";
     EXPECT_FALSE(Play(77, GetParam(), true).empty());
 }
 
