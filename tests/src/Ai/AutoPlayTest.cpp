@@ -142,6 +142,12 @@ protected:
             engine->_options &= ~OptionPlayInPhases;
         // Searches run to their end, so that the play does not hang on the machine's speed.
         engine->Solver().SetTimeLimitsEnabled(false);
+        _counters = 0;
+        for (int x = 0; x < engine->Width(); ++x)
+            for (int y = 0; y < engine->Height(); ++y)
+                _counters += engine->_units[x][y].Count();
+        for (const auto *entry = engine->_scheduled.Head(); entry != nullptr; entry = entry->_next)
+            _counters += entry->_value._units.Count();
         Invariants invariants(*engine);
         invariants.Start();
         int step = 0;
@@ -193,8 +199,6 @@ protected:
         }
     }
 
-    // Counters of the sample battle, arrivals included, both sides together.
-    static constexpr int SampleCounters = 21;
     // A phase does at most this many actions per counter: a step for every movement point of
     // the largest allowance (12), a formation change and a turn, one shot and one melee.
     static constexpr int ActionsPerCounter = 16;
@@ -203,6 +207,8 @@ protected:
     std::filesystem::path _home;
     std::string _boxes;
     std::vector<PhaseRecord> _records;
+    // Counters of the battle at its start, arrivals included, both sides together.
+    int _counters = 0;
 };
 
 const Variant Variants[] = {
@@ -226,7 +232,8 @@ TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
     ASSERT_FALSE(end.empty());
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
     Totals(largest, moves, fires, melees, reaction);
-    EXPECT_LE(largest, SampleCounters * ActionsPerCounter);
+    EXPECT_GT(_counters, 0);
+    EXPECT_LE(largest, _counters * ActionsPerCounter);
     // The computer opponent did play: it moved and fought (the armies of the sample battle
     // meet only when they move).
     if (auto_play::HasMoveStep) {
