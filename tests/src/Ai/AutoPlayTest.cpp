@@ -14,12 +14,14 @@
 #include "src/Scenario/TripFire.h"
 #include "tests/src/Ai/AutoPlay.h"
 #include "tests/src/Scenario/BattleInvariants.h"
+#include "tools/BattleMaker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -127,14 +129,15 @@ protected:
 
     // Plays the sample battle to its end with both sides run by the computer opponent; answers
     // the final battle file, empty on a failure.
-    std::string Play(unsigned seed, const Variant &variant, bool check_files)
+    std::string Play(unsigned seed, const Variant &variant, bool check_files,
+                     const char *scenario = "main.scn")
     {
         Seed(seed);
         _records.clear();
         auto engine = std::make_unique<Control>();
         Player player(*engine);
         String report;
-        EXPECT_TRUE(player.Start("main.scn", variant._fog, variant._fog, report)) << _boxes;
+        EXPECT_TRUE(player.Start(scenario, variant._fog, variant._fog, report)) << _boxes;
         if (HasFailure()) return std::string();
         if (variant._phases)
             engine->_options |= OptionPlayInPhases;
@@ -262,6 +265,42 @@ TEST_P(AutoPlay, SameSeedPlaysTheSameBattleAndLog)
     EXPECT_EQ(first, second);
     EXPECT_FALSE(first_log.empty()) << "the computer opponent wrote no log";
     EXPECT_EQ(first_log, second_log);
+}
+
+// A battle of the generator, with its river, bridges, towns and arrivals, plays to its end too.
+TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
+{
+    battle_maker::Spec spec;
+    spec._name = "made";
+    spec._width = 36;
+    spec._height = 32;
+    spec._counters_per_side = 40;
+    spec._seed = 44;
+    spec._last_turn = 6;
+    battle_maker::Made made;
+    std::string error;
+    std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(pdt)),
+                             std::istreambuf_iterator<char>());
+    battle_maker::Maker maker(spec);
+    ASSERT_TRUE(maker.Make(source, made, error)) << error;
+    std::string scenario;
+    std::ofstream("Maps/made.map", std::ios::binary) << made._map;
+    std::ofstream("OOBs/made.oob", std::ios::binary) << made._oob;
+    std::ofstream("Data/made.pdt", std::ios::binary) << made._pdt;
+    ASSERT_TRUE(battle_maker::CanonicalScenario(made._scenario, scenario, error)) << error;
+    std::ofstream("Scenarios/made.scn", std::ios::binary) << scenario;
+
+    EXPECT_FALSE(Play(9, GetParam(), false, "made.scn").empty());
+    int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
+    Totals(largest, moves, fires, melees, reaction);
+    EXPECT_LE(largest, _counters * ActionsPerCounter);
+    if (auto_play::HasMoveStep) {
+        EXPECT_GT(moves, 0);
+    }
+    std::cout << "[ made, " << GetParam()._name << " ] phases " << _records.size()
+              << ", largest phase " << largest << " actions; moves " << moves << ", shots "
+              << fires << ", melees " << melees << "\n";
 }
 
 #else
