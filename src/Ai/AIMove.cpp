@@ -512,7 +512,7 @@ bool AIMove::AdvanceAtHex(Order &order, List<HexCoord> &hexes)
         if (c._movement_used != 0 && !deployed) continue;
         if (!HasGuns(c)) {
             Counter unit = c;
-            if (UnitTowardWaypoint(unit, order, hexes)) return true;
+            if (MoveUnitTowardWaypoint(unit, order, hexes)) return true;
             continue;
         }
         if (ShouldUnlimber(c, hex)) continue;

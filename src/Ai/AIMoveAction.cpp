@@ -6,6 +6,7 @@
 #include "common/addons/lib/Callbackk.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Hex.h"
+#include "src/Base/Side.h"
 
 namespace {
 
@@ -285,11 +286,11 @@ bool AIMove::TakeAdjacentObjective(const Counter &unit, int position, HexCoord h
         if (!objective.IsObjective() || objective._owner != other) continue;
         int selection[] = {position};
         int count = 1;
-        MovingUnitsReport(hex, selection, count);
+        ReportMovingUnits(hex, selection, count);
         if (!MoveUnitsI(hex._x, hex._y, next._x, next._y, selection, count)) continue;
         hexes.Append(hex);
         hexes.Append(next);
-        EndOfWalkText(next, count);
+        ReportEndOfWalk(next, count);
         return true;
     }
     return false;
@@ -372,7 +373,7 @@ bool AIMove::WagonOffRoad(const Counter &unit, int position, HexCoord hex,
     if (!HasRoadSide(hex) || Terrain(hex._x, hex._y) == TerrainClear) return false;
     int selection[] = {position};
     int count = 1;
-    MovingUnitsReport(hex, selection, count);
+    ReportMovingUnits(hex, selection, count);
     const int here = EnemyDistance(hex._x, hex._y);
     RandomChooser chooser(DecisionValue());
     HexCoord choice;
@@ -388,7 +389,7 @@ bool AIMove::WagonOffRoad(const Counter &unit, int position, HexCoord hex,
     if (choice.IsNone()) return false;
     if (!MoveUnitsI(hex._x, hex._y, choice._x, choice._y, selection, count)) return false;
     hexes.Append(hex);
-    EndOfWalkText(choice, count);
+    ReportEndOfWalk(choice, count);
     hexes.Append(choice);
     return true;
 }
@@ -459,12 +460,12 @@ bool AIMove::WalkToArtillery(int position, HexCoord hex, HexCoord target,
     }
     // The list keeps only the hexes walked.
     while (last != nullptr && last->_next != nullptr) hexes.Remove(last->_next);
-    UpdateBoxes(at);
+    UpdateBoxAt(at);
     if (at == hex) {
         hexes.Clear();
         return false;
     }
-    EndOfWalkText(at, count);
+    ReportEndOfWalk(at, count);
     return true;
 }
 
@@ -478,7 +479,7 @@ bool AIMove::SupportArtillery(const Counter &unit, int position, HexCoord hex,
     const bool guns_here = HasArtilleryOf(hex._x, hex._y, side, true);
     if (guns_here && position == 1 && !_moved_to_back[unit._item]) {
         const int selection[] = {1};
-        MovingUnitsReport(hex, selection, 1);
+        ReportMovingUnits(hex, selection, 1);
         if (ToBottomOfStackCommand(hex._x, hex._y, selection, 1).IsEmpty()) {
             _moved_to_back[unit._item] = true;
             _report = String("Unit moves to back") + AtHexText(hex) + "\n";
@@ -501,12 +502,12 @@ bool AIMove::SupportArtillery(const Counter &unit, int position, HexCoord hex,
                 continue;
             int selection[] = {position};
             int count = 1;
-            MovingUnitsReport(hex, selection, count);
+            ReportMovingUnits(hex, selection, count);
             if (!MoveUnitsI(hex._x, hex._y, next._x, next._y, selection, count)) continue;
             hexes.Append(hex);
             hexes.Append(next);
-            UpdateBoxes(next);
-            EndOfWalkText(next, count);
+            UpdateBoxAt(next);
+            ReportEndOfWalk(next, count);
             return true;
         }
     }
@@ -516,7 +517,7 @@ bool AIMove::SupportArtillery(const Counter &unit, int position, HexCoord hex,
     int max_y = 0;
     ClampRange(hex._x, hex._y, SupportRadius, min_x, max_x, min_y, max_y);
     const int selection[] = {position};
-    MovingUnitsReport(hex, selection, 1);
+    ReportMovingUnits(hex, selection, 1);
     for (int x = min_x; x <= max_x; ++x) {
         for (int y = min_y; y <= max_y; ++y) {
             const HexCoord target(x, y);
@@ -650,7 +651,7 @@ bool AIMove::ArtilleryWithdrawal(int position, HexCoord hex, List<HexCoord> &hex
     if (!prepared) return false;
     hexes.Clear();
     hexes.Append(hex);
-    EndOfWalkText(hex, count);
+    ReportEndOfWalk(hex, count);
     AskTripWire(hex);
     return true;
 }
@@ -739,7 +740,7 @@ bool AIMove::GunboatAction(const Counter &unit, int position, HexCoord hex,
                            List<HexCoord> &hexes)
 {
     if (!IsKind(unit, ItemGunboat) || unit._movement_used != 0) return false;
-    const int turn = CurrentTurn();
+    const int turn = Phase::Turn();
     HexCoord nearest;
     int best = 0;
     for (int x = 0; x < Width(); ++x) {
@@ -841,8 +842,8 @@ bool AIMove::BridgeRepairAction(const Counter &unit, int position, HexCoord hex,
         return true;
     }
     if (!prepared) return false;
-    MovingUnitsReport(hex, selection, count);
-    EndOfWalkText(hex, count);
+    ReportMovingUnits(hex, selection, count);
+    ReportEndOfWalk(hex, count);
     hexes.Append(hex);
     AskTripWire(hex);
     return true;
