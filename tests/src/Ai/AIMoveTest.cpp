@@ -1,0 +1,170 @@
+#include "src/Ai/AIMove.h"
+
+#include "src/Base/Hex.h"
+#include "tests/src/Ai/AIMoveFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class MoveStep : public MoveWorld
+{
+protected:
+    // A creek across the whole map four rows up, which only the road up from home crosses.
+    void CreekWithRoad()
+    {
+        for (int x = 0; x < Width; ++x)
+            _engine.GetHex(x, HomeY - 4).SetFeature(DirectionSet(DirectionAll), LayerCreek);
+        for (int y = HomeY; y > HomeY - 6; --y)
+            _engine.GetHex(HomeX, y).SetFeature(DirectionSet(DirectionUp), LayerRoad);
+    }
+};
+
+// Arrived groups are placed first, one per step; a side without orders is then done.
+TEST_F(MoveStep, SideWithoutOrdersPlacesItsReinforcementsThenEnds)
+{
+    Reinforce group;
+    group._units.Append(Counter(Find("1.3.2.2")));
+    group._units.Append(Counter(Find("1.3.2.1")));
+    group._hex = HexCoord(2, 3);
+    group._displacement = 0;
+    _engine.Reinforcements(0).Append(group);
+    EXPECT_EQ(Step(), "Placing reinforcements" + HexText(2, 3) + "\n    2nd Michigan, ...");
+    ASSERT_EQ(_hexes.Count(), 1);
+    EXPECT_EQ(_hexes.Head()->_value, HexCoord(2, 3));
+    EXPECT_EQ(_engine.Reinforcements(0).Count(), 0);
+    EXPECT_EQ(_engine._units[2][3].Count(), 2);
+    EXPECT_EQ(Step(), "");
+    EXPECT_EQ(_hexes.Count(), 0);
+    // The next pass starts again and still finds nothing to do.
+    EXPECT_EQ(Step(), "");
+}
+
+// A group that cannot be placed stays in the list and the pass goes on.
+TEST_F(MoveStep, GroupThatCannotBePlacedIsKept)
+{
+    Place("2.3", 2, 3);
+    Reinforce group;
+    group._units.Append(Counter(Find("1.3.2.2")));
+    group._hex = HexCoord(2, 3);
+    group._displacement = 0;
+    _engine.Reinforcements(0).Append(group);
+    EXPECT_EQ(Step(), "");
+    EXPECT_EQ(_engine.Reinforcements(0).Count(), 1);
+}
+
+struct PhaseCase
+{
+    const char *_name;
+    int _type;
+    int _hour;
+    int _sequence;
+    bool _objective_phase;
+};
+
+// Only orders that may act now and are not "NO" orders run their objective phase; a creek
+// across the way marks the order as crossing when they do.
+constexpr PhaseCase PhaseCases[] = {
+    {"AttackByDay", OrderAttack, 12, 0, true},
+    {"NoOrderByDay", OrderNone, 12, 0, false},
+    {"AttackAtNight", OrderAttack, 0, 0, false},
+    {"ScriptedAttackAtNight", OrderAttack, 0, 2, true},
+};
+
+class ObjectivePhase : public MoveStep, public ::testing::WithParamInterface<PhaseCase>
+{
+};
+
+TEST_P(ObjectivePhase, RunsOnlyWhenTheOrderMayAct)
+{
+    const PhaseCase &c = GetParam();
+    CreekWithRoad();
+    Place("1.2.2.3", HomeX, HomeY);
+    const Counter commander = Place("1.2.2.1", HomeX, HomeY);
+    Order order(Find("1.2.2"), c._type, HomeX, HomeY - 6, HomeX, HomeX, HomeY, HomeY, commander,
+                HomeX, HomeY, 0);
+    order._sequence = c._sequence;
+    ASSERT_TRUE(_engine.Orders().AppendOrder(order, 0));
+    _engine.FirstOrder();
+    SetHour(c._hour);
+    (void)Step();
+    const Order &after = _engine.Orders().Orders(0).Head()->_value;
+    EXPECT_EQ(after.HasCrossingAhead(), c._objective_phase);
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveStep, ObjectivePhase, ::testing::ValuesIn(PhaseCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST_F(MoveStep, CrossingAheadTest)
+{
+    Place("1.2.2.3", HomeX, HomeY);
+    AddOrder("1.2.2", OrderAttack, HexCoord(HomeX, HomeY - 6));
+    Order &order = _engine.Orders().Orders(0).Head()->_value;
+    const HexCoord home(HomeX, HomeY);
+    const HexCoord target(HomeX, HomeY - 6);
+    EXPECT_FALSE(_engine.CrossingAhead(order, home, target, 12)) << "dry ground";
+    _engine.SetTerrain(HomeX, HomeY - 2, TerrainWater);
+    _engine.SetTerrain(HomeX - 1, HomeY - 2, TerrainWater);
+    _engine.SetTerrain(HomeX + 1, HomeY - 2, TerrainWater);
+    // The path goes round the water.
+    EXPECT_FALSE(_engine.CrossingAhead(order, home, target, 12));
+    CreekWithRoad();
+    EXPECT_TRUE(_engine.CrossingAhead(order, home, target, 12));
+    EXPECT_FALSE(_engine.CrossingAhead(order, home, target, 5)) << "beyond the limit";
+    EXPECT_FALSE(_engine.CrossingAhead(order, home, home, 12)) << "already there";
+    order._flags |= OrderCrossingAhead;
+    EXPECT_FALSE(_engine.CrossingAhead(order, home, target, 12)) << "already marked";
+}
+
+TEST_F(MoveStep, InPositionTest)
+{
+    const int contact = _engine.Data()._contact_distance;
+    Order order(Find("1.2.2"), OrderDefend, HomeX, HomeY, HomeX - 2, HomeX + 2, HomeY - 2,
+                HomeY + 2, Counter(), -1, -1, 0);
+    EXPECT_TRUE(_engine.InPosition(order));
+    order._type = OrderAttack;
+    EXPECT_FALSE(_engine.InPosition(order)) << "attack";
+    order._type = OrderDefendExtreme;
+    EXPECT_TRUE(_engine.InPosition(order));
+    order._objective = HexCoord(HomeX, HomeY - 3);
+    EXPECT_FALSE(_engine.InPosition(order)) << "outside the box";
+    // A long box whose centre is more than the contact distance from its end.
+    order._box._y_min = HomeY - 2 * contact - 4;
+    order._objective = HexCoord(HomeX, order._box._y_min);
+    EXPECT_FALSE(_engine.InPosition(order)) << "far from the centre";
+    order._objective = HexCoord();
+    EXPECT_FALSE(_engine.InPosition(order)) << "no objective";
+}
+
+// March in column far from the enemy; deploy when held, seen, or fired on.
+TEST_F(MoveStep, MarchTest)
+{
+    Place("1.2.2.3", HomeX, HomeY);
+    _engine.SetCursor(HexCoord(HomeX, HomeY));
+    Order order(Find("1.2.2"), OrderAttack, HomeX, 0, HomeX, HomeX, HomeY, HomeY, Counter(), -1,
+                -1, 0);
+    PlaceEnemy(14);
+    EXPECT_TRUE(_engine.ShouldMarch(order)) << "beyond the stacking range";
+    SetUp();
+    Counter &unit = Place("1.2.2.3", HomeX, HomeY);
+    _engine.SetCursor(HexCoord(HomeX, HomeY));
+    PlaceEnemy(8);
+    EXPECT_FALSE(_engine.ShouldMarch(order)) << "within the engagement radius";
+    _engine.Data()._engagement_radius = 6;
+    EXPECT_TRUE(_engine.ShouldMarch(order));
+    _engine._spotted[1][HomeX][HomeY] = 1;
+    EXPECT_FALSE(_engine.ShouldMarch(order)) << "seen";
+    _engine._pdata._terrain_flags[TerrainClear] = Move::TerrainLineDisruption;
+    EXPECT_TRUE(_engine.ShouldMarch(order)) << "terrain that breaks lines";
+    unit.SetFlags(CounterFiredOn);
+    EXPECT_FALSE(_engine.ShouldMarch(order)) << "fired on";
+    unit.ClearFlags(CounterFiredOn);
+    _engine.SetInPosition(true);
+    EXPECT_FALSE(_engine.ShouldMarch(order)) << "in position";
+    order._flags |= OrderCrossingAhead;
+    EXPECT_TRUE(_engine.ShouldMarch(order)) << "crossing ahead";
+}
+
+} // namespace
