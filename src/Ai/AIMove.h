@@ -6,6 +6,7 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <vector>
 
 class Callbackk;
 
@@ -96,6 +97,10 @@ public:
     [[nodiscard]] bool CrossingOrderTest(HexCoord hex, const int *positions, int count) const;
     // Deploys a column that sees the enemy close; true when the walk must stop there.
     bool ContactDeploy(HexCoord hex, const int *positions, int count);
+    // The same, telling whether units deployed.
+    bool ContactDeploy(HexCoord hex, const int *positions, int count, bool &deployed);
+    // Within the first limit hexes of the path a hex is Water or a step crosses a creek or cut.
+    [[nodiscard]] bool PathCrossesWater(const List<HexCoord> &path, int limit) const;
     // The effective range of a gun unit, full when its order holds its position.
     int UnitEffectiveRange(const Counter &counter) const;
     // Takes the units off the map at an exit objective of their side; true when removed.
@@ -256,6 +261,21 @@ protected:
     // Infantry sent behind its guns in this phase, so that two such units do not take turns.
     std::map<const Item *, bool> _moved_to_back;
     // ---- end of the unit actions part
+
+    // ---- facing, path movers and march groups: helpers
+    static int KindOf(const Counter &counter);
+    static bool IsCombat(const Counter &counter);
+    static bool HasGunsOf(const Counter &counter);
+    [[nodiscard]] bool IsOwnHex(HexCoord hex) const;
+    int ED(HexCoord hex) const;
+    // The counter at a 1-based stack position of the hex; null when there is none.
+    HexStack::Node *StackNode(HexCoord hex, int position) const;
+    // The items of a selection, to find the same units again after losses.
+    std::vector<const Item *> SelectedItems(HexCoord hex, const int *positions, int count) const;
+    // Positions in the hex of those items still there; returns the new count.
+    int Reselect(HexCoord hex, const std::vector<const Item *> &items, int *positions) const;
+    // The most units one selection holds (the size of the movers' position arrays).
+    static constexpr int MaxSelection = 128;
 
     String _report;
     bool _reinforcements_pending;

@@ -196,15 +196,15 @@ TEST_F(MoveActions, BridgeRepairDoesNotStartAndStop)
         _engine._pdata._bridge_repair = 1;
         // Close enough to the enemy to stop repairs, not to deploy.
         _engine.Data()._contact_distance = 1;
-        Counter &unit = Place("1.2.2.3", HomeX, HomeY, DirectionDown, CounterColumn);
-        // A broken bridge below the unit, along the column.
-        _engine._bridges[HomeX][HomeY + 1]._sides = DirectionSet(DirectionUp | DirectionDown);
-        _engine._bridges[HomeX][HomeY + 1]._value = 0;
+        // Facing the enemy, with a broken bridge between, along the column.
+        Counter &unit = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterColumn);
+        _engine._bridges[HomeX][HomeY - 1]._sides = DirectionSet(DirectionUp | DirectionDown);
+        _engine._bridges[HomeX][HomeY - 1]._value = 0;
         PlaceEnemy(distance);
         AddOrder("1.2.2", OrderDefend);
         const HexCoord home(HomeX, HomeY);
         if (distance == 3) {
-            EXPECT_EQ(_engine.RepairDirection(unit, home), DirectionSet(DirectionDown));
+            EXPECT_EQ(_engine.RepairDirection(unit, home), DirectionSet(DirectionUp));
             EXPECT_EQ(Step(), "Units repairing bridge" + HexText(HomeX, HomeY) +
                                   "\n    19th Indiana");
             EXPECT_TRUE(unit.Has(CounterRepairingBridge));
