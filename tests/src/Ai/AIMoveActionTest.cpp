@@ -20,7 +20,7 @@ TEST_F(MoveActions, CapturedGunsAreSpikedOnce)
     EXPECT_TRUE(guns.Has(CounterSpiked));
     ASSERT_EQ(_hexes.Count(), 1);
     EXPECT_EQ(_hexes.Head()->_value, HexCoord(HomeX, HomeY));
-    EXPECT_EQ(_engine.UnitActionCount(guns._item), 1);
+    EXPECT_EQ(_engine->UnitActionCount(guns._item), 1);
     EXPECT_EQ(Step(), "");
 }
 
@@ -30,9 +30,9 @@ TEST_F(MoveActions, FogLeavesTheNameOut)
     Place("1.2.2.3", HomeX, HomeY);
     Place("2.4", HomeX, HomeY);
     AddOrder("1.2.2", OrderDefend);
-    _engine.SetAIFog(0, true);
+    _engine->SetAIFog(0, true);
     // The hex is one the enemy sees, so it may be shown.
-    _engine._spotted[1][HomeX][HomeY] = 1;
+    _engine->_spotted[1][HomeX][HomeY] = 1;
     EXPECT_EQ(Step(), "Spiking artillery" + HexText(HomeX, HomeY) + "\n");
 }
 
@@ -42,14 +42,14 @@ TEST_F(MoveActions, UnitActionGuard)
     Place("1.2.2.3", HomeX, HomeY);
     Counter &guns = Place("2.4", HomeX, HomeY);
     AddOrder("1.2.2", OrderDefend);
-    _engine.SetUnitActions(guns._item, AIMove::MaxUnitActions);
+    _engine->SetUnitActions(guns._item, AIMove::MaxUnitActions);
     EXPECT_EQ(Step(), "");
     EXPECT_FALSE(guns.Has(CounterSpiked));
     // Below the bound it acts again.
-    _engine.SetUnitActions(guns._item, AIMove::MaxUnitActions - 1);
+    _engine->SetUnitActions(guns._item, AIMove::MaxUnitActions - 1);
     EXPECT_NE(Step(), "");
     EXPECT_TRUE(guns.Has(CounterSpiked));
-    EXPECT_EQ(_engine.UnitActionCount(guns._item), AIMove::MaxUnitActions);
+    EXPECT_EQ(_engine->UnitActionCount(guns._item), AIMove::MaxUnitActions);
 }
 
 struct EntrenchCase
@@ -79,7 +79,7 @@ TEST_P(EntrenchStop, StopsOnlyWithinItsDistance)
                           CounterBuildingWorks | (c._column ? CounterColumn : 0u));
     PlaceEnemy(c._enemy_distance);
     AddOrder("1.2.2", OrderDefend);
-    ASSERT_EQ(_engine.EnemyDistance(HomeX, HomeY), c._enemy_distance);
+    ASSERT_EQ(_engine->EnemyDistance(HomeX, HomeY), c._enemy_distance);
     const std::string report = Step();
     if (c._stops) {
         EXPECT_EQ(report,
@@ -122,22 +122,22 @@ TEST_F(MoveActions, ShouldDeploy)
     Counter &unit = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterColumn);
     const HexCoord home(HomeX, HomeY);
     PlaceEnemy(5);
-    EXPECT_FALSE(_engine.ShouldDeploy(unit, home)) << "no order";
+    EXPECT_FALSE(_engine->ShouldDeploy(unit, home)) << "no order";
     AddOrder("1.2.2", OrderAttack);
-    EXPECT_TRUE(_engine.ShouldDeploy(unit, home));
+    EXPECT_TRUE(_engine->ShouldDeploy(unit, home));
     unit.SetFlags(CounterBuildingWorks);
-    EXPECT_FALSE(_engine.ShouldDeploy(unit, home));
+    EXPECT_FALSE(_engine->ShouldDeploy(unit, home));
     unit.ClearFlags(CounterBuildingWorks);
     unit.ClearFlags(CounterColumn);
-    EXPECT_FALSE(_engine.ShouldDeploy(unit, home)) << "already deployed";
+    EXPECT_FALSE(_engine->ShouldDeploy(unit, home)) << "already deployed";
     // Six hexes off, only being seen makes it deploy.
     SetUp();
     Counter &far = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterColumn);
     PlaceEnemy(6);
     AddOrder("1.2.2", OrderAttack);
-    EXPECT_FALSE(_engine.ShouldDeploy(far, home));
-    _engine._spotted[1][HomeX][HomeY] = 1;
-    EXPECT_TRUE(_engine.ShouldDeploy(far, home));
+    EXPECT_FALSE(_engine->ShouldDeploy(far, home));
+    _engine->_spotted[1][HomeX][HomeY] = 1;
+    EXPECT_TRUE(_engine->ShouldDeploy(far, home));
 }
 
 // Unlimbered guns alone in sight of the enemy are exposed; a friendly line nearby covers them.
@@ -146,17 +146,17 @@ TEST_F(MoveActions, ExposedGunUnit)
     Counter &guns = Place("1.2.2.4", HomeX, HomeY);
     const HexCoord home(HomeX, HomeY);
     PlaceEnemy(4);
-    EXPECT_FALSE(_engine.IsExposedGunUnit(guns, home)) << "not seen";
-    _engine._spotted[1][HomeX][HomeY] = 1;
-    EXPECT_TRUE(_engine.IsExposedGunUnit(guns, home));
+    EXPECT_FALSE(_engine->IsExposedGunUnit(guns, home)) << "not seen";
+    _engine->_spotted[1][HomeX][HomeY] = 1;
+    EXPECT_TRUE(_engine->IsExposedGunUnit(guns, home));
     guns.SetFlags(CounterColumn);
-    EXPECT_FALSE(_engine.IsExposedGunUnit(guns, home)) << "limbered";
+    EXPECT_FALSE(_engine->IsExposedGunUnit(guns, home)) << "limbered";
     guns.ClearFlags(CounterColumn);
     Place("1.2.3.2", HomeX + 2, HomeY);
-    EXPECT_FALSE(_engine.IsExposedGunUnit(guns, home)) << "covered";
+    EXPECT_FALSE(_engine->IsExposedGunUnit(guns, home)) << "covered";
     // Without ammunition guns are always exposed.
-    _engine._artillery_ammo = {0, 100};
-    EXPECT_TRUE(_engine.IsExposedGunUnit(guns, home));
+    _engine->_artillery_ammo = {0, 100};
+    EXPECT_TRUE(_engine->IsExposedGunUnit(guns, home));
 }
 
 // Guns unlimber within the contact distance, or within their range when seen.
@@ -166,24 +166,24 @@ TEST_F(MoveActions, UnlimberTest)
     Counter &guns = Place("1.2.2.4", HomeX, HomeY, DirectionUp, CounterColumn);
     const HexCoord home(HomeX, HomeY);
     PlaceEnemy(5);
-    EXPECT_TRUE(_engine.ShouldUnlimber(guns, home));
+    EXPECT_TRUE(_engine->ShouldUnlimber(guns, home));
     SetUp();
     SetWeaponRange('N', 8);
     Counter &far = Place("1.2.2.4", HomeX, HomeY, DirectionUp, CounterColumn);
     PlaceEnemy(6);
-    EXPECT_FALSE(_engine.ShouldUnlimber(far, home));
-    _engine._spotted[1][HomeX][HomeY] = 1;
+    EXPECT_FALSE(_engine->ShouldUnlimber(far, home));
+    _engine->_spotted[1][HomeX][HomeY] = 1;
     // Half of 8 plus 1 reaches 5 hexes: still not 6.
-    EXPECT_FALSE(_engine.ShouldUnlimber(far, home));
-    EXPECT_EQ(_engine.EffectiveRange(far, false), 5);
+    EXPECT_FALSE(_engine->ShouldUnlimber(far, home));
+    EXPECT_EQ(_engine->EffectiveRange(far, false), 5);
     SetUp();
     SetWeaponRange('N', 8);
     Counter &near = Place("1.2.2.4", HomeX, HomeY, DirectionUp, CounterColumn);
     PlaceEnemy(5);
-    _engine.Data()._contact_distance = 2;
-    EXPECT_FALSE(_engine.ShouldUnlimber(near, home)) << "unseen beyond contact";
-    _engine._spotted[1][HomeX][HomeY] = 1;
-    EXPECT_TRUE(_engine.ShouldUnlimber(near, home));
+    _engine->Data()._contact_distance = 2;
+    EXPECT_FALSE(_engine->ShouldUnlimber(near, home)) << "unseen beyond contact";
+    _engine->_spotted[1][HomeX][HomeY] = 1;
+    EXPECT_TRUE(_engine->ShouldUnlimber(near, home));
 }
 
 // Repairs start only where they would not stop at once, and stop when the enemy closes in.
@@ -192,25 +192,25 @@ TEST_F(MoveActions, BridgeRepairDoesNotStartAndStop)
     for (const int distance : {3, 2}) {
         SCOPED_TRACE(distance);
         SetUp();
-        _engine._options = OptionBridgeRules;
-        _engine._pdata._bridge_repair = 1;
+        _engine->_options = OptionBridgeRules;
+        _engine->_pdata._bridge_repair = 1;
         // Close enough to the enemy to stop repairs, not to deploy.
-        _engine.Data()._contact_distance = 1;
+        _engine->Data()._contact_distance = 1;
         // Facing the enemy, with a broken bridge between, along the column.
         Counter &unit = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterColumn);
-        _engine._bridges[HomeX][HomeY - 1]._sides = DirectionSet(DirectionUp | DirectionDown);
-        _engine._bridges[HomeX][HomeY - 1]._value = 0;
+        _engine->_bridges[HomeX][HomeY - 1]._sides = DirectionSet(DirectionUp | DirectionDown);
+        _engine->_bridges[HomeX][HomeY - 1]._value = 0;
         PlaceEnemy(distance);
         AddOrder("1.2.2", OrderDefend);
         const HexCoord home(HomeX, HomeY);
         if (distance == 3) {
-            EXPECT_EQ(_engine.RepairDirection(unit, home), DirectionSet(DirectionUp));
+            EXPECT_EQ(_engine->RepairDirection(unit, home), DirectionSet(DirectionUp));
             EXPECT_EQ(Step(), "Units repairing bridge" + HexText(HomeX, HomeY) +
                                   "\n    19th Indiana");
             EXPECT_TRUE(unit.Has(CounterRepairingBridge));
             EXPECT_EQ(Step(), "");
         } else {
-            EXPECT_FALSE(_engine.RepairDirection(unit, home).IsValid());
+            EXPECT_FALSE(_engine->RepairDirection(unit, home).IsValid());
             EXPECT_EQ(Step(), "");
             EXPECT_FALSE(unit.Has(CounterRepairingBridge));
             // A unit already at work there stops, and does not start again.
@@ -226,41 +226,41 @@ TEST_F(MoveActions, BridgeRepairDoesNotStartAndStop)
 // The stop test: the enemy close, no bridge ahead, or one strong enough.
 TEST_F(MoveActions, StopRepairTest)
 {
-    _engine._options = OptionBridgeRules;
+    _engine->_options = OptionBridgeRules;
     const Counter &unit = Place("1.2.2.3", HomeX, HomeY, DirectionDown, CounterColumn);
     const HexCoord home(HomeX, HomeY);
     PlaceEnemy(6);
-    EXPECT_TRUE(_engine.ShouldStopRepair(unit, home, DirectionDown)) << "no bridge";
-    _engine._bridges[HomeX][HomeY + 1]._sides = DirectionSet(DirectionUp | DirectionDown);
-    _engine._bridges[HomeX][HomeY + 1]._value = 1;
-    EXPECT_FALSE(_engine.ShouldStopRepair(unit, home, DirectionDown));
+    EXPECT_TRUE(_engine->ShouldStopRepair(unit, home, DirectionDown)) << "no bridge";
+    _engine->_bridges[HomeX][HomeY + 1]._sides = DirectionSet(DirectionUp | DirectionDown);
+    _engine->_bridges[HomeX][HomeY + 1]._value = 1;
+    EXPECT_FALSE(_engine->ShouldStopRepair(unit, home, DirectionDown));
     // Infantry needs a bridge of 8 / 4.
-    _engine._bridges[HomeX][HomeY + 1]._value = 2;
-    EXPECT_TRUE(_engine.ShouldStopRepair(unit, home, DirectionDown));
+    _engine->_bridges[HomeX][HomeY + 1]._value = 2;
+    EXPECT_TRUE(_engine->ShouldStopRepair(unit, home, DirectionDown));
 }
 
 // Trenches are started only by units of an order in position, far from the enemy, by chance.
 TEST_F(MoveActions, TrenchAndBreastworksTests)
 {
-    _engine._pdata._trench_construction = 1;
-    _engine.Data()._entrench_chance[0] = 100;
+    _engine->_pdata._trench_construction = 1;
+    _engine->Data()._entrench_chance[0] = 100;
     Counter &unit = Place("1.2.2.3", HomeX, HomeY);
     const HexCoord home(HomeX, HomeY);
     PlaceEnemy(14);
-    EXPECT_FALSE(_engine.ShouldDigTrench(unit, home)) << "not in position";
-    _engine.SetInPosition(true);
-    EXPECT_TRUE(_engine.ShouldDigTrench(unit, home));
-    EXPECT_TRUE(_engine.ShouldBuildBreastworks(unit, home));
+    EXPECT_FALSE(_engine->ShouldDigTrench(unit, home)) << "not in position";
+    _engine->SetInPosition(true);
+    EXPECT_TRUE(_engine->ShouldDigTrench(unit, home));
+    EXPECT_TRUE(_engine->ShouldBuildBreastworks(unit, home));
     unit.SetFlags(CounterFired);
-    EXPECT_FALSE(_engine.ShouldDigTrench(unit, home));
+    EXPECT_FALSE(_engine->ShouldDigTrench(unit, home));
     unit.ClearFlags(CounterFired);
-    _engine.SetHexFlags(HomeX, HomeY, HexTrench);
-    EXPECT_FALSE(_engine.ShouldDigTrench(unit, home));
-    _engine.AddBreastworks(HomeX, HomeY, DirectionUp);
-    EXPECT_FALSE(_engine.ShouldBuildBreastworks(unit, home));
-    _engine.Data()._entrench_chance[0] = 0;
-    _engine.ClearHexFlags(HomeX, HomeY, HexTrench);
-    EXPECT_FALSE(_engine.ShouldDigTrench(unit, home)) << "no chance";
+    _engine->SetHexFlags(HomeX, HomeY, HexTrench);
+    EXPECT_FALSE(_engine->ShouldDigTrench(unit, home));
+    _engine->AddBreastworks(HomeX, HomeY, DirectionUp);
+    EXPECT_FALSE(_engine->ShouldBuildBreastworks(unit, home));
+    _engine->Data()._entrench_chance[0] = 0;
+    _engine->ClearHexFlags(HomeX, HomeY, HexTrench);
+    EXPECT_FALSE(_engine->ShouldDigTrench(unit, home)) << "no chance";
 }
 
 } // namespace

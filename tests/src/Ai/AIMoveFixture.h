@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -32,21 +33,23 @@ protected:
     static constexpr int NoonHour = 12;
     static constexpr int MidnightHour = 0;
 
+    // A fresh engine each time, so that a test may start over.
     void SetUp() override
     {
+        _engine = std::make_unique<StepEngine>();
         std::istringstream in(WorldOB);
         _read_error = false;
-        ASSERT_TRUE(_engine._ob.Read(in));
-        _engine.Resize(Width, Height);
-        _engine.AllocateGrids();
-        _engine.AllocateTrail();
-        _engine.SetSide(0);
-        _engine.SetPhase(0);
-        _engine.SetTurn(1);
-        _engine.SetLastTurn(10);
-        _engine._options = 0;
-        _engine._artillery_ammo = {100, 100};
-        Pdata &p = _engine._pdata;
+        ASSERT_TRUE(_engine->_ob.Read(in));
+        _engine->Resize(Width, Height);
+        _engine->AllocateGrids();
+        _engine->AllocateTrail();
+        _engine->SetSide(0);
+        _engine->SetPhase(0);
+        _engine->SetTurn(1);
+        _engine->SetLastTurn(10);
+        _engine->_options = 0;
+        _engine->_artillery_ammo = {100, 100};
+        Pdata &p = _engine->_pdata;
         p._allowance = {6, 12, 8, 10};
         for (int c = 0; c < MoverClassCount; ++c) {
             p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
@@ -66,21 +69,21 @@ protected:
 
     void SetHour(int hour)
     {
-        Date date = _engine.GetDate();
+        Date date = _engine->GetDate();
         date._hour = hour;
         date._minute = 0;
-        _engine.SetDate(date);
+        _engine->SetDate(date);
     }
 
     // The weapon reaches exactly that far.
     void SetWeaponRange(char code, int range)
     {
-        Pdata &p = _engine._pdata;
+        Pdata &p = _engine->_pdata;
         const size_t row = static_cast<size_t>(code - 'A') * Pdata::MaxRange;
         for (int r = 0; r < Pdata::MaxRange; ++r) p._weapon_fire[row + r] = r < range ? 1.0 : 0.0;
     }
 
-    Item *Find(const char *path) { return _engine._ob.FindItem(path); }
+    Item *Find(const char *path) { return _engine->_ob.FindItem(path); }
 
     // A counter of the item at the bottom of the hex's stack.
     Counter &Place(const char *path, int x, int y, DirectionSet facing = DirectionUp,
@@ -89,17 +92,17 @@ protected:
         Counter counter(Find(path));
         counter._facing = facing;
         counter._flags |= flags;
-        _engine.AddUnit(counter, x, y);
-        return _engine._units[x][y].Get(0)->_value;
+        _engine->AddUnit(counter, x, y);
+        return _engine->_units[x][y].Get(0)->_value;
     }
 
-    Counter &At(int x, int y, int position) { return _engine._units[x][y].Get(position)->_value; }
+    Counter &At(int x, int y, int position) { return _engine->_units[x][y].Get(position)->_value; }
 
     // The 8th Georgia that many hexes straight up from the home hex, and the distances.
     void PlaceEnemy(int distance)
     {
         Place("2.3", HomeX, HomeY - distance, DirectionDown);
-        _engine.ComputeEnemyDistances();
+        _engine->ComputeEnemyDistances();
     }
 
     // An order of the formation over the home hex.
@@ -109,15 +112,15 @@ protected:
         Order order(Find(path), type, objective._x, objective._y, HomeX, HomeX, HomeY, HomeY,
                     Counter(), -1, -1, 0);
         order._sequence = sequence;
-        ASSERT_TRUE(_engine.Orders().AppendOrder(order, 0));
-        _engine.FirstOrder();
+        ASSERT_TRUE(_engine->Orders().AppendOrder(order, 0));
+        _engine->FirstOrder();
     }
 
     std::string Step()
     {
         String text;
         _hexes.Clear();
-        const String report = _engine.MoveAI(text, _hexes);
+        const String report = _engine->MoveAI(text, _hexes);
         EXPECT_EQ(std::string(text.Text()), std::string(report.Text()));
         return report.Text();
     }
@@ -127,6 +130,6 @@ protected:
         return " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     }
 
-    StepEngine _engine;
+    std::unique_ptr<StepEngine> _engine;
     List<HexCoord> _hexes;
 };
