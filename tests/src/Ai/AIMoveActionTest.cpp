@@ -263,4 +263,104 @@ TEST_F(MoveActions, TrenchAndBreastworksTests)
     EXPECT_FALSE(_engine->ShouldDigTrench(unit, home)) << "no chance";
 }
 
+// A gunboat heads for the nearest objective unless one is within 6 hexes; without any
+// objective on the map it stays.
+TEST_F(MoveActions, GunboatNeedsAnObjective)
+{
+    const int distances[] = {0, 10, 6};
+    for (const int distance : distances) {
+        SCOPED_TRACE(distance);
+        SetUp();
+        // The boats are Confederate.
+        _engine->SetSide(1);
+        for (int y = 0; y < Height; ++y) _engine->SetTerrain(HomeX, y, TerrainWater);
+        Place("3", HomeX, HomeY);
+        if (distance != 0) {
+            Objective &objective = _engine->_objectives[HomeX][HomeY - distance];
+            objective._owner = 0;
+            objective._value = {10, 10};
+        }
+        Order order(Find("3"), OrderAttack, -1, -1, HomeX, HomeX, HomeY, HomeY, Counter(), -1,
+                    -1, 0);
+        ASSERT_TRUE(_engine->Orders().AppendOrder(order, 1));
+        _engine->FirstOrder();
+        const std::string report = Step();
+        if (distance == 10) {
+            EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY), 0), 0u) << report;
+            EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 0);
+            ASSERT_GT(_hexes.Count(), 1);
+            EXPECT_EQ(_hexes.Head()->_value, HexCoord(HomeX, HomeY));
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 1);
+        }
+    }
+}
+
+// An objective held by the other side next to a unit is taken at once.
+TEST_F(MoveActions, AdjacentObjectiveIsTaken)
+{
+    Place("1.2.2.3", HomeX, HomeY);
+    Objective &objective = _engine->_objectives[HomeX][HomeY - 1];
+    objective._owner = 1;
+    objective._value = {10, 10};
+    AddOrder("1.2.2", OrderDefend);
+    const std::string report = Step();
+    EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY) + "\n    19th Indiana\n", 0),
+              0u)
+        << report;
+    EXPECT_EQ(_engine->_units[HomeX][HomeY - 1].Count(), 1);
+    ASSERT_EQ(_hexes.Count(), 2);
+    EXPECT_EQ(_hexes.Head()->_value, HexCoord(HomeX, HomeY));
+    EXPECT_EQ(_hexes.Head()->_next->_value, HexCoord(HomeX, HomeY - 1));
+}
+
+// Routed units near the enemy fall back, unless their movement is spent.
+TEST_F(MoveActions, RoutedUnitsWithdraw)
+{
+    for (const bool spent : {false, true}) {
+        SCOPED_TRACE(spent);
+        SetUp();
+        Counter &unit = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterRouted);
+        if (spent) unit._movement_used = _engine->MovementAllowance(unit);
+        PlaceEnemy(2);
+        AddOrder("1.2.2", OrderDefend);
+        const std::string report = Step();
+        if (spent) {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 1);
+            continue;
+        }
+        EXPECT_NE(report, "");
+        EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 0);
+        ASSERT_GT(_hexes.Count(), 1);
+        const HexCoord end = _hexes.Get(0)->_value;
+        EXPECT_GT(_engine->EnemyDistance(end._x, end._y), 2);
+    }
+}
+
+// A brigade leader with a unit of his brigade stays; alone he joins the nearest one.
+TEST_F(MoveActions, LeaderJoinsHisFormation)
+{
+    for (const bool with_unit : {true, false}) {
+        SCOPED_TRACE(with_unit);
+        SetUp();
+        Place("1.2.2.1", HomeX, HomeY);
+        Place("1.2.2.3", HomeX, with_unit ? HomeY : HomeY - 3);
+        PlaceEnemy(14);
+        AddOrder("1.2.2", OrderDefend);
+        Order &order = _engine->Orders().Orders(0).Head()->_value;
+        order._box = BoundingBox(HomeX, HomeY - 3);
+        order._box.Extend(HomeX, HomeY);
+        const std::string report = Step();
+        if (with_unit) {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 2);
+        } else {
+            EXPECT_EQ(report.rfind("Moving leader" + HexText(HomeX, HomeY), 0), 0u) << report;
+            EXPECT_EQ(_engine->_units[HomeX][HomeY - 3].Count(), 2);
+        }
+    }
+}
+
 } // namespace
