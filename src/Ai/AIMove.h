@@ -234,8 +234,7 @@ protected:
     [[nodiscard]] bool WagonAction(const Counter &unit, int position, HexCoord hex,
                                    List<HexCoord> &hexes);
     HexCoord WagonTarget(const Counter &unit, HexCoord hex);
-    [[nodiscard]] bool WagonOffRoad(const Counter &unit, int position, HexCoord hex,
-                                    List<HexCoord> &hexes);
+    [[nodiscard]] bool WagonOffRoad(int position, HexCoord hex, List<HexCoord> &hexes);
     [[nodiscard]] bool SupportArtillery(const Counter &unit, int position, HexCoord hex,
                                         List<HexCoord> &hexes);
     [[nodiscard]] bool IsExposedArtilleryHex(HexCoord hex, bool defend) const;

@@ -367,8 +367,7 @@ HexCoord AIMove::WagonTarget(const Counter &unit, HexCoord hex)
     return best;
 }
 
-bool AIMove::WagonOffRoad(const Counter &unit, int position, HexCoord hex,
-                          List<HexCoord> &hexes)
+bool AIMove::WagonOffRoad(int position, HexCoord hex, List<HexCoord> &hexes)
 {
     if (!HasRoadSide(hex) || Terrain(hex._x, hex._y) == TerrainClear) return false;
     int selection[] = {position};
@@ -385,7 +384,6 @@ bool AIMove::WagonOffRoad(const Counter &unit, int position, HexCoord hex,
         if (!CanMove(hex._x, hex._y, next._x, next._y, selection, n) || n == 0) continue;
         if (chooser.Offer()) choice = next;
     }
-    (void)unit;
     if (choice.IsNone()) return false;
     if (!MoveUnitsI(hex._x, hex._y, choice._x, choice._y, selection, count)) return false;
     hexes.Append(hex);
@@ -414,7 +412,7 @@ bool AIMove::WagonAction(const Counter &unit, int position, HexCoord hex,
         hexes.Clear();
     }
     const int now = PositionInHex(hex, unit);
-    return now != 0 && WagonOffRoad(unit, now, hex, hexes);
+    return now != 0 && WagonOffRoad(now, hex, hexes);
 }
 
 // ---- 4: infantry covering guns
@@ -769,15 +767,17 @@ bool AIMove::RecrewAction(const Counter &unit, int position, HexCoord hex,
 {
     if (!unit.IsUncrewed()) return false;
     int crew = 0;
+    int place = 0;
     for (const HexStack::Node *n = _units[hex._x][hex._y].Head(); n != nullptr; n = n->_next) {
-        ++crew;
-        if (CanRecrewWith(n->_value, unit)) break;
+        ++place;
+        if (place != position && CanRecrewWith(n->_value, unit)) {
+            crew = place;
+            break;
+        }
     }
-    if (crew == 0 || crew > _units[hex._x][hex._y].Count() ||
-        !CanRecrewWith(_units[hex._x][hex._y].Get(crew)->_value, unit))
-        return false;
+    if (crew == 0) return false;
     const int selection[] = {position, crew};
-    if (crew == position || !RecrewBattery(hex._x, hex._y, selection, 2)) return false;
+    if (!RecrewBattery(hex._x, hex._y, selection, 2)) return false;
     ActionReport("Recrewing artillery", hex, unit);
     hexes.Append(hex);
     AskTripWire(hex);

@@ -363,4 +363,43 @@ TEST_F(MoveActions, LeaderJoinsHisFormation)
     }
 }
 
+// Uncrewed guns take their crew from the first unit of the hex able to give it.
+TEST_F(MoveActions, UncrewedGunsAreRecrewed)
+{
+    _engine->_pdata._strength_point = 50;
+    Counter &guns = Place("1.2.2.4", HomeX, HomeY, DirectionUp, CounterUncrewed);
+    Counter &crew = Place("1.2.2.3", HomeX, HomeY);
+    AddOrder("1.2.2", OrderDefend);
+    EXPECT_EQ(Step(), "Recrewing artillery" + HexText(HomeX, HomeY) + "\n    Battery B");
+    EXPECT_FALSE(guns.IsUncrewed());
+    // Six guns of 50 men each leave 150 of the 450.
+    EXPECT_EQ(crew._strength, 150);
+}
+
+// A wagon keeps the contact distance from the enemy, 3 hexes more when it has been fired on.
+TEST_F(MoveActions, WagonFiredOnKeepsFarther)
+{
+    for (const bool fired_on : {false, true}) {
+        SCOPED_TRACE(fired_on);
+        SetUp();
+        Place("4", HomeX, HomeY, DirectionUp, fired_on ? CounterFiredOn : 0u);
+        PlaceEnemy(_engine->Data()._contact_distance + 2);
+        Order order(Find("4"), OrderDefend, -1, -1, HomeX, HomeX, HomeY, HomeY, Counter(), -1,
+                    -1, 0);
+        ASSERT_TRUE(_engine->Orders().AppendOrder(order, 0));
+        _engine->FirstOrder();
+        const std::string report = Step();
+        if (!fired_on) {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 1);
+            continue;
+        }
+        EXPECT_NE(report, "");
+        EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 0);
+        ASSERT_GT(_hexes.Count(), 1);
+        const HexCoord end = _hexes.Get(0)->_value;
+        EXPECT_GT(_engine->EnemyDistance(end._x, end._y), _engine->Data()._contact_distance + 2);
+    }
+}
+
 } // namespace
