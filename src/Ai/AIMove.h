@@ -26,6 +26,8 @@ public:
     [[nodiscard]] bool Write(std::ostream &out) const;
 
     // ---- facing, path movers and march groups
+    // The most units one selection holds (the size of the movers' position arrays).
+    static constexpr int MaxSelection = 128;
     // Facing. Selections are 1-based stack positions of the hex.
     // The facing that meets the nearest enemy in the hex; None beyond the contact distance.
     DirectionSet BestFacing(HexCoord hex) const;
@@ -273,8 +275,6 @@ protected:
     std::vector<const Item *> SelectedItems(HexCoord hex, const int *positions, int count) const;
     // Positions in the hex of those items still there; returns the new count.
     int Reselect(HexCoord hex, const std::vector<const Item *> &items, int *positions) const;
-    // The most units one selection holds (the size of the movers' position arrays).
-    static constexpr int MaxSelection = 128;
 
     String _report;
     bool _reinforcements_pending;

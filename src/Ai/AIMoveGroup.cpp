@@ -170,8 +170,9 @@ bool AIMove::MoveUnitTowardWaypoint(const Counter &unit, const Order &order,
         } else {
             _waypoint = _objective;
         }
-        if (IsSet(_waypoint)) SpreadWaypoint(unit);
     }
+    // Each unit moves the shared waypoint aside for itself, so that they do not crowd.
+    if (IsSet(_waypoint)) SpreadWaypoint(unit);
     if (!IsOnMap(_waypoint._x, _waypoint._y)) return false;
 
     int positions[MaxSelection] = {};

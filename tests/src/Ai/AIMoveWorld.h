@@ -38,6 +38,15 @@ public:
         _front_farthest = farthest;
     }
     void SetReport(const char *text) { _report = text; }
+    // The item's counter in the hex to the dead pile.
+    void Kill(HexCoord hex, const Item *item)
+    {
+        for (auto *n = _units[hex._x][hex._y].Head(); n != nullptr; n = n->_next)
+            if (n->_value._item == item) {
+                RemoveToDead(hex._x, hex._y, n);
+                return;
+            }
+    }
     // Every counter of the hex to the dead pile, as a fire that destroys the stack would.
     void Eliminate(HexCoord hex)
     {
