@@ -11,6 +11,8 @@ namespace {
 constexpr int NoRetreatLimit = std::numeric_limits<int>::max();
 // A brigade's command group follows its lead unit when it is closer than this.
 constexpr int FollowLeadDistance = 11;
+// The follow state alternates between 1 and 2 once units follow the commander.
+constexpr int MaxFollowState = 2;
 // Movement used that the target mover leaves on a counter that could not move.
 constexpr int ExhaustedMovement = 1000;
 
@@ -100,6 +102,12 @@ bool AIMove::Read(std::istream &in, bool convert)
     int follow_state = 0;
     if (!(in >> waypoint._x >> waypoint._y >> follow_hex._x >> follow_hex._y >> follow_state))
         return false;
+    // The walkers index the map with these hexes: a file may not put them off it.
+    const auto fits = [this](HexCoord hex) { return hex.IsNone() || IsOnMap(hex._x, hex._y); };
+    if (!fits(waypoint) || !fits(follow_hex) || follow_state < 0 || follow_state > MaxFollowState) {
+        _read_error = true;
+        return false;
+    }
     _waypoint = waypoint;
     _follow_hex = follow_hex;
     _follow_state = follow_state;
@@ -275,7 +283,7 @@ bool AIMove::MoveOrder(Order &order, List<HexCoord> &hexes)
     Trace("Move", order);
     const HexCoord start = order._commander_hex.IsNone() ? _current_hex : order._commander_hex;
     _objective = order._objective;
-    if (!_objective.IsNone()) IntermediateObjective(start, _objective, ObjectiveLimit);
+    if (!_objective.IsNone()) IntermediateObjective(start, _objective, ObjectiveDistanceLimit);
     if (order._formation != nullptr && order._formation->Type() == ItemLeader)
         return MoveLeaderOrder(order, hexes);
     if (order._commander_hex.IsNone()) return MoveWithoutCommander(order, hexes);
@@ -312,7 +320,7 @@ bool AIMove::CrossingAhead(const Order &order, HexCoord hex, HexCoord target, in
         return false;
     List<HexCoord> path;
     int cost = 0;
-    (void)FindPathMode(hex._x, hex._y, target._x, target._y, path, cost, ModeUnit, PathTimeLimit);
+    (void)FindPathMode(hex._x, hex._y, target._x, target._y, path, cost, ModeUnit, PathSearchMs);
     if (path.Count() < 2) return false;
     int index = 0;
     for (const ListNode<HexCoord> *n = path.Head(); n != nullptr && index < limit;

@@ -153,9 +153,9 @@ public:
     // Objective-phase actions an order may take in one phase, per counter of its formation.
     static constexpr int MaxOrderActionsPerUnit = 20;
     // Objectives are brought this close to where the order starts.
-    static constexpr int ObjectiveLimit = 80;
+    static constexpr int ObjectiveDistanceLimit = 80;
     // Path searches of the movement step give up after this long.
-    static constexpr int PathTimeLimit = 250;
+    static constexpr int PathSearchMs = 250;
 
     // One movement step of the side to move: at most one action. Answers its report (also put in
     // `text`) with the touched hexes, or "" once the side has nothing left to do in this pass.

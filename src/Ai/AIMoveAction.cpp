@@ -356,7 +356,7 @@ HexCoord AIMove::WagonTarget(const Counter &unit, HexCoord hex)
             int cost = 0;
             const int distance = HexDistance(hex, here);
             const int steps =
-                FindPathMode(hex._x, hex._y, x, y, path, cost, ModeUnit, PathTimeLimit);
+                FindPathMode(hex._x, hex._y, x, y, path, cost, ModeUnit, PathSearchMs);
             if (steps < 0 || distance > _aidata._enemy_horizon) cost = 2 * distance;
             if (best.IsNone() || cost < best_cost) {
                 best = here;
@@ -434,12 +434,12 @@ bool AIMove::WalkToArtillery(int position, HexCoord hex, HexCoord target,
     int cost = 0;
     const int steps =
         FindPathMode(hex._x, hex._y, target._x, target._y, probe, cost, ModeUnitAlso,
-                     PathTimeLimit);
+                     PathSearchMs);
     if (steps >= SupportMaxSteps) return false;
     int selection[] = {position};
     int count = 1;
     hexes.Clear();
-    if (FindPath(hex._x, hex._y, target._x, target._y, selection, count, hexes, PathTimeLimit) <
+    if (FindPath(hex._x, hex._y, target._x, target._y, selection, count, hexes, PathSearchMs) <
         0)
         return false;
     HexCoord at = hex;

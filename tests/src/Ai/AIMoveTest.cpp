@@ -330,12 +330,24 @@ TEST_F(MoveBattle, SavingBetweenStepsKeepsTheMarch)
     std::ostringstream back;
     ASSERT_TRUE(again.Write(back));
     EXPECT_EQ(back.str(), text);
-    // A line cut short fails the read.
-    std::istringstream cut(text.substr(0, text.size() - 3));
-    CountingStreamBuffer cut_counted(cut.rdbuf());
-    std::istream cut_in(&cut_counted);
-    StepEngine broken;
-    EXPECT_FALSE(broken.Read(cut_in, false));
+    // A line cut short, a hex off the map or an unknown follow state fails the read.
+    const std::string body = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+    const std::string bad_lines[] = {"3 4 -1 -1\n", "3 999 -1 -1 0\n", "3 4 -5 2 0\n",
+                                     "3 4 -1 -1 3\n"};
+    for (const std::string &bad : bad_lines) {
+        std::istringstream bad_stream(body + bad);
+        CountingStreamBuffer bad_counted(bad_stream.rdbuf());
+        std::istream bad_in(&bad_counted);
+        StepEngine broken;
+        EXPECT_FALSE(broken.Read(bad_in, false)) << bad;
+    }
+    std::istringstream good_stream(body + "3 4 -1 -1 2\n");
+    CountingStreamBuffer good_counted(good_stream.rdbuf());
+    std::istream good_in(&good_counted);
+    StepEngine good;
+    ASSERT_TRUE(good.Read(good_in, false));
+    EXPECT_EQ(good.Waypoint(), HexCoord(3, 4));
+    EXPECT_EQ(good.FollowState(), 2);
 }
 
 } // namespace
