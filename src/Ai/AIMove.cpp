@@ -70,7 +70,6 @@ void AIMove::ForgetActionCounts()
 {
     _unit_actions.clear();
     _order_actions.clear();
-    _moved_to_back.clear();
 }
 
 bool AIMove::New(const char *name, String &report, List<Arrival> &arrivals, List<int> &releases,

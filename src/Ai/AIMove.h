@@ -259,8 +259,6 @@ protected:
     // Actions per counter item, and objective-phase actions per order formation, in this phase.
     std::map<const Item *, int> _unit_actions;
     std::map<const Item *, int> _order_actions;
-    // Infantry sent behind its guns in this phase, so that two such units do not take turns.
-    std::map<const Item *, bool> _moved_to_back;
     // ---- end of the unit actions part
 
     // ---- facing, path movers and march groups: helpers

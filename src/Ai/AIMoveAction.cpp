@@ -475,11 +475,10 @@ bool AIMove::SupportArtillery(const Counter &unit, int position, HexCoord hex,
         return false;
     const int side = unit._item->_side;
     const bool guns_here = HasArtilleryOf(hex._x, hex._y, side, true);
-    if (guns_here && position == 1 && !_moved_to_back[unit._item]) {
+    if (guns_here && position == 1) {
         const int selection[] = {1};
         ReportMovingUnits(hex, selection, 1);
         if (ToBottomOfStackCommand(hex._x, hex._y, selection, 1).IsEmpty()) {
-            _moved_to_back[unit._item] = true;
             _report = String("Unit moves to back") + AtHexText(hex) + "\n";
             if (!HasFogOfWar(CurrentSide())) _report += String("    ") + unit.Name() + "\n";
             hexes.Append(hex);

@@ -402,4 +402,58 @@ TEST_F(MoveActions, WagonFiredOnKeepsFarther)
     }
 }
 
+// Infantry on top of its guns steps behind them once; then the guns stay in front.
+TEST_F(MoveActions, InfantryStepsBehindItsGuns)
+{
+    Place("1.2.2.3", HomeX, HomeY);
+    Place("1.2.2.4", HomeX, HomeY);
+    AddOrder("1.2.2", OrderDefend);
+    EXPECT_EQ(Step(), "Unit moves to back" + HexText(HomeX, HomeY) + "\n    19th Indiana\n");
+    EXPECT_EQ(At(HomeX, HomeY, 0)._item, Find("1.2.2.3"));
+    EXPECT_EQ(Step(), "");
+}
+
+// Infantry in line covers guns standing alone near the enemy on its right flank.
+TEST_F(MoveActions, InfantryCoversExposedGuns)
+{
+    Place("1.2.2.3", HomeX, HomeY);
+    HexCoord guns;
+    ASSERT_TRUE(_engine->Neighbour(DirectionDownRight, HomeX, HomeY, guns));
+    Place("1.2.2.4", guns._x, guns._y);
+    PlaceEnemy(6);
+    ASSERT_LE(_engine->EnemyDistance(guns._x, guns._y), 2 * _engine->Data()._artillery_exposure);
+    AddOrder("1.2.2", OrderDefend);
+    const std::string report = Step();
+    EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY) + "\n    19th Indiana\n", 0),
+              0u)
+        << report;
+    EXPECT_EQ(_engine->_units[guns._x][guns._y].Count(), 2);
+    ASSERT_EQ(_hexes.Count(), 2);
+    EXPECT_EQ(_hexes.Get(0)->_value, guns);
+}
+
+// In the objective phase a column in the open near the enemy deploys; elsewhere skirmishers
+// are called back.
+TEST_F(MoveActions, DeployAtHex)
+{
+    Counter &column = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterColumn);
+    PlaceEnemy(4);
+    AddOrder("1.2.2", OrderAttack);
+    const HexCoord home(HomeX, HomeY);
+    ASSERT_TRUE(_engine->DeployAtHex(home, _hexes));
+    EXPECT_FALSE(column.IsColumn());
+    EXPECT_EQ(std::string(_engine->Report().Text()),
+              "Changing formation of units" + HexText(HomeX, HomeY) + "\n    19th Indiana");
+    EXPECT_FALSE(_engine->DeployAtHex(home, _hexes)) << "nothing left to deploy";
+    SetUp();
+    Counter &line = Place("1.2.2.3", HomeX, HomeY, DirectionUp, CounterSkirmishers);
+    PlaceEnemy(8);
+    AddOrder("1.2.2", OrderAttack);
+    _engine->SetTerrain(HomeX, HomeY, TerrainForest);
+    ASSERT_TRUE(_engine->DeployAtHex(home, _hexes));
+    EXPECT_FALSE(line.Has(CounterSkirmishers));
+    EXPECT_EQ(std::string(_engine->Report().Text()),
+              "Recalling skirmishers" + HexText(HomeX, HomeY) + "\n    19th Indiana");
+}
+
 } // namespace

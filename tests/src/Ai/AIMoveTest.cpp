@@ -330,6 +330,14 @@ TEST_F(MoveBattle, SavingBetweenStepsKeepsTheMarch)
     std::ostringstream back;
     ASSERT_TRUE(again.Write(back));
     EXPECT_EQ(back.str(), text);
+    // Reading forgets the actions counted in the phase.
+    const Item *item = _engine->_ob.FindItem("1.2.2");
+    _engine->SetUnitActions(item, AIMove::MaxUnitActions);
+    std::istringstream same(text);
+    CountingStreamBuffer same_counted(same.rdbuf());
+    std::istream same_in(&same_counted);
+    ASSERT_TRUE(_engine->Read(same_in, false));
+    EXPECT_EQ(_engine->UnitActionCount(_engine->_ob.FindItem("1.2.2")), 0);
     // A line cut short, a hex off the map or an unknown follow state fails the read.
     const std::string body = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
     const std::string bad_lines[] = {"3 4 -1 -1\n", "3 999 -1 -1 0\n", "3 4 -5 2 0\n",
