@@ -70,8 +70,7 @@ public:
     bool MoveTowardUnit(HexCoord start, HexCoord &target, int *positions, int &count,
                         int stop_distance, List<HexCoord> &hexes);
     bool MoveLeader(const Counter &leader, HexCoord start, HexCoord goal, List<HexCoord> &hexes);
-    bool Withdraw(HexCoord start, int *positions, int &count, int distance,
-                  List<HexCoord> &hexes);
+    bool Withdraw(HexCoord start, int *positions, int &count, int distance, List<HexCoord> &hexes);
 
     // Reports of the movers.
     // "Moving units" with the hex and the names; assigns _report.
@@ -117,8 +116,7 @@ public:
     // Reaction fire at the hex entered: the hook, then prune; true when fire was answered.
     bool ReactionFireAt(HexCoord hex, int *positions, int &count);
     // The neighbour to withdraw into, away from the enemy; false when none.
-    [[nodiscard]] bool WithdrawalHex(HexCoord from, const int *positions, int count,
-                                     HexCoord &out);
+    [[nodiscard]] bool WithdrawalHex(HexCoord from, const int *positions, int count, HexCoord &out);
 
     // March groups and waypoints.
     // The order's lead unit toward target: its counter and hex; null when none.
@@ -126,7 +124,8 @@ public:
     // Whether the counter at the hex may lead the order.
     [[nodiscard]] bool IsLeadEligible(const Counter &counter, HexCoord hex,
                                       const Order &order) const;
-    // Adds the leaders of the hex that go with the selection of formation's units.
+    // Adds the leaders of the hex that go with the selection of formation's units; positions
+    // must have room for MaxSelection entries.
     void AccompanyingLeaders(HexCoord hex, const Item *formation, int *positions, int &count,
                              bool higher, bool any_kind, bool allowance);
     // Whether the order's units may still march in column.

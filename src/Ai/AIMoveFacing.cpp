@@ -1,6 +1,5 @@
-#include "src/Ai/AIMove.h"
-
 #include "common/addons/lib/Logging.h"
+#include "src/Ai/AIMove.h"
 #include "src/Base/Misc.h"
 #include "src/Base/Side.h"
 
@@ -244,10 +243,8 @@ bool AIMove::FaceUnits(HexCoord hex, const int *positions, int count, DirectionS
         // Turned to the preferred facing already, perhaps with an earlier unit: it stays.
         if (IsDirection(target) && target == c) continue;
         bool acted = false;
-        if (IsDirection(target))
-            acted = TurnUnits(positions, count, hex, c, target);
-        if (!acted && !FacingOk(hex, c))
-            acted = TurnUnits(positions, count, hex, c, DirectionNone);
+        if (IsDirection(target)) acted = TurnUnits(positions, count, hex, c, target);
+        if (!acted && !FacingOk(hex, c)) acted = TurnUnits(positions, count, hex, c, DirectionNone);
         turned = turned || acted;
     }
     return turned;

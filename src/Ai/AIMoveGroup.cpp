@@ -1,6 +1,5 @@
-#include "src/Ai/AIMove.h"
-
 #include "common/addons/lib/Logging.h"
+#include "src/Ai/AIMove.h"
 #include "src/Base/Hex.h"
 #include "src/Base/Misc.h"
 #include "src/Scenario/Spotted.h"
@@ -76,8 +75,8 @@ Counter *AIMove::FindOrderUnit(const Order &order, HexCoord target, HexCoord &he
             if (unit == nullptr) continue;
             int cost = 0;
             if (!IsOnMap(target._x, target._y) ||
-                FindPathMode(x, y, target._x, target._y, path, cost, ModeUnit,
-                             LeadPathTimeLimit) < 0)
+                FindPathMode(x, y, target._x, target._y, path, cost, ModeUnit, LeadPathTimeLimit) <
+                    0)
                 cost = NoPathCostFactor * HexDistance(x, y, target._x, target._y);
             if (best == nullptr || cost < best_cost ||
                 (cost == best_cost && HasRoadSide(HexCoord(x, y)))) {
@@ -115,9 +114,9 @@ void AIMove::AccompanyingLeaders(HexCoord hex, const Item *formation, int *posit
                            (allowance && slowest >= 0 && MovementAllowance(leader) >= slowest);
         if (!fresh) continue;
         const Item *own = leader.Formation();
-        const bool joins = own == formation ||
-                           (higher && own != nullptr && Item::Contains(own, formation) &&
-                            (any_kind || own->Type() >= ItemDivision));
+        const bool joins =
+            own == formation || (higher && own != nullptr && Item::Contains(own, formation) &&
+                                 (any_kind || own->Type() >= ItemDivision));
         if (!joins) continue;
         positions[count++] = position;
         // A brigadier who stays with deployed troops does not stay in march order.
@@ -154,16 +153,15 @@ void AIMove::MarchLimits(int &approach_limit, int &retreat_limit) const
     if (retreat_limit < approach_limit) std::swap(approach_limit, retreat_limit);
 }
 
-bool AIMove::MoveUnitTowardWaypoint(const Counter &unit, const Order &order,
-                                    List<HexCoord> &hexes)
+bool AIMove::MoveUnitTowardWaypoint(const Counter &unit, const Order &order, List<HexCoord> &hexes)
 {
     XC_TRACE(TraceLevel);
     const HexCoord here = _current_hex;
     if (!IsOnMap(here._x, here._y) || unit._item == nullptr) return false;
     const bool march = MayMarch(order);
     if (!IsSet(_waypoint)) {
-        if (order._commander.IsColumn() && !march && IsOnMap(order._commander_hex._x,
-                                                             order._commander_hex._y)) {
+        if (order._commander.IsColumn() && !march &&
+            IsOnMap(order._commander_hex._x, order._commander_hex._y)) {
             _follow_state = 1;
             _follow_hex = order._commander_hex;
             _waypoint = order._commander_hex;

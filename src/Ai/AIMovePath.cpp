@@ -1,7 +1,6 @@
-#include "src/Ai/AIMove.h"
-
 #include "common/addons/lib/Callbackk.h"
 #include "common/addons/lib/Logging.h"
+#include "src/Ai/AIMove.h"
 #include "src/Base/Hex.h"
 #include "src/Base/Misc.h"
 #include "src/Base/Side.h"
@@ -141,8 +140,7 @@ void AIMove::ReportLeaderMove(HexCoord start, const Counter &leader)
 
 // ---- common steps
 
-std::vector<const Item *> AIMove::SelectedItems(HexCoord hex, const int *positions,
-                                                int count) const
+std::vector<const Item *> AIMove::SelectedItems(HexCoord hex, const int *positions, int count) const
 {
     std::vector<const Item *> items;
     if (!IsOnMap(hex._x, hex._y)) return items;
@@ -289,8 +287,7 @@ bool AIMove::ContactDeploy(HexCoord hex, const int *positions, int count, bool &
 bool AIMove::PathCrossesWater(const List<HexCoord> &path, int limit) const
 {
     int i = 0;
-    for (const ListNode<HexCoord> *n = path.Head(); n != nullptr && i < limit;
-         n = n->_next, ++i) {
+    for (const ListNode<HexCoord> *n = path.Head(); n != nullptr && i < limit; n = n->_next, ++i) {
         const HexCoord h = n->_value;
         if (!IsOnMap(h._x, h._y)) continue;
         if (Terrain(h._x, h._y) == TerrainWater) return true;
@@ -327,11 +324,11 @@ bool AIMove::FindWalkPath(HexCoord from, HexCoord to, const int *positions, int 
                           List<HexCoord> &hexes)
 {
     hexes.Clear();
-    bool found = IsOnMap(from._x, from._y) && IsOnMap(to._x, to._y) &&
-                 (FindPath(from._x, from._y, to._x, to._y, positions, count, hexes,
-                           PathTimeLimit) >= 0 ||
-                  FindPathStrict(from._x, from._y, to._x, to._y, positions, count, hexes,
-                                 PathTimeLimit) >= 0);
+    bool found =
+        IsOnMap(from._x, from._y) && IsOnMap(to._x, to._y) &&
+        (FindPath(from._x, from._y, to._x, to._y, positions, count, hexes, PathTimeLimit) >= 0 ||
+         FindPathStrict(from._x, from._y, to._x, to._y, positions, count, hexes, PathTimeLimit) >=
+             0);
     // The walk reads the list from its start hex.
     if (hexes.Head() == nullptr || !SameHex(hexes.Head()->_value, from)) {
         hexes.Clear();
@@ -398,7 +395,9 @@ bool AIMove::MoveToWaypoint(HexCoord start, int *positions, int &count, int appr
                             int retreat_limit, const Order &order, List<HexCoord> &hexes)
 {
     XC_TRACE(TraceLevel);
-    if (!IsOnMap(start._x, start._y) || count <= 0) return false;
+    // No waypoint chosen: nowhere to walk, and nothing to stop or deploy for.
+    if (!IsOnMap(start._x, start._y) || count <= 0 || !IsOnMap(_waypoint._x, _waypoint._y))
+        return false;
     ReportMovingUnits(start, positions, count);
     bool acted = false;
     if (!SameHex(start, _waypoint)) acted = StopWorks(start, positions, count);
@@ -409,8 +408,8 @@ bool AIMove::MoveToWaypoint(HexCoord start, int *positions, int &count, int appr
     int allowance = INT_MAX;
     for (const Counter *c : Selected(start._x, start._y, positions, count))
         allowance = std::min(allowance, MovementAllowance(*c));
-    const bool crossing = PathCrossesWater(hexes, allowance) &&
-                          !AllGunboats(start._x, start._y, positions, count);
+    const bool crossing =
+        PathCrossesWater(hexes, allowance) && !AllGunboats(start._x, start._y, positions, count);
     const bool exposed = AnyMountedCavalry(start._x, start._y, positions, count) ||
                          SpottedByEnemy(start._x, start._y) != 0 ||
                          HasFiredOnUnit(start._x, start._y, nullptr);
@@ -479,8 +478,8 @@ bool AIMove::MoveToWaypoint(HexCoord start, int *positions, int &count, int appr
     if (moved && !far) {
         (void)FaceUnits(c, positions, count, DirectionNone);
         if ((crossing && SameHex(c, _waypoint)) ||
-            AnyMountedCavalry(c._x, c._y, positions, count) ||
-            SpottedByEnemy(c._x, c._y) != 0 || HasFiredOnUnit(c._x, c._y, nullptr)) {
+            AnyMountedCavalry(c._x, c._y, positions, count) || SpottedByEnemy(c._x, c._y) != 0 ||
+            HasFiredOnUnit(c._x, c._y, nullptr)) {
             if (DeployUnits(c, positions, count, true)) (void)TripWire(c._x, c._y);
         }
     }
@@ -491,8 +490,8 @@ bool AIMove::MoveToWaypoint(HexCoord start, int *positions, int &count, int appr
     return true;
 }
 
-bool AIMove::MoveToTarget(HexCoord start, HexCoord &target, int *positions, int &count,
-                          bool weak, int stop_distance, List<HexCoord> &hexes)
+bool AIMove::MoveToTarget(HexCoord start, HexCoord &target, int *positions, int &count, bool weak,
+                          int stop_distance, List<HexCoord> &hexes)
 {
     XC_TRACE(TraceLevel);
     if (!IsOnMap(start._x, start._y) || count <= 0) return false;
@@ -584,8 +583,7 @@ bool AIMove::MoveTowardUnit(HexCoord start, HexCoord &target, int *positions, in
     return true;
 }
 
-bool AIMove::MoveLeader(const Counter &leader, HexCoord start, HexCoord goal,
-                        List<HexCoord> &hexes)
+bool AIMove::MoveLeader(const Counter &leader, HexCoord start, HexCoord goal, List<HexCoord> &hexes)
 {
     XC_TRACE(TraceLevel);
     if (!IsOnMap(start._x, start._y) || leader._item == nullptr) return false;

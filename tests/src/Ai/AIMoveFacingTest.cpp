@@ -1,5 +1,4 @@
 #include "src/Ai/AIMove.h"
-
 #include "tests/src/Ai/AIMoveWorld.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +95,8 @@ TEST_F(AIMoveFacing, MapEdgeRefusesFacingsWithAMissingFrontOrFlank)
         bool ok;
     } cases[] = {
         // Left of column 0 there is nothing: the front or a flank hex is missing.
-        {DirectionUp, false},     {DirectionUpRight, true},  {DirectionDownRight, true},
-        {DirectionDown, false},   {DirectionDownLeft, false}, {DirectionUpLeft, false},
+        {DirectionUp, false},   {DirectionUpRight, true},   {DirectionDownRight, true},
+        {DirectionDown, false}, {DirectionDownLeft, false}, {DirectionUpLeft, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(_engine.FacingOk(edge, c.facing), c.ok) << c.facing;
@@ -155,7 +154,7 @@ TEST_F(AIMoveFacing, TurnToUsesOneCommandPerDistance)
         int used;
     } cases[] = {
         // Facing cost 1; a wheel costs two facings; an about face costs 2.
-        {DirectionUpRight, 1}, {DirectionDownRight, 2}, {DirectionDown, 2},
+        {DirectionUpRight, 1},  {DirectionDownRight, 2}, {DirectionDown, 2},
         {DirectionDownLeft, 2}, {DirectionUpLeft, 1},
     };
     for (const auto &c : cases) {

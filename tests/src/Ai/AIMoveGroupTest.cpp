@@ -1,5 +1,4 @@
 #include "src/Ai/AIMove.h"
-
 #include "src/Base/Hex.h"
 #include "tests/src/Ai/AIMoveWorld.h"
 

@@ -1,5 +1,4 @@
 #include "src/Ai/AIMove.h"
-
 #include "src/Base/Hex.h"
 #include "tests/src/Ai/AIMoveWorld.h"
 
@@ -195,6 +194,45 @@ TEST_F(AIMovePath, WeakOrderStopsAfterTwoThirdsOfTheAllowance)
     EXPECT_EQ(Where(_indiana), HexCoord(3, 4));
 }
 
+TEST_F(AIMovePath, BatteryDeploysAndStopsWhereItFirstSeesTheEnemyInRange)
+{
+    // Guns reaching 6, 4 when not in position: the enemy comes into view at four hexes.
+    for (int r = 0; r < 6; ++r)
+        _engine._pdata._weapon_fire[static_cast<size_t>('N' - 'A') * Pdata::MaxRange + r] = 1.0;
+    Place("2.3", 3, 0, DirectionDown);
+    // Two limbered steps (4 of 8 points) leave enough to unlimber (3).
+    const HexCoord from(3, 6);
+    Place("1.2.2.4", from._x, from._y, DirectionUp, CounterColumn);
+    Distances();
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    HexCoord target(3, 1);
+    ASSERT_TRUE(_engine.MoveToTarget(from, target, positions, count, false, 0, _hexes));
+    const HexCoord stop(3, 4);
+    EXPECT_EQ(Where(Find("1.2.2.4")), stop);
+    EXPECT_FALSE(CounterOf(Find("1.2.2.4")).IsColumn());
+    EXPECT_EQ(Hexes(_hexes).back(), stop);
+    EXPECT_EQ(Hexes(_hexes).size(), 3u);
+}
+
+TEST_F(AIMovePath, WalkOntoAnExitHexLeavesTheMap)
+{
+    const HexCoord from(3, 3);
+    const HexCoord exit(3, 0);
+    _engine.SetExit(exit, 0);
+    Place("1.2.2.3", from._x, from._y, DirectionUp, CounterColumn);
+    Distances();
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    HexCoord target = exit;
+    ASSERT_TRUE(_engine.MoveToTarget(from, target, positions, count, false, 0, _hexes));
+    EXPECT_EQ(Where(_indiana), HexCoord());
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Hexes(_hexes).back(), exit);
+    EXPECT_EQ(Report(), "Moving units at (3, 3)\n    19th Indiana\nto hex at (3, 0)\n"
+                        "Removing units from map");
+}
+
 // ---- reaction fire
 
 class AIMoveReaction : public AIMovePath
@@ -379,6 +417,31 @@ TEST_F(AIMovePath, WaypointWalkLeavesTheWaypointWhereItStopped)
     EXPECT_EQ(_engine.Waypoint(), HexCoord(3, 3));
 }
 
+TEST_F(AIMovePath, FarMarchKeepsTheWaypoint)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
+    Distances();
+    // Six hexes, the engagement radius, far from any enemy: a march, not an approach.
+    _engine.SetMarch(HexCoord(3, 0), 0, HexCoord());
+    Order order(Find("1.2.2"), OrderAttack, 3, 0, 0, Size - 1, 0, Size - 1, Counter(), -1, -1, 0);
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    ASSERT_TRUE(_engine.MoveToWaypoint(Start, positions, count, 1, 20, order, _hexes));
+    EXPECT_EQ(Where(_indiana), HexCoord(3, 3));
+    EXPECT_EQ(_engine.Waypoint(), HexCoord(3, 0));
+}
+
+TEST_F(AIMovePath, NoWaypointNoWalk)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn | CounterBuildingWorks);
+    Distances();
+    Order order(Find("1.2.2"), OrderAttack, 3, 0, 0, Size - 1, 0, Size - 1, Counter(), -1, -1, 0);
+    int positions[AIMove::MaxSelection] = {1};
+    int count = 1;
+    EXPECT_FALSE(_engine.MoveToWaypoint(Start, positions, count, 1, 20, order, _hexes));
+    EXPECT_TRUE(CounterOf(_indiana).Has(CounterBuildingWorks));
+}
+
 TEST_F(AIMovePath, WaypointWalkStopsAtTheApproachLimit)
 {
     Place("2.3", 3, 0, DirectionDown);
@@ -493,8 +556,11 @@ TEST_F(AIMovePath, WeakStopCountsOnlySteadyCombatUnits)
         int used;
         unsigned flags;
         bool stop;
-    } cases[] = {{3, 0, false}, {4, 0, true}, {6, CounterDisrupted, false},
-                 {6, CounterRouted, false}, {6, CounterFixed, false}};
+    } cases[] = {{3, 0, false},
+                 {4, 0, true},
+                 {6, CounterDisrupted, false},
+                 {6, CounterRouted, false},
+                 {6, CounterFixed, false}};
     for (const auto &c : cases) {
         Counter &unit = At(Start._x, Start._y, 0);
         unit._movement_used = c.used;

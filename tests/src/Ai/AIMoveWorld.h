@@ -38,6 +38,13 @@ public:
         _front_farthest = farthest;
     }
     void SetReport(const char *text) { _report = text; }
+    // An exit objective of the side: a negative value every turn.
+    void SetExit(HexCoord hex, int side)
+    {
+        Objective &objective = _objectives[hex._x][hex._y];
+        objective._owner = side;
+        objective._value = {-10, -10};
+    }
     // The item's counter in the hex to the dead pile.
     void Kill(HexCoord hex, const Item *item)
     {
@@ -62,8 +69,7 @@ class RecordingHook : public Callbackk
 public:
     explicit RecordingHook(MoveEngine &engine)
         : _engine(engine)
-    {
-    }
+    {}
 
     void operator()() override
     {
@@ -164,8 +170,7 @@ protected:
     int PositionOf(HexCoord hex, const Item *item) const
     {
         int p = 1;
-        for (const auto *n = _engine._units[hex._x][hex._y].Head(); n != nullptr;
-             n = n->_next, ++p)
+        for (const auto *n = _engine._units[hex._x][hex._y].Head(); n != nullptr; n = n->_next, ++p)
             if (n->_value._item == item) return p;
         return 0;
     }
