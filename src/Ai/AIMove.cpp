@@ -102,7 +102,9 @@ bool AIMove::Read(std::istream &in, bool convert)
     if (!(in >> waypoint._x >> waypoint._y >> follow_hex._x >> follow_hex._y >> follow_state))
         return false;
     // The walkers index the map with these hexes: a file may not put them off it.
-    const auto fits = [this](HexCoord hex) { return hex.IsNone() || IsOnMap(hex._x, hex._y); };
+    const auto fits = [this](HexCoord hex) {
+        return hex.IsNone() || IsOnMap(hex._x, hex._y);
+    };
     if (!fits(waypoint) || !fits(follow_hex) || follow_state < 0 || follow_state > MaxFollowState) {
         _read_error = true;
         return false;
@@ -315,8 +317,7 @@ bool AIMove::MoveLeaderOrder(const Order &order, List<HexCoord> &hexes)
 
 bool AIMove::CrossingAhead(const Order &order, HexCoord hex, HexCoord target, int limit)
 {
-    if (order.HasCrossingAhead() || hex == target || HexDistance(hex, target) > limit)
-        return false;
+    if (order.HasCrossingAhead() || hex == target || HexDistance(hex, target) > limit) return false;
     List<HexCoord> path;
     int cost = 0;
     (void)FindPathMode(hex._x, hex._y, target._x, target._y, path, cost, ModeUnit, PathSearchMs);
@@ -330,8 +331,7 @@ bool AIMove::CrossingAhead(const Order &order, HexCoord hex, HexCoord target, in
         const HexCoord next = n->_next->_value;
         DirectionSet d;
         d.FromNeighbour(here._x, here._y, next._x, next._y);
-        if (d.IsValid() && IsCreekOrCutCrossing(here._x, here._y, next._x, next._y, d))
-            return true;
+        if (d.IsValid() && IsCreekOrCutCrossing(here._x, here._y, next._x, next._y, d)) return true;
     }
     return false;
 }
@@ -482,8 +482,8 @@ bool AIMove::MarchLeadUnit(Order &order, List<HexCoord> &hexes)
     if (selection[0] == 0) return false;
     int count = 1;
     AccompanyingLeaders(hex, order._formation, selection, count, true, MayMarch(order), true);
-    return MoveToTarget(hex, _waypoint, selection, count, order.IsWeak(),
-                        _aidata._contact_distance, hexes);
+    return MoveToTarget(hex, _waypoint, selection, count, order.IsWeak(), _aidata._contact_distance,
+                        hexes);
 }
 
 bool AIMove::AdvanceDeployed(Order &order, List<HexCoord> &hexes)
@@ -513,8 +513,7 @@ bool AIMove::AdvanceAtHex(Order &order, List<HexCoord> &hexes)
         ++position;
         const Counter &c = n->_value;
         if (!LiesBelow(c, order._formation) || !IsKind(c, ItemUnit) || c.IsRouted() ||
-            c.IsUncrewed() || c.Has(CounterFixed) || c.Has(CounterEmplaced) ||
-            c.Has(CounterSpiked))
+            c.IsUncrewed() || c.Has(CounterFixed) || c.Has(CounterEmplaced) || c.Has(CounterSpiked))
             continue;
         if (c._movement_used != 0 && !deployed) continue;
         if (!HasGuns(c)) {
@@ -544,8 +543,7 @@ bool AIMove::MoveWithoutCommander(Order &order, List<HexCoord> &hexes)
     if (order._formation != nullptr && order._formation->Type() == ItemUnit) {
         hex = _current_hex;
         int p = 0;
-        for (const HexStack::Node *n = _units[hex._x][hex._y].Head(); n != nullptr;
-             n = n->_next) {
+        for (const HexStack::Node *n = _units[hex._x][hex._y].Head(); n != nullptr; n = n->_next) {
             ++p;
             if (n->_value._item == order._formation) {
                 position = p;
@@ -576,10 +574,8 @@ bool AIMove::MoveWithoutCommander(Order &order, List<HexCoord> &hexes)
         keep = distance > _aidata._stacking_range;
     int selection[] = {position};
     int count = 1;
-    if (!keep)
-        return MoveToWaypoint(hex, selection, count, approach, NoRetreatLimit, order, hexes);
-    const bool moved =
-        MoveToTarget(hex, _waypoint, selection, count, order.IsWeak(), march, hexes);
+    if (!keep) return MoveToWaypoint(hex, selection, count, approach, NoRetreatLimit, order, hexes);
+    const bool moved = MoveToTarget(hex, _waypoint, selection, count, order.IsWeak(), march, hexes);
     const ListNode<HexCoord> *last = hexes.Get(0);
     if (moved && last != nullptr && last->_value == order._objective)
         UnlimberAtObjective(order._objective, unit._item);

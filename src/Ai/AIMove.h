@@ -169,8 +169,7 @@ public:
     [[nodiscard]] bool DeployAtHex(HexCoord hex, List<HexCoord> &hexes);
 
     // The tests of the step and the actions.
-    [[nodiscard]] bool CrossingAhead(const Order &order, HexCoord hex, HexCoord target,
-                                     int limit);
+    [[nodiscard]] bool CrossingAhead(const Order &order, HexCoord hex, HexCoord target, int limit);
     [[nodiscard]] bool InPosition(const Order &order) const;
     [[nodiscard]] bool ShouldMarch(const Order &order) const;
     [[nodiscard]] bool ShouldDeploy(const Counter &counter, HexCoord hex) const;
@@ -221,8 +220,7 @@ protected:
     // Reaction fire at the hex; its answer is not needed.
     void AskTripWire(HexCoord hex);
 
-    [[nodiscard]] bool RoutedWithdrawal(const Counter &unit, HexCoord hex,
-                                        List<HexCoord> &hexes);
+    [[nodiscard]] bool RoutedWithdrawal(const Counter &unit, HexCoord hex, List<HexCoord> &hexes);
     [[nodiscard]] bool SpikeCapturedGuns(const Counter &unit, int position, HexCoord hex,
                                          List<HexCoord> &hexes);
     [[nodiscard]] bool LeaderAction(Counter &unit, int position, HexCoord hex,

@@ -1,10 +1,9 @@
 // The computer opponent's unit actions: what each unit of an order does where it stands, one
 // action per step, and the tests that decide it.
 
-#include "src/Ai/AIMove.h"
-
 #include "common/addons/lib/Callbackk.h"
 #include "common/addons/lib/Logging.h"
+#include "src/Ai/AIMove.h"
 #include "src/Base/Hex.h"
 #include "src/Base/Side.h"
 
@@ -188,8 +187,7 @@ bool AIMove::HasGunlessUnitOnShownMap(const Item *formation) const
             if (HexSide(x, y) != formation->_side || !HexShowsUnits(x, y)) continue;
             for (const HexStack::Node *n = _units[x][y].Head(); n != nullptr; n = n->_next) {
                 const Counter &c = n->_value;
-                if (IsKind(c, ItemUnit) && !HasGuns(c) &&
-                    Item::Contains(formation, c.Formation()))
+                if (IsKind(c, ItemUnit) && !HasGuns(c) && Item::Contains(formation, c.Formation()))
                     return true;
             }
         }
@@ -392,8 +390,7 @@ bool AIMove::WagonOffRoad(int position, HexCoord hex, List<HexCoord> &hexes)
     return true;
 }
 
-bool AIMove::WagonAction(const Counter &unit, int position, HexCoord hex,
-                         List<HexCoord> &hexes)
+bool AIMove::WagonAction(const Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
 {
     int distance = _aidata._contact_distance;
     if (unit.Has(CounterFiredOn)) distance += WagonFiredOnMargin;
@@ -427,20 +424,17 @@ bool AIMove::IsExposedArtilleryHex(HexCoord hex, bool defend) const
     return EnemyDistance(hex._x, hex._y) <= factor * _aidata._artillery_exposure;
 }
 
-bool AIMove::WalkToArtillery(int position, HexCoord hex, HexCoord target,
-                             List<HexCoord> &hexes)
+bool AIMove::WalkToArtillery(int position, HexCoord hex, HexCoord target, List<HexCoord> &hexes)
 {
     List<HexCoord> probe;
     int cost = 0;
     const int steps =
-        FindPathMode(hex._x, hex._y, target._x, target._y, probe, cost, ModeUnitAlso,
-                     PathSearchMs);
+        FindPathMode(hex._x, hex._y, target._x, target._y, probe, cost, ModeUnitAlso, PathSearchMs);
     if (steps >= SupportMaxSteps) return false;
     int selection[] = {position};
     int count = 1;
     hexes.Clear();
-    if (FindPath(hex._x, hex._y, target._x, target._y, selection, count, hexes, PathSearchMs) <
-        0)
+    if (FindPath(hex._x, hex._y, target._x, target._y, selection, count, hexes, PathSearchMs) < 0)
         return false;
     HexCoord at = hex;
     ListNode<HexCoord> *node = hexes.Head();
@@ -457,7 +451,8 @@ bool AIMove::WalkToArtillery(int position, HexCoord hex, HexCoord target,
         }
     }
     // The list keeps only the hexes walked.
-    while (last != nullptr && last->_next != nullptr) hexes.Remove(last->_next);
+    while (last != nullptr && last->_next != nullptr)
+        hexes.Remove(last->_next);
     UpdateBoxAt(at);
     if (at == hex) {
         hexes.Clear();
@@ -470,8 +465,7 @@ bool AIMove::WalkToArtillery(int position, HexCoord hex, HexCoord target,
 bool AIMove::SupportArtillery(const Counter &unit, int position, HexCoord hex,
                               List<HexCoord> &hexes)
 {
-    if (Arm(unit) != ArmInfantry || unit.IsDisrupted() || unit.Has(CounterFixed) ||
-        unit.IsRouted())
+    if (Arm(unit) != ArmInfantry || unit.IsDisrupted() || unit.Has(CounterFixed) || unit.IsRouted())
         return false;
     const int side = unit._item->_side;
     const bool guns_here = HasArtilleryOf(hex._x, hex._y, side, true);
@@ -485,8 +479,7 @@ bool AIMove::SupportArtillery(const Counter &unit, int position, HexCoord hex,
             return true;
         }
     }
-    if (guns_here && unit._strength > InfantryEquivalentStrength(hex._x, hex._y) / 2)
-        return false;
+    if (guns_here && unit._strength > InfantryEquivalentStrength(hex._x, hex._y) / 2) return false;
     const int limit = _pdata._max_stacking;
     const int strength = unit._strength;
     const bool defend = HasDefendOrder(unit);
@@ -653,8 +646,7 @@ bool AIMove::ArtilleryWithdrawal(int position, HexCoord hex, List<HexCoord> &hex
     return true;
 }
 
-bool AIMove::UnlimberAction(const Counter &unit, int position, HexCoord hex,
-                            List<HexCoord> &hexes)
+bool AIMove::UnlimberAction(const Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
 {
     if (!HasGuns(unit) || !unit.IsColumn() || !ShouldUnlimber(unit, hex)) return false;
     const int selection[] = {position};
@@ -733,8 +725,7 @@ bool AIMove::ShouldBuildBreastworks(const Counter &counter, HexCoord hex)
 
 // ---- 10: gunboats
 
-bool AIMove::GunboatAction(const Counter &unit, int position, HexCoord hex,
-                           List<HexCoord> &hexes)
+bool AIMove::GunboatAction(const Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
 {
     if (!IsKind(unit, ItemGunboat) || unit._movement_used != 0) return false;
     const int turn = Phase::Turn();
@@ -761,8 +752,7 @@ bool AIMove::GunboatAction(const Counter &unit, int position, HexCoord hex,
 
 // ---- 11: recrewing
 
-bool AIMove::RecrewAction(const Counter &unit, int position, HexCoord hex,
-                          List<HexCoord> &hexes)
+bool AIMove::RecrewAction(const Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
 {
     if (!unit.IsUncrewed()) return false;
     int crew = 0;

@@ -1,5 +1,4 @@
 #include "src/Ai/AIMove.h"
-
 #include "tests/src/Ai/AIMoveFixture.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +68,7 @@ constexpr EntrenchCase EntrenchCases[] = {
 };
 
 class EntrenchStop : public MoveWorld, public ::testing::WithParamInterface<EntrenchCase>
-{
-};
+{};
 
 TEST_P(EntrenchStop, StopsOnlyWithinItsDistance)
 {
@@ -205,8 +203,8 @@ TEST_F(MoveActions, BridgeRepairDoesNotStartAndStop)
         const HexCoord home(HomeX, HomeY);
         if (distance == 3) {
             EXPECT_EQ(_engine->RepairDirection(unit, home), DirectionSet(DirectionUp));
-            EXPECT_EQ(Step(), "Units repairing bridge" + HexText(HomeX, HomeY) +
-                                  "\n    19th Indiana");
+            EXPECT_EQ(Step(),
+                      "Units repairing bridge" + HexText(HomeX, HomeY) + "\n    19th Indiana");
             EXPECT_TRUE(unit.Has(CounterRepairingBridge));
             EXPECT_EQ(Step(), "");
         } else {
@@ -215,8 +213,8 @@ TEST_F(MoveActions, BridgeRepairDoesNotStartAndStop)
             EXPECT_FALSE(unit.Has(CounterRepairingBridge));
             // A unit already at work there stops, and does not start again.
             unit.SetFlags(CounterRepairingBridge);
-            EXPECT_EQ(Step(), "Units stopped repair" + HexText(HomeX, HomeY) +
-                                  "\n    19th Indiana");
+            EXPECT_EQ(Step(),
+                      "Units stopped repair" + HexText(HomeX, HomeY) + "\n    19th Indiana");
             EXPECT_EQ(Step(), "");
             EXPECT_FALSE(unit.Has(CounterRepairingBridge));
         }
@@ -273,15 +271,16 @@ TEST_F(MoveActions, GunboatNeedsAnObjective)
         SetUp();
         // The boats are Confederate.
         _engine->SetSide(1);
-        for (int y = 0; y < Height; ++y) _engine->SetTerrain(HomeX, y, TerrainWater);
+        for (int y = 0; y < Height; ++y)
+            _engine->SetTerrain(HomeX, y, TerrainWater);
         Place("3", HomeX, HomeY);
         if (distance != 0) {
             Objective &objective = _engine->_objectives[HomeX][HomeY - distance];
             objective._owner = 0;
             objective._value = {10, 10};
         }
-        Order order(Find("3"), OrderAttack, -1, -1, HomeX, HomeX, HomeY, HomeY, Counter(), -1,
-                    -1, 0);
+        Order order(Find("3"), OrderAttack, -1, -1, HomeX, HomeX, HomeY, HomeY, Counter(), -1, -1,
+                    0);
         ASSERT_TRUE(_engine->Orders().AppendOrder(order, 1));
         _engine->FirstOrder();
         const std::string report = Step();
@@ -306,8 +305,7 @@ TEST_F(MoveActions, AdjacentObjectiveIsTaken)
     objective._value = {10, 10};
     AddOrder("1.2.2", OrderDefend);
     const std::string report = Step();
-    EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY) + "\n    19th Indiana\n", 0),
-              0u)
+    EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY) + "\n    19th Indiana\n", 0), 0u)
         << report;
     EXPECT_EQ(_engine->_units[HomeX][HomeY - 1].Count(), 1);
     ASSERT_EQ(_hexes.Count(), 2);
@@ -384,8 +382,8 @@ TEST_F(MoveActions, WagonFiredOnKeepsFarther)
         SetUp();
         Place("4", HomeX, HomeY, DirectionUp, fired_on ? CounterFiredOn : 0u);
         PlaceEnemy(_engine->Data()._contact_distance + 2);
-        Order order(Find("4"), OrderDefend, -1, -1, HomeX, HomeX, HomeY, HomeY, Counter(), -1,
-                    -1, 0);
+        Order order(Find("4"), OrderDefend, -1, -1, HomeX, HomeX, HomeY, HomeY, Counter(), -1, -1,
+                    0);
         ASSERT_TRUE(_engine->Orders().AppendOrder(order, 0));
         _engine->FirstOrder();
         const std::string report = Step();
@@ -424,8 +422,7 @@ TEST_F(MoveActions, InfantryCoversExposedGuns)
     ASSERT_LE(_engine->EnemyDistance(guns._x, guns._y), 2 * _engine->Data()._artillery_exposure);
     AddOrder("1.2.2", OrderDefend);
     const std::string report = Step();
-    EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY) + "\n    19th Indiana\n", 0),
-              0u)
+    EXPECT_EQ(report.rfind("Moving units" + HexText(HomeX, HomeY) + "\n    19th Indiana\n", 0), 0u)
         << report;
     EXPECT_EQ(_engine->_units[guns._x][guns._y].Count(), 2);
     ASSERT_EQ(_hexes.Count(), 2);

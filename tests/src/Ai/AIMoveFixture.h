@@ -80,7 +80,8 @@ protected:
     {
         Pdata &p = _engine->_pdata;
         const size_t row = static_cast<size_t>(code - 'A') * Pdata::MaxRange;
-        for (int r = 0; r < Pdata::MaxRange; ++r) p._weapon_fire[row + r] = r < range ? 1.0 : 0.0;
+        for (int r = 0; r < Pdata::MaxRange; ++r)
+            p._weapon_fire[row + r] = r < range ? 1.0 : 0.0;
     }
 
     Item *Find(const char *path) { return _engine->_ob.FindItem(path); }
@@ -106,8 +107,7 @@ protected:
     }
 
     // An order of the formation over the home hex.
-    void AddOrder(const char *path, int type, HexCoord objective = HexCoord(),
-                  int sequence = 0)
+    void AddOrder(const char *path, int type, HexCoord objective = HexCoord(), int sequence = 0)
     {
         Order order(Find(path), type, objective._x, objective._y, HomeX, HomeX, HomeY, HomeY,
                     Counter(), -1, -1, 0);

@@ -79,8 +79,7 @@ constexpr PhaseCase PhaseCases[] = {
 };
 
 class ObjectivePhase : public MoveStep, public ::testing::WithParamInterface<PhaseCase>
-{
-};
+{};
 
 TEST_P(ObjectivePhase, RunsOnlyWhenTheOrderMayAct)
 {
@@ -148,8 +147,8 @@ TEST_F(MoveStep, MarchTest)
 {
     Place("1.2.2.3", HomeX, HomeY);
     _engine->SetCursor(HexCoord(HomeX, HomeY));
-    Order order(Find("1.2.2"), OrderAttack, HomeX, 0, HomeX, HomeX, HomeY, HomeY, Counter(), -1,
-                -1, 0);
+    Order order(Find("1.2.2"), OrderAttack, HomeX, 0, HomeX, HomeX, HomeY, HomeY, Counter(), -1, -1,
+                0);
     PlaceEnemy(14);
     EXPECT_TRUE(_engine->ShouldMarch(order)) << "beyond the stacking range";
     SetUp();
@@ -204,8 +203,8 @@ protected:
                         continue;
                     const int side = formation->_side;
                     const HexCoord goal = side == 0 ? enemy[0] : HexCoord(x, y);
-                    Order order(formation, side == 0 ? OrderAttack : OrderDefend, goal._x,
-                                goal._y, x, x, y, y, Counter(), -1, -1, 0);
+                    Order order(formation, side == 0 ? OrderAttack : OrderDefend, goal._x, goal._y,
+                                x, x, y, y, Counter(), -1, -1, 0);
                     ASSERT_TRUE(_engine->Orders().AppendOrder(order, side));
                 }
             }
