@@ -517,8 +517,9 @@ bool AIMove::AdvanceAtHex(Order &order, List<HexCoord> &hexes)
             continue;
         if (c._movement_used != 0 && !deployed) continue;
         if (!HasGuns(c)) {
-            Counter unit = c;
+            const Counter unit = c;
             if (MoveUnitTowardWaypoint(unit, order, hexes)) return true;
+            hexes.Clear();
             continue;
         }
         if (ShouldUnlimber(c, hex)) continue;
@@ -527,6 +528,7 @@ bool AIMove::AdvanceAtHex(Order &order, List<HexCoord> &hexes)
         HexCoord target = _objective;
         if (MoveToTarget(hex, target, selection, count, order.IsWeak(), 2 * contact, hexes))
             return true;
+        hexes.Clear();
     }
     // A deployment is an action of its own: the step shows it rather than going on silently.
     return deployed;

@@ -19,6 +19,7 @@ public:
     void SetCursor(HexCoord hex) { _current_hex = hex; }
     void SetInPosition(bool in_position) { _in_position = in_position; }
     void SetUnitActions(const Item *item, int count) { _unit_actions[item] = count; }
+    void SetOrderActions(const Item *formation, int count) { _order_actions[formation] = count; }
     [[nodiscard]] bool InPositionNow() const { return _in_position; }
 };
 

@@ -78,24 +78,45 @@ constexpr PhaseCase PhaseCases[] = {
     {"ScriptedAttackAtNight", OrderAttack, 0, 2, true},
 };
 
-class ObjectivePhase : public MoveStep, public ::testing::WithParamInterface<PhaseCase>
+class ObjectivePhaseWorld : public MoveStep
+{
+protected:
+    // An order of the brigade, its colonel and one regiment at home, the objective beyond the
+    // creek; whether its objective phase ran shows in the crossing mark.
+    bool ObjectivePhaseRuns(int type, int hour, int sequence)
+    {
+        CreekWithRoad();
+        Place("1.2.2.3", HomeX, HomeY);
+        const Counter commander = Place("1.2.2.1", HomeX, HomeY);
+        Order order(Find("1.2.2"), type, HomeX, HomeY - 6, HomeX, HomeX, HomeY, HomeY, commander,
+                    HomeX, HomeY, 0);
+        order._sequence = sequence;
+        EXPECT_TRUE(_engine->Orders().AppendOrder(order, 0));
+        _engine->FirstOrder();
+        SetHour(hour);
+        (void)Step();
+        return _engine->Orders().Orders(0).Head()->_value.HasCrossingAhead();
+    }
+};
+
+class ObjectivePhase : public ObjectivePhaseWorld, public ::testing::WithParamInterface<PhaseCase>
 {};
 
 TEST_P(ObjectivePhase, RunsOnlyWhenTheOrderMayAct)
 {
     const PhaseCase &c = GetParam();
-    CreekWithRoad();
-    Place("1.2.2.3", HomeX, HomeY);
-    const Counter commander = Place("1.2.2.1", HomeX, HomeY);
-    Order order(Find("1.2.2"), c._type, HomeX, HomeY - 6, HomeX, HomeX, HomeY, HomeY, commander,
-                HomeX, HomeY, 0);
-    order._sequence = c._sequence;
-    ASSERT_TRUE(_engine->Orders().AppendOrder(order, 0));
-    _engine->FirstOrder();
-    SetHour(c._hour);
-    (void)Step();
-    const Order &after = _engine->Orders().Orders(0).Head()->_value;
-    EXPECT_EQ(after.HasCrossingAhead(), c._objective_phase);
+    EXPECT_EQ(ObjectivePhaseRuns(c._type, c._hour, c._sequence), c._objective_phase);
+}
+
+// An order that has used its objective-phase actions for the phase only acts in its area.
+TEST_F(ObjectivePhaseWorld, OrderActionGuard)
+{
+    // Two counters of the order: forty actions.
+    _engine->SetOrderActions(Find("1.2.2"), 2 * AIMove::MaxOrderActionsPerUnit);
+    EXPECT_FALSE(ObjectivePhaseRuns(OrderAttack, NoonHour, 0));
+    SetUp();
+    _engine->SetOrderActions(Find("1.2.2"), 2 * AIMove::MaxOrderActionsPerUnit - 1);
+    EXPECT_TRUE(ObjectivePhaseRuns(OrderAttack, NoonHour, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(MoveStep, ObjectivePhase, ::testing::ValuesIn(PhaseCases),
