@@ -223,7 +223,7 @@ protected:
     [[nodiscard]] bool RoutedWithdrawal(const Counter &unit, HexCoord hex, List<HexCoord> &hexes);
     [[nodiscard]] bool SpikeCapturedGuns(const Counter &unit, int position, HexCoord hex,
                                          List<HexCoord> &hexes);
-    [[nodiscard]] bool LeaderAction(Counter &unit, int position, HexCoord hex,
+    [[nodiscard]] bool LeaderAction(const Counter &unit, int position, HexCoord hex,
                                     List<HexCoord> &hexes);
     [[nodiscard]] bool HoldsUnitOf(HexCoord hex, const Item *formation) const;
     [[nodiscard]] bool HasGunlessUnitOnShownMap(const Item *formation) const;

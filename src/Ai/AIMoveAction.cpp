@@ -123,7 +123,7 @@ bool AIMove::UnitActions(Counter &unit, Order &order, List<HexCoord> &hexes)
         if (!acted) hexes.Clear();
         return acted;
     };
-    if (tried(IsKind(u, ItemLeader) && LeaderAction(unit, position, hex, hexes))) return true;
+    if (tried(IsKind(u, ItemLeader) && LeaderAction(u, position, hex, hexes))) return true;
     if (tried(IsKind(u, ItemUnit) && TakeAdjacentObjective(u, position, hex, hexes))) return true;
     if (tried(IsKind(u, ItemSupply) && MayOrderAct(order) && WagonAction(u, position, hex, hexes)))
         return true;
@@ -242,7 +242,7 @@ HexCoord AIMove::NearestHexHolding(HexCoord hex, const Item *formation, int min_
     return best;
 }
 
-bool AIMove::LeaderAction(Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
+bool AIMove::LeaderAction(const Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
 {
     const Item *formation = unit.Formation();
     if (formation == nullptr) return false;

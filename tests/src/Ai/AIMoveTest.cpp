@@ -163,6 +163,40 @@ TEST_F(MoveStep, InPositionTest)
     EXPECT_FALSE(_engine->InPosition(order)) << "no objective";
 }
 
+struct SingleOrderCase
+{
+    const char *_name;
+    const char *_item;
+};
+
+// An order for one regiment or one leader, far from any enemy, marches its counter toward the
+// objective; the step's hexes are its walk from home.
+constexpr SingleOrderCase SingleOrderCases[] = {
+    {"Regiment", "1.2.2.3"},
+    {"Leader", "1.2.2.1"},
+};
+
+class SingleOrder : public MoveStep, public ::testing::WithParamInterface<SingleOrderCase>
+{};
+
+TEST_P(SingleOrder, MarchesTowardTheObjective)
+{
+    Place(GetParam()._item, HomeX, HomeY);
+    const HexCoord objective(HomeX, HomeY - 8);
+    AddOrder(GetParam()._item, OrderAttack, objective);
+    const std::string report = Step();
+    EXPECT_NE(report, "");
+    EXPECT_EQ(_engine->_units[HomeX][HomeY].Count(), 0) << report;
+    ASSERT_GT(_hexes.Count(), 1) << report;
+    EXPECT_EQ(_hexes.Head()->_value, HexCoord(HomeX, HomeY));
+    const HexCoord end = _hexes.Get(0)->_value;
+    EXPECT_LT(HexDistance(end, objective), 8);
+    EXPECT_EQ(_engine->_units[end._x][end._y].Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveStep, SingleOrder, ::testing::ValuesIn(SingleOrderCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
 // March in column far from the enemy; deploy when held, seen, or fired on.
 TEST_F(MoveStep, MarchTest)
 {
