@@ -66,8 +66,12 @@ void AIMove::ForgetOrderMarch()
     _in_position = false;
 }
 
-void AIMove::ForgetActionCounts()
+void AIMove::ForgetPhaseState()
 {
+    // A phase starts a fresh pass, even when the last one was left before its end.
+    _reinforcements_pending = true;
+    _objective_pending = true;
+    _box_pending = true;
     _unit_actions.clear();
     _order_actions.clear();
 }
@@ -76,7 +80,7 @@ bool AIMove::New(const char *name, String &report, List<Arrival> &arrivals, List
                  List<HexCoord> &hexes)
 {
     ForgetOrderMarch();
-    ForgetActionCounts();
+    ForgetPhaseState();
     return AI::New(name, report, arrivals, releases, hexes);
 }
 
@@ -84,7 +88,7 @@ String AIMove::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<A
                         List<int> &releases)
 {
     ForgetOrderMarch();
-    ForgetActionCounts();
+    ForgetPhaseState();
     return AI::NewPhase(hexes, rout_list, arrivals, releases);
 }
 
@@ -94,7 +98,7 @@ bool AIMove::Read(std::istream &in, bool convert)
     _box_pending = true;
     _reinforcements_pending = true;
     _in_position = false;
-    ForgetActionCounts();
+    ForgetPhaseState();
     if (!AI::Read(in, convert)) return false;
     HexCoord waypoint;
     HexCoord follow_hex;

@@ -192,7 +192,8 @@ protected:
     void ForgetOrderMarch();
 
     // ---- unit actions and the step (protected part)
-    void ForgetActionCounts();
+    // Pending flags of a fresh pass and no actions counted.
+    void ForgetPhaseState();
     [[nodiscard]] bool PlaceReinforcements(List<HexCoord> &hexes);
     [[nodiscard]] bool OrderStep(Order &order, List<HexCoord> &hexes);
     void NextOrderOfPass();

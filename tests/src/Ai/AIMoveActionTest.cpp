@@ -51,6 +51,22 @@ TEST_F(MoveActions, UnitActionGuard)
     EXPECT_EQ(_engine->UnitActionCount(guns._item), AIMove::MaxUnitActions);
 }
 
+// A new phase counts afresh.
+TEST_F(MoveActions, NewPhaseForgetsTheCounts)
+{
+    Place("1.2.2.3", HomeX, HomeY);
+    Counter &guns = Place("2.4", HomeX, HomeY);
+    AddOrder("1.2.2", OrderDefend);
+    _engine->SetUnitActions(guns._item, AIMove::MaxUnitActions);
+    List<HexCoord> hexes;
+    List<HexCoord> routs;
+    List<Arrival> arrivals;
+    List<int> releases;
+    (void)_engine->NewPhase(hexes, routs, arrivals, releases);
+    EXPECT_EQ(_engine->UnitActionCount(guns._item), 0);
+    EXPECT_EQ(Step(), "Spiking artillery" + HexText(HomeX, HomeY) + "\n    Horse Battery");
+}
+
 struct EntrenchCase
 {
     const char *_name;
