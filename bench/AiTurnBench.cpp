@@ -11,8 +11,6 @@
 //
 // The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
 
-#if __has_include("src/Ai/Control.h")
-
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
@@ -207,5 +205,3 @@ BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 3, false)
     ->Iterations(1);
 
 } // namespace
-
-#endif

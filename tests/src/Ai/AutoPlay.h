@@ -17,22 +17,6 @@
 
 namespace auto_play {
 
-// The movement step of the computer opponent, once the engine has it.
-template <class Engine>
-String MoveStep(Engine &engine, String &text, List<HexCoord> &hexes)
-{
-    if constexpr (requires { engine.MoveAI(text, hexes); })
-        return engine.MoveAI(text, hexes);
-    else
-        return String();
-}
-
-template <class Engine>
-constexpr bool HasMoveStepOf = requires(Engine &engine, String &text, List<HexCoord> &hexes) {
-    engine.MoveAI(text, hexes);
-};
-constexpr bool HasMoveStep = HasMoveStepOf<Control>;
-
 // What the engine is asked for, numbered as the interface numbers its activities.
 constexpr int ActivityMove = 0;
 constexpr int ActivityFire = 1;
@@ -219,7 +203,7 @@ private:
     {
         String text;
         List<HexCoord> hexes;
-        (void)MoveStep(_engine, text, hexes);
+        (void)_engine.MoveAI(text, hexes);
         if (hexes.Head() != nullptr) {
             const HexCoord first = hexes.Head()->_value;
             const auto *tail = hexes.Head();

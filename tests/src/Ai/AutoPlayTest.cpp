@@ -4,8 +4,6 @@
 // invariants must hold after every action, a saved battle must read back to the same file at every
 // step, and the same seed must play the same battle and write the same computer-opponent log.
 
-#if __has_include("src/Ai/Control.h")
-
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
@@ -237,12 +235,9 @@ TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
     Totals(largest, moves, fires, melees, reaction);
     EXPECT_GT(_counters, 0);
     EXPECT_LE(largest, _counters * ActionsPerCounter);
-    // The computer opponent did play: it moved and fought (the armies of the sample battle
-    // meet only when they move).
-    if (auto_play::HasMoveStep) {
-        EXPECT_GT(moves, 0);
-        EXPECT_GT(fires + melees, 0);
-    }
+    // The computer opponent did play: it moved and fought.
+    EXPECT_GT(moves, 0);
+    EXPECT_GT(fires + melees, 0);
     std::cout << "[ " << GetParam()._name << " ] phases " << _records.size()
               << ", largest phase " << largest << " actions; moves " << moves << ", shots "
               << fires << ", melees " << melees << ", reaction shots " << reaction << "\n";
@@ -295,21 +290,8 @@ TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
     Totals(largest, moves, fires, melees, reaction);
     EXPECT_LE(largest, _counters * ActionsPerCounter);
-    if (auto_play::HasMoveStep) {
-        EXPECT_GT(moves, 0);
-    }
+    EXPECT_GT(moves, 0);
     std::cout << "[ made, " << GetParam()._name << " ] phases " << _records.size()
               << ", largest phase " << largest << " actions; moves " << moves << ", shots "
               << fires << ", melees " << melees << "\n";
 }
-
-#else
-
-#include <gtest/gtest.h>
-
-TEST(AutoPlay, NeedsTheEngineObject)
-{
-    GTEST_SKIP() << "the engine object (src/Ai/Control.h) is not built yet";
-}
-
-#endif
