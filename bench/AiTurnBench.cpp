@@ -50,6 +50,7 @@ struct SideTurn
     double _plan_ms = 0;
     double _steps_ms = 0;
     double _largest_step_ms = 0;
+    long _largest_step_solves = 0;
     int _steps = 0;
     long _solves = 0;
     long _time_limit_hits = 0;
@@ -108,6 +109,8 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, doubl
         turn._plan_ms += record._plan_ms;
         turn._steps_ms += record._steps_ms;
         turn._largest_step_ms = std::max(turn._largest_step_ms, record._largest_step_ms);
+        turn._largest_step_solves =
+            std::max(turn._largest_step_solves, record._largest_step_solves);
         turn._steps += record._steps;
         turn._solves += record._solves;
         turn._time_limit_hits += record._time_limit_hits;
@@ -153,11 +156,12 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
             worst = std::max(worst, turn.Total());
             std::fprintf(stderr,
                          "%s fog %d turn %d side %d: %.1f ms (phase start %.1f, planning %.1f, "
-                         "steps %.1f in %d, largest step %.1f); searches %ld, time-limit hits "
-                         "%ld\n",
+                         "steps %.1f in %d, largest step %.1f); searches %ld (at most %ld in one "
+                         "step), time-limit hits %ld\n",
                          scenario, fog ? 1 : 0, turn._turn, turn._side, turn.Total(),
                          turn._phase_start_ms, turn._plan_ms, turn._steps_ms, turn._steps,
-                         turn._largest_step_ms, turn._solves, turn._time_limit_hits);
+                         turn._largest_step_ms, turn._solves, turn._largest_step_solves,
+                         turn._time_limit_hits);
         }
         std::fprintf(stderr, "%s fog %d: start %.1f ms\n", scenario, fog ? 1 : 0, start_ms);
         state.SetIterationTime(worst / 1000.0);

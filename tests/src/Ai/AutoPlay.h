@@ -39,6 +39,7 @@ struct PhaseRecord
     double _plan_ms = 0;
     double _steps_ms = 0;
     double _largest_step_ms = 0;
+    long _largest_step_solves = 0; // path searches of the step with the most
     long _solves = 0;
     long _time_limit_hits = 0;
 };
@@ -223,6 +224,7 @@ private:
         HexCoord action(-1, -1);
         for (;;) {
             const Clock::time_point t0 = Clock::now();
+            const long solves = _engine.Solver().Counts()._solves;
             String text;
             HexCoord target(-1, -1);
             int unit = 0;
@@ -251,6 +253,8 @@ private:
                 const double ms = Ms(t0, Clock::now());
                 record._steps_ms += ms;
                 record._largest_step_ms = std::max(record._largest_step_ms, ms);
+                record._largest_step_solves = std::max(
+                    record._largest_step_solves, _engine.Solver().Counts()._solves - solves);
                 return true;
             }
             std::string what;
@@ -282,6 +286,8 @@ private:
             const double ms = Ms(t0, Clock::now());
             record._steps_ms += ms;
             record._largest_step_ms = std::max(record._largest_step_ms, ms);
+            record._largest_step_solves = std::max(record._largest_step_solves,
+                                                   _engine.Solver().Counts()._solves - solves);
             ++record._steps;
             what += text.Str();
             if (!_failure.empty()) return false;
