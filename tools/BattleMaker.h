@@ -35,7 +35,7 @@
 
 namespace battle_maker {
 
-struct Spec
+struct Recipe
 {
     std::string _name = "battle"; // base name of the four files
     std::string _title;           // empty: made from the map's river
@@ -63,21 +63,21 @@ struct Made
 class Maker
 {
 public:
-    explicit Maker(const Spec &spec)
-        : _spec(spec)
-        , _random(spec._seed)
-        , _map(spec._width, spec._height)
+    explicit Maker(const Recipe &recipe)
+        : _recipe(recipe)
+        , _random(recipe._seed)
+        , _map(recipe._width, recipe._height)
     {}
 
     // Makes every file's text; `pdt_source` is a parameter-data text whose rules the battle takes.
     bool Make(const std::string &pdt_source, Made &made, std::string &error)
     {
-        if (_spec._width < 24 || _spec._height < 24 || _spec._width > 1000 ||
-            _spec._height > 1000) {
+        if (_recipe._width < 24 || _recipe._height < 24 || _recipe._width > 1000 ||
+            _recipe._height > 1000) {
             error = "the map must be 24 to 1000 hexes wide and high";
             return false;
         }
-        if (_spec._counters_per_side < 12) {
+        if (_recipe._counters_per_side < 12) {
             error = "a side needs at least 12 counters";
             return false;
         }
@@ -152,8 +152,8 @@ private:
 
     // ---- the map
 
-    int Width() const { return _spec._width; }
-    int Height() const { return _spec._height; }
+    int Width() const { return _recipe._width; }
+    int Height() const { return _recipe._height; }
     int Area() const { return Width() * Height(); }
 
     bool Step(HexCoord from, int direction, HexCoord &to) const
@@ -173,7 +173,7 @@ private:
         BuildCover();
         BuildRoads();
         BuildCreeks();
-        _title = _spec._title.empty() ? "Battle of " + _river_name : _spec._title;
+        _title = _recipe._title.empty() ? "Battle of " + _river_name : _recipe._title;
         _map.SetTitle(_title.c_str());
         _made->_towns = static_cast<int>(_towns.size());
     }
@@ -547,7 +547,7 @@ private:
             army._token = 'A';
             army._name = Unique(army_names[static_cast<size_t>(side)] + Surname());
             army._children.push_back(Leader("Gen.", 3));
-            const int target = _spec._counters_per_side - 1;
+            const int target = _recipe._counters_per_side - 1;
             int corps_number = 0;
             while (CountCounters(army) < target) {
                 Node corps;
@@ -841,7 +841,7 @@ private:
         const std::string day = "1863 6 " + std::to_string(Between(1, 28));
         _start_date = day + " 6 0";
         _arrival_date = day + " 6 40";
-        out << _start_date << " 0 0 1 " << _spec._last_turn << '\n';
+        out << _start_date << " 0 0 1 " << _recipe._last_turn << '\n';
         out << "10 20 30 0 5\n10 20 30 0 5\n";
         int points = 0;
         for (const Town &town : _towns)
@@ -849,9 +849,9 @@ private:
         out << points / 8 << ' ' << points / 4 << ' ' << points / 2 << ' ' << points << '\n';
         // The first side attacks, the second defends.
         out << "3 1 0 0 " << DefaultOptions << " 0 0\n";
-        out << 40 * _spec._counters_per_side / 10 << ' ' << 40 * _spec._counters_per_side / 10
+        out << 40 * _recipe._counters_per_side / 10 << ' ' << 40 * _recipe._counters_per_side / 10
             << '\n';
-        out << _spec._name << ".map\n" << _spec._name << ".oob\n" << _spec._name << ".pdt\n";
+        out << _recipe._name << ".map\n" << _recipe._name << ".oob\n" << _recipe._name << ".pdt\n";
         out << "0 0 0 0 0 0 0 0 0 0 0 0\n1 1 1 1\n";
         for (int side = 0; side < 2; ++side) {
             for (const Placed &placed : _placed[static_cast<size_t>(side)]) {
@@ -914,7 +914,7 @@ private:
         return out.str();
     }
 
-    Spec _spec;
+    Recipe _recipe;
     std::mt19937 _random;
     Map _map;
     Made *_made = nullptr;

@@ -53,10 +53,10 @@ int main(int argc, char **argv)
                              "seed [last-turn [title]]\n");
         return 2;
     }
-    battle_maker::Spec spec;
-    spec._name = argv[2];
+    battle_maker::Recipe recipe;
+    recipe._name = argv[2];
     long width = 0, height = 0, counters = 0, seed = 0, last_turn = 16;
-    if (!IsConfinedName(spec._name) || !Number(argv[3], 24, 1000, width) ||
+    if (!IsConfinedName(recipe._name) || !Number(argv[3], 24, 1000, width) ||
         !Number(argv[4], 24, 1000, height) || !Number(argv[5], 12, 100000, counters) ||
         !Number(argv[6], 0, 0xffffffffL, seed) ||
         (argc > 7 && !Number(argv[7], 1, 999, last_turn))) {
@@ -64,12 +64,12 @@ int main(int argc, char **argv)
                              "least 12 counters, a seed and a last turn of 1 to 999\n");
         return 2;
     }
-    spec._width = static_cast<int>(width);
-    spec._height = static_cast<int>(height);
-    spec._counters_per_side = static_cast<int>(counters);
-    spec._seed = static_cast<unsigned>(seed);
-    spec._last_turn = static_cast<int>(last_turn);
-    if (argc > 8) spec._title = argv[8];
+    recipe._width = static_cast<int>(width);
+    recipe._height = static_cast<int>(height);
+    recipe._counters_per_side = static_cast<int>(counters);
+    recipe._seed = static_cast<unsigned>(seed);
+    recipe._last_turn = static_cast<int>(last_turn);
+    if (argc > 8) recipe._title = argv[8];
 
     const std::string game = argv[1];
     std::string pdt_source;
@@ -79,14 +79,14 @@ int main(int argc, char **argv)
     }
     battle_maker::Made made;
     std::string error;
-    battle_maker::Maker maker(spec);
+    battle_maker::Maker maker(recipe);
     if (!maker.Make(pdt_source, made, error)) {
         std::fprintf(stderr, "MakeBattle: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteWhole(RealPath(game + "/Maps/" + spec._name + ".map"), made._map) ||
-        !WriteWhole(RealPath(game + "/OOBs/" + spec._name + ".oob"), made._oob) ||
-        !WriteWhole(RealPath(game + "/Data/" + spec._name + ".pdt"), made._pdt)) {
+    if (!WriteWhole(RealPath(game + "/Maps/" + recipe._name + ".map"), made._map) ||
+        !WriteWhole(RealPath(game + "/OOBs/" + recipe._name + ".oob"), made._oob) ||
+        !WriteWhole(RealPath(game + "/Data/" + recipe._name + ".pdt"), made._pdt)) {
         std::fprintf(stderr, "MakeBattle: cannot write into %s\n", game.c_str());
         return 1;
     }
@@ -100,13 +100,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "MakeBattle: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteWhole(RealPath(game + "/Scenarios/" + spec._name + ".scn"), scenario)) {
+    if (!WriteWhole(RealPath(game + "/Scenarios/" + recipe._name + ".scn"), scenario)) {
         std::fprintf(stderr, "MakeBattle: cannot write into %s\n", game.c_str());
         return 1;
     }
     std::printf("%s: %dx%d, %d towns, %d bridges; counters on the map %d and %d, arriving %d "
                 "and %d; combat units %d and %d\n",
-                spec._name.c_str(), spec._width, spec._height, made._towns, made._bridges,
+                recipe._name.c_str(), recipe._width, recipe._height, made._towns, made._bridges,
                 made._on_map[0], made._on_map[1], made._arriving[0], made._arriving[1],
                 made._units[0], made._units[1]);
     return 0;

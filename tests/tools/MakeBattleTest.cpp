@@ -60,30 +60,30 @@ protected:
     }
 
     // Makes the battle into the home folder; answers the scenario text the engine wrote.
-    std::string Make(const battle_maker::Spec &spec, battle_maker::Made &made)
+    std::string Make(const battle_maker::Recipe &recipe, battle_maker::Made &made)
     {
         std::string error;
-        battle_maker::Maker maker(spec);
+        battle_maker::Maker maker(recipe);
         EXPECT_TRUE(maker.Make(ReadWhole("Data/harrow.pdt"), made, error)) << error;
-        WriteWhole("Maps/" + spec._name + ".map", made._map);
-        WriteWhole("OOBs/" + spec._name + ".oob", made._oob);
-        WriteWhole("Data/" + spec._name + ".pdt", made._pdt);
+        WriteWhole("Maps/" + recipe._name + ".map", made._map);
+        WriteWhole("OOBs/" + recipe._name + ".oob", made._oob);
+        WriteWhole("Data/" + recipe._name + ".pdt", made._pdt);
         std::string scenario;
         EXPECT_TRUE(battle_maker::CanonicalScenario(made._scenario, scenario, error)) << error;
-        WriteWhole("Scenarios/" + spec._name + ".scn", scenario);
+        WriteWhole("Scenarios/" + recipe._name + ".scn", scenario);
         return scenario;
     }
 
-    static battle_maker::Spec Small(unsigned seed)
+    static battle_maker::Recipe Small(unsigned seed)
     {
-        battle_maker::Spec spec;
-        spec._name = "small";
-        spec._width = 40;
-        spec._height = 36;
-        spec._counters_per_side = 45;
-        spec._seed = seed;
-        spec._last_turn = 6;
-        return spec;
+        battle_maker::Recipe recipe;
+        recipe._name = "small";
+        recipe._width = 40;
+        recipe._height = 36;
+        recipe._counters_per_side = 45;
+        recipe._seed = seed;
+        recipe._last_turn = 6;
+        return recipe;
     }
 
     std::filesystem::path _previous;
@@ -201,13 +201,13 @@ TEST_F(MakeBattle, RefusesSizesItCannotMake)
 {
     for (const auto &[width, height, counters] :
          {std::tuple{10, 40, 40}, std::tuple{40, 2000, 40}, std::tuple{40, 40, 5}}) {
-        battle_maker::Spec spec;
-        spec._width = width;
-        spec._height = height;
-        spec._counters_per_side = counters;
+        battle_maker::Recipe recipe;
+        recipe._width = width;
+        recipe._height = height;
+        recipe._counters_per_side = counters;
         battle_maker::Made made;
         std::string error;
-        battle_maker::Maker maker(spec);
+        battle_maker::Maker maker(recipe);
         EXPECT_FALSE(maker.Make(ReadWhole("Data/harrow.pdt"), made, error));
         EXPECT_FALSE(error.empty());
     }

@@ -265,19 +265,19 @@ TEST_P(AutoPlay, SameSeedPlaysTheSameBattleAndLog)
 // A battle of the generator, with its river, bridges, towns and arrivals, plays to its end too.
 TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
 {
-    battle_maker::Spec spec;
-    spec._name = "made";
-    spec._width = 36;
-    spec._height = 32;
-    spec._counters_per_side = 40;
-    spec._seed = 44;
-    spec._last_turn = 6;
+    battle_maker::Recipe recipe;
+    recipe._name = "made";
+    recipe._width = 36;
+    recipe._height = 32;
+    recipe._counters_per_side = 40;
+    recipe._seed = 44;
+    recipe._last_turn = 6;
     battle_maker::Made made;
     std::string error;
     std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(pdt)),
                              std::istreambuf_iterator<char>());
-    battle_maker::Maker maker(spec);
+    battle_maker::Maker maker(recipe);
     ASSERT_TRUE(maker.Make(source, made, error)) << error;
     std::string scenario;
     std::ofstream("Maps/made.map", std::ios::binary) << made._map;
