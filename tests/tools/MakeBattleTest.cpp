@@ -3,6 +3,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "src/Scenario/Scenario.h"
+#include "tests/GameHome.h"
 #include "tools/BattleMaker.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,7 @@ class MakeBattle : public ::testing::Test
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        _previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "make-battle-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _home = pattern;
-        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
-        fs::create_directories(_home / "Logs");
-        fs::current_path(_home);
-        InitLogPaths(_home.string(), true);
+        _home.Enter("make-battle");
         SetMessageBoxHook([this](const char *text, const char *, int) {
             _boxes += text;
             _boxes += '\n';
@@ -49,8 +42,7 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
-        std::filesystem::current_path(_previous);
-        std::filesystem::remove_all(_home);
+        _home.Leave();
     }
 
     static void WriteWhole(const std::string &path, const std::string &text)
@@ -86,8 +78,7 @@ protected:
         return recipe;
     }
 
-    std::filesystem::path _previous;
-    std::filesystem::path _home;
+    GameHome _home;
     std::string _boxes;
 };
 
@@ -161,7 +152,8 @@ TEST_F(MakeBattle, StartsAsAScenarioWithWhatWasMade)
     ASSERT_EQ(engine->_script_count, 1);
     int attacks = 0;
     int defends = 0;
-    for (const auto *entry = engine->_scripts[0]._entries.Head(); entry != nullptr; entry = entry->_next) {
+    for (const auto *entry = engine->_scripts[0]._entries.Head(); entry != nullptr;
+         entry = entry->_next) {
         ASSERT_NE(entry->_value._script._item, nullptr);
         EXPECT_EQ(entry->_value._script._item->Type(), ItemCorps);
         (entry->_value._script._item->_side == 0 ? attacks : defends) += 1;

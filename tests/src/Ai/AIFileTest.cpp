@@ -148,7 +148,7 @@ TEST_F(AIFile, TraceWritesOneLineToTheAiLog)
     _ai_loglevel = 1;
     _engine.Trace("SCR 1", order);
     _ai_loglevel = level;
-    std::ifstream log(_home / "Logs" / "ai.log");
+    std::ifstream log(_home.Path() / "Logs" / "ai.log");
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(), "09:05 SCR 1: U Brigade  (Iron Brigade        ): A  (S-) -01/-01 -> "

@@ -4,13 +4,15 @@
 // invariants must hold after every action, a saved battle must read back to the same file at every
 // step, and the same seed must play the same battle and write the same computer-opponent log.
 
+#include "tests/src/Ai/AutoPlay.h"
+
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/TripFire.h"
-#include "tests/src/Ai/AutoPlay.h"
+#include "tests/GameHome.h"
 #include "tests/src/Scenario/BattleInvariants.h"
 #include "tools/BattleMaker.h"
 
@@ -63,15 +65,7 @@ class AutoPlay : public ::testing::TestWithParam<Variant>
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        _previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "auto-play-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _home = pattern;
-        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
-        fs::create_directories(_home / "Logs");
-        fs::current_path(_home);
-        InitLogPaths(_home.string(), true);
+        _home.Enter("auto-play");
         SetMessageBoxHook([this](const char *text, const char *, int) {
             _boxes += text;
             _boxes += "\n";
@@ -86,8 +80,7 @@ protected:
         _ai_loglevel = 0;
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
-        std::filesystem::current_path(_previous);
-        std::filesystem::remove_all(_home);
+        _home.Leave();
     }
 
     static void Seed(unsigned seed)
@@ -107,9 +100,8 @@ protected:
         CountingStreamBuffer counted(stream.rdbuf());
         std::istream in(&counted);
         _read_error = false;
-        ASSERT_TRUE(again->Read(in, true))
-            << where << ": line " << counted.ReportLine() << "\n"
-            << _boxes;
+        ASSERT_TRUE(again->Read(in, true)) << where << ": line " << counted.ReportLine() << "\n"
+                                           << _boxes;
         const std::string second = WriteText(*again);
         if (second != first) {
             // Name the first line that differs; the whole files would drown the report.
@@ -163,8 +155,8 @@ protected:
         for (int phases = 0;; ++phases) {
             PhaseRecord record;
             if (!player.PlayPhase(record)) {
-                ADD_FAILURE() << "turn " << record._turn << " side " << record._side
-                              << " phase " << record._phase << ": " << player._failure;
+                ADD_FAILURE() << "turn " << record._turn << " side " << record._side << " phase "
+                              << record._phase << ": " << player._failure;
                 return std::string();
             }
             _records.push_back(record);
@@ -204,8 +196,7 @@ protected:
     // the largest allowance (12), a formation change and a turn, one shot and one melee.
     static constexpr int ActionsPerCounter = 16;
 
-    std::filesystem::path _previous;
-    std::filesystem::path _home;
+    GameHome _home;
     std::string _boxes;
     std::vector<PhaseRecord> _records;
     // Counters of the battle at its start, arrivals included, both sides together.
@@ -238,9 +229,9 @@ TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
     // The computer opponent did play: it moved and fought.
     EXPECT_GT(moves, 0);
     EXPECT_GT(fires + melees, 0);
-    std::cout << "[ " << GetParam()._name << " ] phases " << _records.size()
-              << ", largest phase " << largest << " actions; moves " << moves << ", shots "
-              << fires << ", melees " << melees << ", reaction shots " << reaction << "\n";
+    std::cout << "[ " << GetParam()._name << " ] phases " << _records.size() << ", largest phase "
+              << largest << " actions; moves " << moves << ", shots " << fires << ", melees "
+              << melees << ", reaction shots " << reaction << "\n";
 }
 
 TEST_P(AutoPlay, SavedBattleReadsBackAtEveryStep)
@@ -253,9 +244,9 @@ TEST_P(AutoPlay, SameSeedPlaysTheSameBattleAndLog)
     // The computer opponent writes its decisions and its shots to its log at level 4.
     _ai_loglevel = 4;
     const std::string first = Play(5, GetParam(), false);
-    const std::string first_log = ReadLogWithoutTimes(_home / "Logs" / "ai.log");
+    const std::string first_log = ReadLogWithoutTimes(_home.Path() / "Logs" / "ai.log");
     const std::string second = Play(5, GetParam(), false);
-    const std::string second_log = ReadLogWithoutTimes(_home / "Logs" / "ai.log");
+    const std::string second_log = ReadLogWithoutTimes(_home.Path() / "Logs" / "ai.log");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, second);
     EXPECT_FALSE(first_log.empty()) << "the computer opponent wrote no log";
@@ -292,6 +283,6 @@ TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
     EXPECT_LE(largest, _counters * ActionsPerCounter);
     EXPECT_GT(moves, 0);
     std::cout << "[ made, " << GetParam()._name << " ] phases " << _records.size()
-              << ", largest phase " << largest << " actions; moves " << moves << ", shots "
-              << fires << ", melees " << melees << "\n";
+              << ", largest phase " << largest << " actions; moves " << moves << ", shots " << fires
+              << ", melees " << melees << "\n";
 }

@@ -9,6 +9,7 @@
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/Scenario.h"
 #include "src/Scenario/TripFire.h"
+#include "tests/GameHome.h"
 #include "tests/src/Scenario/BattleInvariants.h"
 
 #include <gtest/gtest.h>
@@ -177,15 +178,7 @@ class BattleHarness : public ::testing::Test
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        _previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "battle-harness-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _home = pattern;
-        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
-        fs::create_directories(_home / "Logs");
-        fs::current_path(_home);
-        InitLogPaths(_home.string(), true);
+        _home.Enter("battle-harness");
         SetMessageBoxHook([this](const char *text, const char *, int) {
             _boxes += text;
             _boxes += "\n";
@@ -199,8 +192,7 @@ protected:
         SetMessageBoxHook(nullptr);
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
-        std::filesystem::current_path(_previous);
-        std::filesystem::remove_all(_home);
+        _home.Leave();
     }
 
     static void Seed(unsigned seed)
@@ -281,8 +273,7 @@ protected:
 
     static constexpr int ActionsPerPhase = 30;
 
-    std::filesystem::path _previous;
-    std::filesystem::path _home;
+    GameHome _home;
     int _moves = 0;
     int _fires = 0;
     int _melees = 0;

@@ -5,6 +5,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Units/Units.h"
+#include "tests/GameHome.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,7 @@ class UnitsHome : public ::testing::Test
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        _previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "units-home-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _home = pattern;
-        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _home, fs::copy_options::recursive);
-        fs::create_directories(_home / "Logs");
-        fs::current_path(_home);
-        InitLogPaths(_home.string(), true);
+        _home.Enter("units-home");
         WriteFile("OOBs/test.oob", TestOB);
         _boxes.clear();
         SetMessageBoxHook([this](const char *text, const char *, int) {
@@ -65,8 +58,7 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHook(nullptr);
-        std::filesystem::current_path(_previous);
-        std::filesystem::remove_all(_home);
+        _home.Leave();
     }
 
     static void WriteFile(const std::string &path, const std::string &text)
@@ -98,8 +90,7 @@ protected:
         return Boxes().find(text) != std::string::npos;
     }
 
-    std::filesystem::path _previous;
-    std::filesystem::path _home;
+    GameHome _home;
     std::vector<std::string> _boxes;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// A temporary copy of the shipped game folder, made the current folder with its own logs, so that
+// tests may read and write real files without touching the source tree.
+
+#include "common/addons/lib/Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class GameHome
+{
+public:
+    // Copies game/ into a fresh folder whose name starts with the prefix and enters it.
+    void Enter(const char *prefix)
+    {
+        namespace fs = std::filesystem;
+        _previous = fs::current_path();
+        std::string pattern =
+            (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        _path = pattern;
+        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _path, fs::copy_options::recursive);
+        fs::create_directories(_path / "Logs");
+        fs::current_path(_path);
+        InitLogPaths(_path.string(), true);
+    }
+
+    // Returns to the folder of before and removes the copy.
+    void Leave()
+    {
+        if (_path.empty()) return;
+        std::filesystem::current_path(_previous);
+        std::filesystem::remove_all(_path);
+        _path.clear();
+    }
+
+    const std::filesystem::path &Path() const { return _path; }
+
+private:
+    std::filesystem::path _previous;
+    std::filesystem::path _path;
+};
