@@ -29,6 +29,37 @@ constexpr int GunboatObjectiveRadius = 6;
 constexpr int GunboatStopDistance = 2;
 constexpr double PercentBase = 100.0;
 
+// The hex nearest to `hex` within `radius`, other than `hex`, that `wanted` accepts; among equal
+// distances the chooser decides, each further one replacing the choice when it draws true.
+template <class Wanted>
+HexCoord NearestHexWhere(const Map &map, HexCoord hex, int radius, RandomChooser &chooser,
+                         Wanted wanted)
+{
+    int min_x = 0;
+    int max_x = 0;
+    int min_y = 0;
+    int max_y = 0;
+    map.ClampRange(hex._x, hex._y, radius, min_x, max_x, min_y, max_y);
+    HexCoord best;
+    int best_distance = radius + 1;
+    for (int x = min_x; x <= max_x; ++x) {
+        for (int y = min_y; y <= max_y; ++y) {
+            const HexCoord here(x, y);
+            const int distance = HexDistance(hex, here);
+            if (here == hex || distance > radius || distance > best_distance) continue;
+            if (!wanted(here)) continue;
+            if (distance < best_distance) {
+                best = here;
+                best_distance = distance;
+                chooser.TakeBetter();
+            } else if (chooser.Offer()) {
+                best = here;
+            }
+        }
+    }
+    return best;
+}
+
 bool IsKind(const Counter &counter, int kind)
 {
     return counter._item != nullptr && counter._item->Type() == kind;
@@ -215,31 +246,10 @@ bool AIMove::HoldsUnitOf(HexCoord hex, const Item *formation) const
 
 HexCoord AIMove::NearestHexHolding(HexCoord hex, const Item *formation, int min_distance) const
 {
-    const int horizon = _aidata._enemy_horizon;
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(hex._x, hex._y, horizon, min_x, max_x, min_y, max_y);
     RandomChooser chooser(DecisionValue());
-    HexCoord best;
-    int best_distance = horizon + 1;
-    for (int x = min_x; x <= max_x; ++x) {
-        for (int y = min_y; y <= max_y; ++y) {
-            const HexCoord here(x, y);
-            const int distance = HexDistance(hex, here);
-            if (here == hex || distance > horizon || distance > best_distance) continue;
-            if (EnemyDistance(x, y) < min_distance || !HoldsUnitOf(here, formation)) continue;
-            if (distance < best_distance) {
-                best = here;
-                best_distance = distance;
-                chooser.TakeBetter();
-            } else if (chooser.Offer()) {
-                best = here;
-            }
-        }
-    }
-    return best;
+    return NearestHexWhere(*this, hex, _aidata._enemy_horizon, chooser, [&](HexCoord here) {
+        return EnemyDistance(here._x, here._y) >= min_distance && HoldsUnitOf(here, formation);
+    });
 }
 
 bool AIMove::LeaderAction(const Counter &unit, int position, HexCoord hex, List<HexCoord> &hexes)
@@ -299,38 +309,18 @@ bool AIMove::TakeAdjacentObjective(const Counter &unit, int position, HexCoord h
 HexCoord AIMove::WagonTarget(const Counter &unit, HexCoord hex)
 {
     const int side = HexSide(hex._x, hex._y);
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(hex._x, hex._y, WagonSearchRadius, min_x, max_x, min_y, max_y);
     RandomChooser chooser(DecisionValue());
-    HexCoord best;
-    int best_distance = WagonSearchRadius + 1;
-    for (int x = min_x; x <= max_x; ++x) {
-        for (int y = min_y; y <= max_y; ++y) {
-            const HexCoord here(x, y);
-            const int distance = HexDistance(hex, here);
-            if (here == hex || distance > WagonSearchRadius || distance > best_distance ||
-                HexSide(x, y) != side)
-                continue;
-            bool needs = false;
-            for (const HexStack::Node *n = _units[x][y].Head(); n != nullptr; n = n->_next) {
-                const Counter &c = n->_value;
-                if (IsKind(c, ItemUnit) && !HasGuns(c) && !IsMountedCavalry(c) &&
-                    c.Has(CounterLowAmmo | CounterOutOfAmmo) && !c.IsRouted())
-                    needs = true;
-            }
-            if (!needs) continue;
-            if (distance < best_distance) {
-                best = here;
-                best_distance = distance;
-                chooser.TakeBetter();
-            } else if (chooser.Offer()) {
-                best = here;
-            }
+    HexCoord best = NearestHexWhere(*this, hex, WagonSearchRadius, chooser, [&](HexCoord here) {
+        if (HexSide(here._x, here._y) != side) return false;
+        for (const HexStack::Node *n = _units[here._x][here._y].Head(); n != nullptr;
+             n = n->_next) {
+            const Counter &c = n->_value;
+            if (IsKind(c, ItemUnit) && !HasGuns(c) && !IsMountedCavalry(c) &&
+                c.Has(CounterLowAmmo | CounterOutOfAmmo) && !c.IsRouted())
+                return true;
         }
-    }
+        return false;
+    });
     if (!best.IsNone()) return best;
     // No unit short of ammunition: stay with the formation's commander.
     const Item *formation = unit.Formation();
