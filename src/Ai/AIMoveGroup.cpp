@@ -56,9 +56,8 @@ Counter *AIMove::FindOrderUnit(const Order &order, HexCoord target, HexCoord &he
     XC_TRACE(TraceLevel);
     if (order._box.IsEmpty() || order._formation == nullptr) return nullptr;
     const int side = CurrentSide();
-    Counter *best = nullptr;
-    int best_cost = 0;
-    List<HexCoord> path;
+    std::vector<Counter *> units;
+    std::vector<HexCoord> hexes;
     for (int x = order._box._x_min; x <= order._box._x_max; ++x) {
         for (int y = order._box._y_min; y <= order._box._y_max; ++y) {
             if (!IsOnMap(x, y) || HexSide(x, y) != side) continue;
@@ -73,17 +72,35 @@ Counter *AIMove::FindOrderUnit(const Order &order, HexCoord target, HexCoord &he
                 break;
             }
             if (unit == nullptr) continue;
-            int cost = 0;
-            if (!IsOnMap(target._x, target._y) ||
-                FindPathMode(x, y, target._x, target._y, path, cost, ModeUnit, LeadPathTimeLimit) <
-                    0)
-                cost = NoPathCostFactor * HexDistance(x, y, target._x, target._y);
-            if (best == nullptr || cost < best_cost ||
-                (cost == best_cost && HasRoadSide(HexCoord(x, y)))) {
-                best = unit;
-                best_cost = cost;
-                hex = HexCoord(x, y);
-            }
+            units.push_back(unit);
+            hexes.emplace_back(x, y);
+        }
+    }
+    if (units.empty()) return nullptr;
+    const bool on_map = IsOnMap(target._x, target._y);
+    std::vector<int> costs(hexes.size(), -1);
+    // One search from the target gives every unit's path cost. While a planning pass shares the
+    // solver's route cache, the searches of their own answer as before.
+    bool known = on_map && ResetBeforeSearch() &&
+                 CostsToTarget(target, hexes, costs, ModeUnit, LeadPathTimeLimit);
+    List<HexCoord> path;
+    Counter *best = nullptr;
+    int best_cost = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const int x = hexes[i]._x;
+        const int y = hexes[i]._y;
+        int cost = costs[i];
+        // A search stopped by its time limit leaves the units it did not reach to searches of
+        // their own.
+        if (on_map && !known && cost < 0 &&
+            FindPathMode(x, y, target._x, target._y, path, cost, ModeUnit, LeadPathTimeLimit) < 0)
+            cost = -1;
+        if (cost < 0) cost = NoPathCostFactor * HexDistance(x, y, target._x, target._y);
+        if (best == nullptr || cost < best_cost ||
+            (cost == best_cost && HasRoadSide(HexCoord(x, y)))) {
+            best = units[i];
+            best_cost = cost;
+            hex = HexCoord(x, y);
         }
     }
     return best;

@@ -6,7 +6,11 @@
 #include "common/addons/lib/Logging.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <queue>
+#include <utility>
 
 namespace {
 
@@ -129,6 +133,72 @@ int MinPath::FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes,
     if (result != PathSolver::Result::Solved) return -1;
     cost = static_cast<int>(path_cost);
     return hexes.Count() - 1;
+}
+
+bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts,
+                            std::vector<int> &costs, int mode, int time_limit_ms)
+{
+    costs.assign(starts.size(), -1);
+    if (!IsOnMap(target._x, target._y)) return true;
+    // The same set-up as FindPathMode's, so that the steps cost what its searches see.
+    _path_mode = mode;
+    _path_goal = target;
+    SetupForCounter(SupplyWagon());
+    const int width = Width();
+    const size_t hexes = static_cast<size_t>(width) * Height();
+    _cost_to_target.assign(hexes, INT_MAX);
+    _settled.assign(hexes, 0);
+    _wanted.assign(hexes, 0);
+    int left = 0;
+    for (const HexCoord &start : starts) {
+        if (!IsOnMap(start._x, start._y)) continue;
+        _path_start = start;
+        int &wanted = _wanted[static_cast<size_t>(start._y) * width + start._x];
+        if (wanted++ == 0) ++left;
+    }
+    using Entry = std::pair<int, int>; // cost to the target, hex index
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    const int target_index = target._y * width + target._x;
+    _cost_to_target[static_cast<size_t>(target_index)] = 0;
+    open.emplace(0, target_index);
+    const bool timed = time_limit_ms > 0 && _solver->TimeLimitsEnabled();
+    const auto t0 = std::chrono::steady_clock::now();
+    bool complete = true;
+    int pops = 0;
+    while (!open.empty() && left > 0) {
+        // A clock read costs as much as a few expansions: every 32nd pop reads it.
+        if (timed && (pops++ & 31) == 0 &&
+            std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(time_limit_ms)) {
+            complete = false;
+            break;
+        }
+        const auto [cost, index] = open.top();
+        open.pop();
+        const size_t here = static_cast<size_t>(index);
+        if (_settled[here] != 0) continue;
+        _settled[here] = 1;
+        if (_wanted[here] != 0) --left;
+        const int x = index % width;
+        const int y = index / width;
+        for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+            HexCoord from;
+            if (!Neighbour(d, x, y, from)) continue;
+            const size_t there = static_cast<size_t>(from._y) * width + from._x;
+            if (_settled[there] != 0) continue;
+            // A path through this hex goes from the neighbour into it.
+            const int step = StepCost(from._x, from._y, x, y);
+            if (step == 0 || cost + step >= _cost_to_target[there]) continue;
+            _cost_to_target[there] = cost + step;
+            open.emplace(cost + step, static_cast<int>(there));
+        }
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const HexCoord &start = starts[i];
+        if (!IsOnMap(start._x, start._y)) continue;
+        const size_t index = static_cast<size_t>(start._y) * width + start._x;
+        if (_settled[index] != 0) costs[i] = _cost_to_target[index];
+    }
+    return complete;
 }
 
 PathSolver::Result MinPath::Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms)

@@ -53,6 +53,13 @@ public:
     // steps, with the path cost truncated; 0 when start is the goal; -1 when there is none.
     int FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes, int &cost, int mode,
                      int time_limit_ms);
+    // The path cost FindPathMode gives from each start to the target in the same mode, for all
+    // starts at once: one cheapest-first search from the target outwards over the steps taken
+    // backwards, which ends once every start is settled. costs[i] is 0 when starts[i] is the
+    // target and -1 when no path leads from it (or a hex is off the map). False when the time
+    // limit stopped the search: the starts not settled by then hold -1 and are not known.
+    [[nodiscard]] bool CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts,
+                                     std::vector<int> &costs, int mode, int time_limit_ms);
     // Every hex the counter, standing at (x, y), can still reach this turn, cheapest first, the
     // start first. Empty when the hex is off the map.
     void ReachableHexes(int x, int y, const Counter &counter, List<PathHex> &list);
@@ -97,6 +104,10 @@ protected:
     std::unique_ptr<PathSolver> _solver;
     // 0 unvisited, 1 reached, 2 every neighbour visited.
     Grid<int> _marks;
+    // The reverse search's cost of every hex (index y * width + x) and whether it is settled.
+    std::vector<int> _cost_to_target;
+    std::vector<unsigned char> _settled;
+    std::vector<int> _wanted;
 
 private:
     static constexpr int MarkUnvisited = 0;

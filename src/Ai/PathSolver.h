@@ -283,6 +283,7 @@ public:
     void SetClock(Clock clock);
     // Off: every search runs to its end, whatever limit it is given.
     void SetTimeLimitsEnabled(bool enabled) { _time_limits_enabled = enabled; }
+    [[nodiscard]] bool TimeLimitsEnabled() const { return _time_limits_enabled; }
 
     // Calls of Solve and those stopped by their time limit, for measurements; never reset by
     // Reset.

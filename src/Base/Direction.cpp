@@ -20,16 +20,16 @@ bool IsSingle(int value)
 
 } // namespace
 
+// No trace in the constructors: the path searches make millions of sets, and even an inactive
+// trace's entry cost a twentieth of a search.
 DirectionSet::DirectionSet()
     : _value(0)
 {
-    XC_TRACE(TraceConstructor);
 }
 
 DirectionSet::DirectionSet(int value)
     : _value(value)
 {
-    XC_TRACE(TraceConstructor);
 }
 
 DirectionSet DirectionSet::Clockwise() const

@@ -1,7 +1,15 @@
 #include "src/Ai/MinPath.h"
 #include "tests/src/Units/UnitsHome.h"
+#include "tools/BattleMaker.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +25,48 @@ protected:
         return _engine.ReadModuleData();
     }
 
+    // For targets and starts drawn with a fixed seed, the costs of the one search from each
+    // target equal those of a path search from every start; answers how many had a path.
+    int CompareCostsToTarget(unsigned seed, int targets, int starts_per_target)
+    {
+        const int w = _engine.Width();
+        const int h = _engine.Height();
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> column(0, w - 1);
+        std::uniform_int_distribution<int> row(0, h - 1);
+        // Whole turns: no search may stop on the machine's speed.
+        _engine.Solver().SetTimeLimitsEnabled(false);
+        int with_path = 0;
+        for (int t = 0; t < targets; ++t) {
+            const HexCoord target(column(random), row(random));
+            std::vector<HexCoord> starts;
+            for (int i = 0; i < starts_per_target; ++i)
+                starts.emplace_back(column(random), row(random));
+            // The target itself and its neighbours, where a step's direction matters most.
+            starts.push_back(target);
+            for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+                HexCoord next;
+                if (_engine.Neighbour(d, target._x, target._y, next)) starts.push_back(next);
+            }
+            std::vector<int> costs;
+            EXPECT_TRUE(
+                _engine.CostsToTarget(target, starts, costs, MinPath::ModeUnit, LeadLimit));
+            for (size_t i = 0; i < starts.size(); ++i) {
+                List<HexCoord> hexes;
+                int cost = 0;
+                const int steps = _engine.FindPathMode(starts[i]._x, starts[i]._y, target._x,
+                                                       target._y, hexes, cost, MinPath::ModeUnit,
+                                                       LeadLimit);
+                EXPECT_EQ(costs[i], steps < 0 ? -1 : cost)
+                    << "from " << starts[i]._x << "," << starts[i]._y << " to " << target._x
+                    << "," << target._y;
+                with_path += steps > 0 ? 1 : 0;
+            }
+        }
+        return with_path;
+    }
+
+    static constexpr int LeadLimit = 200;
     MinPath _engine;
 };
 
@@ -51,6 +101,46 @@ TEST_F(MinPathFileTest, FailedReadLeavesWorkingSearches)
     List<PathHex> reach;
     _engine.ReachableHexes(_engine.Width() - 1, _engine.Height() - 1, wagon, reach);
     EXPECT_GE(reach.Count(), 1);
+}
+
+TEST_F(MinPathFileTest, CostsToTargetMatchEachStartsSearchOnTheSampleMap)
+{
+    // With the sample battle's own movement costs.
+    _engine._map_file = "Maps\\harrow.map";
+    _engine._oob_file = "OOBs\\test.oob";
+    _engine._param_file = "harrow.pdt";
+    ASSERT_TRUE(_engine.ReadModuleData()) << Boxes();
+    const int with_path = CompareCostsToTarget(1863, 12, 40);
+    // Most hexes of the sample map lead to most others.
+    EXPECT_GT(with_path, 12 * 40 / 2);
+}
+
+// A made battle's river with its few bridges and fords makes long detours and hexes without a
+// way out.
+TEST_F(MinPathFileTest, CostsToTargetMatchEachStartsSearchOnAMadeMap)
+{
+    battle_maker::Recipe recipe;
+    recipe._name = "made";
+    recipe._width = 48;
+    recipe._height = 40;
+    recipe._counters_per_side = 40;
+    recipe._seed = 120;
+    recipe._last_turn = 4;
+    battle_maker::Made made;
+    std::string error;
+    std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(pdt)),
+                             std::istreambuf_iterator<char>());
+    battle_maker::Maker maker(recipe);
+    ASSERT_TRUE(maker.Make(source, made, error)) << error;
+    std::ofstream("Maps/made.map", std::ios::binary) << made._map;
+    std::ofstream("Data/made.pdt", std::ios::binary) << made._pdt;
+    _engine._map_file = "Maps\\made.map";
+    _engine._oob_file = "OOBs\\test.oob";
+    _engine._param_file = "made.pdt";
+    ASSERT_TRUE(_engine.ReadModuleData()) << Boxes();
+    const int with_path = CompareCostsToTarget(250, 16, 60);
+    EXPECT_GT(with_path, 16 * 60 / 2);
 }
 
 } // namespace

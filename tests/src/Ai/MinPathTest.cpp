@@ -74,6 +74,34 @@ TEST_F(MinPathTest, WagonPathCostFollowsTheModeAndTheRoad)
     EXPECT_EQ(Hexes(hexes), expected);
 }
 
+TEST_F(MinPathTest, CostsToTargetCountTheStepsTowardTheTarget)
+{
+    _battle.NewWagon(0);
+    _battle.SetTerrain(4, 2, TerrainForest);
+    _battle.SetTerrain(7, 7, TerrainWater);
+    const HexCoord target(4, 3);
+    // Out of the Forest into the Clear target costs the Clear rate 2, not the Forest's 3; from
+    // two hexes up the one way through the Forest (3 + 2) beats the three Clear steps round it.
+    // No step leads out of Water; a hex off the map has no path.
+    const std::vector<HexCoord> starts = {{4, 2}, {4, 1}, {4, 3}, {7, 7}, {10, 0}, {4, 4}};
+    const std::vector<int> expected = {2, 5, 0, -1, -1, 2};
+    std::vector<int> costs;
+    EXPECT_TRUE(_battle.CostsToTarget(target, starts, costs, MinPath::ModeUnit, Limit));
+    EXPECT_EQ(costs, expected);
+    // The path searches from each start agree.
+    List<HexCoord> hexes;
+    int cost = -1;
+    ASSERT_EQ(_battle.FindPathMode(4, 2, 4, 3, hexes, cost, MinPath::ModeUnit, Limit), 1);
+    EXPECT_EQ(cost, 2);
+    EXPECT_EQ(_battle.FindPathMode(7, 7, 4, 3, hexes, cost, MinPath::ModeUnit, Limit), -1);
+
+    // An off-map target leaves every start without a path; no mode without steps finds one.
+    EXPECT_TRUE(_battle.CostsToTarget(HexCoord(-1, 3), starts, costs, MinPath::ModeUnit, Limit));
+    EXPECT_EQ(costs, std::vector<int>(starts.size(), -1));
+    EXPECT_TRUE(_battle.CostsToTarget(target, starts, costs, MinPath::ModeNone, Limit));
+    EXPECT_EQ(costs, (std::vector<int>{-1, -1, 0, -1, -1, -1}));
+}
+
 TEST_F(MinPathTest, SharedSolverCachesOnlyWhenTheResetIsOff)
 {
     _battle.NewWagon(0);
