@@ -324,11 +324,25 @@ bool AIMove::FindWalkPath(HexCoord from, HexCoord to, const int *positions, int 
                           List<HexCoord> &hexes)
 {
     hexes.Clear();
-    bool found =
-        IsOnMap(from._x, from._y) && IsOnMap(to._x, to._y) &&
-        (FindPath(from._x, from._y, to._x, to._y, positions, count, hexes, PathTimeLimit) >= 0 ||
-         FindPathStrict(from._x, from._y, to._x, to._y, positions, count, hexes, PathTimeLimit) >=
-             0);
+    bool found = false;
+    if (IsOnMap(from._x, from._y) && IsOnMap(to._x, to._y)) {
+        // Every step the selection's search may take, the zones-of-control search may take too.
+        // A failed search opens all the hexes it can reach, so when the laxer search proves
+        // there is no way at all, the selection's search is spared; its path is still preferred
+        // whenever there is one.
+        List<HexCoord> strict;
+        const bool strict_found = FindPathStrict(from._x, from._y, to._x, to._y, positions, count,
+                                                 strict, PathTimeLimit) >= 0;
+        const bool no_way = !strict_found && LastResult() == PathSolver::Result::NoSolution;
+        if (!no_way) {
+            found = FindPath(from._x, from._y, to._x, to._y, positions, count, hexes,
+                             PathTimeLimit) >= 0;
+            if (!found && strict_found) {
+                hexes = strict;
+                found = true;
+            }
+        }
+    }
     // The walk reads the list from its start hex.
     if (hexes.Head() == nullptr || !SameHex(hexes.Head()->_value, from)) {
         hexes.Clear();

@@ -5,11 +5,12 @@
 
 #include "common/addons/lib/Logging.h"
 
+#include <queue>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <functional>
-#include <queue>
 #include <utility>
 
 namespace {
@@ -29,6 +30,7 @@ bool IsCavalry(const Counter &counter)
 
 MinPath::MinPath()
     : _path_mode(ModeNone)
+    , _last_result(PathSolver::Result::NoSolution)
     , _moving_side(0)
     , _moving_non_leaders(0)
     , _moving_strength(0)
@@ -101,6 +103,7 @@ int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *po
                          List<HexCoord> &hexes, int time_limit_ms)
 {
     hexes.Clear();
+    _last_result = PathSolver::Result::NoSolution;
     // Off-map hexes have no state: they would number states of other hexes or none at all.
     if (!IsOnMap(x1, y1) || !IsOnMap(x2, y2)) return -1;
     if (!ValidSelection(x1, y1, positions, count)) return -1;
@@ -111,6 +114,7 @@ int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *po
     _solver->Reset();
     float cost = 0;
     const PathSolver::Result result = Solve(hexes, cost, time_limit_ms);
+    _last_result = result;
     if (result == PathSolver::Result::StartIsGoal) return 0;
     if (result != PathSolver::Result::Solved) return -1;
     return hexes.Count();

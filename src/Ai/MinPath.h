@@ -74,6 +74,8 @@ public:
     [[nodiscard]] bool ResetBeforeSearch() const { return _reset_before_search; }
     int PathMode() const { return _path_mode; }
     PathSolver &Solver() { return *_solver; }
+    // How the last search for a selection ended (a time limit differs from no way at all).
+    PathSolver::Result LastResult() const { return _last_result; }
 
 protected:
     void SetupForSelection(const int *positions, int count);
@@ -84,6 +86,7 @@ protected:
     int ReachStepCost(int x1, int y1, bool flag, int x2, int y2);
 
     int _path_mode;
+    PathSolver::Result _last_result;
     HexCoord _path_start;
     HexCoord _path_goal;
     int _moving_side;

@@ -149,6 +149,32 @@ TEST_F(AIMovePath, TargetWalkReportsAdjacentHexesFromTheStart)
     EXPECT_EQ(Report(), "Moving units at (3, 6)\n    19th Indiana\nto hex at (3, 3)");
 }
 
+// A failed search opens every hex it can reach: toward a hex cut off by water the laxer
+// zones-of-control search proves there is no way, and the selection's own search is spared.
+TEST_F(AIMovePath, WalkPathSearchesOnceTowardACutOffHex)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
+    const HexCoord island(3, 1);
+    for (const int d : {DirectionUp, DirectionUpRight, DirectionDownRight, DirectionDown,
+                        DirectionDownLeft, DirectionUpLeft}) {
+        const HexCoord n = Toward(island, d);
+        _engine.SetTerrain(n._x, n._y, TerrainWater);
+    }
+    Distances();
+    const int positions[1] = {1};
+    _engine.Solver().ClearCounts();
+    EXPECT_FALSE(_engine.FindWalkPath(Start, island, positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 1);
+    EXPECT_EQ(Hexes(_hexes), std::vector<HexCoord>{Start});
+
+    // A hex that can be reached: both searches, and the selection's path.
+    _engine.Solver().ClearCounts();
+    EXPECT_TRUE(_engine.FindWalkPath(Start, HexCoord(3, 4), positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 2);
+    const std::vector<HexCoord> expected = {Start, HexCoord(3, 5), HexCoord(3, 4)};
+    EXPECT_EQ(Hexes(_hexes), expected);
+}
+
 TEST_F(AIMovePath, TargetWalkRefusedAtOnceLeavesNoHexesAndExhaustsTheUnit)
 {
     Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
