@@ -11,11 +11,11 @@
 // CanonicalScenario), so that a made battle is exactly what the engine itself would save.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Logging.h"
 #include "src/Base/Counter.h"
 #include "src/Base/Direction.h"
 #include "src/Base/Hex.h"
 #include "src/Base/Map.h"
-#include "common/addons/lib/Logging.h"
 #include "src/Base/Misc.h"
 #include "src/Scenario/Pdata.h"
 #include "src/Scenario/Scenario.h"
@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -52,7 +53,7 @@ struct Made
     std::string _map;
     std::string _oob;
     std::string _pdt;
-    std::string _scenario; // composed text, before the engine's rewrite
+    std::string _scenario;          // composed text, before the engine's rewrite
     std::array<int, 2> _on_map{};   // counters placed on the map per side
     std::array<int, 2> _arriving{}; // counters of the scheduled arrival per side
     std::array<int, 2> _units{};    // combat units (not leaders, not wagons) per side
@@ -109,12 +110,12 @@ private:
     std::string Surname()
     {
         static const std::vector<std::string> heads = {
-            "Ash",  "Bar",  "Bel",  "Brack", "Cal",  "Carr", "Dal",  "Dren", "Elm",  "Fen",
-            "Gar",  "Hal",  "Hob",  "Kel",   "Lang", "Lor",  "Mar",  "Mor",  "Nor",  "Pem",
-            "Quill", "Rad", "Rook", "Sel",   "Stan", "Tal",  "Thorn", "Ud",  "Ves",  "Wal",
-            "Wex",  "Yar",  "Brim", "Cord",  "Dun",  "Frel", "Gorm", "Harl", "Tarr", "Osk"};
+            "Ash",   "Bar", "Bel",  "Brack", "Cal",  "Carr", "Dal",   "Dren", "Elm",  "Fen",
+            "Gar",   "Hal", "Hob",  "Kel",   "Lang", "Lor",  "Mar",   "Mor",  "Nor",  "Pem",
+            "Quill", "Rad", "Rook", "Sel",   "Stan", "Tal",  "Thorn", "Ud",   "Ves",  "Wal",
+            "Wex",   "Yar", "Brim", "Cord",  "Dun",  "Frel", "Gorm",  "Harl", "Tarr", "Osk"};
         static const std::vector<std::string> tails = {
-            "ford", "ley",  "wick", "ton",  "mere", "by",   "more", "well", "den",
+            "ford", "ley",   "wick",  "ton",  "mere",  "by",  "more", "well", "den",
             "ham",  "croft", "ridge", "wood", "stead", "ing", "cott", "rell", "vane"};
         return OneOf(heads) + OneOf(tails);
     }
@@ -122,9 +123,9 @@ private:
     std::string Given()
     {
         static const std::vector<std::string> given = {
-            "Amos",  "Asa",    "Caleb", "Cyrus",  "Eben",   "Elias",  "Ezra",   "Gideon",
-            "Hiram", "Ira",    "Jabez", "Jonas",  "Lemuel", "Linus",  "Micah",  "Obed",
-            "Orrin", "Reuben", "Silas", "Thaddeus", "Uriah", "Virgil", "Zebulon", "Ansel"};
+            "Amos",  "Asa",    "Caleb", "Cyrus",    "Eben",   "Elias",  "Ezra",    "Gideon",
+            "Hiram", "Ira",    "Jabez", "Jonas",    "Lemuel", "Linus",  "Micah",   "Obed",
+            "Orrin", "Reuben", "Silas", "Thaddeus", "Uriah",  "Virgil", "Zebulon", "Ansel"};
         return OneOf(given);
     }
 
@@ -250,7 +251,7 @@ private:
 
     void BuildTowns()
     {
-        static const std::vector<std::string> endings = {"ville", "burg", " Mills",
+        static const std::vector<std::string> endings = {"ville",     "burg",     " Mills",
                                                          " Crossing", " Station", "town"};
         const int wanted = std::max(4, Area() / 1500);
         const int spacing = std::max(8, static_cast<int>(std::sqrt(Area() / wanted)) * 2 / 3);
@@ -505,12 +506,13 @@ private:
         const int art = side * 3;
         if (arm == ArmInfantry) {
             const char weapon = Chance(80) ? 'R' : (Chance(50) ? 'S' : 'M');
-            unit._line = std::to_string(10 * Between(25, 55)) + " " + std::to_string(Between(2, 4)) +
-                         " I " + weapon + " 0 " + std::to_string(art + 1);
+            unit._line = std::to_string(10 * Between(25, 55)) + " " +
+                         std::to_string(Between(2, 4)) + " I " + weapon + " 0 " +
+                         std::to_string(art + 1);
             unit._name = Unique(Ordinal(++_regiments[side]) + " Infantry");
         } else if (arm == ArmCavalry) {
-            unit._line = std::to_string(10 * Between(20, 40)) + " " + std::to_string(Between(2, 4)) +
-                         " C C 0 " + std::to_string(art + 3);
+            unit._line = std::to_string(10 * Between(20, 40)) + " " +
+                         std::to_string(Between(2, 4)) + " C C 0 " + std::to_string(art + 3);
             unit._name = Unique(Ordinal(++_troops[side]) + " Cavalry");
         } else {
             unit._line = std::to_string(Between(4, 6)) + " " + std::to_string(Between(2, 4)) +
@@ -556,8 +558,7 @@ private:
                 corps._children.push_back(Leader("Gen.", 2));
                 corps._children.push_back(Unit(side, ArmCavalry));
                 corps._children.push_back(Wagon(corps._name + " Train", 400));
-                for (int d = 0; d < 3 && CountCounters(army) + CountCounters(corps) < target;
-                     ++d) {
+                for (int d = 0; d < 3 && CountCounters(army) + CountCounters(corps) < target; ++d) {
                     Node division;
                     division._token = 'D';
                     division._name = Unique(Surname() + "'s Division");
@@ -570,9 +571,9 @@ private:
                         Node brigade;
                         brigade._token = 'B';
                         brigade._children.push_back(Leader("Col.", 0));
-                        brigade._name = Unique(
-                            brigade._children[0]._name.substr(brigade._children[0]._name.rfind(' ') + 1) +
-                            "'s Brigade");
+                        brigade._name = Unique(brigade._children[0]._name.substr(
+                                                   brigade._children[0]._name.rfind(' ') + 1) +
+                                               "'s Brigade");
                         const int regiments = Between(3, 5);
                         for (int r = 0; r < regiments; ++r)
                             brigade._children.push_back(Unit(side, ArmInfantry));
@@ -662,8 +663,7 @@ private:
     {
         if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
         const int terrain = _map.Terrain(x, y);
-        return terrain != TerrainBlocked && terrain != TerrainWater &&
-               _occupied.count({x, y}) == 0;
+        return terrain != TerrainBlocked && terrain != TerrainWater && _occupied.count({x, y}) == 0;
     }
 
     // The free hex nearest the wanted one, scanning rings outwards; the side's own half first.
@@ -698,10 +698,10 @@ private:
         placed._hex = hex;
         placed._facing = side == 0 ? DirectionUpRight : DirectionUpLeft;
         placed._strength = FieldsOf(node._line, 0);
-        if (node._token == 'S' || node._arm == ArmCavalry ||
-            (arriving && node._arm == ArmInfantry))
+        if (node._token == 'S' || node._arm == ArmCavalry || (arriving && node._arm == ArmInfantry))
             placed._flags |= CounterColumn;
-        auto &list = arriving ? _arrival[static_cast<size_t>(side)] : _placed[static_cast<size_t>(side)];
+        auto &list =
+            arriving ? _arrival[static_cast<size_t>(side)] : _placed[static_cast<size_t>(side)];
         list.push_back(placed);
         if (node._token == 'U') ++_made->_units[static_cast<size_t>(side)];
         if (arriving)
@@ -746,7 +746,8 @@ private:
                     const Node &child = group._children[c];
                     const std::string child_path = path + "." + std::to_string(c + 1);
                     if (child._token != 'U') continue;
-                    HexCoord hex = arriving ? start : NearestFree(HexCoord(start._x, start._y + row));
+                    HexCoord hex =
+                        arriving ? start : NearestFree(HexCoord(start._x, start._y + row));
                     if (!arriving) _occupied.insert({hex._x, hex._y});
                     ++row;
                     if (first._x < 0) first = hex;
@@ -775,12 +776,12 @@ private:
                         if (brigade._token != 'B') continue;
                         const std::string path = division_path + "." + std::to_string(bi + 1);
                         if (&brigade == arrival) {
-                            place_group(brigade, path, side == 0 ? _west_entry : _east_entry,
-                                        true);
+                            place_group(brigade, path, side == 0 ? _west_entry : _east_entry, true);
                             continue;
                         }
                         const int size = static_cast<int>(brigade._children.size()) - 1;
-                        const HexCoord first = place_group(brigade, path, brigade_slot(size), false);
+                        const HexCoord first =
+                            place_group(brigade, path, brigade_slot(size), false);
                         if (division_first._x < 0) division_first = first;
                         last_hex = first;
                     }
@@ -855,9 +856,9 @@ private:
         out << "0 0 0 0 0 0 0 0 0 0 0 0\n1 1 1 1\n";
         for (int side = 0; side < 2; ++side) {
             for (const Placed &placed : _placed[static_cast<size_t>(side)]) {
-                out << "1 " << placed._path << ' ' << placed._facing << ' ' << placed._facing
-                    << ' ' << placed._strength << " 0 0 " << placed._flags << " 0 "
-                    << placed._hex._x << ' ' << placed._hex._y << '\n';
+                out << "1 " << placed._path << ' ' << placed._facing << ' ' << placed._facing << ' '
+                    << placed._strength << " 0 0 " << placed._flags << " 0 " << placed._hex._x
+                    << ' ' << placed._hex._y << '\n';
             }
         }
         // The arrivals: the third turn, on the pike at the side's own map edge.
@@ -903,9 +904,9 @@ private:
                         goal = &town;
                 }
                 if (goal == nullptr) continue;
-                entries.push_back(path + " " + _start_date + " " + std::to_string(goal->_centre._x) +
-                                  " " + std::to_string(goal->_centre._y) + " " +
-                                  std::to_string(side == 0 ? 3 : 1));
+                entries.push_back(
+                    path + " " + _start_date + " " + std::to_string(goal->_centre._x) + " " +
+                    std::to_string(goal->_centre._y) + " " + std::to_string(side == 0 ? 3 : 1));
             }
         }
         out << entries.size() << " Generated plan\n";
@@ -962,6 +963,40 @@ inline bool CanonicalScenario(const std::string &text, std::string &written, std
         return false;
     }
     written = out.str();
+    return true;
+}
+
+// Makes the battle into the game folder that is the current folder: the sample battle's parameter
+// data there is the rules' source; the map, order of battle, parameter data and the scenario, as
+// the engine writes it back, go beside the shipped files under the recipe's name.
+inline bool MakeIntoCurrentFolder(const Recipe &recipe, Made &made, std::string &scenario,
+                                  std::string &error)
+{
+    std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
+    if (!pdt) {
+        error = "cannot read Data/harrow.pdt";
+        return false;
+    }
+    std::ostringstream source;
+    source << pdt.rdbuf();
+    Maker maker(recipe);
+    if (!maker.Make(source.str(), made, error)) return false;
+    const auto write = [&recipe](const std::string &folder, const char *extension,
+                                 const std::string &text) {
+        std::ofstream out(folder + "/" + recipe._name + extension, std::ios::binary);
+        out << text;
+        return out.good();
+    };
+    if (!write("Maps", ".map", made._map) || !write("OOBs", ".oob", made._oob) ||
+        !write("Data", ".pdt", made._pdt)) {
+        error = "cannot write the made files";
+        return false;
+    }
+    if (!CanonicalScenario(made._scenario, scenario, error)) return false;
+    if (!write("Scenarios", ".scn", scenario)) {
+        error = "cannot write the made scenario";
+        return false;
+    }
     return true;
 }
 

@@ -13,28 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-bool ReadWhole(const std::string &path, std::string &text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
-}
-
-bool WriteWhole(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return out.good();
-}
 
 // A whole decimal number within the bounds, or false.
 bool Number(const char *text, long low, long high, long &value)
@@ -72,36 +53,18 @@ int main(int argc, char **argv)
     if (argc > 8) recipe._title = argv[8];
 
     const std::string game = argv[1];
-    std::string pdt_source;
-    if (!ReadWhole(RealPath(game + "/Data/harrow.pdt"), pdt_source)) {
-        std::fprintf(stderr, "MakeBattle: cannot read %s/Data/harrow.pdt\n", game.c_str());
-        return 1;
-    }
     battle_maker::Made made;
-    std::string error;
-    battle_maker::Maker maker(recipe);
-    if (!maker.Make(pdt_source, made, error)) {
-        std::fprintf(stderr, "MakeBattle: %s\n", error.c_str());
-        return 1;
-    }
-    if (!WriteWhole(RealPath(game + "/Maps/" + recipe._name + ".map"), made._map) ||
-        !WriteWhole(RealPath(game + "/OOBs/" + recipe._name + ".oob"), made._oob) ||
-        !WriteWhole(RealPath(game + "/Data/" + recipe._name + ".pdt"), made._pdt)) {
-        std::fprintf(stderr, "MakeBattle: cannot write into %s\n", game.c_str());
-        return 1;
-    }
-    // The scenario is read back with the game folder as the current folder.
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(game);
     std::string scenario;
-    const bool read = battle_maker::CanonicalScenario(made._scenario, scenario, error);
+    std::string error;
+    // The made files go beside the shipped ones, the scenario read back from there.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::error_code entered;
+    std::filesystem::current_path(game, entered);
+    const bool ok = !entered && battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error);
     std::filesystem::current_path(previous);
-    if (!read) {
-        std::fprintf(stderr, "MakeBattle: %s\n", error.c_str());
-        return 1;
-    }
-    if (!WriteWhole(RealPath(game + "/Scenarios/" + recipe._name + ".scn"), scenario)) {
-        std::fprintf(stderr, "MakeBattle: cannot write into %s\n", game.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "MakeBattle: %s: %s\n", game.c_str(),
+                     entered ? entered.message().c_str() : error.c_str());
         return 1;
     }
     std::printf("%s: %dx%d, %d towns, %d bridges; counters on the map %d and %d, arriving %d "

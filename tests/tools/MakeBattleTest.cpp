@@ -45,24 +45,12 @@ protected:
         _home.Leave();
     }
 
-    static void WriteWhole(const std::string &path, const std::string &text)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-
     // Makes the battle into the home folder; answers the scenario text the engine wrote.
     std::string Make(const battle_maker::Recipe &recipe, battle_maker::Made &made)
     {
-        std::string error;
-        battle_maker::Maker maker(recipe);
-        EXPECT_TRUE(maker.Make(ReadWhole("Data/harrow.pdt"), made, error)) << error;
-        WriteWhole("Maps/" + recipe._name + ".map", made._map);
-        WriteWhole("OOBs/" + recipe._name + ".oob", made._oob);
-        WriteWhole("Data/" + recipe._name + ".pdt", made._pdt);
         std::string scenario;
-        EXPECT_TRUE(battle_maker::CanonicalScenario(made._scenario, scenario, error)) << error;
-        WriteWhole("Scenarios/" + recipe._name + ".scn", scenario);
+        std::string error;
+        EXPECT_TRUE(battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error)) << error;
         return scenario;
     }
 

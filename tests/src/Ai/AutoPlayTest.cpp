@@ -264,18 +264,9 @@ TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
     recipe._seed = 44;
     recipe._last_turn = 6;
     battle_maker::Made made;
-    std::string error;
-    std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(pdt)),
-                             std::istreambuf_iterator<char>());
-    battle_maker::Maker maker(recipe);
-    ASSERT_TRUE(maker.Make(source, made, error)) << error;
     std::string scenario;
-    std::ofstream("Maps/made.map", std::ios::binary) << made._map;
-    std::ofstream("OOBs/made.oob", std::ios::binary) << made._oob;
-    std::ofstream("Data/made.pdt", std::ios::binary) << made._pdt;
-    ASSERT_TRUE(battle_maker::CanonicalScenario(made._scenario, scenario, error)) << error;
-    std::ofstream("Scenarios/made.scn", std::ios::binary) << scenario;
+    std::string error;
+    ASSERT_TRUE(battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error)) << error;
 
     EXPECT_FALSE(Play(9, GetParam(), false, "made.scn").empty());
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;

@@ -49,17 +49,16 @@ protected:
                 if (_engine.Neighbour(d, target._x, target._y, next)) starts.push_back(next);
             }
             std::vector<int> costs;
-            EXPECT_TRUE(
-                _engine.CostsToTarget(target, starts, costs, MinPath::ModeUnit, LeadLimit));
+            EXPECT_TRUE(_engine.CostsToTarget(target, starts, costs, MinPath::ModeUnit, LeadLimit));
             for (size_t i = 0; i < starts.size(); ++i) {
                 List<HexCoord> hexes;
                 int cost = 0;
-                const int steps = _engine.FindPathMode(starts[i]._x, starts[i]._y, target._x,
-                                                       target._y, hexes, cost, MinPath::ModeUnit,
-                                                       LeadLimit);
+                const int steps =
+                    _engine.FindPathMode(starts[i]._x, starts[i]._y, target._x, target._y, hexes,
+                                         cost, MinPath::ModeUnit, LeadLimit);
                 EXPECT_EQ(costs[i], steps < 0 ? -1 : cost)
-                    << "from " << starts[i]._x << "," << starts[i]._y << " to " << target._x
-                    << "," << target._y;
+                    << "from " << starts[i]._x << "," << starts[i]._y << " to " << target._x << ","
+                    << target._y;
                 with_path += steps > 0 ? 1 : 0;
             }
         }
@@ -127,14 +126,9 @@ TEST_F(MinPathFileTest, CostsToTargetMatchEachStartsSearchOnAMadeMap)
     recipe._seed = 120;
     recipe._last_turn = 4;
     battle_maker::Made made;
+    std::string scenario;
     std::string error;
-    std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(pdt)),
-                             std::istreambuf_iterator<char>());
-    battle_maker::Maker maker(recipe);
-    ASSERT_TRUE(maker.Make(source, made, error)) << error;
-    std::ofstream("Maps/made.map", std::ios::binary) << made._map;
-    std::ofstream("Data/made.pdt", std::ios::binary) << made._pdt;
+    ASSERT_TRUE(battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error)) << error;
     _engine._map_file = "Maps\\made.map";
     _engine._oob_file = "OOBs\\test.oob";
     _engine._param_file = "made.pdt";
