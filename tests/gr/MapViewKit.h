@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -40,6 +41,8 @@ public:
         // Scroll bars that come and go would resize the client under a test.
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The client is then exactly the size the test gives.
+        setFrameShape(QFrame::NoFrame);
     }
 
     void DrawBackground(XCDC *dc, const XCRect &rect) override
@@ -54,7 +57,14 @@ public:
     void SetHighlight(bool on) { _highlight = on; }
     XCMemoryDC *Dc() { return _back_dc.get(); }
     const XCBitmap *GroundSheet(std::size_t scale) const { return _ground_2d._sheets[scale].get(); }
-    const std::optional<QCursor> &Cursor(std::size_t i) const { return _cursors[i]; }
+    const XCBitmap *Symbols() const { return _symbol_sheet.get(); }
+    // The four hex texts: elevations, coordinates, combat modifiers, unit strength.
+    bool ShowsHexText(int i) const
+    {
+        const std::array<bool, 4> shown = {_show_elevations, _show_coordinates, _show_modifiers,
+                                           _show_strength};
+        return shown[static_cast<std::size_t>(i)];
+    }
 
     // Draws only the hexes of the range, with nothing under them, into a buffer cleared to grey.
     void DrawOnly(int column, int row, int columns = 1, int rows = 1)
