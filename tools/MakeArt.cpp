@@ -4,9 +4,12 @@
 // names its file and cell (tools/ArtProbe.h), for the drawing tests. One run always writes the
 // same bytes.
 // Usage: MakeArt [--probe] <home folder>
+//        MakeArt --preview <home folder> <picture folder>   (pictures of the art in use)
 
 #include "common/platform/BmpFormat.h"
 #include "tools/ArtProbe.h"
+#include "tools/art/Art.h"
+#include "tools/art/Preview.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -69,17 +72,15 @@ bool WriteImage(const QImage &image, const std::filesystem::path &path)
 int main(int argc, char **argv)
 {
     const bool probe = argc == 3 && std::strcmp(argv[1], "--probe") == 0;
-    if (argc != 2 && !probe) {
+    const bool preview = argc == 4 && std::strcmp(argv[1], "--preview") == 0;
+    if (argc != 2 && !probe && !preview) {
         std::fprintf(stderr, "usage: MakeArt [--probe] <home folder>\n");
-        return 2;
-    }
-    if (!probe) {
-        std::fprintf(stderr, "MakeArt: only the probe art is drawn so far (--probe)\n");
         return 2;
     }
     // The tool draws off screen; it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    if (preview) return art::WritePreviews(argv[2], argv[3]) ? 0 : 1;
     const std::filesystem::path home = argv[argc - 1];
     const std::vector<ArtFile> catalogue = ArtCatalogue();
 
@@ -90,7 +91,13 @@ int main(int argc, char **argv)
     auto work = [&]() {
         for (std::size_t n = next++; n < catalogue.size(); n = next++) {
             const ArtFile &file = catalogue[n];
-            const QImage image = ProbeImage(file, static_cast<int>(n));
+            const QImage image =
+                probe ? ProbeImage(file, static_cast<int>(n)) : DrawNormalArt(file);
+            if (image.isNull()) {
+                std::fprintf(stderr, "MakeArt: no painter draws %s\n", file._name.c_str());
+                ok = false;
+                continue;
+            }
             if (!WriteImage(image, home / file._name)) {
                 std::fprintf(stderr, "MakeArt: cannot write %s\n",
                              (home / file._name).string().c_str());

@@ -2,16 +2,22 @@
 // size its layout needs; one probe pixel names its file and cell; the road-aware terrain lists keep
 // their rules.
 
+#include "common/dorq/lib/WaveFile.h"
 #include "common/vulm/lib/Dib.h"
 #include "gr/ArtLayout.h"
+#include "src/Base/Counter.h"
 #include "tests/GameHome.h"
 #include "tools/ArtProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,30 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path ProbeFolder = fs::path(XC_TEST_BINARY_DIR) / "probe-art";
+const fs::path HomeFolder = fs::path(XC_TEST_BINARY_DIR) / "home";
+
+// A made file read back, by its name below a folder.
+class Sheet
+{
+public:
+    Sheet(const fs::path &folder, const std::string &name)
+        : _dib((folder / name).string().c_str())
+        , _name(name)
+    {}
+    bool Empty() const { return _dib.IsEmpty(); }
+    int Width() const { return _dib.Width(); }
+    int Height() const { return _dib.Height(); }
+    ProbeRgb At(int x, int y) const
+    {
+        const unsigned char *p = _dib.Bits() + _dib.RowBytes() * (_dib.Height() - 1 - y) + 3 * x;
+        return {p[2], p[1], p[0]};
+    }
+    bool Opaque(int x, int y) const { return !(At(x, y) == ProbeKey); }
+
+private:
+    Dib _dib;
+    std::string _name;
+};
 
 // One pixel of a 24-bit picture; rows run bottom first.
 ProbeRgb Pixel(const Dib &dib, int x, int y)
@@ -60,6 +90,11 @@ void CheckFiles(const fs::path &folder)
 TEST(MakeArt, EveryFileIsInTheProbeArtWithItsSize)
 {
     CheckFiles(ProbeFolder);
+}
+
+TEST(MakeArt, EveryFileIsInTheHomeWithItsSize)
+{
+    CheckFiles(HomeFolder);
 }
 
 // The sizes the layout gives at the reference scale, and the truncated halves of the 25 sheets
@@ -184,6 +219,14 @@ TEST(MakeArt, GameHomeLinksTheArt)
     EXPECT_TRUE(fs::exists(ProbeFolder / "Map/2DGround50.bmp"));
 }
 
+// The file of the list by its name.
+const ArtFile &FileOf(const std::vector<ArtFile> &catalogue, const std::string &name)
+{
+    const int n = ArtFileNumber(catalogue, name);
+    EXPECT_GE(n, 0) << name;
+    return catalogue[static_cast<std::size_t>(std::max(n, 0))];
+}
+
 template <std::size_t Capacity, std::size_t Cells>
 void CheckRoadLists(const std::array<RoadList<Capacity>, 63> &lists,
                     const std::array<int, Cells> &open,
@@ -268,6 +311,260 @@ TEST(MakeArt, HexCellsTileWithoutGaps)
             for (int x = g._column_pitch * 3; x < g._column_pitch * 7; ++x)
                 gaps += covered[static_cast<std::size_t>(y * w + x)] == 0 ? 1 : 0;
         EXPECT_EQ(gaps, 0);
+    }
+}
+
+// A road cell's trees, tree rows or houses leave transparent every pixel that a line of one of
+// its open sides covers, with line and road cell placed where the view puts them.
+struct RoadCells
+{
+    const char *_features; // the sheet of the road cells
+    int _first_row;        // of the road cells, in that sheet's rows
+    int _row_height;       // at the reference scale
+    int _cell_width;
+    const int *_open;
+    int _cells;
+    bool _town3d; // drawn raised by the ground lift
+};
+
+void CheckRoadRoom(const std::vector<ArtFile> &catalogue, const std::string &folder,
+                   const std::string &lines, const RoadCells &road, int scale, bool three_d)
+{
+    const int reference = three_d ? Reference3DScale : Reference2DScale;
+    const std::string features = folder + MapSheetName(road._features, scale);
+    const std::string line_name =
+        (lines.find("2DTrails") != std::string::npos ? folder : std::string(MapArtFolder)) +
+        MapSheetName(lines.c_str(), scale);
+    SCOPED_TRACE(features + " against " + line_name);
+    const Sheet line_sheet(HomeFolder, line_name);
+    const Sheet feature_sheet(HomeFolder, features);
+    ASSERT_FALSE(line_sheet.Empty());
+    ASSERT_FALSE(feature_sheet.Empty());
+    const ArtFile &line_file = FileOf(catalogue, line_name);
+    const int level = LevelOfScale(scale, three_d);
+    for (int d = 0; d < 6; ++d) {
+        const ArtRect &l = line_file
+                               ._cells[static_cast<std::size_t>(
+                                   DirectionCellOf(DirectionBits[static_cast<std::size_t>(d)]))]
+                               ._rect;
+        for (int c = 0; c < road._cells; ++c) {
+            if ((road._open[c] & DirectionBits[static_cast<std::size_t>(d)]) == 0) continue;
+            const ArtRect f =
+                ArtRect{c % 6 * road._cell_width, (road._first_row + c / 6) * road._row_height,
+                        road._cell_width, road._row_height}
+                    .Scaled(scale, reference);
+            // Both are centred on the hex centre; a town stands raised by the lift.
+            const int dx = f._w / 2 - l._w / 2;
+            const int dy = f._h / 2 - l._h / 2 + (road._town3d ? GroundLift3D(level) : 0);
+            int clashes = 0;
+            for (int j = 0; j < l._h; ++j)
+                for (int i = 0; i < l._w; ++i) {
+                    if (!line_sheet.Opaque(l._x + i, l._y + j)) continue;
+                    const int x = i + dx;
+                    const int y = j + dy;
+                    if (x < 0 || y < 0 || x >= f._w || y >= f._h) continue;
+                    clashes += feature_sheet.Opaque(f._x + x, f._y + y) ? 1 : 0;
+                }
+            EXPECT_EQ(clashes, 0) << "direction " << d << ", road cell " << c;
+        }
+    }
+}
+
+TEST(MakeArt, RoadCellsLeaveRoomForTheirLines)
+{
+    const std::vector<ArtFile> catalogue = ArtCatalogue();
+    const RoadCells forest2d{"2DFeatures",
+                             Features2DForestRoadRow,
+                             Terrain2DCellHeight,
+                             Terrain2DCellWidth,
+                             ForestRoadOpen.data(),
+                             18,
+                             false};
+    const RoadCells town2d{"2DFeatures",
+                           Features2DTownRoadRow,
+                           Terrain2DCellHeight,
+                           Terrain2DCellWidth,
+                           TownRoadOpen.data(),
+                           12,
+                           false};
+    const RoadCells orchard2d{"2DFeatures",
+                              Features2DOrchardRoadRow,
+                              Terrain2DCellHeight,
+                              Terrain2DCellWidth,
+                              OrchardRoadOpen.data(),
+                              6,
+                              false};
+    const RoadCells forest3d{"3DTrees",
+                             Trees3DForestRoadRow,
+                             Trees3DCellHeight,
+                             Terrain3DCellWidth,
+                             ForestRoadOpen.data(),
+                             18,
+                             false};
+    const RoadCells orchard3d{"3DTrees",
+                              Trees3DOrchardRoadRow,
+                              Trees3DCellHeight,
+                              Terrain3DCellWidth,
+                              OrchardRoadOpen.data(),
+                              6,
+                              false};
+    const RoadCells town3d{"3DFeatures",
+                           Features3DTownRow,
+                           Features3DCellHeight,
+                           Terrain3DCellWidth,
+                           TownRoadOpen.data(),
+                           12,
+                           true};
+    for (const char *lines : {"2DTrails", "2DRoads", "2DPikes", "2DRail"})
+        for (int scale : Scales2D)
+            for (const RoadCells &road : {forest2d, town2d, orchard2d}) {
+                CheckRoadRoom(catalogue, MapArtFolder, lines, road, scale, false);
+                CheckRoadRoom(catalogue, AltArtFolder, lines, road, scale, false);
+            }
+    for (const char *lines : {"3DTrails", "3DRoads", "3DPikes", "3DRail"})
+        for (int scale : Scales3D) {
+            for (const RoadCells &road : {forest3d, orchard3d}) {
+                CheckRoadRoom(catalogue, MapArtFolder, lines, road, scale, true);
+                CheckRoadRoom(catalogue, AltArtFolder, lines, road, scale, true);
+            }
+            CheckRoadRoom(catalogue, MapArtFolder, lines, town3d, scale, true);
+        }
+}
+
+// Ground and water fill exactly the hex shape of their level; the highlight marks are a
+// checkerboard over it that starts the same way in every cell.
+TEST(MakeArt, GroundAndWaterFillTheirHexAndHighlightsAlign)
+{
+    for (const ArtFile &file : ArtCatalogue()) {
+        const bool ground = file._name.find("Ground") != std::string::npos ||
+                            file._name.find("3DWater") != std::string::npos;
+        const bool features = file._name.find("2DFeatures") != std::string::npos;
+        if (!ground && !features) continue;
+        SCOPED_TRACE(file._name);
+        const Sheet sheet(HomeFolder, file._name);
+        ASSERT_FALSE(sheet.Empty());
+        for (std::size_t n = 0; n < file._cells.size(); ++n) {
+            const ArtCell &cell = file._cells[n];
+            const int row = static_cast<int>(n) / TerrainVariants;
+            const int column = static_cast<int>(n) % TerrainVariants;
+            const bool highlight = (features && row == Features2DLastRow && column >= 1) ||
+                                   (ground && cell._shape == HexCellShape::Face);
+            const bool filled =
+                ground ? cell._rect._w > 0 && !highlight
+                       : row == Features2DWaterRow || (row == Features2DLastRow && column == 0);
+            if (!filled && !highlight) continue;
+            SCOPED_TRACE("cell " + std::to_string(n));
+            int wrong = 0;
+            for (int j = 0; j < cell._rect._h; ++j)
+                for (int i = 0; i < cell._rect._w; ++i) {
+                    const bool inside =
+                        InsideArtCell(file, cell, cell._rect._x + i, cell._rect._y + j);
+                    const bool expected = highlight ? inside && (i + j) % 2 == 0 : inside;
+                    wrong += sheet.Opaque(cell._rect._x + i, cell._rect._y + j) != expected ? 1 : 0;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Two runs write the same bytes.
+TEST(MakeArt, TwoRunsWriteTheSameBytes)
+{
+    const fs::path tool = fs::path(XC_TEST_BINARY_DIR) / "tools" / "MakeArt";
+    ASSERT_TRUE(fs::exists(tool));
+    const fs::path a = fs::temp_directory_path() / "make-art-run-a";
+    const fs::path b = fs::temp_directory_path() / "make-art-run-b";
+    for (const fs::path &folder : {a, b}) {
+        fs::remove_all(folder);
+        const std::string command =
+            "\"" + tool.string() + "\" \"" + folder.string() + "\" 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    auto bytes = [](const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int files = 0;
+    for (const ArtFile &file : ArtCatalogue()) {
+        SCOPED_TRACE(file._name);
+        EXPECT_EQ(bytes(a / file._name), bytes(b / file._name));
+        EXPECT_EQ(bytes(a / file._name), bytes(HomeFolder / file._name));
+        ++files;
+    }
+    EXPECT_GT(files, 170);
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+// The sound table as the sound effects read it: 26 weapon counts, two melee counts, 26 movement
+// counts, 26 letters.
+struct SoundTable
+{
+    std::array<int, 26> _weapon{};
+    std::array<int, 2> _melee{};
+    std::array<int, 26> _movement{};
+    std::array<char, 26> _letters{};
+};
+
+SoundTable ReadSoundTable(const fs::path &path)
+{
+    SoundTable table;
+    std::ifstream in(path);
+    for (int &n : table._weapon)
+        in >> n;
+    for (int &n : table._melee)
+        in >> n;
+    for (int &n : table._movement)
+        in >> n;
+    for (char &c : table._letters)
+        in >> c;
+    EXPECT_TRUE(in) << "short table";
+    std::string rest;
+    EXPECT_FALSE(in >> rest) << "left over: " << rest;
+    return table;
+}
+
+TEST(MakeArt, EverySoundTheTableNamesIsAWaveFile)
+{
+    const SoundTable table = ReadSoundTable(fs::path(XC_TEST_SOURCE_DIR) / "game/Data/sounds.dat");
+    std::set<std::string> names;
+    // The letters the weapon codes name, and the defaults: 'A' for guns and explosions, 'I' for
+    // small arms; each with its weapon and explosion variants.
+    std::set<char> letters = {'A', 'I'};
+    for (char c : table._letters) {
+        EXPECT_TRUE(c == '0' || (c >= 'A' && c <= 'Z')) << c;
+        if (c != '0') letters.insert(c);
+    }
+    for (char c : letters) {
+        const int n = table._weapon[static_cast<std::size_t>(c - 'A')];
+        EXPECT_GT(n, 0) << c << " names no sound";
+        for (int v = 0; v < n; ++v) {
+            names.insert(std::string(1, c) + "Weapon" + std::to_string(v) + ".wav");
+            names.insert(std::string(1, c) + "Explosion" + std::to_string(v) + ".wav");
+        }
+    }
+    for (int v = 0; v < table._melee[0]; ++v)
+        names.insert("iMelee" + std::to_string(v) + ".wav");
+    for (int v = 0; v < table._melee[1]; ++v)
+        names.insert("cMelee" + std::to_string(v) + ".wav");
+    // The letters the movement sounds pick: gunboat, boat, leader, wagon, guns, cavalry, infantry.
+    for (char c : {'G', 'B', 'L', 'U', 'A', 'C', 'I'}) {
+        const int n = table._movement[static_cast<std::size_t>(c - 'A')];
+        EXPECT_GT(n, 0) << c << " moves silently";
+        for (int v = 0; v < n; ++v)
+            names.insert(std::string(1, c) + "Movement" + std::to_string(v) + ".wav");
+    }
+    // Without the table every weapon count is 1: the defaults name variant 0 of A and I.
+    for (const char *name : {"AWeapon0.wav", "AExplosion0.wav", "IWeapon0.wav", "IExplosion0.wav",
+                             "iMelee0.wav", "cMelee0.wav"})
+        names.insert(name);
+    EXPECT_GE(names.size(), 30u);
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        WaveFile wave;
+        ASSERT_EQ(wave.Open((HomeFolder / "Media" / name).string().c_str()), 0u);
+        EXPECT_TRUE(wave.Format()->IsPlayablePcm());
+        EXPECT_GT(wave.BytesLeft(), 0u);
     }
 }
 
