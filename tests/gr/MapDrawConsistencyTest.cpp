@@ -65,6 +65,9 @@ protected:
         ASSERT_TRUE(ReadGameFile("Maps\\harrow.map", [this](std::istream &in) {
             return _map.Read(in);
         }));
+        // Two map-label symbols in view, one between hexes.
+        _map.Labels().Append(MapLabel(9.5, 6.5, 1, 1, "Mill", 3));
+        _map.Labels().Append(MapLabel(11.0, 8.0, 1, 1, "Church", 5));
         _view = std::make_unique<TestView>(&_map);
         OpenView(*_view, GetParam()._client.width(), GetParam()._client.height());
         ASSERT_TRUE(_view->SetZoomLevel(GetParam()._level, 10, 7));

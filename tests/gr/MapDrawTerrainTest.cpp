@@ -99,6 +99,22 @@ TEST_F(TerrainTest, GroundTakesItsVariantAndShadingRow)
     }
 }
 
+TEST_F(TerrainTest, ALevelOutsideTheFiveDrawsAsLevelOne)
+{
+    Map map = FlatMap(5, 5);
+    map.SetTerrain(2, 2, TerrainForest);
+    Open(map);
+    Level(1);
+    const ProbeHit forest = CentreOf(2, 2);
+    const ProbeHit ground = CentreOf(3, 3);
+    const QPoint centre = _view->HexCentre(2, 2);
+    Level(7);
+    EXPECT_EQ(_view->HexCentre(2, 2), centre);
+    EXPECT_EQ(CentreOf(2, 2), forest);
+    EXPECT_EQ(CentreOf(3, 3), ground);
+    EXPECT_EQ(forest._file, "Map/2DFeatures50.bmp");
+}
+
 TEST_F(TerrainTest, AHexKeepsItsVariantAndAColumnVaries)
 {
     Map map = FlatMap(5, 6);

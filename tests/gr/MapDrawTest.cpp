@@ -135,6 +135,26 @@ TEST_F(MapDrawTest, TheHighlightSettingDrawsTheOutlineInGold)
     EXPECT_EQ(view.At(outline.x(), outline.y()), OutlineGold);
 }
 
+TEST_F(MapDrawTest, AnObliqueOutlineIsHiddenByAHigherHexInFront)
+{
+    Map map = FlatMap(12, 10);
+    map.SetElevationLevel(4, 4, 3); // Down of (4, 3): its raised top covers the bottom edge
+    TestView view(&map);
+    OpenView(view, 500, 400);
+    ASSERT_TRUE(view.SetZoomLevel(3, 4, 3));
+    view.SetCurrentHex(4, 3);
+    const QPoint c = view.HexCentre(4, 3);
+    const QPoint top = c - QPoint(0, view.HalfRowHeight());
+    const QPoint bottom = c + QPoint(0, view.HalfRowHeight());
+    EXPECT_EQ(view.At(top.x(), top.y()), OutlineWhite);
+    EXPECT_NE(view.At(bottom.x(), bottom.y()), OutlineWhite);
+    // Level with the hex in front, the whole outline shows.
+    map.SetElevationLevel(4, 4, 0);
+    view.RedrawAll();
+    EXPECT_EQ(view.At(bottom.x(), bottom.y()), OutlineWhite);
+    EXPECT_EQ(view.At(top.x(), top.y()), OutlineWhite);
+}
+
 TEST_F(MapDrawTest, SwitchingBlinkingOffWhileHiddenLeavesTheOutlineVisible)
 {
     Map map = FlatMap(12, 10);
