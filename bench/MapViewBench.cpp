@@ -5,6 +5,7 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
+#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
 
 #include <QApplication>
@@ -22,31 +23,18 @@ namespace fs = std::filesystem;
 
 constexpr int MapCentre = 125;
 
-// A view whose client is the whole window.
-class BenchView : public MapDraw
-{
-public:
-    explicit BenchView(Map *map)
-        : MapDraw(map)
-    {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFrameShape(QFrame::NoFrame);
-    }
-};
-
 struct Scene
 {
     Map _map;
-    std::unique_ptr<BenchView> _view;
+    std::unique_ptr<WholeMapView> _view;
 };
 
 Scene *TheScene = nullptr;
 
 // The view at a level and client size, centred on the middle of the map.
-BenchView &ViewAt(int level, int width, int height)
+WholeMapView &ViewAt(int level, int width, int height)
 {
-    BenchView &view = *TheScene->_view;
+    WholeMapView &view = *TheScene->_view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
@@ -55,7 +43,7 @@ BenchView &ViewAt(int level, int width, int height)
     return view;
 }
 
-int HexesShown(const BenchView &view)
+int HexesShown(const WholeMapView &view)
 {
     const QSize client = view.ClientSize();
     const HexRange range =
@@ -65,7 +53,7 @@ int HexesShown(const BenchView &view)
 
 void BenchRedrawAll(benchmark::State &state)
 {
-    BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+    WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              static_cast<int>(state.range(2)));
     for (auto _ : state) {
         view.RedrawAll();
@@ -88,7 +76,7 @@ BENCHMARK(BenchRedrawAll)
 // the exposed strip.
 void BenchScrollStep(benchmark::State &state)
 {
-    BenchView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
+    WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
     const bool columns = state.range(1) == 0;
     const int start = columns ? view.PosX() : view.PosY();
     int step = 1;
@@ -114,7 +102,7 @@ BENCHMARK(BenchScrollStep)
 // One hex redrawn, as after every change of a hex, cycling over the hexes in view.
 void BenchRedrawHex(benchmark::State &state)
 {
-    BenchView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
+    WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
     const QSize shown = view.VisibleHexCount();
     int n = 0;
     for (auto _ : state) {
@@ -157,7 +145,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
         return 1;
     }
-    scene._view = std::make_unique<BenchView>(&scene._map);
+    scene._view = std::make_unique<WholeMapView>(&scene._map);
     scene._view->resize(1920, 1080);
     scene._view->show();
     QApplication::processEvents();

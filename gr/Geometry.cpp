@@ -201,7 +201,7 @@ HexRange Geometry::VisibleHexRange(int x, int y, int w, int h) const
     return range;
 }
 
-Geometry::Polygon Geometry::HexPolygon(int column, int row) const
+Geometry::Corners Geometry::HexCorners(int column, int row) const
 {
     const LevelGeometry &g = Level();
     const int cx = HexCentreX(column, row);
@@ -209,13 +209,15 @@ Geometry::Polygon Geometry::HexPolygon(int column, int row) const
     const int q = g._quarter_width;
     const int h = g._half_row_height;
     const int side = g._column_pitch - q;
-    return {{{cx - q, cy - h},
-             {cx + q, cy - h},
-             {cx + side, cy},
-             {cx + q, cy + h},
-             {cx - q, cy + h},
-             {cx - side, cy},
-             {cx - q, cy - h}}};
+    return {{cx - q, cy - h}, {cx + q, cy - h}, {cx + side, cy},
+            {cx + q, cy + h}, {cx - q, cy + h}, {cx - side, cy}};
+}
+
+Geometry::Polygon Geometry::HexPolygon(int column, int row) const
+{
+    const Corners c = HexCorners(column, row);
+    return {c._top_left, c._top_right, c._right, c._bottom_right, c._bottom_left, c._left,
+            c._top_left};
 }
 
 int Geometry::HexPolygon(int column, int row, Polygon &points) const
@@ -226,22 +228,12 @@ int Geometry::HexPolygon(int column, int row, Polygon &points) const
 
 Geometry::Prism Geometry::HexPrism3D(int column, int row) const
 {
-    const LevelGeometry &g = Level();
-    const int cx = HexCentreX(column, row);
-    const int cy = HexCentreY(column, row);
-    const int q = g._quarter_width;
-    const int h = g._half_row_height;
-    const int side = g._column_pitch - q;
-    const int drop = 2 * g._elevation_step;
-    return {{{cx - q, cy - h},
-             {cx + q, cy - h},
-             {cx + side, cy},
-             {cx + side, cy + drop},
-             {cx + q, cy + drop + h},
-             {cx - q, cy + drop + h},
-             {cx - side, cy + drop},
-             {cx - side, cy},
-             {cx - q, cy - h}}};
+    const Corners c = HexCorners(column, row);
+    // The side face hangs 2S below the top face.
+    const QPoint drop(0, 2 * ElevationStep());
+    return {c._top_left,           c._top_right,         c._right,
+            c._right + drop,       c._bottom_right + drop, c._bottom_left + drop,
+            c._left + drop,        c._left,              c._top_left};
 }
 
 HexOutline Geometry::HexOutlineEdges(int column, int row) const
@@ -249,11 +241,7 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
     const LevelGeometry &g = Level();
     const bool three_d = Is3D();
     const int e0 = LevelAt(column, row);
-    const int cx = HexCentreX(column, row);
-    const int cy = HexCentreY(column, row);
-    const int q = g._quarter_width;
-    const int h = g._half_row_height;
-    const int side = g._column_pitch - q;
+    const Corners corners = HexCorners(column, row);
     const int kx = g._cliff_shift_x;
     const int ky = g._cliff_shift_y;
 
@@ -286,10 +274,8 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
     const Near down_left = near(DirectionDownLeft);
     const Near up_left = near(DirectionUpLeft);
     const int down_rise = rise(down);
-    const QPoint bottom_left = PulledBottom({cx - q, cy + h}, -1, down_rise, kx, ky);
-    const QPoint bottom_right = PulledBottom({cx + q, cy + h}, +1, down_rise, kx, ky);
-    const QPoint left_corner{cx - side, cy};
-    const QPoint right_corner{cx + side, cy};
+    const QPoint bottom_left = PulledBottom(corners._bottom_left, -1, down_rise, kx, ky);
+    const QPoint bottom_right = PulledBottom(corners._bottom_right, +1, down_rise, kx, ky);
 
     HexOutline out;
     auto add = [&out](QPoint p, bool flag) {
@@ -300,31 +286,32 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
 
     // Left end.
     if (down_left._exists && three_d && down_left._level > e0) {
+        // A higher hex in front pulls the corner in and up.
         const int k = down_left._level - e0;
-        add({cx - side + kx * k, cy - ky * k}, lower(up_left));
+        add(corners._left + QPoint(kx * k, -ky * k), lower(up_left));
     } else if (down_left._exists && three_d && down_left._level < e0) {
         add(bottom_left, true);
-        add(left_corner, lower(up_left));
+        add(corners._left, lower(up_left));
     } else if (down_left._exists) {
-        add(left_corner, edge_flag(up_left));
+        add(corners._left, edge_flag(up_left));
     } else {
         add(bottom_left, false);
-        add(left_corner, edge_flag(up_left));
+        add(corners._left, edge_flag(up_left));
     }
     // The top.
-    add({cx - q, cy - h}, edge_flag(up));
-    add({cx + q, cy - h}, edge_flag(up_right));
+    add(corners._top_left, edge_flag(up));
+    add(corners._top_right, edge_flag(up_right));
     // Right end.
     if (down_right._exists && three_d && down_right._level > e0) {
         const int k = down_right._level - e0;
-        add({cx + side - kx * k, cy - ky * k}, false);
+        add(corners._right + QPoint(-kx * k, -ky * k), false);
     } else if (down_right._exists && three_d && down_right._level < e0) {
-        add(right_corner, true);
+        add(corners._right, true);
         add(bottom_right, false);
     } else if (down_right._exists) {
-        add(right_corner, false);
+        add(corners._right, false);
     } else {
-        add(right_corner, false);
+        add(corners._right, false);
         add(bottom_right, false);
     }
     return out;
@@ -332,13 +319,10 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
 
 HexBottom Geometry::HexBottomEdge(int column, int row) const
 {
-    const int cx = HexCentreX(column, row);
-    const int cy = HexCentreY(column, row);
-    const int q = QuarterWidth();
-    const int h = HalfRowHeight();
+    const Corners corners = HexCorners(column, row);
     HexBottom bottom;
-    bottom._from = {cx - q, cy + h};
-    bottom._to = {cx + q, cy + h};
+    bottom._from = corners._bottom_left;
+    bottom._to = corners._bottom_right;
     HexCoord below;
     if (!NeighbourOf(column, row, DirectionDown, below)) {
         bottom._drawn = true;

@@ -119,6 +119,16 @@ private:
         int _band_row = 0;
         int _row = 0;
     };
+    // The six corners of a hex.
+    struct Corners
+    {
+        QPoint _top_left;
+        QPoint _top_right;
+        QPoint _right;
+        QPoint _bottom_right;
+        QPoint _bottom_left;
+        QPoint _left;
+    };
 
     void LoadCursors();
     // parity_column decides the band (the column before clamping).
@@ -126,4 +136,5 @@ private:
     // The hex by the column and row bands alone, as the range search and the pick start from.
     HexCoord BandHex(int x, int y) const;
     SmallHex SmallHexAt(int column, int row, const SmallHex &offsets) const;
+    Corners HexCorners(int column, int row) const;
 };

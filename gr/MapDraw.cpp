@@ -463,45 +463,52 @@ void MapDraw::PopClip(XCDC *dc)
     dc->PopClip();
 }
 
-void MapDraw::ShiftBufferX(int d)
+void MapDraw::ShiftBuffer(int dx, int dy)
 {
     if (_back_dc == nullptr) return;
     const QSize client = ClientSize();
     // A client narrower than one step keeps nothing of the old picture.
-    const int width = std::min(client.width(), _back_bitmap->Width()) - std::abs(d);
-    const int height = std::min(client.height(), _back_bitmap->Height());
+    const int width = std::min(client.width(), _back_bitmap->Width()) - std::abs(dx);
+    const int height = std::min(client.height(), _back_bitmap->Height()) - std::abs(dy);
     if (width <= 0 || height <= 0) return;
-    _back_dc->BitBlt(d > 0 ? d : 0, 0, width, height, _back_dc.get(), d > 0 ? 0 : -d, 0, SRCCOPY);
+    _back_dc->BitBlt(std::max(dx, 0), std::max(dy, 0), width, height, _back_dc.get(),
+                     std::max(-dx, 0), std::max(-dy, 0), SRCCOPY);
+}
+
+void MapDraw::ShiftBufferX(int d)
+{
+    ShiftBuffer(d, 0);
 }
 
 void MapDraw::ShiftBufferY(int d)
 {
-    if (_back_dc == nullptr) return;
+    ShiftBuffer(0, d);
+}
+
+void MapDraw::DrawExposed(int dx, int dy)
+{
+    // The strip that came into view: at the left (top) for a positive step, else at the right
+    // (bottom); the whole client across the other axis.
+    if (dx == 0 && dy == 0) return;
     const QSize client = ClientSize();
-    const int width = std::min(client.width(), _back_bitmap->Width());
-    const int height = std::min(client.height(), _back_bitmap->Height()) - std::abs(d);
-    if (width <= 0 || height <= 0) return;
-    _back_dc->BitBlt(0, d > 0 ? d : 0, width, height, _back_dc.get(), 0, d > 0 ? 0 : -d, SRCCOPY);
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    XCRect strip{ox, oy, ox + client.width(), oy + client.height()};
+    if (dx > 0) strip._right = ox + dx;
+    if (dx < 0) strip._left = strip._right + dx;
+    if (dy > 0) strip._bottom = oy + dy;
+    if (dy < 0) strip._top = strip._bottom + dy;
+    RedrawRect(strip);
 }
 
 void MapDraw::DrawExposedX(int d)
 {
-    const QSize client = ClientSize();
-    const int ox = ViewOriginX();
-    const int oy = ViewOriginY();
-    const int left = d <= 0 ? ox + client.width() + d : ox;
-    const int right = d <= 0 ? ox + client.width() : ox + d;
-    RedrawRect({left, oy, right, oy + client.height()});
+    DrawExposed(d, 0);
 }
 
 void MapDraw::DrawExposedY(int d)
 {
-    const QSize client = ClientSize();
-    const int ox = ViewOriginX();
-    const int oy = ViewOriginY();
-    const int top = d <= 0 ? oy + client.height() + d : oy;
-    const int bottom = d <= 0 ? oy + client.height() : oy + d;
-    RedrawRect({ox, top, ox + client.width(), bottom});
+    DrawExposed(0, d);
 }
 
 void MapDraw::paintEvent(QPaintEvent *event)

@@ -199,6 +199,9 @@ protected:
     bool _highlight;
 
 private:
+    // The scroll hooks of both axes: a step of d pixels along one of them.
+    void ShiftBuffer(int dx, int dy);
+    void DrawExposed(int dx, int dy);
     // Makes the back buffer anew when the client outgrows it.
     bool FitBackBuffer();
     // The radius in columns that a hex message of that many characters clears.

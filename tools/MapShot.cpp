@@ -6,6 +6,7 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
+#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
 
 #include <QApplication>
@@ -15,23 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-// A view that shows the whole map: no scroll bars, no frame.
-class WholeMapView : public MapDraw
-{
-public:
-    explicit WholeMapView(Map *map)
-        : MapDraw(map)
-    {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFrameShape(QFrame::NoFrame);
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {

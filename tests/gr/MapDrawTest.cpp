@@ -18,7 +18,19 @@ class MapDrawTest : public ::testing::Test
 {
 protected:
     void SetUp() override { _home.Enter("mapdraw", {}, false); }
-    void TearDown() override { _home.Leave(); }
+    void TearDown() override
+    {
+        _view.reset();
+        _home.Leave();
+    }
+
+    // A view over _map with a client of that size, created and started.
+    TestView &Open(int width, int height)
+    {
+        _view = std::make_unique<TestView>(&_map);
+        OpenView(*_view, width, height);
+        return *_view;
+    }
 
     // The rectangle RedrawHexArea takes around a hex.
     static XCRect Around(const TestView &view, int column, int row, int a, int b)
@@ -36,6 +48,8 @@ protected:
 
     QApplication &_app = TestApplication();
     ProbeHome _home;
+    Map _map = FlatMap(12, 10);
+    std::unique_ptr<TestView> _view;
 };
 
 TEST_F(MapDrawTest, StartsWithTheValuesItIsGiven)
@@ -72,9 +86,7 @@ TEST_F(MapDrawTest, TheSymbolSheetLivesAsLongAsTheView)
 
 TEST_F(MapDrawTest, TheCurrentHexAgainRedrawsOnlyItAndKeepsThePhase)
 {
-    Map map = FlatMap(12, 10);
-    TestView view(&map);
-    OpenView(view, 300, 240);
+    TestView &view = Open(300, 240);
     view.SetCurrentHex(3, 4);
     view.OnBlinkTimer(); // hidden now
     ASSERT_FALSE(view.BlinkPhase());
@@ -86,9 +98,7 @@ TEST_F(MapDrawTest, TheCurrentHexAgainRedrawsOnlyItAndKeepsThePhase)
 
 TEST_F(MapDrawTest, AnotherHexRedrawsBothAndShowsTheOutlineAtOnce)
 {
-    Map map = FlatMap(12, 10);
-    TestView view(&map);
-    OpenView(view, 300, 240);
+    TestView &view = Open(300, 240);
     view.SetCurrentHex(3, 4);
     view.OnBlinkTimer();
     ASSERT_FALSE(view.BlinkPhase());
@@ -104,9 +114,7 @@ TEST_F(MapDrawTest, AnotherHexRedrawsBothAndShowsTheOutlineAtOnce)
 
 TEST_F(MapDrawTest, TheBlinkTimerFlipsThePhaseAndRedrawsTheCurrentHex)
 {
-    Map map = FlatMap(12, 10);
-    TestView view(&map);
-    OpenView(view, 300, 240);
+    TestView &view = Open(300, 240);
     view.SetCurrentHex(4, 3);
     const QPoint outline = OnOutline(view, 4, 3);
     view._drawn.clear();
@@ -126,9 +134,7 @@ TEST_F(MapDrawTest, TheBlinkTimerFlipsThePhaseAndRedrawsTheCurrentHex)
 
 TEST_F(MapDrawTest, TheHighlightSettingDrawsTheOutlineInGold)
 {
-    Map map = FlatMap(12, 10);
-    TestView view(&map);
-    OpenView(view, 300, 240);
+    TestView &view = Open(300, 240);
     view.SetHighlight(true);
     view.SetCurrentHex(2, 2);
     const QPoint outline = OnOutline(view, 2, 2);
@@ -137,10 +143,8 @@ TEST_F(MapDrawTest, TheHighlightSettingDrawsTheOutlineInGold)
 
 TEST_F(MapDrawTest, AnObliqueOutlineIsHiddenByAHigherHexInFront)
 {
-    Map map = FlatMap(12, 10);
-    map.SetElevationLevel(4, 4, 3); // Down of (4, 3): its raised top covers the bottom edge
-    TestView view(&map);
-    OpenView(view, 500, 400);
+    _map.SetElevationLevel(4, 4, 3); // Down of (4, 3): its raised top covers the bottom edge
+    TestView &view = Open(500, 400);
     ASSERT_TRUE(view.SetZoomLevel(3, 4, 3));
     view.SetCurrentHex(4, 3);
     const QPoint c = view.HexCentre(4, 3);
@@ -149,7 +153,7 @@ TEST_F(MapDrawTest, AnObliqueOutlineIsHiddenByAHigherHexInFront)
     EXPECT_EQ(view.At(top.x(), top.y()), OutlineWhite);
     EXPECT_NE(view.At(bottom.x(), bottom.y()), OutlineWhite);
     // Level with the hex in front, the whole outline shows.
-    map.SetElevationLevel(4, 4, 0);
+    _map.SetElevationLevel(4, 4, 0);
     view.RedrawAll();
     EXPECT_EQ(view.At(bottom.x(), bottom.y()), OutlineWhite);
     EXPECT_EQ(view.At(top.x(), top.y()), OutlineWhite);
@@ -157,9 +161,7 @@ TEST_F(MapDrawTest, AnObliqueOutlineIsHiddenByAHigherHexInFront)
 
 TEST_F(MapDrawTest, SwitchingBlinkingOffWhileHiddenLeavesTheOutlineVisible)
 {
-    Map map = FlatMap(12, 10);
-    TestView view(&map);
-    OpenView(view, 300, 240);
+    TestView &view = Open(300, 240);
     view.SetCurrentHex(4, 3);
     view.OnBlinkTimer();
     const QPoint outline = OnOutline(view, 4, 3);
@@ -190,9 +192,8 @@ TEST_F(MapDrawTest, AHexMessageRedrawsARadiusByItsLengthAndLevel)
         RadiusCase{1, 36, 6}, RadiusCase{1, 5, 1},  RadiusCase{2, 12, 2}, RadiusCase{2, 30, 3},
         RadiusCase{7, 13, 3},
     };
-    Map map = FlatMap(30, 30);
-    TestView view(&map);
-    OpenView(view, 400, 300);
+    _map = FlatMap(30, 30);
+    TestView &view = Open(400, 300);
     for (const RadiusCase &c : cases) {
         SCOPED_TRACE(std::to_string(c._level) + " " + std::to_string(c._length));
         ASSERT_TRUE(view.SetZoomLevel(c._level, 8, 8));
@@ -205,9 +206,8 @@ TEST_F(MapDrawTest, AHexMessageRedrawsARadiusByItsLengthAndLevel)
 
 TEST_F(MapDrawTest, AShortMessageElsewhereClearsTheLongOneOverItsOwnWidth)
 {
-    Map map = FlatMap(30, 30);
-    TestView view(&map);
-    OpenView(view, 500, 400);
+    _map = FlatMap(30, 30);
+    TestView &view = Open(500, 400);
     view.SetHexMessage("Range: 12 and a good deal more text here", 6, 6); // 40: k = 6, r = 6
     view._drawn.clear();
     view.SetHexMessage("Range: 2", 10, 8); // 8: r = 1 + 1
@@ -223,10 +223,9 @@ TEST_F(MapDrawTest, AShortMessageElsewhereClearsTheLongOneOverItsOwnWidth)
 
 TEST_F(MapDrawTest, ObliqueLevelsAreRefusedOnAFlatColourMap)
 {
-    Map map = FlatMap(40, 40);
-    map.SetDisplay(2, 0);
-    TestView view(&map);
-    OpenView(view, 400, 300);
+    _map = FlatMap(40, 40);
+    _map.SetDisplay(2, 0);
+    TestView &view = Open(400, 300);
     view._drawn.clear();
     EXPECT_FALSE(view.SetZoomLevel(3, 10, 10));
     EXPECT_FALSE(view.SetZoomLevel(4, 10, 10));
@@ -245,9 +244,8 @@ struct CentreCase
 
 TEST_F(MapDrawTest, AZoomChangeKeepsTheCentreHexInTheMiddle)
 {
-    Map map = FlatMap(60, 50);
-    TestView view(&map);
-    OpenView(view, 520, 390);
+    _map = FlatMap(60, 50);
+    TestView &view = Open(520, 390);
     constexpr std::array cases = {CentreCase{0, 30, 25}, CentreCase{1, 30, 25}, CentreCase{2, 12, 9},
                                   CentreCase{3, 40, 30}, CentreCase{4, 20, 20}, CentreCase{1, 1, 2},
                                   CentreCase{2, 59, 49}};
@@ -269,9 +267,8 @@ TEST_F(MapDrawTest, AZoomChangeKeepsTheCentreHexInTheMiddle)
 
 TEST_F(MapDrawTest, TheObliqueLevelsRedrawWholeOnEveryScroll)
 {
-    Map map = FlatMap(60, 50);
-    TestView view(&map);
-    OpenView(view, 520, 390);
+    _map = FlatMap(60, 50);
+    TestView &view = Open(520, 390);
     ASSERT_TRUE(view.SetZoomLevel(3, 30, 25));
     view._drawn.clear();
     view.ScrollRight();
@@ -296,9 +293,8 @@ TEST_F(MapDrawTest, LabelsPlaceTheCompassNearTheTopLeftCorner)
     const std::array cases = {CompassCase{0, 0, {1, 1}}, CompassCase{1, 0, {2, 1}},
                                   CompassCase{1, 3, {2, 3}}, CompassCase{2, 3, {3, 4}},
                                   CompassCase{4, 0, {5, 1}}};
-    Map map = FlatMap(40, 40);
-    TestView view(&map);
-    OpenView(view, 300, 200);
+    _map = FlatMap(40, 40);
+    TestView &view = Open(300, 200);
     for (const CompassCase &c : cases) {
         view.SetPositionX(c._h);
         view.SetPositionY(c._v);
@@ -317,9 +313,8 @@ TEST_F(MapDrawTest, LabelsPlaceTheCompassNearTheTopLeftCorner)
 
 TEST_F(MapDrawTest, TheClipStackIntersectsAndPopsBack)
 {
-    Map map = FlatMap(8, 8);
-    TestView view(&map);
-    OpenView(view, 200, 200);
+    _map = FlatMap(8, 8);
+    TestView &view = Open(200, 200);
     XCDC *dc = view.Dc();
     view.PushClip(dc, XCRegion::Rect({10, 10, 60, 60}));
     view.PushClip(dc, XCRegion::Rect({40, 40, 100, 100}));
@@ -337,9 +332,8 @@ TEST_F(MapDrawTest, TheClipStackIntersectsAndPopsBack)
 
 TEST_F(MapDrawTest, HexTextsTurnEachOtherOff)
 {
-    Map map = FlatMap(8, 8);
-    TestView view(&map);
-    OpenView(view, 200, 200);
+    _map = FlatMap(8, 8);
+    TestView &view = Open(200, 200);
     view.ToggleElevations();
     EXPECT_TRUE(view.ShowsHexText(0));
     view.ToggleCoordinates();
@@ -356,9 +350,8 @@ TEST_F(MapDrawTest, HexTextsTurnEachOtherOff)
 
 TEST_F(MapDrawTest, TheBufferGrowsWithTheClientAndNeverShrinks)
 {
-    Map map = FlatMap(80, 80);
-    TestView view(&map);
-    OpenView(view, 200, 150);
+    _map = FlatMap(80, 80);
+    TestView &view = Open(200, 150);
     ASSERT_NE(view.BackBuffer(), nullptr);
     EXPECT_EQ(view.BackBuffer()->Width(), 200);
     EXPECT_EQ(view.BackBuffer()->Height(), 150);
@@ -377,9 +370,8 @@ TEST_F(MapDrawTest, TheBufferGrowsWithTheClientAndNeverShrinks)
 
 TEST_F(MapDrawTest, AScrollStepNarrowerThanTheClientCopiesNothingAmiss)
 {
-    Map map = FlatMap(80, 80);
-    TestView view(&map);
-    OpenView(view, 20, 20); // narrower than a column at level 2
+    _map = FlatMap(80, 80);
+    TestView &view = Open(20, 20); // narrower than a column at level 2
     ASSERT_TRUE(view.SetZoomLevel(2, 10, 10));
     const QImage before = view.Client();
     view.ScrollRight();

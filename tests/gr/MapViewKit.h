@@ -10,6 +10,7 @@
 #include "tests/GameHome.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tools/ArtProbe.h"
+#include "tools/WholeMapView.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -24,7 +25,7 @@
 
 // A view whose drawing steps and state a test may reach, and which records the rectangle of
 // every background it draws.
-class TestView : public MapDraw
+class TestView : public WholeMapView
 {
 public:
     using MapDraw::DrawLineFeature;
@@ -35,15 +36,10 @@ public:
     using MapDraw::Scaled;
     using MapDraw::ShadeIndex;
 
+    // No scroll bars that come and go to resize the client under a test.
     explicit TestView(Map *map)
-        : MapDraw(map)
-    {
-        // Scroll bars that come and go would resize the client under a test.
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The client is then exactly the size the test gives.
-        setFrameShape(QFrame::NoFrame);
-    }
+        : WholeMapView(map)
+    {}
 
     void DrawBackground(XCDC *dc, const XCRect &rect) override
     {

@@ -6,6 +6,7 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
+#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
 
 #include <QApplication>
@@ -21,19 +22,6 @@ namespace {
 constexpr int ClientWidth = 480;
 constexpr int ClientHeight = 360;
 constexpr int SettleMilliseconds = 500;
-
-class WindowView : public MapDraw
-{
-public:
-    explicit WindowView(Map *map)
-        : MapDraw(map)
-    {
-        // The window is then all client: the photograph is the client.
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFrameShape(QFrame::NoFrame);
-    }
-};
 
 // Lets the window system and the paint events catch up.
 void Settle()
@@ -59,7 +47,7 @@ int main(int argc, char **argv)
     Map map;
     if (!ReadGameFile("Maps\\harrow.map", [&map](std::istream &in) { return map.Read(in); }))
         return 1;
-    WindowView view(&map);
+    WholeMapView view(&map);
     view.setWindowTitle("mapview");
     view.resize(ClientWidth, ClientHeight);
     view.show();
