@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -147,9 +151,31 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
     XCVideo video("VideoDialog", nullptr, intro.c_str(), nullptr, 0);
     video.SetPosition(QPoint(400, 300));
     QTimer::singleShot(30000, &video, [&video] { video.done(Unfinished); });
-    EXPECT_EQ(video.DoModal(), QDialog::Rejected);
+    // While it plays: the film has a sound track, and its sound goes to an audio output when
+    // the machine has an audio device (silent, without failing, when it has none).
+    bool track_seen = false;
+    bool playing_sound = false;
+    bool audio_output_set = false;
+    video.OnInitDialog();
+    QMediaPlayer *player = video.Player();
+    ASSERT_NE(player, nullptr);
+    const auto look = [&] {
+        audio_output_set = player->audioOutput() != nullptr;
+        track_seen = track_seen || !player->audioTracks().isEmpty();
+        playing_sound = playing_sound || (player->hasAudio() && audio_output_set);
+    };
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &video, look);
+    QObject::connect(player, &QMediaPlayer::positionChanged, &video, look);
+    EXPECT_EQ(video.exec(), QDialog::Rejected);
+    EXPECT_TRUE(track_seen);
+    const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+    // The run with a sound server laid on for it must see its device.
+    if (qEnvironmentVariableIsSet("XC_EXPECT_AUDIO_DEVICE")) EXPECT_TRUE(device);
+    EXPECT_EQ(audio_output_set, device);
+    EXPECT_EQ(playing_sound, device);
     EXPECT_EQ(video.geometry(), QRect(80, 60, 640, 480));
     EXPECT_EQ(video.VideoWindow(), nullptr);
+    EXPECT_EQ(video.Player(), nullptr);
 }
 
 } // namespace
