@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -132,7 +133,7 @@ TEST(Curtain, CoversTheScreenInBlack)
     XCCurtain curtain;
     curtain.Create();
     EXPECT_TRUE(curtain.isVisible());
-    EXPECT_TRUE(curtain.isMaximized());
+    EXPECT_EQ(curtain.geometry(), QGuiApplication::primaryScreen()->geometry());
     const QImage image = curtain.grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0u);
@@ -176,6 +177,64 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
     EXPECT_EQ(video.geometry(), QRect(80, 60, 640, 480));
     EXPECT_EQ(video.VideoWindow(), nullptr);
     EXPECT_EQ(video.Player(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// On a real X server without a window manager (see CurtainOnScreen.sh): skipped elsewhere.
+class RealWindow : public ::testing::Test
+{
+protected:
+    static constexpr int SettleMs = 400;
+
+    void SetUp() override
+    {
+        App();
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    }
+    // What the screen shows, kept as a picture for whoever looks into a failure.
+    static QImage Screen(const char *name)
+    {
+        // The X server maps, stacks and exposes on its own time: let its answers come in.
+        QEventLoop settle;
+        QTimer::singleShot(SettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QImage shot = screen->grabWindow(0).toImage();
+        shot.save(QString::fromStdString(std::string(XC_TEST_BINARY_DIR) + "/" + name));
+        return shot;
+    }
+    static bool AllBlack(const QImage &image, const QRect &area)
+    {
+        for (int y = area.top(); y <= area.bottom(); y += 7)
+            for (int x = area.left(); x <= area.right(); x += 7)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0) return false;
+        return true;
+    }
+};
+
+TEST_F(RealWindow, CurtainCoversTheScreenAndStaysOverTheFrameUntilClosed)
+{
+    QWidget frame;
+    frame.setStyleSheet("background: white");
+    frame.setGeometry(60, 50, 400, 300);
+    XCCurtain curtain(&frame);
+    curtain.Create();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(curtain.geometry(), screen);
+    // The frame comes up, goes to the top and is activated while the intro runs.
+    frame.show();
+    frame.raise();
+    frame.activateWindow();
+    const QImage covered = Screen("curtain-up.png");
+    EXPECT_EQ(covered.size(), screen.size());
+    EXPECT_TRUE(AllBlack(covered, covered.rect()));
+    curtain.close();
+    const QImage uncovered = Screen("curtain-closed.png");
+    EXPECT_EQ(uncovered.pixel(260, 200) & 0xFFFFFF, 0xFFFFFFu); // the frame shows
+    EXPECT_EQ(uncovered.pixel(700, 600) & 0xFFFFFF, 0u);       // the bare screen
 }
 
 } // namespace
