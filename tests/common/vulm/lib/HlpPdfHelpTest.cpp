@@ -5,6 +5,7 @@
 #include "tests/common/platform/QtTestApp.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 
@@ -180,6 +181,48 @@ TEST_F(DesktopOpener, HelpHandsTheFoundDocumentToTheOpener)
     while (Asked().empty() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(fs::path(Asked()), fs::canonical(_home / "Manuals" / "zrk.pdf"));
+}
+
+// On a real X server (see RealWindows.sh): the shipped manual opens in the viewer that setup
+// installs, through the desktop's opener. Skipped elsewhere.
+TEST(RealWindowHelp, ShippedManualOpensInAViewerWindow)
+{
+    EnsureQtApp();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    const fs::path home = fs::path(XC_TEST_BINARY_DIR) / "home";
+    ASSERT_TRUE(fs::exists(home / "Manuals" / "zrk.pdf"));
+    const fs::path saved = fs::current_path();
+    fs::current_path(home);
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        boxes.emplace_back(text);
+        return 1;
+    });
+    PdfHelp("zrk.pdf");
+    // The viewer's window, by the document's name in its title.
+    const auto viewer_window = [] {
+        QProcess windows;
+        windows.start("xwininfo", {"-root", "-tree"});
+        windows.waitForFinished(5000);
+        for (const QString &line : QString::fromLocal8Bit(windows.readAll()).split('\n')) {
+            if (line.contains("zrk.pdf")) return line.trimmed().section(' ', 0, 0);
+        }
+        return QString();
+    };
+    QString shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown.isEmpty() && boxes.empty() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        shown = viewer_window();
+    }
+    SetMessageBoxHook(nullptr);
+    fs::current_path(saved);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_FALSE(shown.isEmpty());
+    // The viewer goes away again, leaving the screen to the other tests.
+    QProcess::execute("xkill", {"-id", shown});
+    while (!viewer_window().isEmpty() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 }
 
 } // namespace

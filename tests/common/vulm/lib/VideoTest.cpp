@@ -183,7 +183,7 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
 
 namespace {
 
-// On a real X server without a window manager (see CurtainOnScreen.sh): skipped elsewhere.
+// On a real X server without a window manager (see RealWindows.sh): skipped elsewhere.
 class RealWindow : public ::testing::Test
 {
 protected:
