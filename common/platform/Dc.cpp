@@ -48,30 +48,31 @@ QPainter::CompositionMode CopyMode(std::uint32_t rop)
     }
 }
 
-// Monochrome to colour: white takes the background colour, black the text colour.
-QImage MonochromeToColour(const QImage &from, const QRect &part, QRgb text, QRgb bk)
+// The part of a picture with every pixel converted, row by row.
+template <typename Convert>
+QImage Converted(const QImage &from, const QRect &part, Convert convert)
 {
     QImage converted(part.size(), QImage::Format_RGB32);
     for (int y = 0; y < part.height(); ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(from.constScanLine(part.top() + y));
         auto *out = reinterpret_cast<QRgb *>(converted.scanLine(y));
-        std::transform(in + part.left(), in + part.left() + part.width(), out,
-                       [=](QRgb s) { return (s & ColourMask) == ColourMask ? bk : text; });
+        std::transform(in + part.left(), in + part.left() + part.width(), out, convert);
     }
     return converted;
+}
+
+// Monochrome to colour: white takes the background colour, black the text colour.
+QImage MonochromeToColour(const QImage &from, const QRect &part, QRgb text, QRgb bk)
+{
+    return Converted(from, part,
+                     [=](QRgb s) { return (s & ColourMask) == ColourMask ? bk : text; });
 }
 
 // Colour to monochrome: the source's background colour becomes white, every other colour black.
 QImage ColourToMonochrome(const QImage &from, const QRect &part, QRgb key)
 {
-    QImage converted(part.size(), QImage::Format_RGB32);
-    for (int y = 0; y < part.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(from.constScanLine(part.top() + y));
-        auto *out = reinterpret_cast<QRgb *>(converted.scanLine(y));
-        std::transform(in + part.left(), in + part.left() + part.width(), out,
-                       [=](QRgb s) { return (s & ColourMask) == key ? WhitePixel : BlackPixel; });
-    }
-    return converted;
+    return Converted(from, part,
+                     [=](QRgb s) { return (s & ColourMask) == key ? WhitePixel : BlackPixel; });
 }
 
 // One axis of a stretch: for each destination pixel the run of source pixels it stands for.

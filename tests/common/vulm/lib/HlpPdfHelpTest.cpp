@@ -121,6 +121,16 @@ protected:
                               << exit_code << "\n";
         fs::permissions(script, fs::perms::owner_all);
     }
+    // Hands the manual to the desktop's opener and waits until the opener is done.
+    std::string OpenManual()
+    {
+        const std::string pdf = (_home / "Manuals" / "zrk.pdf").string();
+        QPointer<QProcess> opener = OpenWithDesktop(pdf);
+        EXPECT_NE(opener, nullptr);
+        if (opener != nullptr) EXPECT_TRUE(opener->waitForFinished(10000));
+        QCoreApplication::processEvents();
+        return pdf;
+    }
     std::string Asked() const
     {
         std::ifstream in(_home / "asked");
@@ -136,11 +146,7 @@ protected:
 TEST_F(DesktopOpener, ShownDocumentSaysNothing)
 {
     StandIn(0);
-    const std::string pdf = (_home / "Manuals" / "zrk.pdf").string();
-    QPointer<QProcess> opener = OpenWithDesktop(pdf);
-    ASSERT_NE(opener, nullptr);
-    ASSERT_TRUE(opener->waitForFinished(10000));
-    QCoreApplication::processEvents();
+    const std::string pdf = OpenManual();
     EXPECT_EQ(Asked(), pdf);
     EXPECT_TRUE(_boxes.empty());
 }
@@ -148,11 +154,7 @@ TEST_F(DesktopOpener, ShownDocumentSaysNothing)
 TEST_F(DesktopOpener, NothingToShowTheDocumentIsToldInABox)
 {
     StandIn(3);
-    const std::string pdf = (_home / "Manuals" / "zrk.pdf").string();
-    QPointer<QProcess> opener = OpenWithDesktop(pdf);
-    ASSERT_NE(opener, nullptr);
-    ASSERT_TRUE(opener->waitForFinished(10000));
-    QCoreApplication::processEvents();
+    const std::string pdf = OpenManual();
     ASSERT_EQ(_boxes.size(), 1u);
     EXPECT_NE(_boxes[0].find("Cannot show " + pdf), std::string::npos);
     EXPECT_NE(_boxes[0].find("no program to view PDF documents"), std::string::npos);
