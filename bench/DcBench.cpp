@@ -18,8 +18,7 @@
 #include <random>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
@@ -213,8 +212,11 @@ void BenchMaskedDrawOnWindow(benchmark::State &state)
         });
 }
 
-BENCHMARK(BenchMaskedDrawOnWindow)->ArgName("size")->Arg(64)->Arg(32)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BenchMaskedDrawOnWindow)
+    ->ArgName("size")
+    ->Arg(64)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond);
 
 // The whole back buffer copied (SRCCOPY) to another memory surface, or to a window's painter.
 void BenchScreenCopy(benchmark::State &state)

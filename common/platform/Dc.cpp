@@ -580,7 +580,7 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
     if (surface == nullptr) return false;
 
     if (!with_source) {
-        const QRgb fill = rop == PATCOPY    ? ToPixel(Drawable(now._brush._colour))
+        const QRgb fill = rop == PATCOPY     ? ToPixel(Drawable(now._brush._colour))
                           : rop == BLACKNESS ? BlackPixel
                                              : WhitePixel;
         surface->Use(now._clip, QPoint(), QPainter::CompositionMode_Source).fillRect(area, fill);
@@ -592,8 +592,8 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
     QImage converted;
     const bool to_monochrome = TargetIsMonochrome();
     if (from_monochrome && !to_monochrome) {
-        converted = MonochromeToColour(from, part, ToPixel(now._text_colour),
-                                       ToPixel(now._bk_colour));
+        converted =
+            MonochromeToColour(from, part, ToPixel(now._text_colour), ToPixel(now._bk_colour));
     } else if (!from_monochrome && to_monochrome) {
         converted = ColourToMonochrome(from, part, ToPixel(from_bk) & ColourMask);
     } else if (target != nullptr && from.constBits() == target->constBits()) {
@@ -826,10 +826,9 @@ void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
         // A window: the end pixel's column (or row) is clipped away; the line has one pixel in it.
         const QRect box(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
                         QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
-        const QRect kept = along_x ? box.adjusted(to.x() < from.x() ? 1 : 0, 0,
-                                                  to.x() > from.x() ? -1 : 0, 0)
-                                   : box.adjusted(0, to.y() < from.y() ? 1 : 0, 0,
-                                                  to.y() > from.y() ? -1 : 0);
+        const QRect kept =
+            along_x ? box.adjusted(to.x() < from.x() ? 1 : 0, 0, to.x() > from.x() ? -1 : 0, 0)
+                    : box.adjusted(0, to.y() < from.y() ? 1 : 0, 0, to.y() > from.y() ? -1 : 0);
         p.setClipRect(kept, Qt::IntersectClip);
         p.drawLine(line);
         p.drawPoint(from);

@@ -215,7 +215,7 @@ private:
     bool _underline = false;
     bool _strike_out = false;
     int _quality = 0;
-    mutable std::optional<QFont> _resolved; // cache: finding the em size measures the face
+    mutable std::optional<QFont> _resolved;       // cache: finding the em size measures the face
     mutable std::optional<QFontMetrics> _metrics; // cache: looked up on every text drawn
 };
 

@@ -36,7 +36,7 @@ struct SoundPlayerSetup
 {
     std::function<std::unique_ptr<SoundDevice>()> _open_device;
     bool _refill_thread = true;
-    std::function<std::unique_ptr<RiffFile>(const char *file)> _open_file;
+    std::function<std::unique_ptr<RiffFile>(const char *file)> _open_file{};
 };
 
 class XCSoundDS : public QWidget

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -609,10 +609,10 @@ TEST(Dc, CopiesMatchTheRuleOfTheirOperationOnEverySurface)
                     for (int y = 0; y < TargetHeight; ++y) {
                         for (int x = 0; x < TargetWidth; ++x) {
                             const QPoint from = QPoint(x, y) - to.topLeft() + QPoint(3, -1);
-                            const bool drawn = to.contains(x, y) &&
-                                               (setup._clip == nullptr ||
-                                                setup._clip->Contains(x, y)) &&
-                                               QRect(0, 0, 12, 9).contains(from);
+                            const bool drawn =
+                                to.contains(x, y) &&
+                                (setup._clip == nullptr || setup._clip->Contains(x, y)) &&
+                                QRect(0, 0, 12, 9).contains(from);
                             const Colour old = before[static_cast<size_t>(y * TargetWidth + x)];
                             const Colour expected =
                                 drawn ? ByTheRule(rop, source.At(from.x(), from.y()), source_mono,
@@ -693,8 +693,8 @@ TEST(Dc, ThinLinesDrawTheirStartAndLeaveTheirEndInEveryDirection)
     EnsureQtApp();
     std::vector<std::pair<QPoint, QPoint>> lines = {
         {{20, 20}, {30, 23}}, {{30, 23}, {20, 20}}, {{20, 20}, {20, 31}}, {{20, 31}, {20, 20}},
-        {{10, 30}, {15, 25}}, {{15, 25}, {10, 30}}, {{5, 5}, {34, 6}},   {{34, 6}, {5, 5}},
-        {{20, 20}, {21, 21}}, {{21, 21}, {20, 20}}, {{3, 36}, {36, 3}},  {{36, 3}, {3, 36}},
+        {{10, 30}, {15, 25}}, {{15, 25}, {10, 30}}, {{5, 5}, {34, 6}},    {{34, 6}, {5, 5}},
+        {{20, 20}, {21, 21}}, {{21, 21}, {20, 20}}, {{3, 36}, {36, 3}},   {{36, 3}, {3, 36}},
     };
     std::mt19937 random(25);
     std::uniform_int_distribution<int> coordinate(2, 37);
@@ -704,8 +704,8 @@ TEST(Dc, ThinLinesDrawTheirStartAndLeaveTheirEndInEveryDirection)
     }
     for (const auto &[from, to] : lines) {
         if (from == to) continue;
-        SCOPED_TRACE(testing::Message() << from.x() << "," << from.y() << " to " << to.x() << ","
-                                        << to.y());
+        SCOPED_TRACE(testing::Message()
+                     << from.x() << "," << from.y() << " to " << to.x() << "," << to.y());
         constexpr Colour Marked = Rgb(250, 0, 0);
         Surface memory(40, 40);
         memory._dc.SetPixel(to.x(), to.y(), Marked);

@@ -311,8 +311,8 @@ public:
     std::FILE *Open()
     {
         _at = 0;
-        std::FILE *file = ::fopencookie(this, "rb", {&SlowFile::Read, nullptr, &SlowFile::Seek,
-                                                     nullptr});
+        std::FILE *file =
+            ::fopencookie(this, "rb", {&SlowFile::Read, nullptr, &SlowFile::Seek, nullptr});
         // Unbuffered, so that every read of the player reaches this file.
         if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
         return file;
@@ -386,10 +386,12 @@ std::vector<char> FileBytes(const std::string &path)
 TEST_F(SoundPlayer, ASlowReadHoldsUpNoSound)
 {
     SlowFile slow(FileBytes(Stereo("slow.wav", 6)));
-    _player = std::make_unique<XCSoundDS>(
-        4, 1, nullptr,
-        XCSoundDS::Setup{[] { return SoundDevice::OpenNull(); }, false,
-                         [&slow](const char *) { return RiffFile::OpenStream(slow.Open()); }});
+    _player =
+        std::make_unique<XCSoundDS>(4, 1, nullptr,
+                                    XCSoundDS::Setup{[] { return SoundDevice::OpenNull(); }, false,
+                                                     [&slow](const char *) {
+                                                         return RiffFile::OpenStream(slow.Open());
+                                                     }});
     ASSERT_EQ(_player->OnCreate(), 0);
     const int id = _player->Play("slow.wav", nullptr, false);
     ASSERT_NE(id, 0);
@@ -402,8 +404,8 @@ TEST_F(SoundPlayer, ASlowReadHoldsUpNoSound)
     std::thread refill([this] { _player->RefillAll(); });
     ASSERT_TRUE(slow.WaitUntilHeld());
     constexpr int Mixed = 1000;
-    auto mixing = std::async(std::launch::async,
-                             [this] { return _player->Device()->Render(Mixed); });
+    auto mixing =
+        std::async(std::launch::async, [this] { return _player->Device()->Render(Mixed); });
     const bool mixed_meanwhile =
         mixing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     slow.Release();
@@ -415,7 +417,8 @@ TEST_F(SoundPlayer, ASlowReadHoldsUpNoSound)
     // What the stalled read brought is played in its turn: the buffer's first second again,
     // now holding the sound's fifth second.
     ASSERT_TRUE(_player->IsPlaying(id));
-    const std::vector<std::int16_t> rest = _player->Device()->Render(4 * Rate - Played - Mixed + 10);
+    const std::vector<std::int16_t> rest =
+        _player->Device()->Render(4 * Rate - Played - Mixed + 10);
     const size_t wrapped = static_cast<size_t>(4 * Rate - Played - Mixed);
     EXPECT_EQ(rest[2 * wrapped], Sample(4 * Rate, 0));
     EXPECT_EQ(rest[2 * wrapped + 2 * 9 + 1], Sample(4 * Rate + 9, 1));

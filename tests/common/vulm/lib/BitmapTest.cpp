@@ -290,7 +290,7 @@ std::vector<std::vector<Colour>> SheetRows(int width, int height)
         for (int x = 0; x < width; ++x)
             rows[static_cast<size_t>(y)].push_back((x * 3 + y * 5) % 4 == 0 ? Key
                                                    : (x + y) % 3 == 0       ? BlackColour
-                                                                            : Rgb(x * 20, y * 30, 99));
+                                                                      : Rgb(x * 20, y * 30, 99));
     return rows;
 }
 
@@ -307,8 +307,10 @@ void DrawBothWays(const XCBitmap &bitmap, XCDC &one_pass, XCDC &two_passes, cons
     XcBitBlt(&two_passes, at._rect, &bitmap.ColorDc(), at._source, SRCPAINT);
 }
 
-const DrawPlace Places[] = {{{1, 1, 7, 5}, {0, 0}},     {{-2, 3, 4, 8}, {3, 1}},
-                            {{5, -1, 9, 4}, {4, 2}},    {{2, 2, 12, 12}, {5, 0}},
+const DrawPlace Places[] = {{{1, 1, 7, 5}, {0, 0}},
+                            {{-2, 3, 4, 8}, {3, 1}},
+                            {{5, -1, 9, 4}, {4, 2}},
+                            {{2, 2, 12, 12}, {5, 0}},
                             {{0, 0, 3, 3}, {-1, -1}}};
 
 TEST(XCBitmap, OnePassDrawsWhatTheTwoPassesDraw)

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,7 +126,9 @@ protected:
         const std::string pdf = (_home / "Manuals" / "zrk.pdf").string();
         QPointer<QProcess> opener = OpenWithDesktop(pdf);
         EXPECT_NE(opener, nullptr);
-        if (opener != nullptr) EXPECT_TRUE(opener->waitForFinished(10000));
+        if (opener != nullptr) {
+            EXPECT_TRUE(opener->waitForFinished(10000));
+        }
         QCoreApplication::processEvents();
         return pdf;
     }

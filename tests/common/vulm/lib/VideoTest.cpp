@@ -3,11 +3,11 @@
 #include "common/vulm/lib/Curtain.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -171,7 +171,9 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
     EXPECT_TRUE(track_seen);
     const bool device = !QMediaDevices::defaultAudioOutput().isNull();
     // The run with a sound server laid on for it must see its device.
-    if (qEnvironmentVariableIsSet("XC_EXPECT_AUDIO_DEVICE")) EXPECT_TRUE(device);
+    if (qEnvironmentVariableIsSet("XC_EXPECT_AUDIO_DEVICE")) {
+        EXPECT_TRUE(device);
+    }
     EXPECT_EQ(audio_output_set, device);
     EXPECT_EQ(playing_sound, device);
     EXPECT_EQ(video.geometry(), QRect(80, 60, 640, 480));
@@ -234,7 +236,7 @@ TEST_F(RealWindow, CurtainCoversTheScreenAndStaysOverTheFrameUntilClosed)
     curtain.close();
     const QImage uncovered = Screen("curtain-closed.png");
     EXPECT_EQ(uncovered.pixel(260, 200) & 0xFFFFFF, 0xFFFFFFu); // the frame shows
-    EXPECT_EQ(uncovered.pixel(700, 600) & 0xFFFFFF, 0u);       // the bare screen
+    EXPECT_EQ(uncovered.pixel(700, 600) & 0xFFFFFF, 0u);        // the bare screen
 }
 
 } // namespace
