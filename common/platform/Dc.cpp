@@ -619,7 +619,7 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
     const QRect to(QPoint(x, y) + now._origin, QSize(width, height));
     const QPoint from_at(source_x, source_y);
     const QRect area = Visible(to, from_at, picture.size());
-    if (area.isEmpty()) return Surface() != nullptr;
+    if (area.isEmpty()) return _window != nullptr || TargetImage() != nullptr;
     XCSurfacePainter *surface = Surface();
     if (surface == nullptr) return false;
     const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
