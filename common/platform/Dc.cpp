@@ -22,6 +22,8 @@ constexpr int DashOn = 18;
 constexpr int DashOff = 6;
 constexpr int DotOn = 3;
 constexpr int DotOff = 3;
+// Qt's pixel (x, y) is the square from (x, y) to (x + 1, y + 1).
+const QPointF PixelCentre(0.5, 0.5);
 
 bool NeedsSource(std::uint32_t rop)
 {
@@ -33,22 +35,44 @@ bool IsKnownRop(std::uint32_t rop)
     return NeedsSource(rop) || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
 }
 
-QRgb Combine(std::uint32_t rop, QRgb source, QRgb destination, QRgb pattern)
+// The composition that does a raster operation; the operations without a source are fills.
+QPainter::CompositionMode CopyMode(std::uint32_t rop)
 {
     switch (rop) {
-    case SRCCOPY:
-        return source;
     case SRCAND:
-        return (source & destination) | BlackPixel;
+        return QPainter::RasterOp_SourceAndDestination;
     case SRCPAINT:
-        return source | destination;
-    case PATCOPY:
-        return pattern;
-    case BLACKNESS:
-        return BlackPixel;
+        return QPainter::RasterOp_SourceOrDestination;
     default:
-        return WhitePixel;
+        return QPainter::CompositionMode_Source;
     }
+}
+
+// The part of a picture with every pixel converted, row by row.
+template <typename Convert>
+QImage Converted(const QImage &from, const QRect &part, Convert convert)
+{
+    QImage converted(part.size(), QImage::Format_RGB32);
+    for (int y = 0; y < part.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(from.constScanLine(part.top() + y));
+        auto *out = reinterpret_cast<QRgb *>(converted.scanLine(y));
+        std::transform(in + part.left(), in + part.left() + part.width(), out, convert);
+    }
+    return converted;
+}
+
+// Monochrome to colour: white takes the background colour, black the text colour.
+QImage MonochromeToColour(const QImage &from, const QRect &part, QRgb text, QRgb bk)
+{
+    return Converted(from, part,
+                     [=](QRgb s) { return (s & ColourMask) == ColourMask ? bk : text; });
+}
+
+// Colour to monochrome: the source's background colour becomes white, every other colour black.
+QImage ColourToMonochrome(const QImage &from, const QRect &part, QRgb key)
+{
+    return Converted(from, part,
+                     [=](QRgb s) { return (s & ColourMask) == key ? WhitePixel : BlackPixel; });
 }
 
 // One axis of a stretch: for each destination pixel the run of source pixels it stands for.
@@ -75,6 +99,28 @@ std::vector<Span> Spans(int source, int destination, bool merge)
     return spans;
 }
 
+// The nearest source pixel of each destination pixel, by the centre of the destination pixel;
+// a row that repeats the one above is copied whole.
+QImage ScaleNearest(const QImage &source, QSize size)
+{
+    const std::vector<Span> columns = Spans(source.width(), size.width(), false);
+    const std::vector<Span> rows = Spans(source.height(), size.height(), false);
+    QImage scaled(size, QImage::Format_RGB32);
+    const size_t row_bytes = static_cast<size_t>(size.width()) * sizeof(QRgb);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(scaled.scanLine(y));
+        const int from_row = rows[static_cast<size_t>(y)]._from;
+        if (y > 0 && rows[static_cast<size_t>(y - 1)]._from == from_row) {
+            std::memcpy(out, scaled.constScanLine(y - 1), row_bytes);
+            continue;
+        }
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(from_row));
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = in[columns[static_cast<size_t>(x)]._from] | BlackPixel;
+    }
+    return scaled;
+}
+
 QImage Scale(const QImage &source, QSize size, int mode, bool monochrome)
 {
     if (size == source.size()) return source;
@@ -83,6 +129,9 @@ QImage Scale(const QImage &source, QSize size, int mode, bool monochrome)
             .convertToFormat(QImage::Format_RGB32);
     }
     const bool merge = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    if (!merge || (size.width() >= source.width() && size.height() >= source.height()))
+        return ScaleNearest(source, size);
+    // Shrinking by merging: AND keeps black, OR keeps white; nothing in Qt merges this way.
     const bool keep_black = mode == BLACKONWHITE;
     const std::vector<Span> columns = Spans(source.width(), size.width(), merge);
     const std::vector<Span> rows = Spans(source.height(), size.height(), merge);
@@ -236,11 +285,61 @@ void XCDCState::Reset()
     _saved.clear();
 }
 
+XCSurfacePainter::XCSurfacePainter(QImage &image)
+    : _own(std::make_unique<QPainter>(&image))
+    , _painter(_own.get())
+{}
+
+XCSurfacePainter::XCSurfacePainter(QPainter &window)
+    : _painter(&window)
+{
+    // The window's painter comes back to its owner as it was given.
+    _painter->save();
+    _painter->resetTransform();
+    _painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+XCSurfacePainter::~XCSurfacePainter()
+{
+    if (_own == nullptr) _painter->restore();
+}
+
+QPainter &XCSurfacePainter::Use(const std::optional<QRegion> &clip, QPoint origin,
+                                QPainter::CompositionMode mode)
+{
+    if (!_clip_known || _clip != clip) {
+        // A clip is given in the painter's logical pixels: set it with no origin in effect.
+        _painter->resetTransform();
+        _origin = QPoint();
+        if (clip)
+            _painter->setClipRegion(*clip);
+        else
+            _painter->setClipping(false);
+        _clip = clip;
+        _clip_known = true;
+    }
+    if (origin != _origin) {
+        _painter->setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
+        _origin = origin;
+    }
+    _painter->setCompositionMode(mode);
+    return *_painter;
+}
+
+void XCSurfacePainter::UseFont(const QFont &font)
+{
+    // Setting a font resolves it again each time, which costs as much as drawing a short text.
+    if (_font && *_font == font) return;
+    _painter->setFont(font);
+    _font = font;
+}
+
 XCDC::XCDC() = default;
 
 XCDC::XCDC(QPainter *painter, QSize size)
     : _state(std::make_unique<XCDCState>())
     , _painter(painter)
+    , _window(painter == nullptr ? nullptr : std::make_unique<XCSurfacePainter>(*painter))
     , _window_size(size)
 {
     _state->_now._bitmap = nullptr;
@@ -422,7 +521,8 @@ bool XCDC::RestoreDC(int saved)
 QImage *XCDC::TargetImage() const
 {
     if (!_state || _painter != nullptr || _state->_now._bitmap == nullptr) return nullptr;
-    return &_state->_now._bitmap->Image();
+    // Not Image(): that would close the painter this context keeps open on the pixels.
+    return &_state->_now._bitmap->_image;
 }
 
 bool XCDC::TargetIsMonochrome() const
@@ -436,32 +536,35 @@ Colour XCDC::Drawable(Colour colour) const
     return FromPixel(MonochromePixel(ToPixel(colour)));
 }
 
-// Runs a drawing step on a painter set up with the clip (device pixels) and then the origin.
+XCSurfacePainter *XCDC::Surface()
+{
+    if (!_state) return nullptr;
+    if (_window != nullptr) return _window.get();
+    XCDeviceBitmap *bitmap = _state->_now._bitmap;
+    if (bitmap == nullptr || bitmap->IsNull()) return nullptr;
+    return &bitmap->Surface();
+}
+
+// Runs a drawing step on the surface's painter set up with the clip (device pixels) and the
+// origin.
 template <typename Draw>
 bool XCDC::Paint(Draw draw)
 {
-    if (!_state) return false;
-    const XCDCState::Saved &now = _state->_now;
-    if (_painter != nullptr) {
-        _painter->save();
-        _painter->resetTransform();
-        if (now._clip)
-            _painter->setClipRegion(*now._clip);
-        else
-            _painter->setClipping(false);
-        _painter->translate(now._origin);
-        _painter->setRenderHint(QPainter::Antialiasing, false);
-        draw(*_painter);
-        _painter->restore();
-        return true;
-    }
-    QImage *image = TargetImage();
-    if (image == nullptr || image->isNull()) return false;
-    QPainter painter(image);
-    if (now._clip) painter.setClipRegion(*now._clip);
-    painter.translate(now._origin);
-    draw(painter);
+    XCSurfacePainter *surface = Surface();
+    if (surface == nullptr) return false;
+    draw(surface->Use(_state->_now._clip, _state->_now._origin), *surface);
     return true;
+}
+
+QRect XCDC::Visible(const QRect &to, QPoint from_at, QSize source_size) const
+{
+    const QImage *target = TargetImage();
+    const QSize target_size = _painter != nullptr ? _window_size
+                              : target != nullptr ? target->size()
+                                                  : QSize();
+    const QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
+    if (!source_size.isValid()) return area;
+    return area.intersected(QRect(to.topLeft() - from_at, source_size));
 }
 
 bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
@@ -469,77 +572,63 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
 {
     if (!_state || !IsKnownRop(rop)) return false;
     const XCDCState::Saved &now = _state->_now;
-    QImage *target = TargetImage();
-    const QSize target_size = _painter != nullptr ? _window_size
-                              : target != nullptr ? target->size()
-                                                  : QSize();
-    QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
-    if (NeedsSource(rop)) area = area.intersected(QRect(to.topLeft() - from_at, from.size()));
+    const bool with_source = NeedsSource(rop);
+    const QRect area = Visible(to, from_at, with_source ? from.size() : QSize());
     if (area.isEmpty() || (rop == PATCOPY && now._brush._hollow)) return true;
-    QRegion region(area);
-    if (now._clip) region = region.intersected(*now._clip);
+    const QImage *target = TargetImage();
+    XCSurfacePainter *surface = Surface();
+    if (surface == nullptr) return false;
 
-    // A copy within one bitmap reads from a copy of its source part, so it behaves as a move.
-    QImage moved;
-    const QImage *source = &from;
-    QPoint source_origin = area.topLeft() - to.topLeft() + from_at;
-    if (NeedsSource(rop) && target != nullptr && from.constBits() == target->constBits()) {
-        moved = from.copy(QRect(source_origin, area.size()));
-        source = &moved;
-        source_origin = QPoint(0, 0);
-    }
-
-    const bool to_monochrome = TargetIsMonochrome();
-    const QRgb bk = ToPixel(now._bk_colour);
-    const QRgb text = ToPixel(now._text_colour);
-    const QRgb key = ToPixel(from_bk) & ColourMask;
-    const QRgb pattern = ToPixel(Drawable(now._brush._colour));
-    // Monochrome to colour: white takes the background colour, black the text colour. Colour to
-    // monochrome: the source's background colour becomes white, every other colour black.
-    auto convert = [&](QRgb s) {
-        if (from_monochrome && !to_monochrome) return (s & ColourMask) == ColourMask ? bk : text;
-        if (!from_monochrome && to_monochrome)
-            return (s & ColourMask) == key ? WhitePixel : BlackPixel;
-        return s | BlackPixel;
-    };
-    // Source pixel of destination (x, y): row source_row(y), column x + shift.
-    const int shift = source_origin.x() - area.left();
-    auto source_row = [&](int y) -> const QRgb * {
-        if (!NeedsSource(rop)) return nullptr;
-        return reinterpret_cast<const QRgb *>(
-            source->constScanLine(source_origin.y() + y - area.top()));
-    };
-
-    if (_painter != nullptr) {
-        if (rop == SRCAND || rop == SRCPAINT) return false;
-        QImage piece(area.size(), QImage::Format_RGB32);
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            auto *out = reinterpret_cast<QRgb *>(piece.scanLine(y - area.top()));
-            const QRgb *in = source_row(y);
-            for (int x = area.left(); x <= area.right(); ++x)
-                out[x - area.left()] = Combine(rop, in ? convert(in[x + shift]) : 0, 0, pattern);
-        }
-        _painter->save();
-        _painter->resetTransform();
-        _painter->setClipRegion(region);
-        _painter->drawImage(area.topLeft(), piece);
-        _painter->restore();
+    if (!with_source) {
+        const QRgb fill = rop == PATCOPY     ? ToPixel(Drawable(now._brush._colour))
+                          : rop == BLACKNESS ? BlackPixel
+                                             : WhitePixel;
+        surface->Use(now._clip, QPoint(), QPainter::CompositionMode_Source).fillRect(area, fill);
         return true;
     }
 
-    for (const QRect &r : region) {
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto *out = reinterpret_cast<QRgb *>(target->scanLine(y));
-            const QRgb *in = source_row(y);
-            if (rop == SRCCOPY && from_monochrome == to_monochrome) {
-                std::memmove(out + r.left(), in + r.left() + shift,
-                             static_cast<size_t>(r.width()) * sizeof(QRgb));
-                continue;
-            }
-            for (int x = r.left(); x <= r.right(); ++x)
-                out[x] = Combine(rop, in ? convert(in[x + shift]) : 0, out[x], pattern);
-        }
+    QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
+    const QImage *source = &from;
+    QImage converted;
+    const bool to_monochrome = TargetIsMonochrome();
+    if (from_monochrome && !to_monochrome) {
+        converted =
+            MonochromeToColour(from, part, ToPixel(now._text_colour), ToPixel(now._bk_colour));
+    } else if (!from_monochrome && to_monochrome) {
+        converted = ColourToMonochrome(from, part, ToPixel(from_bk) & ColourMask);
+    } else if (target != nullptr && from.constBits() == target->constBits()) {
+        // A copy within one bitmap reads from a copy of its source part, so it behaves as a move.
+        converted = from.copy(part);
     }
+    if (!converted.isNull()) {
+        source = &converted;
+        part.moveTopLeft(QPoint(0, 0));
+    }
+    surface->Use(now._clip, QPoint(), CopyMode(rop)).drawImage(area.topLeft(), *source, part);
+    return true;
+}
+
+bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture, int source_x,
+                      int source_y)
+{
+    if (!_state || width <= 0 || height <= 0 || picture.isNull()) return false;
+    const XCDCState::Saved &now = _state->_now;
+    if (TargetIsMonochrome() || ToPixel(now._text_colour) != BlackPixel ||
+        ToPixel(now._bk_colour) != WhitePixel)
+        return false;
+    const QRect to(QPoint(x, y) + now._origin, QSize(width, height));
+    const QPoint from_at(source_x, source_y);
+    const QRect area = Visible(to, from_at, picture.size());
+    if (area.isEmpty()) return _window != nullptr || TargetImage() != nullptr;
+    XCSurfacePainter *surface = Surface();
+    if (surface == nullptr) return false;
+    const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
+    QPainter &p = surface->Use(now._clip, QPoint());
+    // The whole picture takes Qt's shortest way.
+    if (part == picture.rect())
+        p.drawImage(area.topLeft(), picture);
+    else
+        p.drawImage(area.topLeft(), picture, part);
     return true;
 }
 
@@ -686,13 +775,70 @@ void XCDC::LineFrom(QPoint from, QPoint to)
     if (pen.IsNull()) return;
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
     if (pen._width > 1) {
-        Paint([&](QPainter &p) {
+        Paint([&](QPainter &p, XCSurfacePainter &) {
             p.setPen(QPen(colour, pen._width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawLine(from, to);
         });
         return;
     }
-    // Thin lines step pixel by pixel and stop short of their end, as callers join them.
+    if (pen._style == PS_DASH || pen._style == PS_DOT) {
+        PatternLine(from, to, pen, colour);
+        return;
+    }
+    ThinLine(from, to, colour);
+}
+
+// Thin lines start on their first pixel and stop short of their end, as callers join them, and
+// take the pixel nearest the true line in every step. Qt steps along the longer axis from the
+// lower end and takes the pixel under the line where a step's half-way point is when the line
+// climbs in the other axis, where the step starts when it does not; shifted by half a pixel to
+// match, its line is nearest-pixel, and leaves out its lower end when climbing, its upper end
+// otherwise. When that end is the line's start, the start is added and the end kept out.
+void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
+{
+    if (from == to) return;
+    const QPoint step = to - from;
+    const bool along_x = std::abs(step.x()) >= std::abs(step.y());
+    const int major = along_x ? step.x() : step.y();
+    const int minor = along_x ? step.y() : step.x();
+    // Seen from the lower end along the longer axis.
+    const bool climbing = (major > 0) == (minor > 0) && minor != 0;
+    const bool start_left_out = climbing == (major > 0);
+    const QPointF shift = climbing ? PixelCentre : along_x ? QPointF(0, 0.5) : QPointF(0.5, 0);
+    const QLineF line(QPointF(from) + shift, QPointF(to) + shift);
+    Paint([&](QPainter &p, XCSurfacePainter &surface) {
+        p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
+        if (!start_left_out) {
+            p.drawLine(line);
+            return;
+        }
+        const QPoint device_end = to + _state->_now._origin;
+        QImage *image = TargetImage();
+        if (image != nullptr) {
+            // A memory surface: the end pixel is put back as it was.
+            const bool inside = image->rect().contains(device_end);
+            const QRgb kept = inside ? image->pixel(device_end) : 0;
+            p.drawLine(line);
+            p.drawPoint(from);
+            if (inside) image->setPixel(device_end, kept);
+            return;
+        }
+        // A window: the end pixel's column (or row) is clipped away; the line has one pixel in it.
+        const QRect box(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                        QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
+        const QRect kept =
+            along_x ? box.adjusted(to.x() < from.x() ? 1 : 0, 0, to.x() > from.x() ? -1 : 0, 0)
+                    : box.adjusted(0, to.y() < from.y() ? 1 : 0, 0, to.y() > from.y() ? -1 : 0);
+        p.setClipRect(kept, Qt::IntersectClip);
+        p.drawLine(line);
+        p.drawPoint(from);
+        surface.ForgetClip();
+    });
+}
+
+// Dashed and dotted thin pens step pixel by pixel, the pattern counted from the line's start.
+void XCDC::PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour)
+{
     QPolygon dots;
     int x = from.x();
     int y = from.y();
@@ -702,9 +848,8 @@ void XCDC::LineFrom(QPoint from, QPoint to)
     const int sy = y < to.y() ? 1 : -1;
     int error = dx + dy;
     for (int step = 0; x != to.x() || y != to.y(); ++step) {
-        const bool on = pen._style == PS_DASH  ? step % (DashOn + DashOff) < DashOn
-                        : pen._style == PS_DOT ? step % (DotOn + DotOff) < DotOn
-                                               : true;
+        const bool on = pen._style == PS_DASH ? step % (DashOn + DashOff) < DashOn
+                                              : step % (DotOn + DotOff) < DotOn;
         if (on) dots << QPoint(x, y);
         const int twice = 2 * error;
         if (twice >= dy) {
@@ -716,7 +861,7 @@ void XCDC::LineFrom(QPoint from, QPoint to)
             y += sy;
         }
     }
-    Paint([&](QPainter &p) {
+    Paint([&](QPainter &p, XCSurfacePainter &) {
         p.setPen(QPen(colour, 1));
         p.drawPoints(dots);
     });
@@ -763,7 +908,7 @@ bool XCDC::Polygon(const QPoint *points, int count)
         polygon[i] = points[i];
     const XCDCState::Saved &now = _state->_now;
     const Qt::FillRule rule = now._fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-    return Paint([&](QPainter &p) {
+    return Paint([&](QPainter &p, XCSurfacePainter &) {
         SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
         p.drawPolygon(polygon, rule);
     });
@@ -773,7 +918,7 @@ bool XCDC::Rectangle(int left, int top, int right, int bottom)
 {
     if (!_state || right <= left || bottom <= top) return false;
     const XCDCState::Saved &now = _state->_now;
-    return Paint([&](QPainter &p) {
+    return Paint([&](QPainter &p, XCSurfacePainter &) {
         SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
         p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
     });
@@ -783,7 +928,7 @@ bool XCDC::Ellipse(int left, int top, int right, int bottom)
 {
     if (!_state || right <= left || bottom <= top) return false;
     const XCDCState::Saved &now = _state->_now;
-    return Paint([&](QPainter &p) {
+    return Paint([&](QPainter &p, XCSurfacePainter &) {
         SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
         p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
     });
@@ -793,7 +938,7 @@ bool XCDC::FillRect(const XCRect &rect, const XCBrush &brush)
 {
     if (!_state || rect.IsEmpty() || brush._hollow) return false;
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(brush._colour)));
-    return Paint([&](QPainter &p) { p.fillRect(rect.ToQRect(), colour); });
+    return Paint([&](QPainter &p, XCSurfacePainter &) { p.fillRect(rect.ToQRect(), colour); });
 }
 
 void XCDC::FillSolidRect(const XCRect &rect, Colour colour)
@@ -809,6 +954,7 @@ Colour XCDC::SetPixel(int x, int y, Colour colour)
     if (!image->rect().contains(device) || !IsVisible(x, y)) return InvalidColour;
     const QRgb pixel = ToPixel(Drawable(colour));
     image->setPixel(device, pixel);
+    _state->_now._bitmap->Changed();
     return FromPixel(pixel);
 }
 
@@ -826,11 +972,13 @@ bool XCDC::TextOut(int x, int y, const QString &text)
     if (!_state) return false;
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.ascent() + metrics.descent();
+    const QFontMetrics &metrics = now._font.Metrics();
     const int horizontal = now._text_align & TA_CENTER;
     const int vertical = now._text_align & TA_BASELINE;
+    const bool opaque = now._bk_mode == OPAQUE;
+    // Measuring costs about as much as drawing: only when the width is needed.
+    const int width = opaque || horizontal != TA_LEFT ? metrics.horizontalAdvance(text) : 0;
+    const int height = metrics.ascent() + metrics.descent();
     const int left = horizontal == TA_CENTER  ? x - width / 2
                      : horizontal == TA_RIGHT ? x - width
                                               : x;
@@ -839,10 +987,9 @@ bool XCDC::TextOut(int x, int y, const QString &text)
                                             : y;
     const QColor text_colour = QColor::fromRgb(ToPixel(Drawable(now._text_colour)));
     const QColor bk_colour = QColor::fromRgb(ToPixel(Drawable(now._bk_colour)));
-    const bool opaque = now._bk_mode == OPAQUE;
-    return Paint([&](QPainter &p) {
+    return Paint([&](QPainter &p, XCSurfacePainter &surface) {
         if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
-        p.setFont(font);
+        surface.UseFont(font);
         p.setPen(text_colour);
         p.drawText(QPoint(left, top + metrics.ascent()), text);
     });
@@ -853,7 +1000,7 @@ bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
     if (!_state) return false;
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
-    const QFontMetrics metrics(font);
+    const QFontMetrics &metrics = now._font.Metrics();
     const int width = metrics.horizontalAdvance(text);
     const int height = metrics.ascent() + metrics.descent();
     const int left = (format & DT_CENTER) != 0  ? rect._left + (rect.Width() - width) / 2
@@ -865,10 +1012,11 @@ bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
     const QColor text_colour = QColor::fromRgb(ToPixel(Drawable(now._text_colour)));
     const QColor bk_colour = QColor::fromRgb(ToPixel(Drawable(now._bk_colour)));
     const bool opaque = now._bk_mode == OPAQUE;
-    return Paint([&](QPainter &p) {
+    return Paint([&](QPainter &p, XCSurfacePainter &surface) {
         p.setClipRect(rect.ToQRect(), Qt::IntersectClip);
+        surface.ForgetClip();
         if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
-        p.setFont(font);
+        surface.UseFont(font);
         p.setPen(text_colour);
         p.drawText(QPoint(left, top + metrics.ascent()), text);
     });
@@ -877,6 +1025,6 @@ bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
 QSize XCDC::GetTextExtent(const QString &text) const
 {
     if (!_state) return QSize();
-    const QFontMetrics metrics(_state->_now._font.ToQFont());
+    const QFontMetrics &metrics = _state->_now._font.Metrics();
     return QSize(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
 }

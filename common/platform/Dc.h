@@ -5,6 +5,8 @@
 
 #include "common/platform/Gdi.h"
 
+#include <QFont>
+#include <QPainter>
 #include <QPoint>
 #include <QRegion>
 #include <QSize>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QPainter;
 
 // The rows of a device-independent picture as a transfer reads or writes them: the 40-byte
 // header, the colour table (RGB entries, or 16-bit palette indices when _usage is 1) and the
@@ -33,6 +33,35 @@ constexpr int DIB_PAL_COLORS = 1;
 // The pixels of a picture's source rectangle (top-left origin), as a colour image; a null image
 // when the picture is unsound or the rectangle lies outside it.
 QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source);
+
+// The painter a surface is drawn through, kept open between drawing calls with the clip, origin
+// and font it was last given, so that back-to-back draws skip setting them again. It owns a
+// painter on a bitmap's pixels, or borrows a window's painter and gives its state back at the end.
+class XCSurfacePainter
+{
+public:
+    explicit XCSurfacePainter(QImage &image);
+    explicit XCSurfacePainter(QPainter &window);
+    ~XCSurfacePainter();
+    XCSurfacePainter(const XCSurfacePainter &) = delete;
+    XCSurfacePainter &operator=(const XCSurfacePainter &) = delete;
+
+    // The painter clipped to clip (device pixels; none: the whole surface), with logical (0, 0)
+    // on device pixel origin, drawing in the given mode.
+    QPainter &Use(const std::optional<QRegion> &clip, QPoint origin,
+                  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    void UseFont(const QFont &font);
+    // A draw narrowed the painter's clip for itself: the next Use sets it again.
+    void ForgetClip() { _clip_known = false; }
+
+private:
+    std::unique_ptr<QPainter> _own;
+    QPainter *_painter;
+    bool _clip_known = false;
+    std::optional<QRegion> _clip;
+    QPoint _origin;
+    std::optional<QFont> _font;
+};
 
 // All of a device context's state. Memory device contexts hand it on through a pool, so it is the
 // "handle" that outlives the object using it.
@@ -133,6 +162,13 @@ public:
     bool StretchBlt(int x, int y, int width, int height, const XCDC *source, int source_x,
                     int source_y, int source_width, int source_height, std::uint32_t rop);
     bool PatBlt(int x, int y, int width, int height, std::uint32_t rop);
+    // A transparent picture in one pass: picture is premultiplied ARGB whose transparent pixels
+    // are 0 and the others opaque, which draws what the mask pass (SRCAND) and the colour pass
+    // (SRCPAINT) of its mask and colours draw while the text colour is black and the background
+    // white. False, with nothing drawn, when the context cannot stand in for the two passes:
+    // other text or background colours, or a monochrome surface.
+    bool DrawMasked(int x, int y, int width, int height, const QImage &picture, int source_x,
+                    int source_y);
 
     // Device-independent transfers; source points and rectangles count rows from the top.
     bool SetDIBitsToDevice(int x, int y, int width, int height, int source_x, int source_y,
@@ -162,18 +198,26 @@ public:
     QSize GetTextExtent(const QString &text) const;
 
 private:
+    // The open painter of the surface drawn on; null when there is none.
+    XCSurfacePainter *Surface();
     template <typename Draw>
     bool Paint(Draw draw);
     // to in device pixels; from_at is the pixel of from that lands on to's top-left corner.
     bool Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
               Colour from_bk, std::uint32_t rop);
+    // The part of to (device pixels) inside the surface, and inside a source of source_size
+    // whose pixel from_at lands on to's top-left corner.
+    QRect Visible(const QRect &to, QPoint from_at, QSize source_size) const;
     QImage *TargetImage() const;
     bool TargetIsMonochrome() const;
     Colour Drawable(Colour colour) const;
     void LineFrom(QPoint from, QPoint to);
+    void ThinLine(QPoint from, QPoint to, const QColor &colour);
+    void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);
 
     std::unique_ptr<XCDCState> _state;
     QPainter *_painter = nullptr;
+    std::unique_ptr<XCSurfacePainter> _window;
     QSize _window_size;
 };
 

@@ -39,6 +39,32 @@ QRgb MonochromePixel(QRgb pixel)
     return sum * 2 >= 3 * 255 ? 0xFFFFFFFFu : 0xFF000000u;
 }
 
+XCDeviceBitmap::XCDeviceBitmap() = default;
+
+XCDeviceBitmap::~XCDeviceBitmap()
+{
+    EndPainting();
+}
+
+QImage &XCDeviceBitmap::Image()
+{
+    EndPainting();
+    Changed();
+    return _image;
+}
+
+void XCDeviceBitmap::EndPainting()
+{
+    _surface.reset();
+}
+
+XCSurfacePainter &XCDeviceBitmap::Surface()
+{
+    if (_surface == nullptr) _surface = std::make_unique<XCSurfacePainter>(_image);
+    Changed();
+    return *_surface;
+}
+
 bool XCDeviceBitmap::Create(int width, int height, bool monochrome)
 {
     Delete();
@@ -74,6 +100,8 @@ bool XCDeviceBitmap::Attach(const QImage &image, bool monochrome)
 
 void XCDeviceBitmap::Delete()
 {
+    EndPainting();
+    Changed();
     _image = QImage();
     _monochrome = false;
 }
@@ -122,6 +150,12 @@ const QFont &XCFont::ToQFont() const
     font.setPixelSize(std::max(1, em));
     _resolved = font;
     return *_resolved;
+}
+
+const QFontMetrics &XCFont::Metrics() const
+{
+    if (!_metrics) _metrics.emplace(ToQFont());
+    return *_metrics;
 }
 
 int FontHeightForPoints(int points)

@@ -3,6 +3,7 @@
 // or monochrome), pens, brushes, fonts, palettes and regions, with the constants callers pass.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -10,11 +11,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class XCDC;
+class XCSurfacePainter;
 
 // A colour as 0x00BBGGRR. A palette-relative colour (high byte 2) is drawn as its RGB part.
 using Colour = std::uint32_t;
@@ -127,11 +130,12 @@ struct XCRect
 
 // A device bitmap: a colour surface in Format_RGB32, or a monochrome one whose pixels are only
 // black (0) and white (1). Colour and monochrome meet in copies by the background and text rule.
+// Device contexts draw into it through one painter that stays open between their calls.
 class XCDeviceBitmap
 {
 public:
-    XCDeviceBitmap() = default;
-    virtual ~XCDeviceBitmap() = default;
+    XCDeviceBitmap();
+    virtual ~XCDeviceBitmap();
     XCDeviceBitmap(const XCDeviceBitmap &) = delete;
     XCDeviceBitmap &operator=(const XCDeviceBitmap &) = delete;
 
@@ -147,12 +151,25 @@ public:
     int Width() const { return _image.width(); }
     int Height() const { return _image.height(); }
     bool IsMonochrome() const { return _monochrome; }
-    QImage &Image() { return _image; }
+    // The pixels for outside use: closes the device contexts' painter on them first, and counts
+    // as a change, since the caller may write them or paint on them itself.
+    QImage &Image();
     const QImage &Image() const { return _image; }
+    // Closes the painter the device contexts keep open on the pixels (it reopens when needed).
+    void EndPainting();
+    // Goes up with every change of the pixels, so a copy made from them can tell it is stale.
+    std::uint64_t Generation() const { return _generation; }
 
 private:
+    friend class XCDC;
+    // The open painter on the pixels, for a device context about to change them.
+    XCSurfacePainter &Surface();
+    void Changed() { ++_generation; }
+
     QImage _image;
     bool _monochrome = false;
+    std::uint64_t _generation = 0;
+    std::unique_ptr<XCSurfacePainter> _surface;
 };
 
 struct XCPen
@@ -188,6 +205,7 @@ public:
     // The face actually used: the common Windows faces map to their metric twins.
     static QString ResolveFace(const QString &face);
     const QFont &ToQFont() const;
+    const QFontMetrics &Metrics() const;
 
 private:
     QString _face = QStringLiteral("MS Sans Serif");
@@ -197,7 +215,8 @@ private:
     bool _underline = false;
     bool _strike_out = false;
     int _quality = 0;
-    mutable std::optional<QFont> _resolved; // cache: finding the em size measures the face
+    mutable std::optional<QFont> _resolved;       // cache: finding the em size measures the face
+    mutable std::optional<QFontMetrics> _metrics; // cache: looked up on every text drawn
 };
 
 // The height that asks for a font of so many points on a 96 dpi surface.

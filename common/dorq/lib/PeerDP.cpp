@@ -31,8 +31,6 @@ constexpr unsigned CodeInvalidPlayer = 0x80070490;
 // The first host numbers itself 1; later players count up in the order they join, so the
 // earliest-joined survivor is the one with the lowest id.
 constexpr XCPeerDP::PlayerId FirstPlayerId = 1;
-// Four handshake frames may be in flight per player before a frame gets through.
-constexpr size_t MaxLinks = peer::MaxPlayers * 2;
 // Data a peer has not taken yet; beyond this it is dropped rather than stalling everyone.
 constexpr qint64 MaxPendingBytes = 4 * static_cast<qint64>(peer::MaxFrameSize);
 constexpr int EnumTries = 4;
@@ -153,6 +151,7 @@ private:
 
     bool Listen(const QHostAddress &local, uint16_t port);
     void OnIncoming();
+    void MakeRoomFor(const QHostAddress &address);
     Link *AddLink(QTcpSocket *socket, State state);
     void OnReadable(Link *link);
     void Handle(Link *link, const std::vector<uint8_t> &body);
@@ -207,7 +206,7 @@ private:
 bool PeerMesh::Listen(const QHostAddress &local, uint16_t port)
 {
     _server = std::make_unique<QTcpServer>();
-    _server->setMaxPendingConnections(static_cast<int>(MaxLinks));
+    _server->setMaxPendingConnections(static_cast<int>(XCPeerDP::MaxHalfOpen));
     if (!_server->listen(local, port)) {
         XC_LOG(LogToErrorLog, false, LogWarning, 0, "Cannot listen on %s port %u: %s",
                local.toString().toUtf8().constData(), port,
@@ -287,13 +286,40 @@ void PeerMesh::OnIncoming()
 {
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
-        if (_links.size() >= MaxLinks) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        MakeRoomFor(socket->peerAddress());
         AddLink(socket, State::AwaitHello);
     }
+}
+
+// Connections from others that have not finished their handshake each hold a place until their
+// timer runs out; beyond the caps the oldest of them is dropped, so the newest always gets its
+// chance and a real player's join goes through a flood of them.
+void PeerMesh::MakeRoomFor(const QHostAddress &address)
+{
+    const QHostAddress from = PlainAddress(address);
+    size_t total = 0;
+    size_t from_address = 0;
+    Link *oldest = nullptr;
+    Link *oldest_from_address = nullptr;
+    for (const auto &link : _links) {
+        const bool unfinished = link->_state == State::AwaitHello ||
+                                link->_state == State::AwaitAnnounce ||
+                                link->_state == State::Closing;
+        if (link->_dead || !unfinished)
+            continue;
+        ++total;
+        if (oldest == nullptr)
+            oldest = link.get();
+        if (PlainAddress(link->_socket->peerAddress()) != from)
+            continue;
+        ++from_address;
+        if (oldest_from_address == nullptr)
+            oldest_from_address = link.get();
+    }
+    if (from_address >= XCPeerDP::MaxHalfOpenPerAddress)
+        Lost(oldest_from_address, "too many unfinished connections from its address", true);
+    else if (total >= XCPeerDP::MaxHalfOpen)
+        Lost(oldest, "too many unfinished connections", true);
 }
 
 PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state)
@@ -547,7 +573,8 @@ void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
         std::string error;
         if (!peer::DecodeText(body, text, error))
             return Lost(link, error.c_str(), true);
-        _session.OnReceive(std::move(text), link->_id);
+        if (!_session.OnReceive(std::move(text), link->_id))
+            Lost(link, "sends more than the game takes in", true);
         return;
     }
     if (kind == peer::FrameKind::Announce || kind == peer::FrameKind::Remove)
@@ -1022,6 +1049,8 @@ std::unique_ptr<char[]> XCPeerDP::PopReceived()
     auto text = std::make_unique<char[]>(oldest._text.size());
     std::copy(oldest._text.begin(), oldest._text.end(), text.get());
     _last_sender = oldest._sender;
+    size_t &unread = _unread_bytes[oldest._sender];
+    unread -= std::min(unread, oldest._text.size());
     _received.pop_front();
     return text;
 }
@@ -1102,6 +1131,7 @@ void XCPeerDP::Close()
     {
         const std::lock_guard<std::mutex> lock(_received_lock);
         _received.clear();
+        _unread_bytes.clear();
     }
     const std::lock_guard<std::mutex> lock(_players_lock);
     _player_names.clear();
@@ -1142,13 +1172,18 @@ void XCPeerDP::Post(QEvent::Type type)
         QCoreApplication::postEvent(_notify_window, new QEvent(type));
 }
 
-void XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
+bool XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
 {
     {
         const std::lock_guard<std::mutex> lock(_received_lock);
+        size_t &unread = _unread_bytes[sender];
+        if (unread + text.size() > MaxUnreadBytesPerPlayer)
+            return false;
+        unread += text.size();
         _received.push_back(Received{std::move(text), sender});
     }
     Post(TextReceived);
+    return true;
 }
 
 void XCPeerDP::OnCreatePlayer(PlayerId id, const std::string &name)

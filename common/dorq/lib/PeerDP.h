@@ -36,6 +36,14 @@ public:
     static constexpr auto HostMigrated = static_cast<QEvent::Type>(UserMessage + 2);
     static constexpr auto PlayerLeft = static_cast<QEvent::Type>(UserMessage + 3);
     static constexpr int DefaultHandshakeTimeoutMs = 5000;
+    // Connections still in their handshake: a joiner opens one to the host and one to each
+    // member, and a few players behind one address may join at once. Beyond these the oldest
+    // gives way, so a flood of connections that never finish cannot keep a real player out.
+    static constexpr size_t MaxHalfOpenPerAddress = 8;
+    static constexpr size_t MaxHalfOpen = 32;
+    // A player's texts waiting for the interface: two of the largest frames (a whole battle
+    // state and more). A player sending beyond it is dropped rather than the queue growing.
+    static constexpr size_t MaxUnreadBytesPerPlayer = 2 * static_cast<size_t>(peer::MaxFrameSize);
     // The program's own identifier, the same in every copy: sessions of anything else are
     // neither listed nor joined.
     static constexpr ApplicationId GameApplicationId = {0x5b, 0x3e, 0x91, 0xc4, 0x27, 0xd0,
@@ -118,7 +126,8 @@ private:
 
     // Called on the worker thread.
     void Post(QEvent::Type type);
-    void OnReceive(std::vector<char> text, PlayerId sender);
+    // False, with nothing queued, when the sender's unread texts would pass their cap.
+    [[nodiscard]] bool OnReceive(std::vector<char> text, PlayerId sender);
     void OnCreatePlayer(PlayerId id, const std::string &name);
     void OnDestroyPlayer(PlayerId id);
     void SetMembership(PlayerId own_id, PlayerId host_id, const std::string &own_name);
@@ -137,6 +146,7 @@ private:
     bool _is_host = false;
     PlayerId _last_sender = 0;
     std::deque<Received> _received;
+    std::map<PlayerId, size_t> _unread_bytes; // of _received, per sender
     std::deque<std::string> _player_names;
     std::deque<PlayerId> _player_ids;
     std::map<PlayerId, std::string> _members; // every player in the session, this one included

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,9 @@ struct XCSoundDS::SoundStream
     int _id = 0;
     std::unique_ptr<SoundNotify> _notify;
     bool _notify_at_end_of_data = false;
+    // The refill reads into this first and copies it in under the buffer's lock, which also
+    // holds off the mixer: a slow read must not hold up the sound of every other buffer.
+    std::vector<std::uint8_t> _spare;
 };
 
 XCSoundDS::XCSoundDS(int buffer_seconds, int refill_seconds, QWidget *parent, Setup setup)
@@ -110,7 +114,9 @@ int XCSoundDS::Play(const char *file, std::unique_ptr<SoundNotify> notify,
     XC_TRACE(TraceLevel);
     if (_ds == nullptr) return 0;
     auto stream = std::make_unique<SoundStream>();
-    if (stream->_wave.Open(file) != 0) return 0;
+    const unsigned opened = _setup._open_file ? stream->_wave.OpenStream(_setup._open_file(file))
+                                              : stream->_wave.Open(file);
+    if (opened != 0) return 0;
     const WaveFormat &format = *stream->_wave.Format();
     // Only what the mixer can play: a compressed or odd-shaped file would be played as noise.
     if (!format.IsPlayablePcm()) return 0;
@@ -161,37 +167,51 @@ bool XCSoundDS::FillBuffer(SoundStream &stream)
     const std::size_t size = buffer.Size();
     const std::size_t bytes =
         stream._write < play ? play - stream._write : play + size - stream._write;
+    // The region in two parts when it runs over the buffer's end, as the lock will hand it out.
+    const std::size_t first_bytes = std::min(bytes, size - stream._write);
+    const std::size_t second_bytes = bytes - first_bytes;
+    const std::uint8_t silence = buffer.Format()._bits_per_sample == 8 ? EightBitSilence : 0;
+    std::vector<std::uint8_t> &spare = stream._spare;
+    spare.resize(bytes);
+    std::size_t first = 0;
+    if (stream._wave.Read(first_bytes, spare.data(), first) != 0) {
+        ReportError("Error reading from wave file");
+        return false;
+    }
+    std::fill(spare.begin() + static_cast<std::ptrdiff_t>(first),
+              spare.begin() + static_cast<std::ptrdiff_t>(first_bytes), silence);
+    bool data_ended = false;
+    if (second_bytes > 0) {
+        std::size_t second = 0;
+        if (stream._wave.Read(second_bytes, spare.data() + first_bytes, second) != 0) {
+            ReportError("Error reading from wave file");
+            return false;
+        }
+        std::fill(spare.begin() + static_cast<std::ptrdiff_t>(first_bytes + second), spare.end(),
+                  silence);
+        data_ended = second == 0;
+    } else if (play == 0) {
+        // The region ends exactly at the buffer's end: everything still to play lies in the
+        // coming pass, so once the file has run short here the buffer may stop at its end.
+        data_ended = first < first_bytes;
+    }
     SoundBuffer::Region region;
     if (!buffer.Lock(stream._write, bytes, region)) {
         ReportError("Failure to lock Direct Sound buffer");
         return false;
     }
-    const std::uint8_t silence = buffer.Format()._bits_per_sample == 8 ? EightBitSilence : 0;
-    std::size_t first = 0;
-    bool failed = stream._wave.Read(region._first_bytes, region._first, first) != 0;
-    std::fill(region._first + first, region._first + region._first_bytes, silence);
-    bool data_ended = false;
-    if (!failed && region._second != nullptr) {
-        std::size_t second = 0;
-        failed = stream._wave.Read(region._second_bytes, region._second, second) != 0;
-        std::fill(region._second + second, region._second + region._second_bytes, silence);
-        data_ended = second == 0;
-    } else if (!failed && play == 0) {
-        // The region ends exactly at the buffer's end: everything still to play lies in the
-        // coming pass, so once the file has run short here the buffer may stop at its end.
-        data_ended = first < region._first_bytes;
-    }
+    std::copy(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(region._first_bytes),
+              region._first);
+    if (region._second != nullptr)
+        std::copy(spare.begin() + static_cast<std::ptrdiff_t>(region._first_bytes), spare.end(),
+                  region._second);
     if (!buffer.Unlock(region)) {
         ReportError("Error unlocking Direct Sound buffer");
         return false;
     }
-    if (failed) {
-        ReportError("Error reading from wave file");
-        return false;
-    }
     if (first == 0 && stream._notify_at_end_of_data) PostNotify(std::move(stream._notify));
     if (data_ended) buffer.EndLooping();
-    stream._write = (stream._write + region._first_bytes + region._second_bytes) % size;
+    stream._write = (stream._write + bytes) % size;
     return true;
 }
 

@@ -29,12 +29,14 @@ struct SoundNotify
 // The message a sound's end is announced with by default.
 constexpr int MM_MCINOTIFY = 0x3B9;
 
-// How the player gets its output and whether it refills on its own thread; the defaults are the
-// system's output and the thread, tests put in a null output and call RefillAll themselves.
+// How the player gets its output and its files and whether it refills on its own thread; the
+// defaults are the system's output, the files by name and the thread; tests put in a null
+// output, files of their own and call RefillAll themselves.
 struct SoundPlayerSetup
 {
     std::function<std::unique_ptr<SoundDevice>()> _open_device;
     bool _refill_thread = true;
+    std::function<std::unique_ptr<RiffFile>(const char *file)> _open_file{};
 };
 
 class XCSoundDS : public QWidget

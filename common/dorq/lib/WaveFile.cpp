@@ -112,6 +112,12 @@ std::unique_ptr<RiffFile> RiffFile::OpenRead(const char *path)
     return std::unique_ptr<RiffFile>(new RiffFile(file, false));
 }
 
+std::unique_ptr<RiffFile> RiffFile::OpenStream(std::FILE *file)
+{
+    if (file == nullptr) return nullptr;
+    return std::unique_ptr<RiffFile>(new RiffFile(file, false));
+}
+
 std::unique_ptr<RiffFile> RiffFile::Create(const char *path)
 {
     if (path == nullptr || path[0] == '\0') return nullptr;

@@ -82,6 +82,8 @@ public:
     static std::unique_ptr<RiffFile> Create(const char *path);
     // Reads from bytes the caller keeps alive as long as the file.
     static std::unique_ptr<RiffFile> OpenMemory(const std::uint8_t *data, std::size_t size);
+    // Reads from an open C stream, which it takes over; null for a null stream.
+    static std::unique_ptr<RiffFile> OpenStream(std::FILE *file);
 
     // Finds the chunk with chunk._id (or, with find_riff, the "RIFF" chunk of form
     // chunk._form_type) from the current position up to the end of the parent (or of the file) and

@@ -5,6 +5,9 @@
 
 namespace {
 
+constexpr QRgb RgbBits = 0x00FFFFFFu;
+constexpr QRgb OpaqueAlpha = 0xFF000000u;
+
 // Shrinking a colour bitmap by dropping or merging pixels looks ragged; averaging looks right.
 int ColourStretchMode(int mode)
 {
@@ -19,6 +22,7 @@ XCBitmap::XCBitmap(const XCDC *dc, int width, int height)
     if (!CreateCompatible(dc, width, height)) return;
     MakeSource(nullptr);
     _mask_dc.SelectObject(&_mask);
+    Settle();
 }
 
 XCBitmap::XCBitmap(const Dib &dib, const XCPalette *palette)
@@ -28,6 +32,7 @@ XCBitmap::XCBitmap(const Dib &dib, const XCPalette *palette)
     MakeSource(palette);
     TakeCornerColour();
     MakeMask();
+    Settle();
 }
 
 XCBitmap::XCBitmap(const Dib &dib, Colour transparent, const XCPalette *palette)
@@ -37,6 +42,7 @@ XCBitmap::XCBitmap(const Dib &dib, Colour transparent, const XCPalette *palette)
     MakeSource(palette);
     _transparent = transparent & 0x00FFFFFF;
     MakeMask();
+    Settle();
 }
 
 XCBitmap::XCBitmap(const QImage &picture, const XCPalette *palette)
@@ -46,6 +52,7 @@ XCBitmap::XCBitmap(const QImage &picture, const XCPalette *palette)
     MakeSource(palette);
     TakeCornerColour();
     MakeMask();
+    Settle();
 }
 
 XCBitmap::XCBitmap(const Dib &dib, const Dib &mask, const XCPalette *palette)
@@ -57,6 +64,7 @@ XCBitmap::XCBitmap(const Dib &dib, const Dib &mask, const XCPalette *palette)
     _mask_dc.SelectObject(&_mask);
     (void)XcSetDIBits(&_mask_dc, _mask, mask);
     if (_transparent != BlackColour) BlackenTransparent();
+    Settle();
 }
 
 XCBitmap::XCBitmap(const XCBitmap &source, const XCPalette *palette, int numerator, int denominator,
@@ -115,9 +123,55 @@ void XCBitmap::TakeCornerColour()
     _transparent = _color_dc.GetPixel(0, 0) & 0x00FFFFFF;
 }
 
+void XCBitmap::Settle()
+{
+    EndPainting();
+    _mask.EndPainting();
+    MakeMaskedPicture();
+}
+
+const QImage *XCBitmap::MaskedPicture() const
+{
+    if (IsNull() || _mask.Width() != Width() || _mask.Height() != Height()) return nullptr;
+    if (_masked_colours != Generation() || _masked_mask != _mask.Generation()) MakeMaskedPicture();
+    return _masked.isNull() ? nullptr : &_masked;
+}
+
+void XCBitmap::MakeMaskedPicture() const
+{
+    _masked_colours = Generation();
+    _masked_mask = _mask.Generation();
+    _masked = QImage();
+    if (IsNull() || _mask.Width() != Width() || _mask.Height() != Height()) return;
+    const QImage &colours = Image();
+    const QImage &mask = _mask.Image();
+    QImage masked(colours.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < colours.height(); ++y) {
+        const auto *colour = reinterpret_cast<const QRgb *>(colours.constScanLine(y));
+        const auto *cover = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(masked.scanLine(y));
+        for (int x = 0; x < colours.width(); ++x) {
+            if ((cover[x] & RgbBits) != RgbBits) {
+                out[x] = colour[x] | OpaqueAlpha;
+                continue;
+            }
+            // Under a transparent pixel the colour pass ORs in what is there: only black is
+            // the same as leaving the destination alone.
+            if ((colour[x] & RgbBits) != 0) return;
+            out[x] = 0;
+        }
+    }
+    _masked = masked;
+}
+
 void XCBitmap::Draw(XCDC *destination, const XCRect &rect, QPoint source_point) const
 {
     if (destination == nullptr || IsNull()) return;
+    const QImage *masked = MaskedPicture();
+    if (masked != nullptr &&
+        destination->DrawMasked(rect._left, rect._top, rect.Width(), rect.Height(), *masked,
+                                source_point.x(), source_point.y()))
+        return;
     (void)XcBitBlt(destination, rect, &_mask_dc, source_point, SRCAND);
     (void)XcBitBlt(destination, rect, &_color_dc, source_point, SRCPAINT);
 }
@@ -144,6 +198,7 @@ void XCBitmap::StretchFrom(const XCBitmap &source, const XCPalette *palette, int
     _mask_dc.StretchBlt(0, 0, Width(), Height(), &source._mask_dc, 0, 0, source.Width(),
                         source.Height(), SRCCOPY);
     _transparent = source._transparent;
+    Settle();
 }
 
 void XCBitmap::SetBits(const Dib &dib, const XCPalette *palette)
@@ -159,6 +214,7 @@ void XCBitmap::SetBits(const Dib &dib, const XCPalette *palette)
     _color_dc.SetBkColor(_transparent);
     _mask_dc.BitBlt(0, 0, Width(), Height(), &_color_dc, 0, 0, SRCCOPY);
     if (_transparent != BlackColour) BlackenTransparent();
+    Settle();
 }
 
 bool XCBitmap::IsOpaque(int x, int y) const
@@ -175,6 +231,7 @@ void XCBitmap::Paste(const XCBitmap &source, const XCPalette *palette, int x, in
     }
     _color_dc.BitBlt(x, y, source.Width(), source.Height(), &source._color_dc, 0, 0, SRCCOPY);
     _mask_dc.BitBlt(x, y, source.Width(), source.Height(), &source._mask_dc, 0, 0, SRCCOPY);
+    Settle();
 }
 
 XCBackingDC::XCBackingDC(const XCDC *dc, int width, int height)

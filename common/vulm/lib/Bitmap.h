@@ -9,12 +9,15 @@
 #include <QImage>
 #include <QPoint>
 
+#include <cstdint>
 #include <memory>
 
 class Dib;
 
 // The colour bitmap is black wherever the mask is white (transparent), so that ANDing the mask
-// and then ORing the colours leaves the destination alone under transparent pixels.
+// and then ORing the colours leaves the destination alone under transparent pixels. Beside them
+// it keeps the picture with the mask as its alpha channel, made once after loading, which draws
+// the same in one pass.
 class XCBitmap : public XCDeviceBitmap
 {
 public:
@@ -42,6 +45,11 @@ public:
     Colour Transparent() const { return _transparent; }
     const XCDeviceBitmap &Mask() const { return _mask; }
     const XCMemoryDC &ColorDc() const { return _color_dc; }
+    // For drawing the two passes apart: the mask with SRCAND, then the colours with SRCPAINT.
+    const XCMemoryDC &MaskDc() const { return _mask_dc; }
+    // The picture in premultiplied ARGB, transparent where the mask is white; null when some
+    // transparent pixel's colour is not black, which only the two passes draw as they should.
+    const QImage *MaskedPicture() const;
 
 protected:
     void MakeSource(const XCPalette *palette);
@@ -51,11 +59,22 @@ private:
     // Colours and the mask of the transparent colour, steps shared by every way of making them.
     void BlackenTransparent();
     void TakeCornerColour();
+    // After the colours or the mask were made: closes the painters on them and makes the picture
+    // for the one-pass draw.
+    void Settle();
+    void MakeMaskedPicture() const;
+
+    static constexpr std::uint64_t NotMade = ~std::uint64_t{0};
 
     XCMemoryDC _color_dc;
     XCMemoryDC _mask_dc;
     XCDeviceBitmap _mask;
     Colour _transparent = WhiteColour;
+    // Cache of MaskedPicture, with the generations of the colours and the mask it was made from:
+    // made again when either changed since.
+    mutable QImage _masked;
+    mutable std::uint64_t _masked_colours = NotMade;
+    mutable std::uint64_t _masked_mask = NotMade;
 };
 
 // A memory surface that keeps what lay under a rectangle, to put it back later.

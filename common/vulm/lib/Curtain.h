@@ -10,9 +10,11 @@ public:
 
     // The modeless creation: initialises the dialog and shows it.
     void Create();
-    // Shows the window maximised.
+    // Covers the screen it is shown on.
     void OnInitDialog();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The frame coming up or being activated while the curtain is up goes behind it again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

@@ -4,13 +4,25 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QUrl>
+#include <QPointer>
+#include <QProcess>
 
 namespace {
 
 constexpr int NotFoundId = 100;
+constexpr int NotShownId = 104;
+// The desktop's own opener: it finds the viewer the desktop associates with the file.
+constexpr const char *DesktopOpener = "xdg-open";
+
+void ReportNotShown(const std::string &path, const QString &why)
+{
+    XC_LOG(LogToErrorLog, false, LogWarning, NotShownId, "%s: %s", DesktopOpener,
+           why.trimmed().toUtf8().constData());
+    XC_LOG(LogToErrorLog, true, LogWarning, NotShownId,
+           "Cannot show %s: no program to view PDF documents could open it", path.c_str());
+}
 
 DocumentOpenerHook &Opener()
 {
@@ -48,6 +60,28 @@ void PdfHelp(const char *document)
         Opener()(path);
         return;
     }
-    // The viewer gets the file as a URL, never through a command line.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    (void)OpenWithDesktop(path);
+}
+
+QProcess *OpenWithDesktop(const std::string &path)
+{
+    XC_TRACE(TraceLevel);
+    // The file is one argument, never part of a command line. With no desktop running, the
+    // opener waits while the viewer is open; a viewer still open at exit outlives the program.
+    QPointer<QProcess> opener = new QProcess(QCoreApplication::instance());
+    opener->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, path](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             ReportNotShown(path, QString::fromLocal8Bit(opener->readAll()));
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, path](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         ReportNotShown(path, opener->errorString());
+                         opener->deleteLater();
+                     });
+    opener->start(QString::fromLatin1(DesktopOpener), {QString::fromStdString(path)});
+    return opener != nullptr && opener->state() != QProcess::NotRunning ? opener.data() : nullptr;
 }

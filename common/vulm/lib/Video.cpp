@@ -4,9 +4,12 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMouseEvent>
@@ -37,6 +40,7 @@ XCVideo::XCVideo(const char *template_name, QWidget *parent, const char *video_f
     , _centre(-1, -1)
     , _minimum_seconds(minimum_seconds)
     , _player(nullptr)
+    , _audio(nullptr)
     , _timer_id(0)
 {
     XC_TRACE(TraceConstructor);
@@ -70,6 +74,14 @@ bool XCVideo::OnInitDialog()
         _video_window->setAttribute(Qt::WA_TransparentForMouseEvents);
         _player = new QMediaPlayer(this);
         _player->setVideoOutput(_video_window);
+        // The film's sound, to the default device. Without one the film plays silent: the
+        // player is given no output, since the decoder would write to a sink that never opened.
+        if (!QMediaDevices::defaultAudioOutput().isNull()) {
+            _audio = new QAudioOutput(this);
+            _player->setAudioOutput(_audio);
+        } else {
+            XC_DETAIL("no audio device: the film plays without sound");
+        }
         // Queued: the player reports from inside its own locks, where asking it back would
         // deadlock; the video window's reports are posted messages anyway.
         connect(
@@ -206,4 +218,6 @@ void XCVideo::OnDestroy()
     _video_window = nullptr;
     delete _player;
     _player = nullptr;
+    delete _audio;
+    _audio = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QSize>
 
+class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
 class XCPalette;
@@ -39,6 +40,8 @@ public:
 
     int MinimumSeconds() const { return _minimum_seconds; }
     QVideoWidget *VideoWindow() const { return _video_window; }
+    // The film's player while it plays; null before and after.
+    QMediaPlayer *Player() const { return _player; }
 
     // Enter: ends the dialog with OK once the minimum time has passed.
     void accept() override;
@@ -62,5 +65,6 @@ private:
     QPoint _centre;
     int _minimum_seconds;
     QMediaPlayer *_player;
+    QAudioOutput *_audio; // the film's sound, to the default output device
     int _timer_id;
 };

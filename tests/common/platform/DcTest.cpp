@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -479,7 +482,6 @@ TEST(Dc, WindowContextCopiesThroughThePainterOnly)
         XCDC dc(&painter, window.size());
         EXPECT_TRUE(dc.IsWindow());
         ASSERT_TRUE(dc.BitBlt(1, 1, 2, 2, &source._dc, 0, 0, SRCCOPY));
-        EXPECT_FALSE(dc.BitBlt(0, 0, 2, 2, &source._dc, 0, 0, SRCAND));
         EXPECT_EQ(dc.GetPixel(1, 1), InvalidColour);
         dc.SetViewportOrg(-1, 0);
         dc.FillSolidRect({1, 0, 2, 1}, Rgb(5, 0, 0));
@@ -501,6 +503,303 @@ TEST(Dc, MonochromeSurfaceHoldsOnlyBlackAndWhite)
     EXPECT_TRUE(compatible.IsMonochrome());
     EXPECT_FALSE(compatible.Create(0, 5, false));
     EXPECT_FALSE(compatible.Create(40000, 5, false));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The copies run on Qt's composition modes; these check them against each operation's own
+// per-pixel rule on patterns where every kind of pixel meets every other, with clips, origins,
+// sources partly outside, monochrome surfaces and a window's painter.
+
+constexpr Colour TextColour = Rgb(1, 2, 3);
+constexpr Colour BkColour = Rgb(200, 100, 50);
+
+Colour PatternColour(int x, int y, int seed, bool monochrome)
+{
+    static constexpr std::array<Colour, 6> Colours = {
+        Magenta, BlackColour, WhiteColour, Rgb(200, 40, 10), Rgb(12, 180, 90), Rgb(90, 90, 250)};
+    if (monochrome) return (x + 2 * y + seed) % 3 == 0 ? WhiteColour : BlackColour;
+    return Colours[static_cast<size_t>((x * 7 + y * 13 + seed * 5 + x * y) % 6)];
+}
+
+// The pixels a window shows: an image a painter is opened on, as on a widget.
+struct Window
+{
+    QImage _image;
+    Window(int width, int height, int seed)
+        : _image(width, height, QImage::Format_RGB32)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                _image.setPixel(x, y, ToPixel(PatternColour(x, y, seed, false)));
+    }
+    Colour At(int x, int y) const { return FromPixel(_image.pixel(x, y)); }
+};
+
+void Fill(Surface &s, int seed)
+{
+    for (int y = 0; y < s._bitmap.Height(); ++y)
+        for (int x = 0; x < s._bitmap.Width(); ++x)
+            s._dc.SetPixel(x, y, PatternColour(x, y, seed, s._bitmap.IsMonochrome()));
+}
+
+// One pixel by the rule: the source converted between kinds, then combined.
+Colour ByTheRule(std::uint32_t rop, Colour source, bool source_mono, bool target_mono,
+                 Colour target)
+{
+    if (source_mono && !target_mono) source = source == WhiteColour ? BkColour : TextColour;
+    if (!source_mono && target_mono) source = source == Magenta ? WhiteColour : BlackColour;
+    switch (rop) {
+    case SRCAND:
+        return source & target;
+    case SRCPAINT:
+        return source | target;
+    default:
+        return source;
+    }
+}
+
+struct BlitSetUp
+{
+    QPoint _origin;
+    const XCRegion *_clip;
+};
+
+TEST(Dc, CopiesMatchTheRuleOfTheirOperationOnEverySurface)
+{
+    EnsureQtApp();
+    constexpr int TargetWidth = 16;
+    constexpr int TargetHeight = 12;
+    XCRegion clip;
+    clip.Combine(XCRegion::Rect({0, 0, 9, 12}), XCRegion::Rect({0, 4, 16, 8}), RGN_OR);
+    const BlitSetUp setups[] = {{QPoint(0, 0), nullptr}, {QPoint(2, -1), &clip}};
+    enum class Target { Colour, Monochrome, Window };
+    for (const std::uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT}) {
+        for (const bool source_mono : {false, true}) {
+            for (const Target kind : {Target::Colour, Target::Monochrome, Target::Window}) {
+                for (const BlitSetUp &setup : setups) {
+                    const bool target_mono = kind == Target::Monochrome;
+                    SCOPED_TRACE(testing::Message()
+                                 << "rop " << std::hex << rop << std::dec << " source mono "
+                                 << source_mono << " target " << static_cast<int>(kind)
+                                 << " clipped " << (setup._clip != nullptr));
+                    Surface source(12, 9, source_mono);
+                    Fill(source, 1);
+                    source._dc.SetBkColor(Magenta);
+                    Surface memory(TargetWidth, TargetHeight, target_mono);
+                    Fill(memory, 2);
+                    Window window(TargetWidth, TargetHeight, 2);
+                    std::vector<Colour> before;
+                    for (int y = 0; y < TargetHeight; ++y)
+                        for (int x = 0; x < TargetWidth; ++x)
+                            before.push_back(kind == Target::Window ? window.At(x, y)
+                                                                    : memory.At(x, y));
+                    {
+                        QPainter painter(&window._image);
+                        XCDC window_dc(&painter, window._image.size());
+                        XCDC &dc = kind == Target::Window ? window_dc : memory._dc;
+                        dc.SetTextColor(TextColour);
+                        dc.SetBkColor(BkColour);
+                        dc.SetViewportOrg(setup._origin.x(), setup._origin.y());
+                        dc.SelectClipRgn(setup._clip);
+                        // Partly outside the target on the left, the source above its top.
+                        ASSERT_TRUE(dc.BitBlt(-3, 2, 13, 8, &source._dc, 3, -1, rop));
+                        dc.SetViewportOrg(0, 0);
+                    }
+                    const QRect to(QPoint(-3, 2) + setup._origin, QSize(13, 8));
+                    for (int y = 0; y < TargetHeight; ++y) {
+                        for (int x = 0; x < TargetWidth; ++x) {
+                            const QPoint from = QPoint(x, y) - to.topLeft() + QPoint(3, -1);
+                            const bool drawn =
+                                to.contains(x, y) &&
+                                (setup._clip == nullptr || setup._clip->Contains(x, y)) &&
+                                QRect(0, 0, 12, 9).contains(from);
+                            const Colour old = before[static_cast<size_t>(y * TargetWidth + x)];
+                            const Colour expected =
+                                drawn ? ByTheRule(rop, source.At(from.x(), from.y()), source_mono,
+                                                  target_mono, old)
+                                      : old;
+                            const Colour got =
+                                kind == Target::Window ? window.At(x, y) : memory.At(x, y);
+                            ASSERT_EQ(got, expected) << "at " << x << ", " << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Dc, PatternFillsKeepToTheClipOnAWindowToo)
+{
+    EnsureQtApp();
+    Window window(6, 1, 0);
+    const Colour before = window.At(0, 0);
+    {
+        QPainter painter(&window._image);
+        XCDC dc(&painter, window._image.size());
+        const XCRegion clip = XCRegion::Rect({1, 0, 5, 1});
+        dc.SelectClipRgn(&clip);
+        dc.SelectObject(XCBrush::Solid(Rgb(7, 77, 177)));
+        ASSERT_TRUE(dc.PatBlt(0, 0, 3, 1, PATCOPY));
+        ASSERT_TRUE(dc.PatBlt(3, 0, 1, 1, BLACKNESS));
+        ASSERT_TRUE(dc.PatBlt(4, 0, 2, 1, WHITENESS));
+    }
+    EXPECT_EQ(window.At(0, 0), before);
+    EXPECT_EQ(window.At(1, 0), Rgb(7, 77, 177));
+    EXPECT_EQ(window.At(2, 0), Rgb(7, 77, 177));
+    EXPECT_EQ(window.At(3, 0), BlackColour);
+    EXPECT_EQ(window.At(4, 0), WhiteColour);
+    EXPECT_NE(window.At(5, 0), WhiteColour); // outside the clip: the pattern's own colour
+}
+
+TEST(Dc, OverlappingPaintWithinOneSurfaceReadsTheSourceAsItWas)
+{
+    EnsureQtApp();
+    Surface s(8, 1);
+    for (int x = 0; x < 8; ++x)
+        s._dc.SetPixel(x, 0, Rgb(1 << (x % 8), 0, 0));
+    ASSERT_TRUE(s._dc.BitBlt(1, 0, 7, 1, &s._dc, 0, 0, SRCPAINT));
+    for (int x = 1; x < 8; ++x)
+        EXPECT_EQ(s.At(x, 0), Rgb((1 << x) | (1 << (x - 1)), 0, 0)) << x;
+}
+
+// Thin lines: the first pixel drawn, the last left as it was, one pixel per step along the
+// longer axis, each within half a pixel of the true line; whichever way a line runs.
+void ExpectThinLine(const std::function<Colour(int, int)> &at, QPoint from, QPoint to,
+                    Colour end_before)
+{
+    const QPoint d = to - from;
+    const bool along_x = std::abs(d.x()) >= std::abs(d.y());
+    const int steps = std::max(std::abs(d.x()), std::abs(d.y()));
+    EXPECT_EQ(at(from.x(), from.y()), BlackColour);
+    EXPECT_EQ(at(to.x(), to.y()), end_before);
+    for (int t = 0; t < steps; ++t) {
+        const int major = (along_x ? from.x() : from.y()) + (along_x ? d.x() : d.y()) / steps * t;
+        const double ideal = (along_x ? from.y() : from.x()) +
+                             static_cast<double>(along_x ? d.y() : d.x()) * t / steps;
+        int found = 0;
+        for (int minor = 0; minor < 40; ++minor) {
+            const Colour c = along_x ? at(major, minor) : at(minor, major);
+            if (c != BlackColour) continue;
+            ++found;
+            EXPECT_LE(std::abs(minor - ideal), 0.5) << "step " << t;
+        }
+        EXPECT_EQ(found, 1) << "step " << t;
+    }
+}
+
+TEST(Dc, ThinLinesDrawTheirStartAndLeaveTheirEndInEveryDirection)
+{
+    EnsureQtApp();
+    std::vector<std::pair<QPoint, QPoint>> lines = {
+        {{20, 20}, {30, 23}}, {{30, 23}, {20, 20}}, {{20, 20}, {20, 31}}, {{20, 31}, {20, 20}},
+        {{10, 30}, {15, 25}}, {{15, 25}, {10, 30}}, {{5, 5}, {34, 6}},    {{34, 6}, {5, 5}},
+        {{20, 20}, {21, 21}}, {{21, 21}, {20, 20}}, {{3, 36}, {36, 3}},   {{36, 3}, {3, 36}},
+    };
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> coordinate(2, 37);
+    for (int i = 0; i < 300; ++i) {
+        const QPoint from(coordinate(random), coordinate(random));
+        lines.emplace_back(from, QPoint(coordinate(random), coordinate(random)));
+    }
+    for (const auto &[from, to] : lines) {
+        if (from == to) continue;
+        SCOPED_TRACE(testing::Message()
+                     << from.x() << "," << from.y() << " to " << to.x() << "," << to.y());
+        constexpr Colour Marked = Rgb(250, 0, 0);
+        Surface memory(40, 40);
+        memory._dc.SetPixel(to.x(), to.y(), Marked);
+        memory._dc.MoveTo(from.x(), from.y());
+        ASSERT_TRUE(memory._dc.LineTo(to.x(), to.y()));
+        ExpectThinLine([&](int x, int y) { return memory.At(x, y); }, from, to, Marked);
+
+        QImage window(40, 40, QImage::Format_RGB32);
+        window.fill(Qt::white);
+        window.setPixel(to, ToPixel(Marked));
+        {
+            QPainter painter(&window);
+            XCDC dc(&painter, window.size());
+            dc.SetViewportOrg(1, 0);
+            dc.MoveTo(from.x() - 1, from.y());
+            ASSERT_TRUE(dc.LineTo(to.x() - 1, to.y()));
+        }
+        ExpectThinLine([&](int x, int y) { return FromPixel(window.pixel(x, y)); }, from, to,
+                       Marked);
+    }
+}
+
+TEST(Dc, ClosedPolylineLeavesNoGapAtItsCorners)
+{
+    EnsureQtApp();
+    const std::array<QPoint, 7> hex = {QPoint(10, 2),  QPoint(30, 2),  QPoint(38, 17),
+                                       QPoint(30, 33), QPoint(10, 33), QPoint(2, 17),
+                                       QPoint(10, 2)};
+    Surface s(40, 40);
+    ASSERT_TRUE(s._dc.Polyline(hex.data(), static_cast<int>(hex.size())));
+    for (const QPoint &corner : hex)
+        EXPECT_EQ(s.At(corner.x(), corner.y()), BlackColour) << corner.x() << "," << corner.y();
+    const XCRegion clip = XCRegion::Rect({0, 0, 20, 40});
+    Surface clipped(40, 40);
+    clipped._dc.SelectClipRgn(&clip);
+    ASSERT_TRUE(clipped._dc.Polyline(hex.data(), static_cast<int>(hex.size())));
+    EXPECT_EQ(clipped.At(10, 2), BlackColour);
+    EXPECT_EQ(clipped.At(30, 2), WhiteColour);
+    EXPECT_EQ(clipped.At(30, 33), WhiteColour);
+}
+
+TEST(Dc, PixelsHandedOutSeeEveryDrawAndCanBePaintedDirectly)
+{
+    EnsureQtApp();
+    Surface s(4, 4);
+    const std::uint64_t before = s._bitmap.Generation();
+    s._dc.FillSolidRect({0, 0, 2, 2}, Rgb(9, 8, 7));
+    EXPECT_GT(s._bitmap.Generation(), before);
+    const std::uint64_t drawn = s._bitmap.Generation();
+    EXPECT_EQ(s.At(1, 1), Rgb(9, 8, 7));
+    EXPECT_EQ(s._bitmap.Generation(), drawn); // reading changes nothing
+    {
+        QPainter outside(&s._bitmap.Image());
+        ASSERT_TRUE(outside.isActive());
+        outside.fillRect(2, 2, 2, 2, QColor(1, 2, 3));
+    }
+    EXPECT_GT(s._bitmap.Generation(), drawn);
+    EXPECT_EQ(s.At(3, 3), Rgb(1, 2, 3));
+    s._dc.FillSolidRect({3, 0, 4, 1}, Rgb(4, 5, 6));
+    EXPECT_EQ(s.At(3, 0), Rgb(4, 5, 6));
+    EXPECT_EQ(s.At(0, 0), Rgb(9, 8, 7));
+    // A bitmap made anew under the painter is drawn on as the new one.
+    ASSERT_TRUE(s._bitmap.Create(3, 3, false));
+    s._dc.FillSolidRect({0, 0, 3, 3}, Rgb(5, 5, 5));
+    EXPECT_EQ(s.At(2, 2), Rgb(5, 5, 5));
+}
+
+TEST(Dc, WindowPainterComesBackAsItWasGiven)
+{
+    EnsureQtApp();
+    Surface source(2, 2, false, Rgb(9, 9, 9));
+    QImage window(6, 6, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    QPainter painter(&window);
+    painter.translate(2, 1);
+    painter.setClipRect(0, 0, 3, 3);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    {
+        XCDC dc(&painter, window.size());
+        const XCRegion clip = XCRegion::Rect({0, 0, 1, 6});
+        dc.SelectClipRgn(&clip);
+        ASSERT_TRUE(dc.BitBlt(0, 0, 2, 2, &source._dc, 0, 0, SRCAND));
+        dc.MoveTo(0, 5);
+        ASSERT_TRUE(dc.LineTo(0, 2));
+    }
+    EXPECT_EQ(painter.transform(), QTransform::fromTranslate(2, 1));
+    EXPECT_EQ(painter.clipBoundingRect(), QRectF(0, 0, 3, 3));
+    EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_Multiply);
+    painter.end();
+    // The context drew in device pixels and its own clip, not the painter's.
+    EXPECT_EQ(FromPixel(window.pixel(0, 0)), Rgb(9, 9, 9));
+    EXPECT_EQ(FromPixel(window.pixel(1, 0)), WhiteColour);
+    EXPECT_EQ(FromPixel(window.pixel(0, 5)), BlackColour);
+    EXPECT_EQ(FromPixel(window.pixel(0, 2)), WhiteColour);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -730,6 +731,83 @@ TEST_F(PeerSession, AClosedHostIsNotFoundAndCannotBeJoined)
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(connected);
     EXPECT_EQ(printed, "Failed Duplicating Host Address: 0x80004005\n");
+}
+
+// Connections that never say who they are, from one address or from many, more than the caps
+// hold; the host's handshake timer is far longer than the test, so only the caps make room.
+struct FloodCase
+{
+    const char *_name;
+    int _addresses;
+};
+
+class JoinThroughAFlood : public PeerSession, public ::testing::WithParamInterface<FloodCase>
+{
+};
+
+TEST_P(JoinThroughAFlood, ARealJoinStillGoesThrough)
+{
+    constexpr int LongHandshakeMs = 120000;
+    constexpr size_t Flood = 3 * XCPeerDP::MaxHalfOpen;
+    Peer host;
+    host._session.SetHandshakeTimeout(LongHandshakeMs);
+    ASSERT_TRUE(host.Host("Host"));
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (size_t i = 0; i < Flood; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        const int last_byte = 1 + static_cast<int>(i % static_cast<size_t>(GetParam()._addresses));
+        ASSERT_TRUE(socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(last_byte))));
+        socket->connectToHost(QHostAddress::LocalHost, host._session.ListenPort());
+        ASSERT_TRUE(socket->waitForConnected(WaitLimitMs));
+        flood.push_back(std::move(socket));
+    }
+    // The oldest of them were dropped to make room.
+    ASSERT_TRUE(WaitFor([&] {
+        return std::any_of(flood.begin(), flood.end(), [](const auto &socket) {
+            socket->waitForReadyRead(0);
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    }));
+    Peer player;
+    ASSERT_TRUE(player.Join("Player", host));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 1; }));
+    EXPECT_EQ(host._recorder._joined.front(), Player(2, "Player"));
+    EXPECT_TRUE(player._session.SendTo(0, "hello"));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 1; }));
+}
+
+const FloodCase FloodCases[] = {{"FromOneAddress", 1}, {"FromManyAddresses", 60}};
+
+INSTANTIATE_TEST_SUITE_P(PeerSession, JoinThroughAFlood, ::testing::ValuesIn(FloodCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+TEST_F(PeerSession, APlayerWhoseUnreadTextsPassTheCapIsDropped)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 1; }));
+    // Three texts of a little over a third of the cap each, sent while the interface takes
+    // none: the third would pass the cap.
+    const std::string text(XCPeerDP::MaxUnreadBytesPerPlayer * 2 / 5, 't');
+    for (int i = 0; i < 3; ++i)
+        raw.Send(peer::EncodeText(text));
+    EXPECT_TRUE(raw.Dropped());
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._left.front(), Player(2, "Raw"));
+    // What came before the cap was kept for the interface.
+    EXPECT_EQ(host._recorder._texts.size(), 2u);
+    // Texts taken by the interface no longer count: another player may send as much again.
+    RawPeer again(host._session.ListenPort());
+    ASSERT_EQ(again.Join(), 3u);
+    for (int i = 0; i < 2; ++i)
+        again.Send(peer::EncodeText(text));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 4; }));
+    for (int i = 0; i < 2; ++i)
+        again.Send(peer::EncodeText(text));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 6; }));
+    EXPECT_EQ(host._recorder._left.size(), 1u);
 }
 
 } // namespace

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +297,131 @@ TEST_F(SoundPlayer, ReadFailureOnTheRefillThreadLogsAndShowsTheBoxOnTheWindowThr
     EXPECT_EQ(box_threads[0], std::this_thread::get_id());
     // The failed stream counts as ended.
     EXPECT_EQ(Received(), 1u);
+}
+
+// A wave file whose next read can be held up, as on a slow disk or share, to see what else
+// waits for it. Served from memory through a C stream of our own.
+class SlowFile
+{
+public:
+    explicit SlowFile(std::vector<char> bytes)
+        : _bytes(std::move(bytes))
+    {}
+
+    std::FILE *Open()
+    {
+        _at = 0;
+        std::FILE *file =
+            ::fopencookie(this, "rb", {&SlowFile::Read, nullptr, &SlowFile::Seek, nullptr});
+        // Unbuffered, so that every read of the player reaches this file.
+        if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+        return file;
+    }
+    void HoldNextRead()
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _hold = true;
+    }
+    // True once a read is held; false when none came within the limit.
+    bool WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(WaitLimitSeconds),
+                                 [this] { return _held; });
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _hold = false;
+        }
+        _changed.notify_all();
+    }
+
+private:
+    static constexpr int WaitLimitSeconds = 20;
+
+    static ssize_t Read(void *cookie, char *into, size_t size)
+    {
+        auto *self = static_cast<SlowFile *>(cookie);
+        std::unique_lock<std::mutex> lock(self->_mutex);
+        if (self->_hold) {
+            self->_held = true;
+            self->_changed.notify_all();
+            self->_changed.wait(lock, [self] { return !self->_hold; });
+        }
+        const size_t n = std::min(size, self->_bytes.size() - self->_at);
+        std::copy_n(self->_bytes.data() + self->_at, n, into);
+        self->_at += n;
+        return static_cast<ssize_t>(n);
+    }
+    static int Seek(void *cookie, off64_t *offset, int whence)
+    {
+        auto *self = static_cast<SlowFile *>(cookie);
+        const std::lock_guard<std::mutex> lock(self->_mutex);
+        const off64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<off64_t>(self->_at)
+                                                  : static_cast<off64_t>(self->_bytes.size());
+        const off64_t to = base + *offset;
+        if (to < 0 || to > static_cast<off64_t>(self->_bytes.size())) return -1;
+        self->_at = static_cast<size_t>(to);
+        *offset = to;
+        return 0;
+    }
+
+    std::vector<char> _bytes;
+    size_t _at = 0;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _hold = false;
+    bool _held = false;
+};
+
+std::vector<char> FileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SoundPlayer, ASlowReadHoldsUpNoSound)
+{
+    SlowFile slow(FileBytes(Stereo("slow.wav", 6)));
+    _player =
+        std::make_unique<XCSoundDS>(4, 1, nullptr,
+                                    XCSoundDS::Setup{[] { return SoundDevice::OpenNull(); }, false,
+                                                     [&slow](const char *) {
+                                                         return RiffFile::OpenStream(slow.Open());
+                                                     }});
+    ASSERT_EQ(_player->OnCreate(), 0);
+    const int id = _player->Play("slow.wav", nullptr, false);
+    ASSERT_NE(id, 0);
+    constexpr int Played = Rate;
+    const std::vector<std::int16_t> start = _player->Device()->Render(Played);
+    EXPECT_EQ(start[2 * 100], Sample(100, 0));
+
+    // The refill's read of the file stalls; meanwhile the output goes on mixing.
+    slow.HoldNextRead();
+    std::thread refill([this] { _player->RefillAll(); });
+    ASSERT_TRUE(slow.WaitUntilHeld());
+    constexpr int Mixed = 1000;
+    auto mixing =
+        std::async(std::launch::async, [this] { return _player->Device()->Render(Mixed); });
+    const bool mixed_meanwhile =
+        mixing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    slow.Release();
+    refill.join();
+    EXPECT_TRUE(mixed_meanwhile) << "the output waited for the file";
+    const std::vector<std::int16_t> during = mixing.get();
+    for (int f = 0; f < Mixed; f += 97)
+        EXPECT_EQ(during[static_cast<size_t>(2 * f)], Sample(Played + f, 0)) << f;
+    // What the stalled read brought is played in its turn: the buffer's first second again,
+    // now holding the sound's fifth second.
+    ASSERT_TRUE(_player->IsPlaying(id));
+    const std::vector<std::int16_t> rest =
+        _player->Device()->Render(4 * Rate - Played - Mixed + 10);
+    const size_t wrapped = static_cast<size_t>(4 * Rate - Played - Mixed);
+    EXPECT_EQ(rest[2 * wrapped], Sample(4 * Rate, 0));
+    EXPECT_EQ(rest[2 * wrapped + 2 * 9 + 1], Sample(4 * Rate + 9, 1));
 }
 
 } // namespace

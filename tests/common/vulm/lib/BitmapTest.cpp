@@ -1,7 +1,10 @@
 #include "common/vulm/lib/Bitmap.h"
 
 #include "common/vulm/lib/Dib.h"
+#include "common/vulm/lib/Xc.h"
 #include "tests/common/platform/QtTestApp.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,130 @@ TEST(SpriteStrip, LoopFrameCyclesTheTail)
     strip.DrawCurrent(&canvas._dc);
     EXPECT_EQ(canvas.At(1, 1), Rgb(40, 0, 0));
     EXPECT_EQ(strip.Frame(), 0);
+}
+
+// The one-pass draw stands in for the two passes: both are run on equal canvases and compared
+// pixel by pixel, with the picture partly outside, a clip and an origin, on memory and windows.
+std::vector<std::vector<Colour>> SheetRows(int width, int height)
+{
+    std::vector<std::vector<Colour>> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[static_cast<size_t>(y)].push_back((x * 3 + y * 5) % 4 == 0 ? Key
+                                                   : (x + y) % 3 == 0       ? BlackColour
+                                                                      : Rgb(x * 20, y * 30, 99));
+    return rows;
+}
+
+struct DrawPlace
+{
+    XCRect _rect;
+    QPoint _source;
+};
+
+void DrawBothWays(const XCBitmap &bitmap, XCDC &one_pass, XCDC &two_passes, const DrawPlace &at)
+{
+    bitmap.Draw(&one_pass, at._rect, at._source);
+    XcBitBlt(&two_passes, at._rect, &bitmap.MaskDc(), at._source, SRCAND);
+    XcBitBlt(&two_passes, at._rect, &bitmap.ColorDc(), at._source, SRCPAINT);
+}
+
+const DrawPlace Places[] = {{{1, 1, 7, 5}, {0, 0}},
+                            {{-2, 3, 4, 8}, {3, 1}},
+                            {{5, -1, 9, 4}, {4, 2}},
+                            {{2, 2, 12, 12}, {5, 0}},
+                            {{0, 0, 3, 3}, {-1, -1}}};
+
+TEST(XCBitmap, OnePassDrawsWhatTheTwoPassesDraw)
+{
+    EnsureQtApp();
+    const auto dib = Picture(SheetRows(8, 5));
+    const XCBitmap bitmap(*dib, nullptr);
+    ASSERT_NE(bitmap.MaskedPicture(), nullptr);
+    const XCRegion clip = XCRegion::Rect({0, 2, 7, 7});
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "whole");
+        Canvas one(10, 8);
+        Canvas two(10, 8);
+        QImage window_one(10, 8, QImage::Format_RGB32);
+        window_one.fill(0xFF405060u);
+        QImage window_two = window_one.copy();
+        {
+            QPainter painter_one(&window_one);
+            QPainter painter_two(&window_two);
+            XCDC window_dc_one(&painter_one, window_one.size());
+            XCDC window_dc_two(&painter_two, window_two.size());
+            for (XCDC *dc : {static_cast<XCDC *>(&one._dc), static_cast<XCDC *>(&two._dc),
+                             &window_dc_one, &window_dc_two}) {
+                dc->SetViewportOrg(1, -1);
+                dc->SelectClipRgn(clipped ? &clip : nullptr);
+            }
+            for (const DrawPlace &at : Places) {
+                DrawBothWays(bitmap, one._dc, two._dc, at);
+                DrawBothWays(bitmap, window_dc_one, window_dc_two, at);
+            }
+            one._dc.SetViewportOrg(0, 0);
+            two._dc.SetViewportOrg(0, 0);
+        }
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                ASSERT_EQ(one.At(x, y), two.At(x, y)) << x << ", " << y;
+                ASSERT_EQ(window_one.pixel(x, y), window_two.pixel(x, y)) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(XCBitmap, TwoPassesStandInWhereOnePassWouldDrawOtherwise)
+{
+    EnsureQtApp();
+    const auto dib = Picture(SheetRows(6, 4));
+    const XCBitmap bitmap(*dib, nullptr);
+    // Other text and background colours turn the mask pass into something else.
+    Canvas one(8, 6);
+    Canvas two(8, 6);
+    for (Canvas *canvas : {&one, &two}) {
+        canvas->_dc.SetTextColor(Rgb(0, 0, 255));
+        canvas->_dc.SetBkColor(Rgb(0, 255, 0));
+    }
+    DrawBothWays(bitmap, one._dc, two._dc, {{1, 1, 7, 5}, {0, 0}});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(one.At(x, y), two.At(x, y)) << x << ", " << y;
+    EXPECT_EQ(one.At(1, 1), Canvas::Background(1, 1) & Rgb(0, 255, 0)); // a key pixel
+
+    // A monochrome destination gets the mask pass's black and white.
+    XCDeviceBitmap mono;
+    ASSERT_TRUE(mono.Create(6, 4, true));
+    XCMemoryDC mono_dc;
+    mono_dc.SelectObject(&mono);
+    mono_dc.FillSolidRect({0, 0, 6, 4}, WhiteColour);
+    bitmap.Draw(&mono_dc, {0, 0, 6, 4}, QPoint(0, 0));
+    EXPECT_EQ(mono_dc.GetPixel(0, 0), WhiteColour); // transparent: left alone
+    EXPECT_EQ(mono_dc.GetPixel(1, 0), BlackColour); // opaque colour, not the key: black
+    mono_dc.RestoreBitmap();
+}
+
+TEST(XCBitmap, PictureFollowsDrawingIntoTheColours)
+{
+    EnsureQtApp();
+    const auto dib = Picture({{Key, Red}, {Red, Key}});
+    XCBitmap bitmap(*dib, nullptr);
+    XCMemoryDC into;
+    into.SelectObject(&bitmap);
+    into.SetPixel(1, 0, Blue);
+    into.RestoreBitmap();
+    Canvas canvas(2, 2);
+    bitmap.Draw(&canvas._dc, {0, 0, 2, 2}, QPoint(0, 0));
+    EXPECT_EQ(canvas.At(1, 0), Blue);
+    EXPECT_EQ(canvas.At(0, 0), Canvas::Background(0, 0));
+
+    // Colour under a transparent pixel: the colour pass ORs it in, and so does the draw.
+    bitmap.Image().setPixel(0, 0, ToPixel(Rgb(0, 0, 8)));
+    EXPECT_EQ(bitmap.MaskedPicture(), nullptr);
+    Canvas ored(2, 2);
+    bitmap.Draw(&ored._dc, {0, 0, 2, 2}, QPoint(0, 0));
+    EXPECT_EQ(ored.At(0, 0), Canvas::Background(0, 0) | Rgb(0, 0, 8));
 }
 
 } // namespace

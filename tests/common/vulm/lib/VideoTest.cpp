@@ -3,9 +3,14 @@
 #include "common/vulm/lib/Curtain.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMediaDevices>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -128,7 +133,7 @@ TEST(Curtain, CoversTheScreenInBlack)
     XCCurtain curtain;
     curtain.Create();
     EXPECT_TRUE(curtain.isVisible());
-    EXPECT_TRUE(curtain.isMaximized());
+    EXPECT_EQ(curtain.geometry(), QGuiApplication::primaryScreen()->geometry());
     const QImage image = curtain.grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0u);
@@ -147,9 +152,91 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
     XCVideo video("VideoDialog", nullptr, intro.c_str(), nullptr, 0);
     video.SetPosition(QPoint(400, 300));
     QTimer::singleShot(30000, &video, [&video] { video.done(Unfinished); });
-    EXPECT_EQ(video.DoModal(), QDialog::Rejected);
+    // While it plays: the film has a sound track, and its sound goes to an audio output when
+    // the machine has an audio device (silent, without failing, when it has none).
+    bool track_seen = false;
+    bool playing_sound = false;
+    bool audio_output_set = false;
+    video.OnInitDialog();
+    QMediaPlayer *player = video.Player();
+    ASSERT_NE(player, nullptr);
+    const auto look = [&] {
+        audio_output_set = player->audioOutput() != nullptr;
+        track_seen = track_seen || !player->audioTracks().isEmpty();
+        playing_sound = playing_sound || (player->hasAudio() && audio_output_set);
+    };
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &video, look);
+    QObject::connect(player, &QMediaPlayer::positionChanged, &video, look);
+    EXPECT_EQ(video.exec(), QDialog::Rejected);
+    EXPECT_TRUE(track_seen);
+    const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+    // The run with a sound server laid on for it must see its device.
+    if (qEnvironmentVariableIsSet("XC_EXPECT_AUDIO_DEVICE")) {
+        EXPECT_TRUE(device);
+    }
+    EXPECT_EQ(audio_output_set, device);
+    EXPECT_EQ(playing_sound, device);
     EXPECT_EQ(video.geometry(), QRect(80, 60, 640, 480));
     EXPECT_EQ(video.VideoWindow(), nullptr);
+    EXPECT_EQ(video.Player(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// On a real X server without a window manager (see RealWindows.sh): skipped elsewhere.
+class RealWindow : public ::testing::Test
+{
+protected:
+    static constexpr int SettleMs = 400;
+
+    void SetUp() override
+    {
+        App();
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    }
+    // What the screen shows, kept as a picture for whoever looks into a failure.
+    static QImage Screen(const char *name)
+    {
+        // The X server maps, stacks and exposes on its own time: let its answers come in.
+        QEventLoop settle;
+        QTimer::singleShot(SettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QImage shot = screen->grabWindow(0).toImage();
+        shot.save(QString::fromStdString(std::string(XC_TEST_BINARY_DIR) + "/" + name));
+        return shot;
+    }
+    static bool AllBlack(const QImage &image, const QRect &area)
+    {
+        for (int y = area.top(); y <= area.bottom(); y += 7)
+            for (int x = area.left(); x <= area.right(); x += 7)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0) return false;
+        return true;
+    }
+};
+
+TEST_F(RealWindow, CurtainCoversTheScreenAndStaysOverTheFrameUntilClosed)
+{
+    QWidget frame;
+    frame.setStyleSheet("background: white");
+    frame.setGeometry(60, 50, 400, 300);
+    XCCurtain curtain(&frame);
+    curtain.Create();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(curtain.geometry(), screen);
+    // The frame comes up, goes to the top and is activated while the intro runs.
+    frame.show();
+    frame.raise();
+    frame.activateWindow();
+    const QImage covered = Screen("curtain-up.png");
+    EXPECT_EQ(covered.size(), screen.size());
+    EXPECT_TRUE(AllBlack(covered, covered.rect()));
+    curtain.close();
+    const QImage uncovered = Screen("curtain-closed.png");
+    EXPECT_EQ(uncovered.pixel(260, 200) & 0xFFFFFF, 0xFFFFFFu); // the frame shows
+    EXPECT_EQ(uncovered.pixel(700, 600) & 0xFFFFFF, 0u);        // the bare screen
 }
 
 } // namespace
