@@ -68,6 +68,8 @@ std::vector<QPointF> Scatter(const Hex &hex, double spacing, double jitter, doub
     return points;
 }
 
+} // namespace
+
 double SegmentDistance(QPointF p, QPointF a, QPointF b)
 {
     const QPointF d = b - a;
@@ -76,8 +78,6 @@ double SegmentDistance(QPointF p, QPointF a, QPointF b)
     const QPointF q = a + d * t - p;
     return std::hypot(q.x(), q.y());
 }
-
-} // namespace
 
 void PaintShore(QImage &sheet, const ArtRect &rect, QPointF hex_offset, const Hex &hex,
                 const ShorePiece &piece, const Palette &palette, std::uint64_t seed, double bank)

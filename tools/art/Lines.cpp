@@ -100,6 +100,16 @@ void PaintLines(QPainter &p, const Hex &hex, LineKind kind, int set, const Palet
     p.restore();
 }
 
+QImage LineSheet(const ArtFile &file, LineKind kind)
+{
+    MapSheet sheet(file);
+    for (std::size_t n = 0; n < file._cells.size(); ++n) {
+        CellPainter cp(sheet._image, file._cells[n]._rect);
+        PaintLines(cp.P(), sheet._hex, kind, DirectionCells[n], sheet._palette);
+    }
+    return sheet.Done();
+}
+
 QImage ClearanceMask(int level, int open, int w, int h, QPointF centre)
 {
     QImage mask = NewSheet(w, h);

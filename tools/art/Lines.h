@@ -21,6 +21,9 @@ enum class LineKind {
 // The spokes of a direction set (DirectionSet bits) around the painter's origin, the hex centre.
 void PaintLines(QPainter &p, const Hex &hex, LineKind kind, int set, const Palette &palette);
 
+// A line sheet, 2D or 3D: cell n the spokes of DirectionCells[n].
+QImage LineSheet(const ArtFile &file, LineKind kind);
+
 // A w x h mask (alpha only) of every pixel that a single-direction trail, road, pike or rail cell
 // of either season could cover for any side of the open set, grown by a pixel, with the hex
 // centre at the given point of the mask.

@@ -122,4 +122,18 @@ QColor GroundColour(Season season, double row)
     return season == Season::Winter ? ramp(winter) : ramp(summer);
 }
 
+MapSheet::MapSheet(const ArtFile &file)
+    : _file(file)
+    , _image(NewSheet(file._width, file._height))
+    , _hex(file._level)
+    , _season(file._name.find("/Alt/") != std::string::npos ? Season::Winter : Season::Summer)
+    , _palette(PaletteOf(_season))
+    , _scale(ScaleOfName(file._name))
+{}
+
+QImage MapSheet::Done() const
+{
+    return Finish(_image, true, GroundColour(_season, 8));
+}
+
 } // namespace art

@@ -266,6 +266,24 @@ QImage LoadKeyed(const std::string &path)
     return image;
 }
 
+// The road-aware cell of a Forest, Orchard or Town crossed by lines, or -1: from the terrain's
+// list for the union of its lines, one fixed per hex.
+int RoadCell(const DemoHex &hex, int c, int r)
+{
+    const int lines = hex._sides[TrailLayer] | hex._sides[RoadLayer] | hex._sides[PikeLayer] |
+                      hex._sides[RailLayer];
+    if (lines == 0 || (hex._terrain != Forest && hex._terrain != Orchard && hex._terrain != Town))
+        return -1;
+    const auto n = static_cast<std::size_t>(DirectionCellOf(lines));
+    const int *list = hex._terrain == Forest    ? ForestRoadLists[n].data()
+                      : hex._terrain == Orchard ? OrchardRoadLists[n].data()
+                                                : TownRoadLists[n].data();
+    int k = 0;
+    while (list[k] >= 0)
+        ++k;
+    return list[(c * 31 + r * 17) % k];
+}
+
 class Renderer
 {
 public:
@@ -388,19 +406,7 @@ private:
     {
         const DemoHex &hex = At(c, r);
         const int v = Variant(c, r);
-        const int lines = hex._sides[TrailLayer] | hex._sides[RoadLayer] | hex._sides[PikeLayer] |
-                          hex._sides[RailLayer];
-        if (lines != 0 &&
-            (hex._terrain == Forest || hex._terrain == Orchard || hex._terrain == Town)) {
-            const int n = DirectionCellOf(lines);
-            const int *list =
-                hex._terrain == Forest    ? ForestRoadLists[static_cast<std::size_t>(n)].data()
-                : hex._terrain == Orchard ? OrchardRoadLists[static_cast<std::size_t>(n)].data()
-                                          : TownRoadLists[static_cast<std::size_t>(n)].data();
-            int k = 0;
-            while (list[k] >= 0)
-                ++k;
-            const int cell = list[(c * 31 + r * 17) % k];
+        if (const int cell = RoadCell(hex, c, r); cell >= 0) {
             const int row = hex._terrain == Forest ? 8 : (hex._terrain == Orchard ? 13 : 11);
             Sprite(p, "2DFeatures", Cx(c), Cy(c, r), 36, 30, cell % 6 * 36, (row + cell / 6) * 30);
             return;
@@ -587,19 +593,7 @@ private:
         }
         Line(p, c, r, hex._sides[PikeLayer], "3DPikes");
         Line(p, c, r, hex._sides[RailLayer], "3DRail");
-        const int lines = hex._sides[TrailLayer] | hex._sides[RoadLayer] | hex._sides[PikeLayer] |
-                          hex._sides[RailLayer];
-        if (lines != 0 &&
-            (hex._terrain == Forest || hex._terrain == Orchard || hex._terrain == Town)) {
-            const int n = DirectionCellOf(lines);
-            const int *list =
-                hex._terrain == Forest    ? ForestRoadLists[static_cast<std::size_t>(n)].data()
-                : hex._terrain == Orchard ? OrchardRoadLists[static_cast<std::size_t>(n)].data()
-                                          : TownRoadLists[static_cast<std::size_t>(n)].data();
-            int k = 0;
-            while (list[k] >= 0)
-                ++k;
-            const int cell = list[(c * 31 + r * 17) % k];
+        if (const int cell = RoadCell(hex, c, r); cell >= 0) {
             if (hex._terrain == Forest)
                 Sprite(p, "3DTrees", x, y, 150, 94, cell % 6 * 150, (2 + cell / 6) * 94);
             else if (hex._terrain == Orchard)
