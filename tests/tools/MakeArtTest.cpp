@@ -99,6 +99,63 @@ TEST(MakeArt, EveryFileIsInTheHomeWithItsSize)
     CheckFiles(HomeFolder);
 }
 
+// The list holds exactly the files the program loads, named as the map view, the panels and the
+// frame name them.
+TEST(MakeArt, TheListHoldsEveryFileTheProgramLoads)
+{
+    std::set<std::string> expected;
+    const auto add2d = [&expected](const std::string &folder, const char *base) {
+        for (const char *scale : {"25", "50", "100"})
+            expected.insert(folder + base + scale + ".bmp");
+    };
+    const auto add3d = [&expected](const std::string &folder, const std::string &base) {
+        for (const char *scale : {"50", "100"})
+            expected.insert(folder + base + scale + ".bmp");
+    };
+    for (const char *base : {"2DFeatures", "2DPikes", "2DTrails", "2DFords", "2DRail", "2DRoads",
+                             "2DHexSides", "2DEdges", "2DGround", "2DTrench"})
+        add2d("Map/", base);
+    for (const char *base : {"3DTrench", "3DHexEdges", "3DFords",   "3DBridges",   "3DGround",
+                             "3DWater",  "3DFeatures", "3DPikes",   "3DRail",      "3DTrails",
+                             "3DRoads",  "3DStreams",  "3DCreeks",  "3DBlocked",   "3DDrops",
+                             "3DTrees",  "3DBridge",   "3DSymbols", "3DExplosion", "3DFiring"})
+        add3d("Map/", base);
+    for (const char *base : {"2DFeatures", "2DGround", "2DTrails"})
+        add2d("Map/Alt/", base);
+    for (const char *base : {"3DGround", "3DWater", "3DTrees"})
+        add3d("Map/Alt/", base);
+    for (const char *scale : {"25", "50", "100"}) {
+        expected.insert(std::string("Map/2DSymbols") + scale + ".bmp");
+        expected.insert(std::string("Map/2DSymbols") + scale + "a.bmp");
+    }
+    for (const char *scale : {"50", "100"}) {
+        for (char letter = 'a'; letter <= 'g'; ++letter)
+            expected.insert(std::string("Map/3DUnits") + scale + letter + ".bmp");
+        for (char letter = 'a'; letter <= 'f'; ++letter)
+            expected.insert(std::string("Map/3DBases") + scale + letter + ".bmp");
+    }
+    for (const char *name :
+         {"TerrainH", "TerrainV", "BlankboxH", "BlankboxV", "Unitbox", "Leaderbox", "Unitname",
+          "Units", "Units color", "Leaders", "Leaders color", "Anon", "Anon color", "Unknown"})
+        expected.insert(std::string("Info/") + name + ".bmp");
+    for (const char *arrow : {"Up", "Down", "Left", "Right"})
+        for (const char *state : {"U", "D", "X"})
+            expected.insert(std::string("Info/Shift") + arrow + state + ".bmp");
+    for (const char *name : {"phasebox", "uvictory", "cvictory", "nvictory"})
+        expected.insert(std::string("Screens/") + name + ".bmp");
+    for (int id = 7; id <= 12; ++id)
+        expected.insert("Resources/Cursor" + std::to_string(id) + ".bmp");
+    for (int id = 10; id <= 33; ++id)
+        if (id != 17 && id != 30) expected.insert("Resources/Bitmap" + std::to_string(id) + ".bmp");
+    for (const char *name : {"Sides", "Players", "ProgramIconLg", "ProgramIconSm"})
+        expected.insert(std::string("Resources/") + name + ".bmp");
+
+    std::set<std::string> listed;
+    for (const ArtFile &file : ArtCatalogue())
+        EXPECT_TRUE(listed.insert(file._name).second) << file._name << " twice";
+    EXPECT_EQ(listed, expected);
+}
+
 // The sizes the layout gives at the reference scale, and the truncated halves of the 25 sheets
 // (the rows of 2DTrench25 start at 0, 15, 31, 46).
 TEST(MakeArt, SheetsHaveTheirScaledSizes)
