@@ -234,15 +234,6 @@ void StandingTree(QPainter &p, QPointF base, double u, const Palette &pal, Rng &
     p.drawEllipse(crown, rx, ry);
 }
 
-// The pixels a standing tree covers, for keeping trees off the lines.
-QRectF TreeBounds(QPointF base, double u, double size)
-{
-    const double h = 5.2 * u * size;
-    const double rx = 2.2 * u * size;
-    return {base.x() - rx, base.y() - h * 0.62 - 2.4 * u * size, 2 * rx + 1.0 * u * size,
-            h * 0.62 + 2.4 * u * size + 0.8 * u * size};
-}
-
 bool RectClear(const QImage *mask, const QRectF &rect)
 {
     if (mask == nullptr) return true;
@@ -605,7 +596,7 @@ QImage Streams(const ArtFile &file, bool stream)
 {
     Sheet s(file);
     const double u = s._hex.Unit();
-    const double width = (stream ? 2.0 : 1.3) * u;
+    const double width = (stream ? 2.2 : 1.4) * s._hex.LineUnit();
     for (std::size_t piece = 0; piece < StreamPieces3D.size(); ++piece) {
         const StreamPiece &sp = StreamPieces3D[piece];
         const ArtRect &r = file._cells[static_cast<std::size_t>(sp._cell)]._rect;
