@@ -6,8 +6,10 @@
 #include "common/vulm/lib/Dib.h"
 #include "gr/ArtLayout.h"
 #include "src/Base/Counter.h"
+#include "src/Scenario/Scenario.h"
 #include "tests/GameHome.h"
 #include "tools/ArtProbe.h"
+#include "tools/BattleMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,63 @@ TEST(MakeArt, EveryFileIsInTheProbeArtWithItsSize)
 TEST(MakeArt, EveryFileIsInTheHomeWithItsSize)
 {
     CheckFiles(HomeFolder);
+}
+
+// The list holds exactly the files the program loads, named as the map view, the panels and the
+// frame name them.
+TEST(MakeArt, TheListHoldsEveryFileTheProgramLoads)
+{
+    std::set<std::string> expected;
+    const auto add2d = [&expected](const std::string &folder, const char *base) {
+        for (const char *scale : {"25", "50", "100"})
+            expected.insert(folder + base + scale + ".bmp");
+    };
+    const auto add3d = [&expected](const std::string &folder, const std::string &base) {
+        for (const char *scale : {"50", "100"})
+            expected.insert(folder + base + scale + ".bmp");
+    };
+    for (const char *base : {"2DFeatures", "2DPikes", "2DTrails", "2DFords", "2DRail", "2DRoads",
+                             "2DHexSides", "2DEdges", "2DGround", "2DTrench"})
+        add2d("Map/", base);
+    for (const char *base : {"3DTrench", "3DHexEdges", "3DFords",   "3DBridges",   "3DGround",
+                             "3DWater",  "3DFeatures", "3DPikes",   "3DRail",      "3DTrails",
+                             "3DRoads",  "3DStreams",  "3DCreeks",  "3DBlocked",   "3DDrops",
+                             "3DTrees",  "3DBridge",   "3DSymbols", "3DExplosion", "3DFiring"})
+        add3d("Map/", base);
+    for (const char *base : {"2DFeatures", "2DGround", "2DTrails"})
+        add2d("Map/Alt/", base);
+    for (const char *base : {"3DGround", "3DWater", "3DTrees"})
+        add3d("Map/Alt/", base);
+    for (const char *scale : {"25", "50", "100"}) {
+        expected.insert(std::string("Map/2DSymbols") + scale + ".bmp");
+        expected.insert(std::string("Map/2DSymbols") + scale + "a.bmp");
+    }
+    for (const char *scale : {"50", "100"}) {
+        for (char letter = 'a'; letter <= 'g'; ++letter)
+            expected.insert(std::string("Map/3DUnits") + scale + letter + ".bmp");
+        for (char letter = 'a'; letter <= 'f'; ++letter)
+            expected.insert(std::string("Map/3DBases") + scale + letter + ".bmp");
+    }
+    for (const char *name :
+         {"TerrainH", "TerrainV", "BlankboxH", "BlankboxV", "Unitbox", "Leaderbox", "Unitname",
+          "Units", "Units color", "Leaders", "Leaders color", "Anon", "Anon color", "Unknown"})
+        expected.insert(std::string("Info/") + name + ".bmp");
+    for (const char *arrow : {"Up", "Down", "Left", "Right"})
+        for (const char *state : {"U", "D", "X"})
+            expected.insert(std::string("Info/Shift") + arrow + state + ".bmp");
+    for (const char *name : {"phasebox", "uvictory", "cvictory", "nvictory"})
+        expected.insert(std::string("Screens/") + name + ".bmp");
+    for (int id = 7; id <= 12; ++id)
+        expected.insert("Resources/Cursor" + std::to_string(id) + ".bmp");
+    for (int id = 10; id <= 33; ++id)
+        if (id != 17 && id != 30) expected.insert("Resources/Bitmap" + std::to_string(id) + ".bmp");
+    for (const char *name : {"Sides", "Players", "ProgramIconLg", "ProgramIconSm"})
+        expected.insert(std::string("Resources/") + name + ".bmp");
+
+    std::set<std::string> listed;
+    for (const ArtFile &file : ArtCatalogue())
+        EXPECT_TRUE(listed.insert(file._name).second) << file._name << " twice";
+    EXPECT_EQ(listed, expected);
 }
 
 // The sizes the layout gives at the reference scale, and the truncated halves of the 25 sheets
@@ -565,6 +624,119 @@ TEST(MakeArt, EverySoundTheTableNamesIsAWaveFile)
         ASSERT_EQ(wave.Open((HomeFolder / "Media" / name).string().c_str()), 0u);
         EXPECT_TRUE(wave.Format()->IsPlayablePcm());
         EXPECT_GT(wave.BytesLeft(), 0u);
+    }
+}
+
+// The picture numbers an order of battle uses, read by the program's own reader.
+struct Pictures
+{
+    std::vector<std::pair<int, int>> _units; // arm (or -2 for a gunboat), art variant
+    std::vector<int> _portraits;
+};
+
+Pictures PicturesOf(const std::string &text)
+{
+    Pictures pictures;
+    std::istringstream in(text);
+    OB ob;
+    EXPECT_TRUE(ob.Read(in));
+    List<Item *> items;
+    ob.CollectAll(items);
+    for (ListIterator<Item *> it(items); const ListNode<Item *> *node = it.Next();) {
+        const Item *item = node->_value;
+        if (item->Type() == ItemLeader) pictures._portraits.push_back(item->PictureNumber());
+        if (item->Type() == ItemUnit) pictures._units.push_back({item->Arm(), item->Subtype()});
+        if (item->Type() == ItemGunboat) pictures._units.push_back({-2, item->Subtype()});
+    }
+    return pictures;
+}
+
+// Every unit picture and portrait the shipped orders of battle and the battle generator use has
+// its "Info" cell and a row on each figure sheet of its arm, and no live battery stands on a row
+// of spiked guns.
+void CheckPictures(const Pictures &pictures, const std::vector<ArtFile> &catalogue)
+{
+    const ArtFile &units = FileOf(catalogue, "Info/Units color.bmp");
+    const ArtFile &leaders = FileOf(catalogue, "Info/Leaders color.bmp");
+    auto rows = [&catalogue](char letter) {
+        const ArtFile &sheet = FileOf(catalogue, std::string("Map/3DUnits100") + letter + ".bmp");
+        for (const FigureSheet &f : FigureSheets)
+            if (f._letter == letter) return sheet._height / (2 * f._h);
+        return 0;
+    };
+    for (const auto &[arm, variant] : pictures._units) {
+        SCOPED_TRACE("arm " + std::to_string(arm) + " variant " + std::to_string(variant));
+        ASSERT_GE(variant, 0);
+        EXPECT_LT(static_cast<std::size_t>(variant), units._cells.size());
+        std::vector<char> sheets;
+        if (arm == ArmInfantry) sheets = {'c'};
+        if (arm == ArmCavalry) sheets = {'b', 'c'};
+        if (arm == ArmArtillery || arm == ArmHorseArtillery) sheets = {'a'};
+        if (arm == -2) sheets = {'g'};
+        for (char letter : sheets)
+            EXPECT_LT(variant, letter == 'c' ? RoutedRow : rows(letter)) << letter;
+        if (arm == ArmArtillery || arm == ArmHorseArtillery) {
+            EXPECT_FALSE(IsSpikedRow(variant));
+        }
+    }
+    for (int portrait : pictures._portraits) {
+        EXPECT_GE(portrait, 0);
+        EXPECT_LT(static_cast<std::size_t>(portrait), leaders._cells.size());
+    }
+}
+
+TEST(MakeArt, ShippedBattlesUseDrawnPictures)
+{
+    const std::vector<ArtFile> catalogue = ArtCatalogue();
+    for (const char *name : {"harrow.oob", "bench120.oob", "bench250.oob"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(fs::path(XC_TEST_SOURCE_DIR) / "game/OOBs" / name);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const Pictures pictures = PicturesOf(text);
+        EXPECT_GT(pictures._units.size(), 10u);
+        CheckPictures(pictures, catalogue);
+    }
+}
+
+TEST(MakeArt, GeneratedBattlesUseDrawnPictures)
+{
+    GameHome home;
+    home.Enter("make-art-battle");
+    SetMessageBoxHook([](const char *, const char *, int) { return IDOK; });
+    battle_maker::Recipe recipe;
+    recipe._name = "pictures";
+    recipe._width = 40;
+    recipe._height = 36;
+    recipe._counters_per_side = 60;
+    recipe._seed = 3;
+    battle_maker::Made made;
+    std::string scenario;
+    std::string error;
+    ASSERT_TRUE(battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error)) << error;
+    const Pictures pictures = PicturesOf(made._oob);
+    bool battery = false;
+    for (const auto &unit : pictures._units)
+        battery = battery || unit.first == ArmArtillery;
+    EXPECT_TRUE(battery);
+    CheckPictures(pictures, ArtCatalogue());
+    SetMessageBoxHook(nullptr);
+    home.Leave();
+}
+
+// The view finds the routed row from the zoom-4 infantry sheet's height; that row is drawn.
+TEST(MakeArt, InfantrySheetEndsWithTheRoutedRow)
+{
+    const Sheet sheet(HomeFolder, "Map/3DUnits100c.bmp");
+    ASSERT_FALSE(sheet.Empty());
+    constexpr int CellHeight = 66;
+    EXPECT_EQ(sheet.Height() / CellHeight - 1, RoutedRow);
+    for (int column = 0; column < 12; ++column) {
+        SCOPED_TRACE(column);
+        int drawn = 0;
+        for (int y = RoutedRow * CellHeight; y < sheet.Height(); ++y)
+            for (int x = column * 66; x < column * 66 + 66; ++x)
+                drawn += sheet.Opaque(x, y) ? 1 : 0;
+        EXPECT_GT(drawn, 100);
     }
 }
 

@@ -28,7 +28,7 @@ bool Clear(const Clearance &clear, QPointF at, double radius)
     return clear._mask == nullptr || DiscIsClear(*clear._mask, at + clear._origin, radius);
 }
 
-// Whether a house's footprint (with a pixel of its shadow) keeps off the mask.
+// Whether a house's footprint (with half a pixel of its edge) keeps off the mask.
 bool HouseIsClear(const Clearance &clear, QPointF at, double length, double depth, double angle)
 {
     if (clear._mask == nullptr) return true;
@@ -40,8 +40,8 @@ bool HouseIsClear(const Clearance &clear, QPointF at, double length, double dept
     for (double y = c.y() - reach; y <= c.y() + reach; y += 0.5)
         for (double x = c.x() - reach; x <= c.x() + reach; x += 0.5) {
             const QPointF d = QPointF(x, y) - c;
-            if (std::abs(QPointF::dotProduct(d, along)) > length / 2 + 1 ||
-                std::abs(QPointF::dotProduct(d, across)) > depth / 2 + 1)
+            if (std::abs(QPointF::dotProduct(d, along)) > length / 2 + 0.5 ||
+                std::abs(QPointF::dotProduct(d, across)) > depth / 2 + 0.5)
                 continue;
             const int px = static_cast<int>(std::floor(x));
             const int py = static_cast<int>(std::floor(y));
@@ -68,6 +68,8 @@ std::vector<QPointF> Scatter(const Hex &hex, double spacing, double jitter, doub
     return points;
 }
 
+} // namespace
+
 double SegmentDistance(QPointF p, QPointF a, QPointF b)
 {
     const QPointF d = b - a;
@@ -76,8 +78,6 @@ double SegmentDistance(QPointF p, QPointF a, QPointF b)
     const QPointF q = a + d * t - p;
     return std::hypot(q.x(), q.y());
 }
-
-} // namespace
 
 void PaintShore(QImage &sheet, const ArtRect &rect, QPointF hex_offset, const Hex &hex,
                 const ShorePiece &piece, const Palette &palette, std::uint64_t seed, double bank)
@@ -346,6 +346,28 @@ void PaintOrchard(QPainter &p, const Hex &hex, const Palette &palette, int varia
 void PaintHouse(QPainter &p, QPointF c, double length, double depth, double angle,
                 const Palette &palette, bool church)
 {
+    if (depth < 4.5) {
+        // Small: a plain roof on the pixel grid with a dark edge, square to the map, which reads
+        // better at this size than a turned and shaded one.
+        const bool across = std::fmod(std::abs(angle) + 45, 180) >= 90;
+        const double w = std::round(across ? depth : length);
+        const double h = std::round(across ? length : depth);
+        const QRectF roof(std::round(c.x() - w / 2), std::round(c.y() - h / 2), w, h);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette._roof_dark);
+        p.drawRect(roof.adjusted(-0.5, -0.5, 0.5, 0.5));
+        p.setBrush(church ? palette._church : palette._roof);
+        p.drawRect(roof.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (church) {
+            // The tower: a dark square at one end.
+            p.setBrush(palette._ink);
+            p.drawRect(QRectF(roof.right() - 1.5, roof.top() - 0.5, 2, 2));
+        }
+        p.restore();
+        return;
+    }
     p.save();
     p.translate(c);
     p.rotate(angle);
@@ -388,7 +410,7 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
     if (keep._mask == nullptr) {
         const int w = 2 * static_cast<int>(std::ceil(hex._w)) + 4;
         const int h = 2 * static_cast<int>(std::ceil(hex._h)) + 4;
-        own_mask = ClearanceMask(hex._level, streets, w, h, QPointF(w / 2, h / 2));
+        own_mask = ClearanceMask(hex._level, streets, w, h, QPointF(w / 2, h / 2), true);
         keep = {&own_mask, QPointF(w / 2, h / 2)};
     }
     if (draw_streets && open == 0) {
@@ -415,7 +437,8 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
             return false;
         for (const House &h : houses) {
             const double reach = (std::max(h._length, h._depth) + length) * 0.5;
-            if (std::hypot(h._at.x() - at.x(), h._at.y() - at.y()) < reach * 0.92) return false;
+            if (std::hypot(h._at.x() - at.x(), h._at.y() - at.y()) < reach * (u < 1.5 ? 0.98 : 0.92))
+                return false;
         }
         return true;
     };

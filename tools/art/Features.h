@@ -52,6 +52,9 @@ void PaintShore(QImage &sheet, const ArtRect &rect, QPointF hex_offset, const He
 // The map sign of a label kind 3 to 8, u pixels to a level-1 pixel.
 void PaintLabelSymbol(QPainter &p, int kind, double u, const Palette &palette);
 
+// The distance from a point to a segment.
+double SegmentDistance(QPointF p, QPointF a, QPointF b);
+
 // Whether a point lies inside the hex shrunk by the factor.
 bool InsideHex(const Hex &hex, QPointF point, double shrink);
 

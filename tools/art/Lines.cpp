@@ -100,7 +100,17 @@ void PaintLines(QPainter &p, const Hex &hex, LineKind kind, int set, const Palet
     p.restore();
 }
 
-QImage ClearanceMask(int level, int open, int w, int h, QPointF centre)
+QImage LineSheet(const ArtFile &file, LineKind kind)
+{
+    MapSheet sheet(file);
+    for (std::size_t n = 0; n < file._cells.size(); ++n) {
+        CellPainter cp(sheet._image, file._cells[n]._rect);
+        PaintLines(cp.P(), sheet._hex, kind, DirectionCells[n], sheet._palette);
+    }
+    return sheet.Done();
+}
+
+QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only)
 {
     QImage mask = NewSheet(w, h);
     {
@@ -110,7 +120,7 @@ QImage ClearanceMask(int level, int open, int w, int h, QPointF centre)
         const Hex hex(level);
         for (Season season : {Season::Summer, Season::Winter})
             for (LineKind kind : {LineKind::Trail, LineKind::Road, LineKind::Pike, LineKind::Rail})
-                for (int d = 0; d < 6; ++d)
+                for (int d = 0; d < 6 && (!roads_only || kind == LineKind::Road); ++d)
                     if ((open & DirectionBits[static_cast<std::size_t>(d)]) != 0)
                         PaintLines(p, hex, kind, DirectionBits[static_cast<std::size_t>(d)],
                                    PaletteOf(season));

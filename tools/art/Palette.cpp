@@ -54,8 +54,8 @@ const Palette WinterPalette = {
     QColor(232, 232, 236),                      // field_a: snow on stubble
     QColor(196, 190, 176),                      // field_b
     QColor(96, 88, 76),                         // hedge
-    QColor(236, 238, 242),                      // roof: under snow
-    QColor(140, 60, 50),                        // roof_dark
+    QColor(196, 202, 214),                      // roof: under snow
+    QColor(96, 46, 40),                         // roof_dark
     QColor(206, 198, 182),                      // wall
     QColor(178, 178, 176),                      // church
     QColor(140, 138, 134),                      // rock
@@ -120,6 +120,20 @@ QColor GroundColour(Season season, double row)
         return stops.back()._colour;
     };
     return season == Season::Winter ? ramp(winter) : ramp(summer);
+}
+
+MapSheet::MapSheet(const ArtFile &file)
+    : _file(file)
+    , _image(NewSheet(file._width, file._height))
+    , _hex(file._level)
+    , _season(file._name.find("/Alt/") != std::string::npos ? Season::Winter : Season::Summer)
+    , _palette(PaletteOf(_season))
+    , _scale(ScaleOfName(file._name))
+{}
+
+QImage MapSheet::Done() const
+{
+    return Finish(_image, true, GroundColour(_season, 8));
 }
 
 } // namespace art

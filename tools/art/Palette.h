@@ -52,4 +52,20 @@ const Palette &PaletteOf(Season season);
 // The ground of a shading row, 0 (lowest) to 27 (highest), before texture.
 QColor GroundColour(Season season, double row);
 
+// A map sheet being painted: its file, the level's hex, the season (winter below "Map/Alt/") and
+// the scale of its name.
+struct MapSheet
+{
+    explicit MapSheet(const ArtFile &file);
+    // The keyed picture, half-covered pixels seen against the ground.
+    QImage Done() const;
+
+    const ArtFile &_file;
+    QImage _image;
+    Hex _hex;
+    Season _season;
+    const Palette &_palette;
+    int _scale;
+};
+
 } // namespace art

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -265,18 +266,41 @@ QImage LoadKeyed(const std::string &path)
     return image;
 }
 
+// The road-aware cell of a Forest, Orchard or Town crossed by lines, or -1: from the terrain's
+// list for the union of its lines, one fixed per hex.
+int RoadCell(const DemoHex &hex, int c, int r)
+{
+    const int lines = hex._sides[TrailLayer] | hex._sides[RoadLayer] | hex._sides[PikeLayer] |
+                      hex._sides[RailLayer];
+    if (lines == 0 || (hex._terrain != Forest && hex._terrain != Orchard && hex._terrain != Town))
+        return -1;
+    const auto n = static_cast<std::size_t>(DirectionCellOf(lines));
+    const int *list = hex._terrain == Forest    ? ForestRoadLists[n].data()
+                      : hex._terrain == Orchard ? OrchardRoadLists[n].data()
+                                                : TownRoadLists[n].data();
+    int k = 0;
+    while (list[k] >= 0)
+        ++k;
+    return list[(c * 31 + r * 17) % k];
+}
+
 class Renderer
 {
 public:
-    Renderer(const std::string &home, int level, const Demo &demo)
+    Renderer(const std::string &home, int level, const Demo &demo, bool winter)
         : _level(level)
         , _g(GeometryOfLevel(level))
         , _demo(demo)
     {
         const int scale = level == 0 ? 25 : (level == 1 ? 50 : 100);
         for (const char *base : {"2DFeatures", "2DGround", "2DTrails", "2DRoads", "2DPikes",
-                                 "2DRail", "2DFords", "2DHexSides", "2DEdges"})
-            _sheets._images[base] = LoadKeyed(home + "/Map/" + MapSheetName(base, scale));
+                                 "2DRail", "2DFords", "2DHexSides", "2DEdges"}) {
+            const bool alt =
+                winter && (std::string(base) == "2DFeatures" || std::string(base) == "2DGround" ||
+                           std::string(base) == "2DTrails");
+            _sheets._images[base] =
+                LoadKeyed(home + (alt ? "/Map/Alt/" : "/Map/") + MapSheetName(base, scale));
+        }
         _symbols = LoadKeyed(home + "/Map/2DSymbols" + std::to_string(scale) + ".bmp");
     }
 
@@ -382,19 +406,7 @@ private:
     {
         const DemoHex &hex = At(c, r);
         const int v = Variant(c, r);
-        const int lines = hex._sides[TrailLayer] | hex._sides[RoadLayer] | hex._sides[PikeLayer] |
-                          hex._sides[RailLayer];
-        if (lines != 0 &&
-            (hex._terrain == Forest || hex._terrain == Orchard || hex._terrain == Town)) {
-            const int n = DirectionCellOf(lines);
-            const int *list =
-                hex._terrain == Forest    ? ForestRoadLists[static_cast<std::size_t>(n)].data()
-                : hex._terrain == Orchard ? OrchardRoadLists[static_cast<std::size_t>(n)].data()
-                                          : TownRoadLists[static_cast<std::size_t>(n)].data();
-            int k = 0;
-            while (list[k] >= 0)
-                ++k;
-            const int cell = list[(c * 31 + r * 17) % k];
+        if (const int cell = RoadCell(hex, c, r); cell >= 0) {
             const int row = hex._terrain == Forest ? 8 : (hex._terrain == Orchard ? 13 : 11);
             Sprite(p, "2DFeatures", Cx(c), Cy(c, r), 36, 30, cell % 6 * 36, (row + cell / 6) * 30);
             return;
@@ -497,14 +509,158 @@ private:
 
 } // namespace
 
+// The oblique view: hexes lifted by their level, drawn back to front, with their ground, water,
+// lines, woods, fields and towns, at level 3 or 4.
+class Renderer3D
+{
+public:
+    Renderer3D(const std::string &home, int level, const Demo &demo)
+        : _level(level)
+        , _g(GeometryOfLevel(level))
+        , _demo(demo)
+    {
+        const int scale = level == 3 ? 50 : 100;
+        for (const char *base : {"3DGround", "3DWater", "3DTrees", "3DFeatures", "3DTrails",
+                                 "3DRoads", "3DPikes", "3DRail", "3DHexEdges"})
+            _sheets._images[base] = LoadKeyed(home + "/Map/" + MapSheetName(base, scale));
+    }
+
+    QImage Draw()
+    {
+        const int w = _g._column_pitch * (Columns + 1);
+        const int h = _g._row_height * (Rows + 1) + _g._top_margin;
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        for (int r = 0; r < Rows; ++r)
+            for (int parity = 1; parity >= 0; --parity)
+                for (int c = parity; c < Columns; c += 2)
+                    Hex(p, c, r);
+        return image;
+    }
+
+private:
+    int Cx(int c) const { return _g._column_pitch * (c + 1); }
+    int Cy(int c, int r) const
+    {
+        return (c % 2 != 0 ? _g._half_row_height : _g._row_height) + r * _g._row_height +
+               _g._top_margin - _g._elevation_step * At(c, r)._level;
+    }
+    const DemoHex &At(int c, int r) const
+    {
+        return _demo._hexes[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+    }
+    void Sprite(QPainter &p, const char *base, int x, int y, int w, int h, int sx, int sy)
+    {
+        const QImage *sheet = _sheets.Get(base);
+        if (sheet == nullptr) return;
+        if (_level == 3) {
+            w /= 2;
+            h /= 2;
+            sx /= 2;
+            sy /= 2;
+        }
+        p.drawImage(QPoint(x - w / 2, y - h / 2), *sheet, QRect(sx, sy, w, h));
+    }
+    void Line(QPainter &p, int c, int r, int set, const char *sheet)
+    {
+        const int n = DirectionCellOf(set);
+        if (n >= 0) Sprite(p, sheet, Cx(c), Cy(c, r), 124, 64, n % 6 * 124, n / 6 * 64);
+    }
+
+    void Hex(QPainter &p, int c, int r)
+    {
+        const DemoHex &hex = At(c, r);
+        const int v = static_cast<int>((c * 7919u + r * 104729u) % 6u);
+        const int lift = GroundLift3D(_level);
+        const int x = Cx(c);
+        const int y = Cy(c, r);
+        if (hex._terrain == WaterHex) {
+            Sprite(p, "3DWater", x, y + lift, 150, 93, v * 150, 0);
+        } else {
+            const int row = hex._terrain == Blocked ? 16
+                            : hex._terrain == Marsh ? 14
+                            : hex._terrain == Rough ? 15
+                                                    : std::min(hex._level, 13);
+            Sprite(p, "3DGround", x, y + lift, 150, 94, hex._terrain == Blocked ? 0 : v * 150,
+                   row * 94);
+        }
+        if (hex._terrain == Field) Sprite(p, "3DFeatures", x, y - lift, 150, 140, v * 150, 0);
+        if (hex._terrain != WaterHex) {
+            Line(p, c, r, hex._sides[TrailLayer] | hex._sides[RoadLayer], "3DTrails");
+            if (hex._sides[RoadLayer] != 0)
+                Line(p, c, r, hex._sides[RoadLayer] | hex._sides[PikeLayer], "3DRoads");
+        }
+        Line(p, c, r, hex._sides[PikeLayer], "3DPikes");
+        Line(p, c, r, hex._sides[RailLayer], "3DRail");
+        if (const int cell = RoadCell(hex, c, r); cell >= 0) {
+            if (hex._terrain == Forest)
+                Sprite(p, "3DTrees", x, y, 150, 94, cell % 6 * 150, (2 + cell / 6) * 94);
+            else if (hex._terrain == Orchard)
+                Sprite(p, "3DTrees", x, y, 150, 94, cell % 6 * 150, (5 + cell / 6) * 94);
+            else
+                Sprite(p, "3DFeatures", x, y - lift, 150, 140, cell % 6 * 150,
+                       (2 + cell / 6) * 140);
+            return;
+        }
+        if (hex._terrain == Forest) Sprite(p, "3DTrees", x, y - lift, 150, 94, v * 150, 0);
+        if (hex._terrain == Orchard) Sprite(p, "3DTrees", x, y - lift, 150, 94, v * 150, 94);
+        if (hex._terrain == Town) Sprite(p, "3DFeatures", x, y - lift, 150, 140, v * 150, 280);
+    }
+
+    int _level;
+    const LevelGeometry &_g;
+    const Demo &_demo;
+    Sheets _sheets;
+};
+
 bool WritePreviews(const std::string &home, const std::string &folder)
 {
     const Demo demo = MakeDemo();
     bool ok = true;
     for (int level = 0; level <= 2; ++level) {
-        Renderer renderer(home, level, demo);
+        Renderer renderer(home, level, demo, false);
         const std::string path = folder + "/map-level" + std::to_string(level) + ".png";
-        ok = renderer.Draw().save(QString::fromStdString(path)) && ok;
+        // The largest view shows the middle of the map, like a window on it.
+        QImage image = renderer.Draw();
+        if (level == 2)
+            image = image.copy(image.width() / 5, 0, image.width() * 3 / 5, image.height() * 2 / 3);
+        ok = image.save(QString::fromStdString(path), "PNG", 0) && ok;
+    }
+    Renderer winter(home, 1, demo, true);
+    ok = winter.Draw().save(QString::fromStdString(folder + "/map-winter-level1.png"), "PNG", 0) &&
+         ok;
+    for (int level = 3; level <= 4; ++level) {
+        Renderer3D renderer(home, level, demo);
+        const std::string path = folder + "/map-level" + std::to_string(level) + ".png";
+        QImage image = renderer.Draw();
+        if (level == 4)
+            image = image.copy(image.width() / 3, image.height() / 6, image.width() / 2,
+                               image.height() / 2);
+        ok = image.save(QString::fromStdString(path), "PNG", 0) && ok;
+    }
+    // The main sheets themselves, their transparent colour made transparent.
+    for (const char *name :
+         {"Map/2DFeatures50.bmp",     "Map/2DHexSides50.bmp",   "Map/2DRoads50.bmp",
+          "Map/Alt/2DFeatures50.bmp", "Map/2DSymbols50.bmp",    "Map/2DSymbols50a.bmp",
+          "Map/3DSymbols100.bmp",     "Map/3DTrees50.bmp",      "Map/3DFeatures50.bmp",
+          "Map/3DUnits50a.bmp",       "Map/3DUnits50b.bmp",     "Map/3DUnits50c.bmp",
+          "Map/3DUnits50d.bmp",       "Map/3DUnits50g.bmp",     "Map/3DBases100a.bmp",
+          "Map/3DExplosion100.bmp",   "Map/3DFiring100.bmp",    "Info/Units color.bmp",
+          "Info/Units.bmp",           "Info/Leaders color.bmp", "Info/Anon color.bmp",
+          "Info/Unitbox.bmp",         "Info/Leaderbox.bmp",     "Screens/phasebox.bmp",
+          "Screens/uvictory.bmp",     "Resources/Bitmap24.bmp", "Resources/Bitmap12.bmp",
+          "Resources/Sides.bmp",      "Resources/Players.bmp",  "Resources/Cursor8.bmp",
+          "Resources/Cursor11.bmp"}) {
+        const std::string path = home + "/" + name;
+        const bool keyed = std::string(name).rfind("Map/", 0) == 0 ||
+                           std::string(name).rfind("Resources/Cursor", 0) == 0;
+        QImage image = keyed ? LoadKeyed(path) : QImage(QString::fromStdString(path));
+        std::string out = name;
+        std::replace(out.begin(), out.end(), '/', '-');
+        std::replace(out.begin(), out.end(), ' ', '-');
+        out = folder + "/sheet-" + out.substr(0, out.size() - 4) + ".png";
+        ok = !image.isNull() && image.save(QString::fromStdString(out), "PNG", 0) && ok;
     }
     return ok;
 }

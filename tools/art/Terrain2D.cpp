@@ -20,21 +20,7 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-struct Sheet
-{
-    const ArtFile &_file;
-    QImage _image;
-    Hex _hex;
-    Season _season;
-    const Palette &_palette;
-};
-
-Sheet Begin(const ArtFile &file)
-{
-    const Season season =
-        file._name.find("/Alt/") != std::string::npos ? Season::Winter : Season::Summer;
-    return {file, NewSheet(file._width, file._height), Hex(file._level), season, PaletteOf(season)};
-}
+using Sheet = MapSheet;
 
 QPointF CentreOf(const ArtRect &r)
 {
@@ -49,11 +35,6 @@ std::uint64_t CellSeed(const Sheet &s, std::size_t cell)
     while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back())) != 0)
         stem.pop_back();
     return Seed(stem, static_cast<int>(cell), s._season == Season::Winter ? 1 : 0);
-}
-
-QImage Done(Sheet &s)
-{
-    return Finish(s._image, true, GroundColour(s._season, 8));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +107,7 @@ void Checkerboard(QImage &image, const ArtRect &rect)
 
 QImage Features(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const int w = file._cells[0]._rect._w;
     const int h = file._cells[0]._rect._h;
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
@@ -202,12 +183,12 @@ QImage Features(const ArtFile &file)
                           (row >= Features2DForestRoadRow && row < Features2DTownRoadRow);
         if (cell._hex && !wood) ClipToHex(s._image, file, cell);
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Ground(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         const ArtCell &cell = file._cells[n];
         const int variant = static_cast<int>(n) % TerrainVariants;
@@ -217,17 +198,7 @@ QImage Ground(const ArtFile &file)
                     Seed("ground", variant, s._season == Season::Winter ? 1 : 0));
         ClipToHex(s._image, file, cell);
     }
-    return Done(s);
-}
-
-QImage Lines(const ArtFile &file, LineKind kind)
-{
-    Sheet s = Begin(file);
-    for (std::size_t n = 0; n < file._cells.size(); ++n) {
-        CellPainter cp(s._image, file._cells[n]._rect);
-        PaintLines(cp.P(), s._hex, kind, DirectionCells[n], s._palette);
-    }
-    return Done(s);
+    return s.Done();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,7 +299,7 @@ void Ticks(QPainter &p, const Hex &hex, int d, const QPen &pen, double length, d
 
 QImage HexSides(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     const Palette &pal = s._palette;
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
@@ -408,7 +379,7 @@ QImage HexSides(const ArtFile &file)
             break;
         }
     }
-    return Done(s);
+    return s.Done();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,7 +387,7 @@ QImage HexSides(const ArtFile &file)
 
 QImage Edges(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         const ShorePiece &piece = ShorePieces2D[n];
         const ArtRect &r = file._cells[n]._rect;
@@ -426,12 +397,12 @@ QImage Edges(const ArtFile &file)
         PaintShore(s._image, r, corner, s._hex, piece, s._palette, Seed("shore", 0),
                    2.6 * s._hex.Unit());
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Trench(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         CellPainter cp(s._image, file._cells[n]._rect);
@@ -463,7 +434,7 @@ QImage Trench(const ArtFile &file)
             }
         }
     }
-    return Done(s);
+    return s.Done();
 }
 
 } // namespace
@@ -473,11 +444,11 @@ QImage DrawTerrain2D(const ArtFile &file)
     const std::string_view name = file._name;
     if (NameIs(name, "2DFeatures")) return Features(file);
     if (NameIs(name, "2DGround")) return Ground(file);
-    if (NameIs(name, "2DTrails")) return Lines(file, LineKind::Trail);
-    if (NameIs(name, "2DRoads")) return Lines(file, LineKind::Road);
-    if (NameIs(name, "2DPikes")) return Lines(file, LineKind::Pike);
-    if (NameIs(name, "2DRail")) return Lines(file, LineKind::Rail);
-    if (NameIs(name, "2DFords")) return Lines(file, LineKind::Ford);
+    if (NameIs(name, "2DTrails")) return LineSheet(file, LineKind::Trail);
+    if (NameIs(name, "2DRoads")) return LineSheet(file, LineKind::Road);
+    if (NameIs(name, "2DPikes")) return LineSheet(file, LineKind::Pike);
+    if (NameIs(name, "2DRail")) return LineSheet(file, LineKind::Rail);
+    if (NameIs(name, "2DFords")) return LineSheet(file, LineKind::Ford);
     if (NameIs(name, "2DHexSides")) return HexSides(file);
     if (NameIs(name, "2DEdges")) return Edges(file);
     if (NameIs(name, "2DTrench")) return Trench(file);

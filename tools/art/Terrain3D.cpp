@@ -24,36 +24,11 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-struct Sheet
-{
-    const ArtFile &_file;
-    QImage _image;
-    Hex _hex;
-    Season _season;
-    const Palette &_palette;
-    int _scale;
-};
-
-Sheet Begin(const ArtFile &file)
-{
-    const Season season =
-        file._name.find("/Alt/") != std::string::npos ? Season::Winter : Season::Summer;
-    return {file,
-            NewSheet(file._width, file._height),
-            Hex(file._level),
-            season,
-            PaletteOf(season),
-            ScaleOfName(file._name)};
-}
+using Sheet = MapSheet;
 
 std::uint64_t CellSeed(const Sheet &s, const char *what, std::size_t cell)
 {
     return Seed(what, static_cast<int>(cell), s._season == Season::Winter ? 1 : 0);
-}
-
-QImage Done(Sheet &s)
-{
-    return Finish(s._image, true, GroundColour(s._season, 8));
 }
 
 // A value given at the 100 scale, at the sheet's scale.
@@ -147,7 +122,7 @@ void Prism(QImage &image, const ArtRect &r, const PrismShape &shape, const Sheet
 
 QImage Ground(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const int rh = GeometryOfLevel(file._level)._row_height;
     const PrismShape shape(file._level, file._cells[0]._rect._w, file._cells[0]._rect._h);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
@@ -192,12 +167,12 @@ QImage Ground(const ArtFile &file)
         }
         Prism(s._image, r, shape, s, face, false);
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Water(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const int rh = GeometryOfLevel(file._level)._row_height;
     const PrismShape shape(file._level, file._cells[0]._rect._w, file._cells[0]._rect._h);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
@@ -207,7 +182,7 @@ QImage Water(const ArtFile &file)
                    CellSeed(s, "water", n));
         Prism(s._image, r, shape, s, face, true);
     }
-    return Done(s);
+    return s.Done();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,15 +232,6 @@ void StandingTree(QPainter &p, QPointF base, double u, const Palette &pal, Rng &
     p.setPen(QPen(pal._tree_dark, std::max(0.6, 0.15 * u * size)));
     p.setBrush(g);
     p.drawEllipse(crown, rx, ry);
-}
-
-// The pixels a standing tree covers, for keeping trees off the lines.
-QRectF TreeBounds(QPointF base, double u, double size)
-{
-    const double h = 5.2 * u * size;
-    const double rx = 2.2 * u * size;
-    return {base.x() - rx, base.y() - h * 0.62 - 2.4 * u * size, 2 * rx + 1.0 * u * size,
-            h * 0.62 + 2.4 * u * size + 0.8 * u * size};
 }
 
 bool RectClear(const QImage *mask, const QRectF &rect)
@@ -413,7 +379,7 @@ void StandingTown(QPainter &p, const Hex &hex, const Palette &pal, Rng &rng, int
 
 QImage Trees(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const int lift = GroundLift3D(file._level);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         const ArtRect &r = file._cells[n]._rect;
@@ -439,12 +405,12 @@ QImage Trees(const ArtFile &file)
         }
         if (open != 0) ClearMasked(s._image, r, mask);
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Features(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const int lift = GroundLift3D(file._level);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         const ArtRect &r = file._cells[n]._rect;
@@ -476,25 +442,15 @@ QImage Features(const ArtFile &file)
         }
         ClearMasked(s._image, r, mask);
     }
-    return Done(s);
+    return s.Done();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lines, fords, bridges
 
-QImage Lines(const ArtFile &file, LineKind kind)
-{
-    Sheet s = Begin(file);
-    for (std::size_t n = 0; n < file._cells.size(); ++n) {
-        CellPainter cp(s._image, file._cells[n]._rect);
-        PaintLines(cp.P(), s._hex, kind, DirectionCells[n], s._palette);
-    }
-    return Done(s);
-}
-
 QImage Fords(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         CellPainter cp(s._image, file._cells[n]._rect);
@@ -512,7 +468,7 @@ QImage Fords(const ArtFile &file)
         for (double t = -half + 1.5 * u; t < half; t += 2.4 * u)
             p.drawEllipse(along * t, 1.0 * u, 0.55 * u);
     }
-    return Done(s);
+    return s.Done();
 }
 
 void Deck(QPainter &p, QPointF a, QPointF b, double width, double rise, const QColor &deck,
@@ -545,7 +501,7 @@ void Deck(QPainter &p, QPointF a, QPointF b, double width, double rise, const QC
 
 QImage Bridges(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     static constexpr int Sides[] = {0, 1, 5}; // Up, Up-Right, Up-Left
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
@@ -563,12 +519,12 @@ QImage Bridges(const ArtFile &file)
         Deck(a.P(), side - along * half, side + along * half, 2.6 * u, 1.2 * u,
              QColor(150, 112, 72), s._palette, false);
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Bridge(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         const int axis = static_cast<int>(n) % 3;
@@ -576,20 +532,11 @@ QImage Bridge(const ArtFile &file)
         Deck(cp.P(), s._hex.SpokeEnd(axis + 3), s._hex.SpokeEnd(axis), 3.2 * u, 2.0 * u,
              QColor(150, 112, 72), s._palette, n >= 3);
     }
-    return Done(s);
+    return s.Done();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Streams and creeks, obstacles, cut faces, shores, trenches
-
-double SegmentDistance(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF d = b - a;
-    const double t =
-        std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
-    const QPointF q = a + d * t - p;
-    return std::hypot(q.x(), q.y());
-}
 
 // The sides (direction indexes) whose water a stream piece carries, with how far it runs on past
 // its corners: the pieces of one side differ in whether the water turns on into the next hex.
@@ -647,9 +594,9 @@ PieceWater WaterOfPiece(int piece)
 
 QImage Streams(const ArtFile &file, bool stream)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
-    const double width = (stream ? 2.0 : 1.3) * u;
+    const double width = (stream ? 2.2 : 1.4) * s._hex.LineUnit();
     for (std::size_t piece = 0; piece < StreamPieces3D.size(); ++piece) {
         const StreamPiece &sp = StreamPieces3D[piece];
         const ArtRect &r = file._cells[static_cast<std::size_t>(sp._cell)]._rect;
@@ -682,12 +629,12 @@ QImage Streams(const ArtFile &file, bool stream)
                 s._image.setPixel(r._x + i, r._y + j, c.rgb());
             }
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Blocked(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     const double k = s._scale == 100 ? 1.0 : 0.5;
     // The side's two ends in each column, from the cell centre (at the 100 scale).
@@ -736,12 +683,12 @@ QImage Blocked(const ArtFile &file)
                        b - QPointF(0, 1.5 * u) - along * 1.2 * u);
         }
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Drops(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         const ArtRect &r = file._cells[n]._rect;
         const int side = static_cast<int>(n) % 3;
@@ -758,12 +705,12 @@ QImage Drops(const ArtFile &file)
                 s._image.setPixel(r._x + i, r._y + j, c.rgb());
             }
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage HexEdges(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     for (std::size_t n : ProbePaintOrder(file)) {
         const ShorePiece &piece = ShorePieces3D[n];
         const ArtRect &r = file._cells[n]._rect;
@@ -772,12 +719,12 @@ QImage HexEdges(const ArtFile &file)
         PaintShore(s._image, r, corner, s._hex, piece, s._palette, Seed("shore3"),
                    2.2 * s._hex.Unit());
     }
-    return Done(s);
+    return s.Done();
 }
 
 QImage Trench(const ArtFile &file)
 {
-    Sheet s = Begin(file);
+    Sheet s(file);
     const double u = s._hex.Unit();
     for (std::size_t n = 0; n < file._cells.size(); ++n) {
         CellPainter cp(s._image, file._cells[n]._rect);
@@ -803,7 +750,7 @@ QImage Trench(const ArtFile &file)
                 p.drawLine(a + lift, b + lift);
         }
     }
-    return Done(s);
+    return s.Done();
 }
 
 } // namespace
@@ -815,10 +762,10 @@ QImage DrawTerrain3D(const ArtFile &file)
     if (NameIs(name, "3DWater")) return Water(file);
     if (NameIs(name, "3DTrees")) return Trees(file);
     if (NameIs(name, "3DFeatures")) return Features(file);
-    if (NameIs(name, "3DTrails")) return Lines(file, LineKind::Trail);
-    if (NameIs(name, "3DRoads")) return Lines(file, LineKind::Road);
-    if (NameIs(name, "3DPikes")) return Lines(file, LineKind::Pike);
-    if (NameIs(name, "3DRail")) return Lines(file, LineKind::Rail);
+    if (NameIs(name, "3DTrails")) return LineSheet(file, LineKind::Trail);
+    if (NameIs(name, "3DRoads")) return LineSheet(file, LineKind::Road);
+    if (NameIs(name, "3DPikes")) return LineSheet(file, LineKind::Pike);
+    if (NameIs(name, "3DRail")) return LineSheet(file, LineKind::Rail);
     if (NameIs(name, "3DFords")) return Fords(file);
     if (NameIs(name, "3DBridges")) return Bridges(file);
     if (NameIs(name, "3DBridge")) return Bridge(file);
