@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 XCBitmap *SymbolSheet = nullptr;
@@ -471,8 +472,21 @@ void MapDraw::ShiftBuffer(int dx, int dy)
     const int width = std::min(client.width(), _back_bitmap->Width()) - std::abs(dx);
     const int height = std::min(client.height(), _back_bitmap->Height()) - std::abs(dy);
     if (width <= 0 || height <= 0) return;
-    _back_dc->BitBlt(std::max(dx, 0), std::max(dy, 0), width, height, _back_dc.get(),
-                     std::max(-dx, 0), std::max(-dy, 0), SRCCOPY);
+    // The rows are moved in place: a copy through the drawing surface would read the whole
+    // client into a copy first and write it back.
+    QImage &image = _back_bitmap->Image();
+    const int from_x = std::max(-dx, 0);
+    const int to_x = std::max(dx, 0);
+    const int from_y = std::max(-dy, 0);
+    const int to_y = std::max(dy, 0);
+    const auto bytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+    for (int i = 0; i < height; ++i) {
+        // Moving down, the bottom rows go first, so that no row is overwritten before it moved.
+        const int row = dy > 0 ? height - 1 - i : i;
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(to_y + row)) + to_x;
+        const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(from_y + row)) + from_x;
+        std::memmove(to, from, bytes);
+    }
 }
 
 void MapDraw::ShiftBufferX(int d)
