@@ -120,10 +120,13 @@ TEST_F(TerrainTest, AHexKeepsItsVariantAndAColumnVaries)
     Map map = FlatMap(5, 6);
     Open(map);
     std::vector<int> first;
+    // The variants never draw from the battle's dice, which peers keep in step.
+    const int dice = Global_RandomSC.Seed();
     for (int level : FlatLevels) {
         Level(level);
         for (int pass = 0; pass < 2; ++pass) {
             _view->RedrawAll();
+            EXPECT_EQ(Global_RandomSC.Seed(), dice);
             std::vector<int> cells;
             for (int row = 0; row < 6; ++row)
                 cells.push_back(CentreOf(2, row)._cell);
@@ -607,6 +610,22 @@ TEST_F(TerrainTest, AHomeWithoutArtDrawsOnlyTheMarginAndTheOutline)
                 EXPECT_EQ(CentreOf(x, y)._file, "");
         const QPoint top = _view->HexCentre(1, 1) - QPoint(0, _view->HalfRowHeight());
         EXPECT_EQ(_view->At(top.x(), top.y()), qRgb(244, 239, 239));
+    }
+}
+
+TEST_F(TerrainTest, TrenchArtLoadsOnlyWithItsLargestSheet)
+{
+    Map map = FlatMap(3, 3);
+    Open(map);
+    for (std::size_t scale = 0; scale < 3; ++scale)
+        EXPECT_NE(_view->TrenchSheet(false, scale), nullptr);
+    EXPECT_NE(_view->TrenchSheet(true, 1), nullptr);
+    _view.reset();
+    _home.Leave();
+    Open(map, {"2DTrench100.bmp"});
+    for (std::size_t scale = 0; scale < 3; ++scale) {
+        EXPECT_EQ(_view->TrenchSheet(false, scale), nullptr);
+        EXPECT_EQ(_view->TrenchSheet(true, scale), nullptr);
     }
 }
 
