@@ -5,8 +5,8 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
-#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
+#include "tools/WholeMapView.h"
 
 #include <QApplication>
 
@@ -46,15 +46,15 @@ WholeMapView &ViewAt(int level, int width, int height)
 int HexesShown(const WholeMapView &view)
 {
     const QSize client = view.ClientSize();
-    const HexRange range =
-        view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(), client.width(), client.height());
+    const HexRange range = view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(),
+                                                client.width(), client.height());
     return range._columns * range._rows;
 }
 
 void BenchRedrawAll(benchmark::State &state)
 {
     WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                             static_cast<int>(state.range(2)));
+                                static_cast<int>(state.range(2)));
     for (auto _ : state) {
         view.RedrawAll();
         benchmark::DoNotOptimize(view.BackBuffer());
@@ -139,9 +139,8 @@ int main(int argc, char **argv)
     fs::current_path(home);
     InitLogPaths(home.string(), true);
     Scene scene;
-    if (!ReadGameFile("Maps\\bench250.map", [&scene](std::istream &in) {
-            return scene._map.Read(in);
-        })) {
+    if (!ReadGameFile("Maps\\bench250.map",
+                      [&scene](std::istream &in) { return scene._map.Read(in); })) {
         std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
         return 1;
     }

@@ -120,8 +120,8 @@ int Geometry::ViewOriginY() const
 Geometry::ColumnRows Geometry::HexInColumn(int parity_column, int column, int y) const
 {
     const LevelGeometry &g = Level();
-    const int band = IsOddColumn(parity_column) ? y - g._top_margin
-                                                : y - g._top_margin - g._half_row_height;
+    const int band =
+        IsOddColumn(parity_column) ? y - g._top_margin : y - g._top_margin - g._half_row_height;
     ColumnRows rows;
     rows._column = column;
     rows._band_row = std::clamp(band / g._row_height, 0, _map->Height() - 1);
@@ -216,8 +216,8 @@ Geometry::Corners Geometry::HexCorners(int column, int row) const
 Geometry::Polygon Geometry::HexPolygon(int column, int row) const
 {
     const Corners c = HexCorners(column, row);
-    return {c._top_left, c._top_right, c._right, c._bottom_right, c._bottom_left, c._left,
-            c._top_left};
+    return {c._top_left,    c._top_right, c._right,   c._bottom_right,
+            c._bottom_left, c._left,      c._top_left};
 }
 
 int Geometry::HexPolygon(int column, int row, Polygon &points) const
@@ -231,9 +231,9 @@ Geometry::Prism Geometry::HexPrism3D(int column, int row) const
     const Corners c = HexCorners(column, row);
     // The side face hangs 2S below the top face.
     const QPoint drop(0, 2 * ElevationStep());
-    return {c._top_left,           c._top_right,         c._right,
-            c._right + drop,       c._bottom_right + drop, c._bottom_left + drop,
-            c._left + drop,        c._left,              c._top_left};
+    return {
+        c._top_left,           c._top_right,   c._right, c._right + drop, c._bottom_right + drop,
+        c._bottom_left + drop, c._left + drop, c._left,  c._top_left};
 }
 
 HexOutline Geometry::HexOutlineEdges(int column, int row) const
@@ -260,12 +260,16 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
         }
         return n;
     };
-    auto lower = [&](const Near &n) { return n._exists && n._level < e0; };
+    auto lower = [&](const Near &n) {
+        return n._exists && n._level < e0;
+    };
     auto edge_flag = [&](const Near &n) {
         return n._exists && (n._level < e0 || (!three_d && n._level != e0));
     };
     // Levels a 3D neighbour rises above the hex; 0 in 2D or when it is not higher.
-    auto rise = [&](const Near &n) { return three_d && n._exists ? std::max(n._level - e0, 0) : 0; };
+    auto rise = [&](const Near &n) {
+        return three_d && n._exists ? std::max(n._level - e0, 0) : 0;
+    };
 
     const Near up = near(DirectionUp);
     const Near up_right = near(DirectionUpRight);
@@ -374,8 +378,7 @@ int Geometry::LabelPixelY(double fx, double fy) const
     const int row = static_cast<int>(std::trunc(fy));
     const int stagger = IsOddColumn(column) ? 0 : g._half_row_height;
     // Labels are not range-checked when a map is read: one outside takes the nearest hex's lift.
-    const int lift = g._elevation_step *
-                     LevelAt(std::clamp(column, 0, _map->Width() - 1),
-                             std::clamp(row, 0, _map->Height() - 1));
+    const int lift = g._elevation_step * LevelAt(std::clamp(column, 0, _map->Width() - 1),
+                                                 std::clamp(row, 0, _map->Height() - 1));
     return static_cast<int>(std::trunc(g._row_height * fy)) + stagger + g._top_margin - lift;
 }

@@ -258,8 +258,9 @@ TEST_F(GeometryTest, VisibleRangeCoversEveryHexTouchingTheRectangle)
                 EXPECT_LE(range._column + range._columns, map.Width());
                 EXPECT_LE(range._row + range._rows, map.Height());
                 for (const HexCoord &hex : Touching(g, map, x, y, w, h)) {
-                    EXPECT_TRUE(hex._x >= range._column && hex._x < range._column + range._columns &&
-                                hex._y >= range._row && hex._y < range._row + range._rows)
+                    EXPECT_TRUE(hex._x >= range._column &&
+                                hex._x < range._column + range._columns && hex._y >= range._row &&
+                                hex._y < range._row + range._rows)
                         << "hex " << hex._x << "," << hex._y << " left out";
                 }
             }
@@ -287,8 +288,8 @@ using EdgeId = std::pair<HexCoord, int>;
 EdgeId Canonical(const Map &map, HexCoord hex, int index)
 {
     HexCoord other;
-    constexpr std::array<int, 6> bits = {DirectionUp,       DirectionUpRight, DirectionDownRight,
-                                         DirectionDown,     DirectionDownLeft, DirectionUpLeft};
+    constexpr std::array<int, 6> bits = {DirectionUp,   DirectionUpRight,  DirectionDownRight,
+                                         DirectionDown, DirectionDownLeft, DirectionUpLeft};
     if (map.Neighbour(DirectionSet(bits[static_cast<std::size_t>(index)]), hex._x, hex._y, other) &&
         other < hex)
         return {other, (index + 3) % 6};
@@ -353,7 +354,7 @@ TEST_F(GeometryTest, FlatContourFlagsMarkEveryChangeOfLevel)
     map.SetElevationLevel(3, 2, 0);
     GeometryAt g(&map, 1);
     const HexOutline line = g.HexOutlineEdges(2, 2);
-    ASSERT_EQ(line._count, 4); // left corner, top-left, top-right, right corner
+    ASSERT_EQ(line._count, 4);    // left corner, top-left, top-right, right corner
     EXPECT_FALSE(line._flags[0]); // Up-Left at the same level
     EXPECT_TRUE(line._flags[1]);  // Up higher: a flat level marks any difference
     EXPECT_TRUE(line._flags[2]);  // Up-Right lower
@@ -381,22 +382,62 @@ struct PullCase
 const std::vector<PullCase> &PullCases()
 {
     static const std::vector<PullCase> cases = {
-        {"AllLevel", 1, 1, 1, {{128, 140}, {147, 124}, {183, 124}, {202, 140}}, {false, false, false},
-         false, false},
-        {"DownLeftHigherByTwo", 3, 1, 1, {{134, 134}, {147, 124}, {183, 124}, {202, 140}},
-         {false, false, false}, false, false},
-        {"DownLeftLower", 0, 1, 1, {{147, 156}, {128, 140}, {147, 124}, {183, 124}, {202, 140}},
-         {true, false, false, false}, false, false},
-        {"DownLeftLowerDownHigher", 0, 2, 1,
-         {{144, 153}, {128, 140}, {147, 124}, {183, 124}, {202, 140}}, {true, false, false, false},
-         false, false},
-        {"DownRightHigher", 1, 1, 2, {{128, 140}, {147, 124}, {183, 124}, {199, 137}},
-         {false, false, false}, false, false},
-        {"DownRightLowerDownHigherByTwo", 1, 3, 0,
-         {{128, 140}, {147, 124}, {183, 124}, {202, 140}, {189, 150}}, {false, false, false, true},
-         false, false},
-        {"DownLower", 1, 0, 1, {{128, 140}, {147, 124}, {183, 124}, {202, 140}}, {false, false, false},
-         true, true},
+        {"AllLevel",
+         1,
+         1,
+         1,
+         {{128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {false, false, false},
+         false,
+         false},
+        {"DownLeftHigherByTwo",
+         3,
+         1,
+         1,
+         {{134, 134}, {147, 124}, {183, 124}, {202, 140}},
+         {false, false, false},
+         false,
+         false},
+        {"DownLeftLower",
+         0,
+         1,
+         1,
+         {{147, 156}, {128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {true, false, false, false},
+         false,
+         false},
+        {"DownLeftLowerDownHigher",
+         0,
+         2,
+         1,
+         {{144, 153}, {128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {true, false, false, false},
+         false,
+         false},
+        {"DownRightHigher",
+         1,
+         1,
+         2,
+         {{128, 140}, {147, 124}, {183, 124}, {199, 137}},
+         {false, false, false},
+         false,
+         false},
+        {"DownRightLowerDownHigherByTwo",
+         1,
+         3,
+         0,
+         {{128, 140}, {147, 124}, {183, 124}, {202, 140}, {189, 150}},
+         {false, false, false, true},
+         false,
+         false},
+        {"DownLower",
+         1,
+         0,
+         1,
+         {{128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {false, false, false},
+         true,
+         true},
     };
     return cases;
 }
@@ -508,7 +549,8 @@ TEST_F(GeometryTest, CursorsComeFromTheResourcePictures)
             SCOPED_TRACE(i);
             ASSERT_TRUE(g.Cursor(i).has_value());
             EXPECT_EQ(g.Cursor(i)->hotSpot(), QPoint(CursorArts[i]._hot_x, CursorArts[i]._hot_y));
-            EXPECT_EQ(g.Cursor(i)->pixmap().size(), QSize(CursorArts[i]._size, CursorArts[i]._size));
+            EXPECT_EQ(g.Cursor(i)->pixmap().size(),
+                      QSize(CursorArts[i]._size, CursorArts[i]._size));
         }
         EXPECT_FALSE(g.Cursor(6).has_value());
         home.Leave();
