@@ -29,12 +29,12 @@ struct Scene
     std::unique_ptr<WholeMapView> _view;
 };
 
-Scene *TheScene = nullptr;
+Scene *the_scene = nullptr;
 
 // The view at a level and client size, centred on the middle of the map.
 WholeMapView &ViewAt(int level, int width, int height)
 {
-    WholeMapView &view = *TheScene->_view;
+    WholeMapView &view = *the_scene->_view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
@@ -152,10 +152,10 @@ int main(int argc, char **argv)
     scene._view->Startup();
     // Blinking would redraw the current hex between the measured runs.
     scene._view->ToggleBlink();
-    TheScene = &scene;
+    the_scene = &scene;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheScene = nullptr;
+    the_scene = nullptr;
     scene._view.reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(home);

@@ -46,13 +46,13 @@ constexpr std::array<FontSpec, MapDraw::FontCount> FontSpecs = {{
     {30, FW_BOLD},
 }};
 
-std::array<XCPen, MapDraw::ContourWidths * MapDraw::ContourColours> MakeContourPens()
+std::array<XCPen, MapDraw::ContourPens> MakeContourPens()
 {
-    std::array<XCPen, MapDraw::ContourWidths * MapDraw::ContourColours> pens;
-    for (int width = 1; width <= MapDraw::ContourWidths; ++width)
-        for (int colour = 0; colour < MapDraw::ContourColours; ++colour)
-            pens[static_cast<std::size_t>((width - 1) * MapDraw::ContourColours + colour)] =
-                XCPen{PS_SOLID, width, ContourColours[static_cast<std::size_t>(colour)]};
+    std::array<XCPen, MapDraw::ContourPens> pens;
+    for (std::size_t i = 0; i < pens.size(); ++i) {
+        const int width = static_cast<int>(i) / MapDraw::ContourColours + 1;
+        pens[i] = XCPen{PS_SOLID, width, ContourColours[i % ContourColours.size()]};
+    }
     return pens;
 }
 

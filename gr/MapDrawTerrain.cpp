@@ -234,11 +234,11 @@ void MapDraw::DrawHexSides2D(XCDC *dc, int column, int row) const
         int _layer;
         int _row;
     };
-    constexpr OwnSideLayer own[] = {{LayerStream, HexSidesStreamRow},
-                                    {LayerCreek, HexSidesCreekRow},
-                                    {LayerStone, HexSidesStoneRow},
-                                    {LayerFence, HexSidesFenceRow}};
-    for (const OwnSideLayer &layer : own) {
+    constexpr OwnSideLayer OwnSideLayers[] = {{LayerStream, HexSidesStreamRow},
+                                              {LayerCreek, HexSidesCreekRow},
+                                              {LayerStone, HexSidesStoneRow},
+                                              {LayerFence, HexSidesFenceRow}};
+    for (const OwnSideLayer &layer : OwnSideLayers) {
         const int combination = hex.Feature(layer._layer).Value() & OwnSides;
         if (combination == 0) continue;
         DrawSprite(dc, _hex_sides_2d, centre,

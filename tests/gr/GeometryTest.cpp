@@ -105,7 +105,7 @@ TEST_F(GeometryTest, ElevationLiftsOnlyTheObliqueLevels)
     Map map = FlatMap(4, 4);
     map.SetElevationLevel(2, 1, 2);
     Map flat = FlatMap(4, 4);
-    constexpr std::array<int, 5> lifts = {0, 0, 0, 8, 16};
+    const std::array<int, 5> lifts = {0, 0, 0, 8, 16};
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(level);
         GeometryAt g(&map, level);
@@ -288,8 +288,8 @@ using EdgeId = std::pair<HexCoord, int>;
 EdgeId Canonical(const Map &map, HexCoord hex, int index)
 {
     HexCoord other;
-    constexpr std::array<int, 6> bits = {DirectionUp,   DirectionUpRight,  DirectionDownRight,
-                                         DirectionDown, DirectionDownLeft, DirectionUpLeft};
+    const std::array<int, 6> bits = {DirectionUp,   DirectionUpRight,  DirectionDownRight,
+                                     DirectionDown, DirectionDownLeft, DirectionUpLeft};
     if (map.Neighbour(DirectionSet(bits[static_cast<std::size_t>(index)]), hex._x, hex._y, other) &&
         other < hex)
         return {other, (index + 3) % 6};
@@ -301,7 +301,7 @@ int SideOf(const Geometry::Polygon &outline, QPoint a, QPoint b)
 {
     // Polygon points 0..5 are the top-left, top-right, right, bottom-right, bottom-left and left
     // corners: the sides in direction order Up, Up-Right, Down-Right, Down, Down-Left, Up-Left.
-    constexpr std::array<std::pair<int, int>, 6> sides = {
+    const std::array<std::pair<int, int>, 6> sides = {
         {{0, 1}, {1, 2}, {2, 3}, {4, 3}, {5, 4}, {0, 5}}};
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const QPoint p = outline[static_cast<std::size_t>(sides[i].first)];
@@ -323,9 +323,8 @@ TEST_F(GeometryTest, FlatOutlinesDrawEveryEdgeOnce)
             for (int r = 0; r < map.Height(); ++r) {
                 const Geometry::Polygon outline = g.HexPolygon(c, r);
                 const HexOutline line = g.HexOutlineEdges(c, r);
-                for (int i = 0; i + 1 < line._count; ++i) {
-                    const int side = SideOf(outline, line._points[static_cast<std::size_t>(i)],
-                                            line._points[static_cast<std::size_t>(i + 1)]);
+                for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(line._count); ++i) {
+                    const int side = SideOf(outline, line._points[i], line._points[i + 1]);
                     ASSERT_GE(side, 0) << "hex " << c << "," << r << " segment " << i;
                     ++drawn[Canonical(map, {c, r}, side)];
                 }

@@ -77,9 +77,9 @@ struct ShadeCase
 
 TEST_F(TerrainTest, GroundTakesItsVariantAndShadingRow)
 {
-    constexpr std::array cases = {ShadeCase{0, 0, 0},   ShadeCase{0, 3, 6},   ShadeCase{0, 13, 26},
-                                  ShadeCase{0, 14, 27}, ShadeCase{0, 20, 27}, ShadeCase{1, 5, 5},
-                                  ShadeCase{1, 27, 27}, ShadeCase{1, 30, 27}};
+    const std::array cases = {ShadeCase{0, 0, 0},   ShadeCase{0, 3, 6},   ShadeCase{0, 13, 26},
+                              ShadeCase{0, 14, 27}, ShadeCase{0, 20, 27}, ShadeCase{1, 5, 5},
+                              ShadeCase{1, 27, 27}, ShadeCase{1, 30, 27}};
     Map map = FlatMap(5, 6);
     Open(map);
     for (const ShadeCase &c : cases) {
@@ -148,7 +148,7 @@ struct FlatCase
 
 TEST_F(TerrainTest, FlatColourShadingFillsTheHexByLevel)
 {
-    constexpr std::array cases = {
+    const std::array cases = {
         FlatCase{TerrainClear, 0, qRgb(96, 128, 0)},
         FlatCase{TerrainForest, 20, qRgb(126, 148, 0)},
         FlatCase{TerrainClear, 35, qRgb(148, 163, 0)},
@@ -314,7 +314,7 @@ struct TerrainCase
 
 TEST_F(TerrainTest, TerrainCellsLieOverTheGround)
 {
-    constexpr std::array cases = {
+    const std::array cases = {
         TerrainCase{TerrainMarsh, "2DFeatures", Features2DMarshRow},
         TerrainCase{TerrainField, "2DFeatures", Features2DFieldRow},
         TerrainCase{TerrainRough, "2DFeatures", Features2DRoughRow},
@@ -481,7 +481,7 @@ struct SlopeCase
 
 TEST_F(TerrainTest, SlopesFaceLowerNeighboursUnlessACutFacesBack)
 {
-    constexpr std::array cases = {
+    const std::array cases = {
         SlopeCase{"Up", 0, false, true},        SlopeCase{"UpRight", 1, false, true},
         SlopeCase{"DownRight", 2, false, true}, SlopeCase{"Down", 3, false, true},
         SlopeCase{"DownLeft", 4, false, true},  SlopeCase{"UpLeft", 5, false, true},

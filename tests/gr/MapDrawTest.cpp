@@ -188,7 +188,7 @@ struct RadiusCase
 
 TEST_F(MapDrawTest, AHexMessageRedrawsARadiusByItsLengthAndLevel)
 {
-    constexpr std::array cases = {
+    const std::array cases = {
         RadiusCase{0, 5, 2},  RadiusCase{0, 6, 4},  RadiusCase{0, 1, 1},
         RadiusCase{1, 13, 3}, RadiusCase{1, 36, 6}, RadiusCase{1, 5, 1},
         RadiusCase{2, 12, 2}, RadiusCase{2, 30, 3}, RadiusCase{7, 13, 3},
@@ -247,9 +247,9 @@ TEST_F(MapDrawTest, AZoomChangeKeepsTheCentreHexInTheMiddle)
 {
     _map = FlatMap(60, 50);
     TestView &view = Open(520, 390);
-    constexpr std::array cases = {
-        CentreCase{0, 30, 25}, CentreCase{1, 30, 25}, CentreCase{2, 12, 9}, CentreCase{3, 40, 30},
-        CentreCase{4, 20, 20}, CentreCase{1, 1, 2},   CentreCase{2, 59, 49}};
+    const std::array cases = {CentreCase{0, 30, 25}, CentreCase{1, 30, 25}, CentreCase{2, 12, 9},
+                              CentreCase{3, 40, 30}, CentreCase{4, 20, 20}, CentreCase{1, 1, 2},
+                              CentreCase{2, 59, 49}};
     for (const CentreCase &c : cases) {
         SCOPED_TRACE(std::to_string(c._level) + " " + std::to_string(c._column) + "," +
                      std::to_string(c._row));
