@@ -277,9 +277,6 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
     const QPoint bottom_right = PulledBottom(corners._bottom_right, +1, down_rise, kx, ky);
 
     HexOutline out;
-    auto add = [&out](QPoint p, bool flag) {
-        out.Add(p, flag);
-    };
 
     // Left end.
     if (down_left._exists && three_d && down_left._level > e0) {
