@@ -64,8 +64,8 @@ std::array<XCFont, MapDraw::FontCount> MakeFonts()
     return fonts;
 }
 
-// How many characters of a hex message one column of hexes holds, by level; level 0 counts
-// characters per two columns, raised to an even count.
+// How many characters of a hex message take one more column of hexes to clear, by level (level 0
+// has a rule of its own).
 int MessageDivisor(int level)
 {
     switch (level) {
