@@ -1,6 +1,7 @@
 #pragma once
 // A temporary copy of the shipped game folder, made the current folder with its own logs, so that
-// tests may read and write real files without touching the source tree.
+// tests may read and write real files without touching the source tree. The made pictures (and,
+// with the normal art, the sounds) join it as links to the build's folders, not as copies.
 
 #include "common/addons/lib/Logging.h"
 
@@ -10,11 +11,19 @@
 #include <filesystem>
 #include <string>
 
+// Which pictures a home holds: none, the build's normal art (its home folder, with the sounds) or
+// the probe art, in which one pixel names the cell of the file drawn there.
+enum class HomeArt {
+    None,
+    Normal,
+    Probe,
+};
+
 class GameHome
 {
 public:
     // Copies game/ into a fresh folder whose name starts with the prefix and enters it.
-    void Enter(const char *prefix)
+    void Enter(const char *prefix, HomeArt art = HomeArt::None)
     {
         namespace fs = std::filesystem;
         _previous = fs::current_path();
@@ -24,6 +33,7 @@ public:
         _path = pattern;
         fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "game", _path, fs::copy_options::recursive);
         fs::create_directories(_path / "Logs");
+        LinkArt(art);
         fs::current_path(_path);
         InitLogPaths(_path.string(), true);
     }
@@ -40,6 +50,20 @@ public:
     const std::filesystem::path &Path() const { return _path; }
 
 private:
+    void LinkArt(HomeArt art)
+    {
+        namespace fs = std::filesystem;
+        if (art == HomeArt::None) return;
+        const fs::path from =
+            fs::path(XC_TEST_BINARY_DIR) / (art == HomeArt::Normal ? "home" : "probe-art");
+        ASSERT_TRUE(fs::is_directory(from / "Map")) << from << " holds no art: build the art first";
+        for (const char *folder : {"Map", "Info", "Screens", "Resources", "Media"}) {
+            if (art == HomeArt::Probe && std::string(folder) == "Media") continue;
+            if (fs::exists(from / folder))
+                fs::create_directory_symlink(from / folder, _path / folder);
+        }
+    }
+
     std::filesystem::path _previous;
     std::filesystem::path _path;
 };

@@ -515,8 +515,9 @@ private:
                          std::to_string(Between(2, 4)) + " C C 0 " + std::to_string(art + 3);
             unit._name = Unique(Ordinal(++_troops[side]) + " Cavalry");
         } else {
+            // Art variant 5 is a row of spiked guns: the Confederate batteries take 7.
             unit._line = std::to_string(Between(4, 6)) + " " + std::to_string(Between(2, 4)) +
-                         " A " + (Chance(50) ? "N" : "X") + " 0 " + std::to_string(art + 2);
+                         " A " + (Chance(50) ? "N" : "X") + " 0 " + (side == 0 ? "2" : "7");
             unit._name = Unique(Surname() + "'s Battery");
         }
         return unit;

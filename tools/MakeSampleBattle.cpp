@@ -60,7 +60,7 @@ constexpr const char *OrderOfBattle = "3\n"
                                       "\t\tU 420 3 I R 0 4 6th Infantry\n"  // 3.3.2
                                       "\t\tU 370 3 I S 0 4 15th Infantry\n" // 3.3.3
                                       "\t\tEnd\n"
-                                      "\tU 4 3 A N 0 5 Tillman's Battery\n" // 3.4
+                                      "\tU 4 3 A N 0 7 Tillman's Battery\n" // 3.4
                                       "\tU 280 2 C C 0 6 Lacey's Horse\n"   // 3.5
                                       "\tEnd\n"
                                       "Confederate S 500 0 Rebel Supply Wagon\n"; // 4

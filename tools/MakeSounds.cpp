@@ -1,5 +1,8 @@
-// Synthesises the game's wave files from noise and tones: musket volleys, cannon shots and
-// impacts, infantry and cavalry melee, marching, the cover and victory fanfares and a drum march.
+// Synthesises the game's wave files from noise and tones: every shot, strike, melee and move the
+// sound table (game/Data/sounds.dat) can name, by sound letter: I small arms, C carbines, A
+// smoothbore guns (and every other explosion), R rifled guns; iMelee and cMelee; the movement of
+// gunboats (G), boats (B), leaders (L), wagons (U), guns (A), cavalry (C) and infantry (I); the
+// cover and victory fanfares and a drum march.
 // Usage: MakeSounds <home folder>; writes below its "Media" and "Music" folders. The same run
 // always writes the same bytes.
 
@@ -63,6 +66,17 @@ public:
             const double f = to_hz + (from_hz - to_hz) * std::exp(-t / (length / 4));
             phase += TwoPi * f / Rate;
             return gain * std::sin(phase) * std::exp(-t / decay) * Attack(t, 0.003);
+        });
+    }
+
+    // A whistle gliding from one pitch to another: a bullet's zip, a shell in flight.
+    void Whistle(double at, double length, double from_hz, double to_hz, double gain)
+    {
+        double phase = 0;
+        ForEach(at, length, [&](double t) {
+            const double f = from_hz + (to_hz - from_hz) * (t / length);
+            phase += TwoPi * f / Rate;
+            return gain * std::sin(phase) * Attack(t, 0.01) * Release(t, length, 0.05);
         });
     }
 
@@ -185,6 +199,111 @@ Track Marching(unsigned seed, double step)
     return track;
 }
 
+// Carbines: fewer, sharper shots in a quick rattle.
+Track CarbineFire(unsigned seed, int shots)
+{
+    Track track(2.0, seed);
+    for (int i = 0; i < shots; ++i) {
+        const double at = 0.03 + track.Uniform(0, 0.5);
+        track.Noise(at, 0.35, 0.035, track.Uniform(0.6, 0.85), track.Uniform(0.5, 0.9));
+    }
+    track.Noise(0.15, 1.6, 0.35, 0.05, 0.35);
+    return track;
+}
+
+// A strike of musketry at the target: balls zipping past and thudding home, cries of the line.
+Track MusketStrike(unsigned seed, int balls)
+{
+    Track track(2.2, seed);
+    for (int i = 0; i < balls; ++i) {
+        const double at = track.Uniform(0, 1.2);
+        track.Whistle(at, 0.12, track.Uniform(1800, 2600), track.Uniform(700, 1000), 0.25);
+        track.Thump(at + 0.1, 0.08, 160, 80, 0.02, track.Uniform(0.2, 0.5));
+    }
+    track.Noise(0.0, 2.0, 0.6, 0.04, 0.25);
+    return track;
+}
+
+// A rifled gun: a sharper report than the smoothbore's and the shell whistling away.
+Track RifledGun(unsigned seed)
+{
+    Track track(3.0, seed);
+    track.Noise(0.02, 0.25, 0.03, 0.9, 1.0);
+    track.Thump(0.02, 1.0, 130, 45, 0.22, 0.9);
+    track.Noise(0.05, 2.6, 0.7, 0.04, 0.9);
+    track.Whistle(0.15, 1.4, 1500, 900, 0.12);
+    return track;
+}
+
+// A rifled shell coming in: its whistle falling, then the burst.
+Track IncomingShell(unsigned seed)
+{
+    Track track(3.2, seed);
+    track.Whistle(0.0, 0.8, 1900, 600, 0.3);
+    track.Noise(0.8, 0.3, 0.03, 0.9, 1.0);
+    track.Thump(0.8, 0.8, 120, 40, 0.2, 0.8);
+    track.Noise(0.82, 2.3, 0.45, 0.06, 0.9);
+    return track;
+}
+
+// Hooves: each horse's four beats, at a walk, a trot or a gallop.
+Track Hooves(unsigned seed, int horses, double stride, double seconds)
+{
+    Track track(seconds, seed);
+    for (int h = 0; h < horses; ++h) {
+        const double offset = track.Uniform(0, stride);
+        for (double at = offset; at < seconds - 0.2; at += stride)
+            for (int beat = 0; beat < 4; ++beat)
+                track.Thump(at + beat * stride / 4.6, 0.1, 150, 70, 0.025, track.Uniform(0.3, 0.6));
+    }
+    track.Noise(0.0, seconds, 2.0, 0.02, 0.15);
+    return track;
+}
+
+// A battery on the move: iron tyres rumbling, chains jingling, the team's hooves.
+Track GunCarriage(unsigned seed)
+{
+    Track track = Hooves(seed, 4, 0.62, 4.0);
+    track.Noise(0.0, 4.0, 3.0, 0.015, 1.0);
+    for (int i = 0; i < 10; ++i)
+        track.Clang(track.Uniform(0, 3.6), track.Uniform(1800, 2600), 0.08);
+    return track;
+}
+
+// A wagon: creaking wheels and harness under the horses.
+Track Wagon(unsigned seed)
+{
+    Track track = Hooves(seed, 2, 0.8, 4.0);
+    for (double at = 0.2; at < 3.8; at += 0.9)
+        track.Tone(at + track.Uniform(0, 0.1), 0.35, track.Uniform(330, 420), 4, 0.6, 0.2, 0.25);
+    track.Noise(0.0, 4.0, 3.0, 0.015, 0.6);
+    return track;
+}
+
+// A gunboat under steam: the engine's chuff, the paddles' wash, the hull's hum.
+Track Steam(unsigned seed)
+{
+    Track track(4.0, seed);
+    for (double at = 0.0; at < 3.9; at += 0.32)
+        track.Noise(at, 0.25, 0.06, 0.35, 0.6);
+    for (double at = 0.1; at < 3.9; at += 0.64)
+        track.Noise(at, 0.5, 0.15, 0.7, 0.35);
+    track.Tone(0.0, 4.0, 55, 3, 0.5, 6.0, 0.3);
+    return track;
+}
+
+// A boat rowed across: the oars dip and pull.
+Track Oars(unsigned seed)
+{
+    Track track(4.0, seed);
+    for (double at = 0.1; at < 3.8; at += 1.15) {
+        track.Noise(at, 0.3, 0.08, 0.75, 0.7);
+        track.Noise(at + 0.25, 0.6, 0.25, 0.3, 0.35);
+        track.Tone(at + 0.5, 0.2, track.Uniform(250, 300), 3, 0.5, 0.1, 0.15);
+    }
+    return track;
+}
+
 // A bugle plays only the notes of its harmonic series; each call is a list of
 // {start, length, harmonic} over a fundamental.
 struct Note
@@ -241,15 +360,42 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(media);
     std::filesystem::create_directories(music);
 
+    // Every file the sound table names: its letters and their variant counts.
     bool ok = true;
-    ok &= MusketVolley(11, 40, 0.35).Write(media / "AWeapon0.wav");
-    ok &= MusketVolley(12, 25, 0.6).Write(media / "AWeapon1.wav");
-    ok &= Cannon(21).Write(media / "BWeapon0.wav");
+    ok &= MusketVolley(11, 40, 0.35).Write(media / "IWeapon0.wav");
+    ok &= MusketVolley(12, 25, 0.6).Write(media / "IWeapon1.wav");
+    ok &= MusketVolley(13, 12, 1.1).Write(media / "IWeapon2.wav");
+    ok &= MusketStrike(14, 14).Write(media / "IExplosion0.wav");
+    ok &= MusketStrike(15, 9).Write(media / "IExplosion1.wav");
+    ok &= MusketStrike(16, 20).Write(media / "IExplosion2.wav");
+    ok &= CarbineFire(17, 14).Write(media / "CWeapon0.wav");
+    ok &= CarbineFire(18, 8).Write(media / "CWeapon1.wav");
+    ok &= MusketStrike(19, 7).Write(media / "CExplosion0.wav");
+    ok &= MusketStrike(20, 11).Write(media / "CExplosion1.wav");
+    ok &= Cannon(21).Write(media / "AWeapon0.wav");
+    ok &= Cannon(22).Write(media / "AWeapon1.wav");
+    ok &= Cannon(23).Write(media / "AWeapon2.wav");
     ok &= ShellBurst(31).Write(media / "AExplosion0.wav");
+    ok &= ShellBurst(32).Write(media / "AExplosion1.wav");
+    ok &= ShellBurst(33).Write(media / "AExplosion2.wav");
+    ok &= RifledGun(24).Write(media / "RWeapon0.wav");
+    ok &= RifledGun(25).Write(media / "RWeapon1.wav");
+    ok &= IncomingShell(34).Write(media / "RExplosion0.wav");
+    ok &= IncomingShell(35).Write(media / "RExplosion1.wav");
     ok &= Melee(41, false).Write(media / "iMelee0.wav");
+    ok &= Melee(43, false).Write(media / "iMelee1.wav");
     ok &= Melee(42, true).Write(media / "cMelee0.wav");
-    ok &= Marching(51, 0.55).Write(media / "AMovement0.wav");
-    ok &= Marching(52, 0.36).Write(media / "BMovement0.wav");
+    ok &= Melee(44, true).Write(media / "cMelee1.wav");
+    ok &= Marching(51, 0.55).Write(media / "IMovement0.wav");
+    ok &= Marching(52, 0.36).Write(media / "IMovement1.wav");
+    ok &= Hooves(53, 6, 0.5, 4.0).Write(media / "CMovement0.wav");
+    ok &= Hooves(54, 8, 0.36, 4.0).Write(media / "CMovement1.wav");
+    ok &= GunCarriage(55).Write(media / "AMovement0.wav");
+    ok &= GunCarriage(56).Write(media / "AMovement1.wav");
+    ok &= Hooves(57, 1, 0.5, 3.0).Write(media / "LMovement0.wav");
+    ok &= Wagon(58).Write(media / "UMovement0.wav");
+    ok &= Steam(59).Write(media / "GMovement0.wav");
+    ok &= Oars(60).Write(media / "BMovement0.wav");
 
     constexpr double Bb3 = 116.5;
     ok &= Bugle(61, Bb3,
