@@ -194,16 +194,21 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
     fs::current_path(previous);
 }
 
-// Turns far enough for the armies to meet on the smaller map; fewer on the larger.
-BENCHMARK_CAPTURE(SideTurns, bench120_open, "bench120.scn", 6, false)
+// The smaller battle to its end (sixteen turns: the armies meet in the third); the larger for
+// its first six, its armies marching to meet.
+BENCHMARK_CAPTURE(SideTurns, bench120_open, "bench120.scn", 16, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(SideTurns, bench120_fog, "bench120.scn", 6, true)
+BENCHMARK_CAPTURE(SideTurns, bench120_fog, "bench120.scn", 16, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 3, false)
+BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 6, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SideTurns, bench250_fog, "bench250.scn", 6, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
