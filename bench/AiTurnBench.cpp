@@ -222,7 +222,7 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
 }
 
 // The smaller battle to its end (sixteen turns: the armies meet in the third); the larger for
-// its first six, its armies marching to meet.
+// its first ten, in which its armies march to meet and the first fights begin.
 BENCHMARK_CAPTURE(SideTurns, bench120_open, "bench120.scn", 16, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -231,11 +231,11 @@ BENCHMARK_CAPTURE(SideTurns, bench120_fog, "bench120.scn", 16, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 6, false)
+BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 10, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(SideTurns, bench250_fog, "bench250.scn", 6, true)
+BENCHMARK_CAPTURE(SideTurns, bench250_fog, "bench250.scn", 10, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
