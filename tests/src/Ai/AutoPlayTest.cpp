@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,8 @@ protected:
                 _counters += engine->_units[x][y].Count();
         for (const auto *entry = engine->_scheduled.Head(); entry != nullptr; entry = entry->_next)
             _counters += entry->_value._units.Count();
+        const auto &allowance = engine->_pdata._allowance;
+        _actions_per_counter = *std::max_element(allowance.begin(), allowance.end()) + 4;
         Invariants invariants(*engine);
         invariants.Start();
         int step = 0;
@@ -193,8 +196,9 @@ protected:
     }
 
     // A phase does at most this many actions per counter: a step for every movement point of
-    // the largest allowance (12), a formation change and a turn, one shot and one melee.
-    static constexpr int ActionsPerCounter = 16;
+    // the largest allowance of the battle's rules, a formation change and a turn, one shot and
+    // one melee.
+    int _actions_per_counter = 0;
 
     GameHome _home;
     std::string _boxes;
@@ -225,7 +229,7 @@ TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
     Totals(largest, moves, fires, melees, reaction);
     EXPECT_GT(_counters, 0);
-    EXPECT_LE(largest, _counters * ActionsPerCounter);
+    EXPECT_LE(largest, _counters * _actions_per_counter);
     // The computer opponent did play: it moved and fought.
     EXPECT_GT(moves, 0);
     EXPECT_GT(fires + melees, 0);
@@ -271,7 +275,7 @@ TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
     EXPECT_FALSE(Play(9, GetParam(), false, "made.scn").empty());
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
     Totals(largest, moves, fires, melees, reaction);
-    EXPECT_LE(largest, _counters * ActionsPerCounter);
+    EXPECT_LE(largest, _counters * _actions_per_counter);
     EXPECT_GT(moves, 0);
     std::cout << "[ made, " << GetParam()._name << " ] phases " << _records.size()
               << ", largest phase " << largest << " actions; moves " << moves << ", shots " << fires
