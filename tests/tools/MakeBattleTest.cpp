@@ -26,25 +26,12 @@ std::string ReadWhole(const std::string &path)
     return out.str();
 }
 
-class MakeBattle : public ::testing::Test
+class MakeBattle : public GameHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("make-battle");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += '\n';
-            return IDOK;
-        });
-        _read_error = false;
-    }
-
-    void TearDown() override
-    {
-        SetMessageBoxHook(nullptr);
-        _home.Leave();
-    }
+    MakeBattle()
+        : GameHomeTest("make-battle")
+    {}
 
     // Makes the battle into the home folder; answers the scenario text the engine wrote.
     std::string Make(const battle_maker::Recipe &recipe, battle_maker::Made &made)
@@ -66,9 +53,6 @@ protected:
         recipe._last_turn = 6;
         return recipe;
     }
-
-    GameHome _home;
-    std::string _boxes;
 };
 
 } // namespace

@@ -61,27 +61,19 @@ struct Variant
     bool _phases;
 };
 
-class AutoPlay : public ::testing::TestWithParam<Variant>
+class AutoPlay : public GameHomeTest, public ::testing::WithParamInterface<Variant>
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("auto-play");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += "\n";
-            return IDOK;
-        });
-        _read_error = false;
-    }
+    AutoPlay()
+        : GameHomeTest("auto-play")
+    {}
 
     void TearDown() override
     {
-        SetMessageBoxHook(nullptr);
         _ai_loglevel = 0;
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
-        _home.Leave();
+        GameHomeTest::TearDown();
     }
 
     static void Seed(unsigned seed)
@@ -200,8 +192,6 @@ protected:
     // one melee.
     int _actions_per_counter = 0;
 
-    GameHome _home;
-    std::string _boxes;
     std::vector<PhaseRecord> _records;
     // Counters of the battle at its start, arrivals included, both sides together.
     int _counters = 0;

@@ -29,26 +29,18 @@ struct Game
     bool _fog;
 };
 
-class BattleFought : public ::testing::Test
+class BattleFought : public GameHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("battle-fought");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += '\n';
-            return IDOK;
-        });
-        _read_error = false;
-    }
+    BattleFought()
+        : GameHomeTest("battle-fought")
+    {}
 
     void TearDown() override
     {
-        SetMessageBoxHook(nullptr);
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
-        _home.Leave();
+        GameHomeTest::TearDown();
     }
 
     // Plays the scenario's first `turns` turns (or to its end) with both sides run by the
@@ -114,9 +106,6 @@ protected:
         EXPECT_GT(melees[1], 0) << scenario << ": the Confederates never meleed";
         EXPECT_GT(taken, 0) << scenario << ": the attacker took no objective";
     }
-
-    GameHome _home;
-    std::string _boxes;
 };
 
 } // namespace
@@ -130,13 +119,13 @@ TEST_F(BattleFought, SampleBattle)
 // A made battle with its river, bridges, towns and arrivals, for its first four turns.
 TEST_F(BattleFought, MadeBattle)
 {
-    battle_maker::Recipe recipe;
-    recipe._name = "made";
-    recipe._width = 36;
-    recipe._height = 32;
-    recipe._counters_per_side = 40;
-    recipe._seed = 44;
-    recipe._last_turn = 6;
+    const battle_maker::Recipe recipe{._name = "made",
+                                      ._title = {},
+                                      ._width = 36,
+                                      ._height = 32,
+                                      ._counters_per_side = 40,
+                                      ._seed = 44,
+                                      ._last_turn = 6};
     battle_maker::Made made;
     std::string scenario;
     std::string error;

@@ -110,25 +110,12 @@ std::string CostErrors(const Pdata &p)
     return out.str();
 }
 
-class ShippedBattles : public ::testing::Test
+class ShippedBattles : public GameHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("shipped-battles");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += '\n';
-            return IDOK;
-        });
-        _read_error = false;
-    }
-
-    void TearDown() override
-    {
-        SetMessageBoxHook(nullptr);
-        _home.Leave();
-    }
+    ShippedBattles()
+        : GameHomeTest("shipped-battles")
+    {}
 
     static std::vector<std::string> Scenarios()
     {
@@ -183,9 +170,6 @@ protected:
         }
         return s;
     }
-
-    GameHome _home;
-    std::string _boxes;
 };
 
 } // namespace
