@@ -1,0 +1,551 @@
+#include "gr/MapDraw.h"
+
+#include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Bitmap.h"
+#include "common/vulm/lib/Dib.h"
+#include "common/vulm/lib/Xc.h"
+#include "src/Base/Map.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+XCBitmap *SymbolSheet = nullptr;
+
+namespace {
+
+constexpr Colour OutlineWhite = Rgb(244, 239, 239);
+constexpr Colour OutlineGold = Rgb(255, 215, 0);
+constexpr int ThinPen = 1;
+constexpr int WidePen = 2;
+constexpr std::array<Colour, MapDraw::ContourColours> ContourColours = {
+    Rgb(175, 134, 60), // light
+    Rgb(145, 104, 30), // medium
+    Rgb(115, 74, 0),   // dark
+    Rgb(85, 107, 47),  // green
+};
+constexpr int DefaultContourColour = 2;
+constexpr int DefaultContourWidth = 2;
+
+struct FontSpec
+{
+    int _points;
+    int _weight;
+};
+constexpr std::array<FontSpec, MapDraw::FontCount> FontSpecs = {{
+    {10, FW_NORMAL},
+    {12, FW_NORMAL},
+    {14, FW_BOLD},
+    {18, FW_BOLD},
+    {24, FW_BOLD},
+    {30, FW_BOLD},
+}};
+
+std::array<XCPen, MapDraw::ContourPens> MakeContourPens()
+{
+    std::array<XCPen, MapDraw::ContourPens> pens;
+    for (std::size_t i = 0; i < pens.size(); ++i) {
+        const int width = static_cast<int>(i) / MapDraw::ContourColours + 1;
+        pens[i] = XCPen{PS_SOLID, width, ContourColours[i % ContourColours.size()]};
+    }
+    return pens;
+}
+
+std::array<XCFont, MapDraw::FontCount> MakeFonts()
+{
+    std::array<XCFont, MapDraw::FontCount> fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        fonts[i] = XCFont("Arial", FontHeightForPoints(FontSpecs[i]._points), FontSpecs[i]._weight);
+    return fonts;
+}
+
+// How many characters of a hex message take one more column of hexes to clear, by level (level 0
+// has a rule of its own).
+int MessageDivisor(int level)
+{
+    switch (level) {
+    case 2:
+    case 3:
+        return 12;
+    case 4:
+        return 24;
+    default:
+        return 6;
+    }
+}
+
+} // namespace
+
+MapDraw::MapDraw(Map *map, QWidget *parent)
+    : Geometry(map, parent)
+    , _current_outline_pens{XCPen{PS_SOLID, WidePen, OutlineWhite},
+                            XCPen{PS_SOLID, WidePen, OutlineGold}}
+    , _symbol_sheet(LoadMapBitmap("2DSymbols50.bmp"))
+    , _margin_brush(XCBrush::Solid(PaletteRgb(0, 0, 0)))
+    , _grid_pen_2d{PS_SOLID, ThinPen, Rgb(99, 99, 99)}
+    , _grid_pen_3d{PS_SOLID, ThinPen, Rgb(64, 64, 64)}
+    , _highlight_pens{XCPen{PS_SOLID, WidePen, OutlineGold}, XCPen{PS_SOLID, WidePen, OutlineWhite},
+                      XCPen{PS_SOLID, ThinPen, OutlineGold}, XCPen{PS_SOLID, ThinPen, OutlineWhite}}
+    , _contour_pens(MakeContourPens())
+    , _contour_colour(DefaultContourColour)
+    , _contour_width(DefaultContourWidth)
+    , _fonts(MakeFonts())
+    , _labels(false)
+    , _outlines(false)
+    , _contours(false)
+    , _slopes(true)
+    , _blink_phase(true)
+    , _blink(true)
+    , _hand_drawn_3d(false)
+    , _show_elevations(false)
+    , _show_coordinates(false)
+    , _show_modifiers(false)
+    , _show_strength(false)
+    , _ready(true)
+    , _snapshot(false)
+    , _compass_hex(1, 1)
+    , _alt_labels(false)
+    , _alt_art_loaded(false)
+    , _current_hex(0, 0)
+    , _highlight(false)
+    , _blink_timer(new QTimer(this))
+{
+    XC_TRACE(TraceLevel);
+    SymbolSheet = _symbol_sheet.get();
+    connect(_blink_timer, &QTimer::timeout, this, &MapDraw::OnBlinkTimer);
+}
+
+MapDraw::~MapDraw()
+{
+    XC_TRACE(TraceLevel);
+    if (SymbolSheet == _symbol_sheet.get()) SymbolSheet = nullptr;
+    if (_back_dc != nullptr) _back_dc->RestoreBitmap();
+}
+
+bool MapDraw::OnCreate()
+{
+    XC_TRACE(TraceLevel);
+    if (!FitBackBuffer()) return false;
+    LoadBitmaps();
+    if (_blink) _blink_timer->start(BlinkPeriod);
+    return true;
+}
+
+QSize MapDraw::ClientSize() const
+{
+    return viewport()->size();
+}
+
+bool MapDraw::FitBackBuffer()
+{
+    // The buffer covers the client; it grows with it (never shrinks) so that a window made
+    // smaller and larger again keeps one buffer.
+    QSize size = ClientSize().expandedTo(QSize(1, 1));
+    if (_back_bitmap != nullptr) {
+        if (_back_bitmap->Width() >= size.width() && _back_bitmap->Height() >= size.height())
+            return true;
+        size = size.expandedTo(QSize(_back_bitmap->Width(), _back_bitmap->Height()));
+    }
+    auto bitmap = std::make_unique<XCDeviceBitmap>();
+    if (!bitmap->Create(size.width(), size.height(), false)) return false;
+    if (_back_dc == nullptr) _back_dc = std::make_unique<XCMemoryDC>();
+    _back_dc->SelectObject(bitmap.get());
+    _back_bitmap = std::move(bitmap);
+    return true;
+}
+
+XCRect MapDraw::WindowRect(const XCRect &rect) const
+{
+    const QSize client = ClientSize();
+    const int width = std::min(client.width(), _back_bitmap->Width());
+    const int height = std::min(client.height(), _back_bitmap->Height());
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    return {std::max(rect._left - ox, 0), std::max(rect._top - oy, 0),
+            std::min(rect._right - ox, width), std::min(rect._bottom - oy, height)};
+}
+
+void MapDraw::RedrawRect(const XCRect &rect)
+{
+    if (_back_dc == nullptr) return;
+    XCDC *dc = _back_dc.get();
+    dc->SetBkMode(OPAQUE);
+    dc->SetTextColor(BlackColour);
+    dc->SetBkColor(WhiteColour);
+    const XCRect window = WindowRect(rect);
+    if (window.IsEmpty()) return;
+    PushClip(dc, XCRegion::Rect(window));
+    dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
+    DrawBackground(dc, rect);
+    if (!Is3D() && _blink_phase) DrawCurrentOutline(dc);
+    // The texts stay clipped to the redrawn part: outside it nothing is drawn anew, and smoothed
+    // text drawn over itself again would thicken.
+    if (_labels) DrawLabels(dc);
+    PopClip(dc);
+    dc->SetViewportOrg(0, 0);
+    viewport()->update(window.ToQRect());
+}
+
+void MapDraw::RedrawHex(int column, int row)
+{
+    RedrawHexArea(column, row, 1, 1);
+}
+
+void MapDraw::RedrawHexArea(int column, int row, int a, int b)
+{
+    const int cx = HexCentreX(column, row);
+    const int cy = HexCentreY(column, row);
+    const int dx = a * ColumnPitch();
+    const int dy = b * RowHeight();
+    RedrawRect({cx - dx, cy - dy, cx + dx, cy + dy});
+}
+
+void MapDraw::RedrawAll()
+{
+    if (!_ready) return;
+    const QSize client = ClientSize();
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    RedrawRect({ox, oy, ox + client.width(), oy + client.height()});
+}
+
+void MapDraw::DrawLabels(XCDC *)
+{}
+
+bool MapDraw::UseAltArt() const
+{
+    return false;
+}
+
+void MapDraw::Startup()
+{
+    XC_TRACE(TraceLevel);
+    ReleaseOverview();
+    _ready = false;
+    _current_hex = HexCoord(0, 0);
+    // The map may have another size now.
+    _variant_draws.clear();
+    SetScrollSizes();
+    _ready = true;
+    _compass_hex = HexCoord(1, 1);
+    _hex_message = String();
+    _hex_message_hex = HexCoord();
+    ReloadAltArt();
+    RedrawAll();
+}
+
+void MapDraw::SetCurrentHex(int column, int row)
+{
+    if (column != _current_hex._x || row != _current_hex._y) {
+        const HexCoord old = _current_hex;
+        _current_hex = HexCoord(column, row);
+        _blink_phase = true;
+        RedrawHex(old._x, old._y);
+    }
+    RedrawHex(column, row);
+}
+
+void MapDraw::ReleaseOverview()
+{}
+
+void MapDraw::OnBlinkTimer()
+{
+    _blink_phase = !_blink_phase;
+    if (_map->IsOnMap(_current_hex._x, _current_hex._y))
+        RedrawHex(_current_hex._x, _current_hex._y);
+}
+
+void MapDraw::ToggleBlink()
+{
+    XC_TRACE(TraceLevel);
+    _blink = !_blink;
+    if (_blink) {
+        _blink_timer->start(BlinkPeriod);
+        return;
+    }
+    _blink_timer->stop();
+    _blink_phase = true;
+    if (_back_dc == nullptr) return;
+    _back_dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
+    DrawCurrentOutline(_back_dc.get());
+    _back_dc->SetViewportOrg(0, 0);
+    const int cx = HexCentreX(_current_hex._x, _current_hex._y);
+    const int cy = HexCentreY(_current_hex._x, _current_hex._y);
+    const XCRect shown =
+        WindowRect({cx - ColumnPitch(), cy - RowHeight(), cx + ColumnPitch(), cy + RowHeight()});
+    if (!shown.IsEmpty()) viewport()->update(shown.ToQRect());
+}
+
+void MapDraw::DrawCurrentOutline(XCDC *dc)
+{
+    const HexCoord hex = _current_hex;
+    if (!_map->IsOnMap(hex._x, hex._y)) return;
+    const bool three_d = Is3D();
+    if (three_d) {
+        // A higher hex in front covers part of the outline.
+        const QPoint c = HexCentre(hex._x, hex._y);
+        XCRegion clip = XCRegion::Rect({c.x() - ColumnPitch(), c.y() - RowHeight(),
+                                        c.x() + ColumnPitch(), c.y() + RowHeight()});
+        const int level = LevelAt(hex._x, hex._y);
+        for (int direction : {DirectionDownLeft, DirectionDown, DirectionDownRight}) {
+            HexCoord front;
+            if (!NeighbourOf(hex._x, hex._y, direction, front)) continue;
+            if (LevelAt(front._x, front._y) <= level) continue;
+            const Prism prism = HexPrism3D(front._x, front._y);
+            clip.Combine(clip, XCRegion::Polygon(prism.data(), HexPrismPoints, WINDING), RGN_DIFF);
+        }
+        if (!_snapshot) clip.Offset(-ViewOriginX(), -ViewOriginY());
+        PushClip(dc, clip);
+    }
+    const XCPen previous = dc->SelectObject(_current_outline_pens[_highlight ? 1 : 0]);
+    const Polygon outline = HexPolygon(hex._x, hex._y);
+    dc->Polyline(outline.data(), HexPolygonPoints);
+    dc->SelectObject(previous);
+    _blink_phase = true;
+    if (three_d) PopClip(dc);
+}
+
+QSize MapDraw::VisibleHexCount() const
+{
+    const QSize client = ClientSize();
+    int columns = client.width() / ColumnPitch() - 1;
+    int rows = client.height() / RowHeight() - 1;
+    if (Is3D()) --rows;
+    return {std::clamp(columns, 0, _map->Width()), std::clamp(rows, 0, _map->Height())};
+}
+
+QPoint MapDraw::CentreScroll(int column, int row) const
+{
+    const QSize visible = VisibleHexCount();
+    return {std::clamp(column - visible.width() / 2, 0, _max_x),
+            std::clamp(row - visible.height() / 2, 0, _max_y)};
+}
+
+void MapDraw::SetScrollSizes()
+{
+    const QSize visible = VisibleHexCount();
+    SetScrollSizesX(ColumnPitch(), _map->Width() - visible.width());
+    SetScrollSizesY(RowHeight(), _map->Height() - visible.height());
+    const QPoint centre = CentreScroll(_current_hex._x, _current_hex._y);
+    ScrollTo(centre.x(), centre.y());
+}
+
+bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
+{
+    XC_TRACE(TraceLevel);
+    const bool three_d = level == 3 || level == 4;
+    // Flat-colour shading has no oblique art.
+    if (three_d && _map->ShadingMode() == 2) return false;
+    _ready = false;
+    _zoom = level;
+    _full_redraw = three_d;
+    SetScrollSizes();
+    const QSize visible = VisibleHexCount();
+    SetPositionX(centre_column - visible.width() / 2);
+    SetPositionY(centre_row - visible.height() / 2);
+    _ready = true;
+    RedrawAll();
+    return true;
+}
+
+void MapDraw::SetLabels(bool on, bool redraw)
+{
+    _labels = on;
+    if (on) {
+        // The compass goes near the top-left corner of the view.
+        const int column = _pos_x + 1;
+        int row = _pos_y + (column % 2 != 0 ? 1 : 0);
+        if (row == 0) row = 1;
+        _compass_hex = HexCoord(column, row);
+    }
+    if (redraw) RedrawAll();
+}
+
+void MapDraw::SetAltLabels(bool on)
+{
+    _alt_labels = on;
+    RedrawAll();
+}
+
+void MapDraw::SetHandDrawn3DMap(bool on)
+{
+    _hand_drawn_3d = on;
+    RedrawAll();
+}
+
+void MapDraw::ToggleOutlines()
+{
+    _outlines = !_outlines;
+    RedrawAll();
+}
+
+void MapDraw::ToggleContours()
+{
+    _contours = !_contours;
+    RedrawAll();
+}
+
+void MapDraw::ToggleSlopes()
+{
+    _slopes = !_slopes;
+    RedrawAll();
+}
+
+void MapDraw::ShowOnlyHexText(bool &text)
+{
+    const bool on = !text;
+    _show_elevations = false;
+    _show_coordinates = false;
+    _show_modifiers = false;
+    _show_strength = false;
+    text = on;
+    RedrawAll();
+}
+
+void MapDraw::ToggleElevations()
+{
+    ShowOnlyHexText(_show_elevations);
+}
+
+void MapDraw::ToggleCoordinates()
+{
+    ShowOnlyHexText(_show_coordinates);
+}
+
+void MapDraw::ToggleCombatModifiers()
+{
+    ShowOnlyHexText(_show_modifiers);
+}
+
+void MapDraw::ToggleUnitStrength()
+{
+    ShowOnlyHexText(_show_strength);
+}
+
+int MapDraw::MessageRadius(int length) const
+{
+    int radius = 0;
+    if (_zoom == 0) {
+        radius = length / 2;
+        if (radius % 2 != 0) ++radius;
+    } else {
+        const int divisor = MessageDivisor(_zoom);
+        const int k = length / divisor;
+        radius = k % divisor == 0 ? k : k + 1;
+    }
+    return std::max(radius, 1);
+}
+
+void MapDraw::SetHexMessage(const String &text, int column, int row)
+{
+    XC_TRACE(TraceLevel);
+    const HexCoord previous = _hex_message_hex;
+    // The old text is cleared over its own width, which may be wider than the new one's.
+    const int previous_radius = MessageRadius(_hex_message.Length());
+    _hex_message = text;
+    _hex_message_hex = HexCoord(column, row);
+    if (text.IsEmpty()) {
+        RedrawAll();
+        return;
+    }
+    if (!previous.IsNone()) RedrawHexArea(previous._x, previous._y, previous_radius, 1);
+    if (!_hex_message_hex.IsNone()) RedrawHexArea(column, row, MessageRadius(text.Length()), 1);
+}
+
+void MapDraw::PushClip(XCDC *dc, const XCRegion &region)
+{
+    dc->PushClip(region);
+}
+
+void MapDraw::PopClip(XCDC *dc)
+{
+    dc->PopClip();
+}
+
+void MapDraw::ShiftBuffer(int dx, int dy)
+{
+    if (_back_dc == nullptr) return;
+    const QSize client = ClientSize();
+    // A client narrower than one step keeps nothing of the old picture.
+    const int width = std::min(client.width(), _back_bitmap->Width()) - std::abs(dx);
+    const int height = std::min(client.height(), _back_bitmap->Height()) - std::abs(dy);
+    if (width <= 0 || height <= 0) return;
+    // The rows are moved in place: a copy through the drawing surface would read the whole
+    // client into a copy first and write it back.
+    QImage &image = _back_bitmap->Image();
+    const int from_x = std::max(-dx, 0);
+    const int to_x = std::max(dx, 0);
+    const int from_y = std::max(-dy, 0);
+    const int to_y = std::max(dy, 0);
+    const auto bytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+    for (int i = 0; i < height; ++i) {
+        // Moving down, the bottom rows go first, so that no row is overwritten before it moved.
+        const int row = dy > 0 ? height - 1 - i : i;
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(to_y + row)) + to_x;
+        const auto *from =
+            reinterpret_cast<const QRgb *>(image.constScanLine(from_y + row)) + from_x;
+        std::memmove(to, from, bytes);
+    }
+}
+
+void MapDraw::ShiftBufferX(int d)
+{
+    ShiftBuffer(d, 0);
+}
+
+void MapDraw::ShiftBufferY(int d)
+{
+    ShiftBuffer(0, d);
+}
+
+void MapDraw::DrawExposed(int dx, int dy)
+{
+    // The strip that came into view: at the left (top) for a positive step, else at the right
+    // (bottom); the whole client across the other axis.
+    if (dx == 0 && dy == 0) return;
+    const QSize client = ClientSize();
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    XCRect strip{ox, oy, ox + client.width(), oy + client.height()};
+    if (dx > 0) strip._right = ox + dx;
+    if (dx < 0) strip._left = strip._right + dx;
+    if (dy > 0) strip._bottom = oy + dy;
+    if (dy < 0) strip._top = strip._bottom + dy;
+    RedrawRect(strip);
+}
+
+void MapDraw::DrawExposedX(int d)
+{
+    DrawExposed(d, 0);
+}
+
+void MapDraw::DrawExposedY(int d)
+{
+    DrawExposed(0, d);
+}
+
+void MapDraw::paintEvent(QPaintEvent *event)
+{
+    if (_back_bitmap == nullptr) return;
+    // The buffer holds what the window shows: painting only copies it.
+    const QImage &buffer = std::as_const(*_back_bitmap).Image();
+    const QRect part = event->rect().intersected(buffer.rect());
+    QPainter painter(viewport());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(part.topLeft(), buffer, part);
+}
+
+void MapDraw::resizeEvent(QResizeEvent *event)
+{
+    Geometry::resizeEvent(event);
+    if (_back_dc != nullptr && !FitBackBuffer())
+        XC_LOG(LogToErrorLog, false, LogError, 0, "in %s(), no back buffer of %dx%d",
+               "MapDraw::resizeEvent", ClientSize().width(), ClientSize().height());
+    SetScrollSizes();
+    RedrawAll();
+}

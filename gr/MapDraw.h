@@ -1,0 +1,227 @@
+#pragma once
+// The second layer of the map view: the window that shows the map. It owns the back buffer the
+// window is copied from, the terrain art, the fonts and pens, the display flags, the current hex
+// with its blinking outline and the hex message, and the drawing pipeline every upper layer
+// extends through its virtual operations.
+
+#include "common/addons/lib/Auxiliary.h"
+#include "common/platform/Dc.h"
+#include "common/platform/Gdi.h"
+#include "gr/Geometry.h"
+
+#include <QPoint>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Dib;
+class QPaintEvent;
+class QResizeEvent;
+class QTimer;
+class XCBitmap;
+class XCMemoryDC;
+
+// The view's unit-symbol sheet, for the status bar, the unit lists and the hex panel; valid from
+// the view's construction to its destruction.
+extern XCBitmap *SymbolSheet;
+
+// One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for
+// the oblique ones. An entry may be empty when its file was missing.
+struct SheetGroup
+{
+    std::array<std::unique_ptr<XCBitmap>, 3> _sheets;
+};
+
+class MapDraw : public Geometry
+{
+public:
+    static constexpr int BlinkPeriod = 512; // ms the current-hex outline shows, then hides
+    static constexpr int FontCount = 6;
+    static constexpr int ContourColours = 4;
+    static constexpr int ContourWidths = 3;
+    static constexpr std::size_t ContourPens = ContourWidths * ContourColours;
+
+    // Builds the geometry on the borrowed map and loads the unit-symbol sheet.
+    explicit MapDraw(Map *map, QWidget *parent = nullptr);
+    ~MapDraw() override;
+
+    // Window creation: the back buffer, the terrain art and the blink timer. False, with no
+    // buffer, when the buffer cannot be made.
+    bool OnCreate();
+
+    // Redrawing, in whole-map pixels.
+    void RedrawRect(const XCRect &rect);
+    void RedrawHex(int column, int row);
+    void RedrawHexArea(int column, int row, int a, int b);
+    void RedrawAll() override;
+
+    // The virtual operations the upper layers extend, in their order.
+    virtual void DrawBackground(XCDC *dc, const XCRect &rect);
+    virtual void DrawLabels(XCDC *dc);
+    virtual bool UseAltArt() const;
+    virtual void Startup();
+    virtual void SetCurrentHex(int column, int row);
+    virtual void ReleaseOverview();
+
+    HexCoord CurrentHex() const { return _current_hex; }
+    void ToggleBlink();
+    // Hexes that fit the window: width in columns, height in rows.
+    QSize VisibleHexCount() const;
+    // The scroll position that puts the hex in the middle.
+    QPoint CentreScroll(int column, int row) const;
+    void SetScrollSizes();
+    // False, changing nothing, for a 3D level on a map of flat-colour shading.
+    bool SetZoomLevel(int level, int centre_column, int centre_row);
+
+    void SetLabels(bool on, bool redraw);
+    void SetAltLabels(bool on);
+    void SetHandDrawn3DMap(bool on);
+    void ToggleOutlines();
+    void ToggleContours();
+    void ToggleSlopes();
+    void ToggleElevations();
+    void ToggleCoordinates();
+    void ToggleCombatModifiers();
+    void ToggleUnitStrength();
+    void SetHexMessage(const String &text, int column, int row);
+
+    // The clip stack of a surface: a pushed region is cut to the top and clips from then on.
+    void PushClip(XCDC *dc, const XCRegion &region);
+    void PopClip(XCDC *dc);
+
+    // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
+    // missing or unreadable, which draws nothing.
+    static std::unique_ptr<XCBitmap> LoadMapBitmap(const std::string &name);
+    void LoadBitmaps();
+    void ReloadAltArt();
+
+    // What the window shows, for the snapshot and for checks; null before window creation.
+    const XCDeviceBitmap *BackBuffer() const { return _back_bitmap.get(); }
+    bool BlinkPhase() const { return _blink_phase; }
+    bool IsBlinking() const { return _blink; }
+    bool IsReady() const { return _ready; }
+    HexCoord CompassHex() const { return _compass_hex; }
+    const String &HexMessage() const { return _hex_message; }
+    HexCoord HexMessageHex() const { return _hex_message_hex; }
+    bool AltArtLoaded() const { return _alt_art_loaded; }
+    QSize ClientSize() const;
+
+protected:
+    // The blink timer's tick: the outline flips between shown and hidden.
+    void OnBlinkTimer();
+
+    void ShiftBufferX(int d) override;
+    void ShiftBufferY(int d) override;
+    void DrawExposedX(int d) override;
+    void DrawExposedY(int d) override;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    // Sprites: cell sizes and source places at the reference scale, centred on a whole-map point.
+    void DrawSprite(XCDC *dc, const SheetGroup &group, QPoint centre, const ArtRect &cell) const;
+    // The drawn size of a length given at the reference scale.
+    int SpriteSize(int reference) const;
+    // A pixel offset given at level-4 scale, at the current level.
+    int Scaled(int v) const;
+    int HexVariant(int column, int row, int n) const;
+    int ShadeIndex(int column, int row) const;
+    void DrawTerrain2D(XCDC *dc, int column, int row, int columns, int rows) const;
+    void DrawLineFeature(XCDC *dc, int column, int row, int layer, int partner,
+                         const SheetGroup &group) const;
+    void DrawOutsideMap(XCDC *dc, const XCRect &rect) const;
+    void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
+    void DrawCurrentOutline(XCDC *dc);
+
+    std::array<XCPen, 2> _current_outline_pens;
+    std::unique_ptr<XCMemoryDC> _back_dc;
+    std::unique_ptr<XCDeviceBitmap> _back_bitmap;
+    std::unique_ptr<XCBitmap> _symbol_sheet;
+    SheetGroup _features_2d;
+    SheetGroup _pikes_2d;
+    SheetGroup _trails_2d;
+    SheetGroup _fords_2d;
+    SheetGroup _rail_2d;
+    SheetGroup _roads_2d;
+    SheetGroup _hex_sides_2d;
+    SheetGroup _edges_2d;
+    SheetGroup _ground_2d;
+    SheetGroup _trench_2d;
+    SheetGroup _trench_3d;
+    SheetGroup _hex_edges_3d;
+    SheetGroup _fords_3d;
+    SheetGroup _bridges_3d;
+    SheetGroup _ground_3d;
+    SheetGroup _water_3d;
+    SheetGroup _features_3d;
+    SheetGroup _pikes_3d;
+    SheetGroup _rail_3d;
+    SheetGroup _trails_3d;
+    SheetGroup _roads_3d;
+    SheetGroup _streams_3d;
+    SheetGroup _creeks_3d;
+    SheetGroup _blocked_3d;
+    SheetGroup _drops_3d;
+    SheetGroup _trees_3d;
+    SheetGroup _bridge_3d;
+    XCBrush _margin_brush;
+    XCPen _grid_pen_2d;
+    XCPen _grid_pen_3d;
+    std::array<XCPen, 4> _highlight_pens;
+    std::array<XCPen, ContourPens> _contour_pens; // width 1 in four colours, then 2, then 3
+    int _contour_colour;
+    int _contour_width;
+    std::array<XCFont, FontCount> _fonts;
+    bool _labels;
+    bool _outlines;
+    bool _contours;
+    bool _slopes;
+    bool _blink_phase;
+    bool _blink;
+    bool _hand_drawn_3d;
+    bool _show_elevations;
+    bool _show_coordinates;
+    bool _show_modifiers;
+    bool _show_strength;
+    bool _ready;
+    bool _snapshot;
+    HexCoord _compass_hex;
+    bool _alt_labels;
+    String _hex_message;
+    HexCoord _hex_message_hex;
+    bool _alt_art_loaded;
+    String _map_file_name;
+    std::unique_ptr<Dib> _predrawn;
+    HexCoord _current_hex;
+    // The setting "highlight": the current-hex outline in gold instead of white.
+    bool _highlight;
+
+private:
+    // The scroll hooks of both axes: a step of d pixels along one of them.
+    void ShiftBuffer(int dx, int dy);
+    void DrawExposed(int dx, int dy);
+    // Makes the back buffer anew when the client outgrows it.
+    bool FitBackBuffer();
+    // The radius in columns that a hex message of that many characters clears.
+    int MessageRadius(int length) const;
+    void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;
+    // Hex texts that turn each other off.
+    void ShowOnlyHexText(bool &text);
+    // The window pixels of a whole-map rectangle, cut to the client and the buffer.
+    XCRect WindowRect(const XCRect &rect) const;
+    // The first draws of the variant generator of every hex of a column, made once per start-up.
+    const std::uint32_t *VariantColumn(int column) const;
+    void DrawGround2D(XCDC *dc, int column, int row) const;
+    void DrawShore2D(XCDC *dc, int column, int row) const;
+    void DrawSymbol2D(XCDC *dc, int column, int row) const;
+    void DrawSlopes2D(XCDC *dc, int column, int row) const;
+    void DrawHexSides2D(XCDC *dc, int column, int row) const;
+    void DrawLines2D(XCDC *dc, int column, int row) const;
+
+    QTimer *_blink_timer;
+    // Cache: the variant draw of every hex, column by column; an empty column is not made yet.
+    mutable std::vector<std::vector<std::uint32_t>> _variant_draws;
+};

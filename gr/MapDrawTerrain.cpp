@@ -1,0 +1,317 @@
+// The terrain of the map view's background: the area outside the map, the hex-by-hex terrain of
+// the flat levels assembled from sprite cells, and the map-label symbols.
+
+#include "common/vulm/lib/Bitmap.h"
+#include "gr/MapDraw.h"
+#include "src/Base/Map.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int CellW = Terrain2DCellWidth;
+constexpr int CellH = Terrain2DCellHeight;
+constexpr int SideW = HexSides2DCellWidth;
+constexpr int SideH = HexSides2DCellHeight;
+// The own sides of a hex: Up, Up-Right and Down-Right; the neighbours draw the other three.
+constexpr int OwnSides = DirectionUp | DirectionUpRight | DirectionDownRight;
+constexpr int OwnSideCount = 3;
+constexpr Colour WaterFlat = Rgb(64, 128, 164);
+// Flat-colour shading: red and green rise with the level up to this one, then fall.
+constexpr int FlatPeakLevel = 64;
+
+ArtRect Feature(int column, int row)
+{
+    return {column * CellW, row * CellH, CellW, CellH};
+}
+
+ArtRect Side(int column, int row)
+{
+    return {column * SideW, row * SideH, SideW, SideH};
+}
+
+Colour FlatColour(int terrain, int level)
+{
+    if (terrain == TerrainWater) return WaterFlat;
+    constexpr int RedBase = 96;
+    constexpr int GreenBase = 128;
+    if (level <= FlatPeakLevel)
+        return Rgb(RedBase + level * RedBase / FlatPeakLevel, GreenBase + level, 0);
+    // Rgb keeps each component's low byte: the colour is taken modulo 256.
+    return Rgb(256 - level, 320 - 2 * level, 0);
+}
+
+// The road-aware cell of a list, chosen by the hex's variant among the entries before -1; -1
+// for an empty list.
+template <std::size_t Capacity, typename Pick>
+int RoadCell(const RoadList<Capacity> &list, Pick pick)
+{
+    const auto end = std::find(list.begin(), list.end(), -1);
+    const int count = static_cast<int>(end - list.begin());
+    if (count == 0) return -1;
+    return list[static_cast<std::size_t>(pick(count))];
+}
+
+} // namespace
+
+void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
+{
+    DrawOutsideMap(dc, rect);
+    if (!Is3D()) {
+        const HexRange range = VisibleHexRange(rect._left, rect._top, rect.Width(), rect.Height());
+        DrawTerrain2D(dc, range._column, range._row, range._columns, range._rows);
+    }
+    DrawLabelSymbols(dc, rect);
+    if (Is3D() && _blink_phase) DrawCurrentOutline(dc);
+}
+
+void MapDraw::DrawOutsideMap(XCDC *dc, const XCRect &rect) const
+{
+    const int top = RowHeight() + TopMargin();
+    const int bottom = (_map->Height() - 3) * RowHeight() + HalfRowHeight() + TopMargin();
+    const int left = ColumnPitch();
+    const int right = ColumnPitch() * _map->Width();
+    const XCRect bands[] = {
+        {rect._left, rect._top, rect._right, std::min(rect._bottom, top)},
+        {rect._left, std::max(rect._top, bottom), rect._right, rect._bottom},
+        {rect._left, rect._top, std::min(rect._right, left), rect._bottom},
+        {std::max(rect._left, right), rect._top, rect._right, rect._bottom},
+    };
+    for (const XCRect &band : bands)
+        if (!band.IsEmpty()) dc->FillRect(band, _margin_brush);
+}
+
+void MapDraw::DrawTerrain2D(XCDC *dc, int column, int row, int columns, int rows) const
+{
+    using Pass = void (MapDraw::*)(XCDC *, int, int) const;
+    auto each = [&](Pass pass) {
+        for (int c = column; c < column + columns; ++c)
+            for (int r = row; r < row + rows; ++r)
+                (this->*pass)(dc, c, r);
+    };
+    each(&MapDraw::DrawGround2D);
+    each(&MapDraw::DrawSymbol2D);
+    if (_slopes) each(&MapDraw::DrawSlopes2D);
+    each(&MapDraw::DrawHexSides2D);
+    each(&MapDraw::DrawLines2D);
+}
+
+void MapDraw::DrawGround2D(XCDC *dc, int column, int row) const
+{
+    const int terrain = _map->Terrain(column, row);
+    if (_map->ShadingMode() == 2) {
+        const Polygon outline = HexPolygon(column, row);
+        const XCBrush brush = dc->SelectObject(
+            XCBrush::Solid(FlatColour(terrain, _map->ElevationLevel(column, row))));
+        const XCPen pen = dc->SelectObject(XCPen{});
+        dc->Polygon(outline.data(), HexPolygonPoints);
+        dc->SelectObject(pen);
+        dc->SelectObject(brush);
+        return;
+    }
+    const QPoint centre = HexCentre(column, row);
+    const int v = HexVariant(column, row, TerrainVariants);
+    if (terrain == TerrainWater) {
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DWaterRow));
+        DrawLineFeature(dc, column, row, LayerTrail, LayerRoad, _fords_2d);
+        DrawShore2D(dc, column, row);
+        return;
+    }
+    const int shade = std::clamp(ShadeIndex(column, row), 0, Ground2DShadingRows - 1);
+    DrawSprite(dc, _ground_2d, centre, Feature(v, shade));
+    switch (terrain) {
+    case TerrainMarsh:
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DMarshRow));
+        break;
+    case TerrainField:
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DFieldRow));
+        break;
+    case TerrainRough:
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DRoughRow));
+        break;
+    default:
+        break;
+    }
+}
+
+void MapDraw::DrawShore2D(XCDC *dc, int column, int row) const
+{
+    // Sides whose neighbour is land: it exists and is not Water.
+    int land = 0;
+    for (int direction : DirectionBits) {
+        HexCoord next;
+        if (NeighbourOf(column, row, direction, next) &&
+            _map->Terrain(next._x, next._y) != TerrainWater)
+            land |= direction;
+    }
+    const QPoint centre = HexCentre(column, row);
+    for (const ShorePiece &piece : ShorePieces2D) {
+        if ((land & piece._land) != piece._land || (land & piece._water) != 0) continue;
+        const bool either = piece._any_land == 0 && piece._any_water == 0;
+        if (!either && (land & piece._any_land) == 0 && (~land & piece._any_water) == 0) continue;
+        DrawSprite(dc, _edges_2d, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)),
+                   piece._source);
+    }
+}
+
+void MapDraw::DrawSymbol2D(XCDC *dc, int column, int row) const
+{
+    const int terrain = _map->Terrain(column, row);
+    const QPoint centre = HexCentre(column, row);
+    int roads = 0;
+    for (int layer : {LayerTrail, LayerRoad, LayerPike, LayerRail})
+        roads |= _map->SideFeature(column, row, layer).Value();
+    const int n = DirectionCellOf(roads);
+    if (n >= 0) {
+        auto pick = [&](int count) {
+            return HexVariant(column, row, count);
+        };
+        const auto position = static_cast<std::size_t>(n);
+        int cell = -1;
+        int first_row = 0;
+        switch (terrain) {
+        case TerrainForest:
+            cell = RoadCell(ForestRoadLists[position], pick);
+            first_row = Features2DForestRoadRow;
+            break;
+        case TerrainOrchard:
+            cell = RoadCell(OrchardRoadLists[position], pick);
+            first_row = Features2DOrchardRoadRow;
+            break;
+        case TerrainTown:
+            cell = RoadCell(TownRoadLists[position], pick);
+            first_row = Features2DTownRoadRow;
+            break;
+        default:
+            break;
+        }
+        if (cell >= 0) {
+            DrawSprite(dc, _features_2d, centre,
+                       Feature(cell % Terrain2DColumns, first_row + cell / Terrain2DColumns));
+            return;
+        }
+    }
+    const int v = HexVariant(column, row, TerrainVariants);
+    switch (terrain) {
+    case TerrainBlocked:
+        DrawSprite(dc, _features_2d, centre, Feature(Features2DBlockedColumn, Features2DLastRow));
+        break;
+    case TerrainForest:
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DForestRow));
+        break;
+    case TerrainOrchard:
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DOrchardRow));
+        break;
+    case TerrainTown:
+        DrawSprite(dc, _features_2d, centre, Feature(v, Features2DTownRow));
+        break;
+    default:
+        break;
+    }
+}
+
+void MapDraw::DrawSlopes2D(XCDC *dc, int column, int row) const
+{
+    const int level = _map->ElevationLevel(column, row);
+    const QPoint centre = HexCentre(column, row);
+    for (std::size_t i = 0; i < DirectionBits.size(); ++i) {
+        const DirectionSet direction(DirectionBits[i]);
+        HexCoord next;
+        if (!NeighbourOf(column, row, direction.Value(), next)) continue;
+        if (_map->ElevationLevel(next._x, next._y) >= level) continue;
+        // A cut on the lower hex's side facing back is the slope already.
+        if (_map->SideFeature(next._x, next._y, LayerCut).Contains(direction.Opposite())) continue;
+        DrawSprite(dc, _hex_sides_2d, centre, Side(static_cast<int>(i), HexSidesSlopeRow));
+    }
+}
+
+void MapDraw::DrawHexSides2D(XCDC *dc, int column, int row) const
+{
+    const QPoint centre = HexCentre(column, row);
+    const Hex &hex = _map->GetHex(column, row);
+    struct OwnSideLayer
+    {
+        int _layer;
+        int _row;
+    };
+    constexpr OwnSideLayer OwnSideLayers[] = {{LayerStream, HexSidesStreamRow},
+                                              {LayerCreek, HexSidesCreekRow},
+                                              {LayerStone, HexSidesStoneRow},
+                                              {LayerFence, HexSidesFenceRow}};
+    for (const OwnSideLayer &layer : OwnSideLayers) {
+        const int combination = hex.Feature(layer._layer).Value() & OwnSides;
+        if (combination == 0) continue;
+        DrawSprite(dc, _hex_sides_2d, centre,
+                   Side((combination - 1) % HexSides2DColumns,
+                        layer._row + (combination - 1) / HexSides2DColumns));
+    }
+    for (int side = 0; side < OwnSideCount; ++side) {
+        const int bit = DirectionBits[static_cast<std::size_t>(side)];
+        auto has = [&](int layer) {
+            return hex.Feature(layer).Contains(bit);
+        };
+        int bridge = -1;
+        if (has(LayerStream)) {
+            if (has(LayerPike)) bridge = HexSidesBridgeLightRow;
+            if (has(LayerRail)) bridge = HexSidesBridgeRailRow;
+        } else if (has(LayerCreek)) {
+            if (has(LayerRoad) || has(LayerTrail)) bridge = HexSidesBridgeLightRow;
+            if (has(LayerPike)) bridge = HexSidesBridgePikeRow;
+            if (has(LayerRail)) bridge = HexSidesBridgeRailRow;
+        }
+        if (bridge >= 0) DrawSprite(dc, _hex_sides_2d, centre, Side(side, bridge));
+    }
+    for (const OwnSideLayer &layer :
+         {OwnSideLayer{LayerEmbank, HexSidesEmbankRow}, OwnSideLayer{LayerCut, HexSidesCutRow}}) {
+        for (std::size_t i = 0; i < DirectionBits.size(); ++i)
+            if (hex.Feature(layer._layer).Contains(DirectionBits[i]))
+                DrawSprite(dc, _hex_sides_2d, centre, Side(static_cast<int>(i), layer._row));
+    }
+}
+
+void MapDraw::DrawLines2D(XCDC *dc, int column, int row) const
+{
+    // A trail through water is drawn as a ford with the ground.
+    if (_map->Terrain(column, row) != TerrainWater)
+        DrawLineFeature(dc, column, row, LayerTrail, LayerRoad, _trails_2d);
+    DrawLineFeature(dc, column, row, LayerRoad, LayerPike, _roads_2d);
+    DrawLineFeature(dc, column, row, LayerRail, LayerRail, _rail_2d);
+    DrawLineFeature(dc, column, row, LayerPike, LayerPike, _pikes_2d);
+}
+
+void MapDraw::DrawLineFeature(XCDC *dc, int column, int row, int layer, int partner,
+                              const SheetGroup &group) const
+{
+    int set = _map->SideFeature(column, row, layer).Value();
+    // A line meeting a stronger one runs on into the stronger one's directions.
+    if (layer < partner && set != 0) set |= _map->SideFeature(column, row, partner).Value();
+    if (set == 0) return;
+    const int n = DirectionCellOf(set);
+    if (n < 0) return;
+    const ArtRect cell = Is3D() ? GridCell(n, Terrain2DColumns, Line3DCellWidth, Line3DCellHeight)
+                                : GridCell(n, Terrain2DColumns, CellW, CellH);
+    DrawSprite(dc, group, HexCentre(column, row), cell);
+}
+
+void MapDraw::DrawLabelSymbols(XCDC *dc, const XCRect &rect) const
+{
+    if (Is3D()) return;
+    // The rectangle is widened by its own size, and at least by a symbol's, so that a narrow
+    // redraw still draws the part of a symbol anchored beside it.
+    const int grow_x = std::max(rect.Width(), SpriteSize(CellW));
+    const int grow_y = std::max(rect.Height(), SpriteSize(CellH));
+    ListIterator<MapLabel> labels(_map->Labels());
+    for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {
+        const MapLabel &label = node->_value;
+        const int kind = label._colour;
+        if (kind < FirstLabelSymbolKind || kind >= FirstLabelSymbolKind + LabelSymbolCount)
+            continue;
+        const int x = LabelPixelX(label._position._x);
+        const int y = LabelPixelY(label._position._x, label._position._y);
+        if (x < rect._left - grow_x || x > rect._right + grow_x || y < rect._top - grow_y ||
+            y > rect._bottom + grow_y)
+            continue;
+        DrawSprite(dc, _features_2d, {x, y},
+                   Feature(kind - FirstLabelSymbolKind, Features2DLabelRow));
+    }
+}

@@ -1,0 +1,209 @@
+// Every partial redraw leaves the buffer as a full redraw would: scroll steps (the shifted copy
+// and the exposed strip), blink ticks, a new current hex, hex messages and any sub-rectangle; on
+// the sample battle, at each flat level, two window sizes, the shipped and the probe art. And the
+// shipped ground cells tile: an all-Clear map shows no margin black inside its hexes.
+
+#include "common/addons/lib/CountingStreamBuffer.h"
+#include "tests/gr/MapViewKit.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+namespace {
+
+struct ConsistencyCase
+{
+    HomeArt _art;
+    int _level;
+    QSize _client;
+};
+
+std::string CaseName(const ConsistencyCase &c)
+{
+    return std::string(c._art == HomeArt::Normal ? "Shipped" : "Probe") + "Level" +
+           std::to_string(c._level) + "Client" + std::to_string(c._client.width()) + "x" +
+           std::to_string(c._client.height());
+}
+
+std::vector<ConsistencyCase> Cases()
+{
+    std::vector<ConsistencyCase> cases;
+    for (HomeArt art : {HomeArt::Normal, HomeArt::Probe})
+        for (int level : {0, 1, 2})
+            for (QSize client : {QSize(200, 150), QSize(257, 181)})
+                cases.push_back({art, level, client});
+    return cases;
+}
+
+// "" when equal, else where the two pictures first differ and how many pixels do.
+std::string Difference(const QImage &got, const QImage &full)
+{
+    if (got.size() != full.size()) return "sizes differ";
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != full.pixel(x, y)) {
+                if (count++ == 0) first = QPoint(x, y);
+            }
+    if (count == 0) return "";
+    std::ostringstream out;
+    out << count << " pixels differ, the first at " << first.x() << "," << first.y();
+    return out.str();
+}
+
+class Consistency : public ::testing::TestWithParam<ConsistencyCase>
+{
+protected:
+    void SetUp() override
+    {
+        _home.Enter("consistency", GetParam()._art);
+        ASSERT_TRUE(
+            ReadGameFile("Maps\\harrow.map", [this](std::istream &in) { return _map.Read(in); }));
+        // Two map-label symbols in view, one between hexes.
+        _map.Labels().Append(MapLabel(9.5, 6.5, 1, 1, "Mill", 3));
+        _map.Labels().Append(MapLabel(11.0, 8.0, 1, 1, "Church", 5));
+        _view = std::make_unique<TestView>(&_map);
+        OpenView(*_view, GetParam()._client.width(), GetParam()._client.height());
+        ASSERT_TRUE(_view->SetZoomLevel(GetParam()._level, 10, 7));
+        _view->SetCurrentHex(9, 7);
+    }
+    void TearDown() override
+    {
+        _view.reset();
+        _home.Leave();
+    }
+
+    // The buffer after the partial redraws against a full redraw at the same place.
+    void ExpectAsFullRedraw(const char *what)
+    {
+        const QImage partial = _view->Client();
+        _view->RedrawAll();
+        EXPECT_EQ(Difference(partial, _view->Client()), "") << what;
+    }
+
+    QApplication &_app = TestApplication();
+    GameHome _home;
+    Map _map;
+    std::unique_ptr<TestView> _view;
+};
+
+TEST_P(Consistency, ScrollStepsEqualAFullRedraw)
+{
+    ASSERT_GT(_view->PosX(), 0);
+    ASSERT_LT(_view->PosX(), _view->MaxX());
+    ASSERT_GT(_view->PosY(), 0);
+    ASSERT_LT(_view->PosY(), _view->MaxY());
+    _view->RedrawAll();
+    _view->ScrollRight();
+    ExpectAsFullRedraw("right");
+    _view->ScrollLeft();
+    ExpectAsFullRedraw("left");
+    _view->ScrollDown();
+    ExpectAsFullRedraw("down");
+    _view->ScrollUp();
+    ExpectAsFullRedraw("up");
+    // Two steps at once in one axis: one shifted copy of two columns.
+    _view->ScrollTo(_view->PosX() + 2, _view->PosY());
+    ExpectAsFullRedraw("two columns");
+}
+
+TEST_P(Consistency, BlinkTicksAndANewCurrentHexEqualAFullRedraw)
+{
+    _view->OnBlinkTimer();
+    ExpectAsFullRedraw("hidden");
+    _view->OnBlinkTimer();
+    ExpectAsFullRedraw("shown");
+    _view->SetCurrentHex(10, 8);
+    ExpectAsFullRedraw("moved");
+    _view->OnBlinkTimer();
+    _view->SetCurrentHex(11, 6);
+    ExpectAsFullRedraw("moved while hidden");
+}
+
+TEST_P(Consistency, HexMessagesEqualAFullRedraw)
+{
+    _view->SetHexMessage("A long message over several hexes of the map", 9, 7);
+    ExpectAsFullRedraw("long");
+    _view->SetHexMessage("Range: 3", 11, 8);
+    ExpectAsFullRedraw("short elsewhere");
+}
+
+TEST_P(Consistency, RedrawingAnyPartChangesNothing)
+{
+    _view->RedrawAll();
+    const QImage full = _view->Client();
+    std::mt19937 random(7);
+    const int ox = _view->ViewOriginX();
+    const int oy = _view->ViewOriginY();
+    const QSize client = _view->ClientSize();
+    for (int trial = 0; trial < 40; ++trial) {
+        const int x =
+            ox - 20 + static_cast<int>(random() % static_cast<unsigned>(client.width() + 20));
+        const int y =
+            oy - 20 + static_cast<int>(random() % static_cast<unsigned>(client.height() + 20));
+        const int w = 1 + static_cast<int>(random() % 70);
+        const int h = 1 + static_cast<int>(random() % 70);
+        _view->RedrawRect({x, y, x + w, y + h});
+        ASSERT_EQ(Difference(_view->Client(), full), "")
+            << "after " << x << "," << y << " " << w << "x" << h;
+    }
+    for (int column = 0; column < _map.Width(); column += 3)
+        for (int row = 0; row < _map.Height(); row += 2)
+            _view->RedrawHex(column, row);
+    EXPECT_EQ(Difference(_view->Client(), full), "") << "after hexes";
+}
+
+INSTANTIATE_TEST_SUITE_P(MapDraw, Consistency, ::testing::ValuesIn(Cases()),
+                         [](const auto &info) { return CaseName(info.param); });
+
+class Tiling : public ::testing::TestWithParam<HomeArt>
+{
+protected:
+    QApplication &_app = TestApplication();
+};
+
+TEST_P(Tiling, AnAllClearMapShowsNoMarginInsideItsHexes)
+{
+    GameHome home;
+    home.Enter("tiling", GetParam());
+    Map map = FlatMap(12, 9);
+    TestView view(&map);
+    OpenView(view, 700, 640); // the whole map at level 2: 676 x 630
+    view.SetCurrentHex(-1, -1);
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(view.SetZoomLevel(level, 0, 0));
+        ASSERT_EQ(view.PosX(), 0);
+        auto held = [&view](int x, int y) {
+            const HexCoord hex = view.PixelToHex(x, y);
+            return view.HexHolds(hex._x, hex._y, x, y);
+        };
+        int black = 0;
+        QPoint first;
+        for (int y = 1; y < view.MapPixelHeight(); ++y)
+            for (int x = 1; x < view.MapPixelWidth(); ++x) {
+                // Inside: held by a hex, and so are its four neighbours; the outline of the whole
+                // map is the ground cells' border, whose cells stop where a missing hex would be.
+                if (!held(x, y) || !held(x - 1, y) || !held(x + 1, y) || !held(x, y - 1) ||
+                    !held(x, y + 1))
+                    continue;
+                if (view.At(x, y) != qRgb(0, 0, 0)) continue;
+                if (black++ == 0) first = QPoint(x, y);
+            }
+        EXPECT_EQ(black, 0) << "the first at " << first.x() << "," << first.y();
+    }
+    home.Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(MapDraw, Tiling, ::testing::Values(HomeArt::Normal, HomeArt::Probe),
+                         [](const auto &info) {
+                             return std::string(info.param == HomeArt::Normal ? "Shipped"
+                                                                              : "Probe");
+                         });
+
+} // namespace
