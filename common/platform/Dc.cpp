@@ -967,9 +967,32 @@ Colour XCDC::GetPixel(int x, int y) const
     return FromPixel(image->pixel(device));
 }
 
+namespace {
+std::vector<XCDrawnText> *TextRecord = nullptr;
+} // namespace
+
+void SetTextRecord(std::vector<XCDrawnText> *record)
+{
+    TextRecord = record;
+}
+
+void XCDC::RecordText(const QString &text, QPoint at, const XCRect &rect, bool formatted,
+                      unsigned alignment) const
+{
+    if (TextRecord == nullptr) return;
+    const XCDCState::Saved &now = _state->_now;
+    const QPoint shift = now._origin;
+    XCRect device = rect;
+    if (formatted) device = {rect._left + shift.x(), rect._top + shift.y(), rect._right + shift.x(),
+                             rect._bottom + shift.y()};
+    TextRecord->push_back(XCDrawnText{text, at + shift, device, formatted, alignment,
+                                      now._text_colour, now._font, IsWindow()});
+}
+
 bool XCDC::TextOut(int x, int y, const QString &text)
 {
     if (!_state) return false;
+    RecordText(text, QPoint(x, y), XCRect{}, false, static_cast<unsigned>(_state->_now._text_align));
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
     const QFontMetrics &metrics = now._font.Metrics();
@@ -998,6 +1021,7 @@ bool XCDC::TextOut(int x, int y, const QString &text)
 bool XCDC::DrawText(const QString &text, const XCRect &rect, unsigned format)
 {
     if (!_state) return false;
+    RecordText(text, QPoint(rect._left, rect._top), rect, true, format);
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
     const QFontMetrics &metrics = now._font.Metrics();

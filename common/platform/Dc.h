@@ -214,6 +214,8 @@ private:
     void LineFrom(QPoint from, QPoint to);
     void ThinLine(QPoint from, QPoint to, const QColor &colour);
     void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);
+    void RecordText(const QString &text, QPoint at, const XCRect &rect, bool formatted,
+                    unsigned alignment) const;
 
     std::unique_ptr<XCDCState> _state;
     QPainter *_painter = nullptr;
@@ -222,3 +224,21 @@ private:
 };
 
 constexpr Colour InvalidColour = 0xFFFFFFFF;
+
+// A text as a device context drew it, for tests that check what was written where as data rather
+// than by reading glyph pixels.
+struct XCDrawnText
+{
+    QString _text;
+    QPoint _at;           // reference point (TextOut) or rectangle's top-left (DrawText), device pixels
+    XCRect _rect;         // DrawText's rectangle in device pixels; empty for TextOut
+    bool _formatted;      // DrawText rather than TextOut
+    unsigned _alignment;  // TextOut's text alignment, or DrawText's format
+    Colour _colour;       // the text colour
+    XCFont _font;
+    bool _window;         // drawn onto a window rather than a memory surface
+};
+
+// While a record is set, every text drawn by any device context is appended to it; null stops.
+// Only tests set it: the interface runs on one thread.
+void SetTextRecord(std::vector<XCDrawnText> *record);

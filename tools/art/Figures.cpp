@@ -120,38 +120,56 @@ void Horseman(QPainter &p, QPointF base, double l, int facing, const Uniform *ri
               const QColor &horse)
 {
     const QPointF dir = OnScreen(FacingOnGround(facing));
-    const double len = std::hypot(dir.x(), dir.y());
-    const QPointF along = dir / len;
+    const QPointF along = dir / std::hypot(dir.x(), dir.y());
     const QColor ink(24, 20, 18);
-    const double body_h = l * 0.28;
-    const QPointF body = base - QPointF(0, l * 0.42);
     // Seen end on (Up or Down) the horse is short; seen from the side, long.
-    const double half = l * 0.5 * (0.45 + 0.55 * std::abs(along.x()));
-    p.setPen(QPen(ink, Pen(l) * 0.7));
+    const double side = std::abs(along.x());
+    const double rx = l * 0.3 * (0.4 + 0.6 * side);
+    const double ry = l * 0.14;
+    const QPointF body = base - QPointF(0, l * 0.34);
+    const bool head_behind = along.y() < -0.2;
+    const double leg = std::max(1.0, l * 0.055);
+    auto neck_and_head = [&]() {
+        const QPointF shoulder = body + along * rx * 0.65 + QPointF(0, -ry * 0.3);
+        const QPointF poll = body + along * (rx * 1.05 + l * 0.05) + QPointF(0, -l * 0.27);
+        p.setPen(QPen(ink, Pen(l) * 0.5));
+        p.setBrush(horse);
+        const QPointF n(-along.y(), along.x());
+        p.drawPolygon(QPolygonF({shoulder - QPointF(0, ry * 0.5), poll + QPointF(0, -l * 0.02),
+                                 poll + QPointF(0, l * 0.07), shoulder + QPointF(0, ry * 0.6)}));
+        p.drawEllipse(poll + along * l * 0.06 + QPointF(0, l * 0.03), l * (0.05 + 0.05 * side),
+                      l * 0.055);
+        (void)n;
+    };
+    // Legs, tail, body, then neck and head in front (or first, when the horse faces away).
+    p.setPen(QPen(horse.darker(140), leg, Qt::SolidLine, Qt::RoundCap));
     for (int k = 0; k < 4; ++k) {
-        const double t = (k < 2 ? -0.6 : 0.6) * half;
-        const QPointF hip = body + along * t + QPointF((k % 2) * l * 0.05, 0);
-        p.drawLine(hip, QPointF(hip.x(), base.y() - (k % 2) * l * 0.02));
+        const double t = (k < 2 ? -0.62 : 0.62) * rx;
+        const QPointF hip = body + along * t + QPointF((k % 2) * l * 0.04, ry * 0.4);
+        p.drawLine(hip, QPointF(hip.x() + (k % 2) * l * 0.02, base.y()));
     }
+    p.setPen(QPen(horse.darker(170), std::max(1.0, l * 0.05), Qt::SolidLine, Qt::RoundCap));
+    const QPointF croup = body - along * rx * 0.95;
+    p.drawLine(croup, croup - along * l * 0.06 + QPointF(0, l * 0.2));
+    if (head_behind) neck_and_head();
+    p.setPen(QPen(ink, Pen(l) * 0.6));
     p.setBrush(horse);
-    p.drawEllipse(body, half, body_h / 2);
-    // Neck and head at the front; behind the body when facing away.
-    const QPointF head = body + along * half * 0.95 + QPointF(0, -l * 0.22);
-    p.drawPolygon(QPolygonF({body + along * half * 0.6 + QPointF(0, -body_h * 0.3),
-                             head + QPointF(0, -l * 0.04), head + QPointF(0, l * 0.08),
-                             body + along * half * 0.7 + QPointF(0, body_h * 0.2)}));
-    p.drawEllipse(head, l * 0.1, l * 0.07);
+    p.drawEllipse(body, rx, ry);
+    if (!head_behind) neck_and_head();
     if (rider == nullptr) return;
-    const double h = l * 0.62;
-    const QPointF seat = body - QPointF(0, body_h * 0.3);
+    const double h = l * 0.72;
+    const QPointF seat = body - QPointF(0, ry * 0.7);
+    p.setPen(QPen(ink, Pen(h) * 0.5));
+    p.setBrush(rider->_trousers);
+    p.drawRect(QRectF(seat.x() - h * 0.1, seat.y() - h * 0.04, h * 0.2, ry * 1.1));
     p.setBrush(rider->_coat);
-    const QRectF torso(seat.x() - h * 0.13, seat.y() - h * 0.45, h * 0.26, h * 0.45);
+    const QRectF torso(seat.x() - h * 0.12, seat.y() - h * 0.4, h * 0.24, h * 0.4);
     p.drawRoundedRect(torso, h * 0.05, h * 0.05);
     p.setPen(QPen(rider->_trim, Pen(h) * 0.7));
     p.drawLine(torso.bottomLeft(), torso.bottomRight());
     p.setPen(QPen(ink, Pen(h) * 0.5));
     p.setBrush(rider->_skin);
-    const QPointF face = seat - QPointF(0, h * 0.53);
+    const QPointF face = seat - QPointF(0, h * 0.48);
     p.drawEllipse(face, h * 0.085, h * 0.09);
     p.setBrush(rider->_hat);
     p.drawPolygon(
@@ -159,8 +177,8 @@ void Horseman(QPainter &p, QPointF base, double l, int facing, const Uniform *ri
                    face + QPointF(h * 0.06, -h * 0.15), face + QPointF(-h * 0.08, -h * 0.14)}));
     // A sabre raised toward the facing.
     p.setPen(QPen(QColor(210, 210, 220), Pen(h) * 0.7));
-    const QPointF hand = seat - QPointF(0, h * 0.32);
-    p.drawLine(hand, hand + QPointF(along.x() * h * 0.4, -h * 0.35));
+    const QPointF hand = seat - QPointF(0, h * 0.3);
+    p.drawLine(hand, hand + QPointF(along.x() * h * 0.35 + h * 0.05, -h * 0.38));
 }
 
 void Gun(QPainter &p, QPointF base, double l, int facing, bool spiked)

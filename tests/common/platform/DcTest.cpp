@@ -453,6 +453,40 @@ TEST(Dc, OpaqueTextFillsItsCellWithTheBackgroundColour)
     EXPECT_EQ(s.At(10, 5 + extent.height()), WhiteColour);
 }
 
+TEST(Dc, TextRecordHoldsEachTextWithItsPlaceColourAndFontWhileSet)
+{
+    EnsureQtApp();
+    Surface s(120, 60);
+    std::vector<XCDrawnText> record;
+    s._dc.TextOut(1, 1, "before"); // not recorded: no record set
+    SetTextRecord(&record);
+    s._dc.SetViewportOrg(5, 7);
+    s._dc.SelectObject(XCFont("Arial", -12, FW_BOLD));
+    s._dc.SetTextColor(Rgb(255, 0, 0));
+    s._dc.SetTextAlign(TA_CENTER | TA_BASELINE);
+    s._dc.TextOut(10, 20, "1,2");
+    s._dc.SetTextColor(Rgb(0, 0, 255));
+    s._dc.DrawText("box", {0, 0, 40, 10}, DT_CENTER);
+    SetTextRecord(nullptr);
+    s._dc.TextOut(1, 1, "after");
+
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record[0]._text, "1,2");
+    EXPECT_EQ(record[0]._at, QPoint(15, 27)); // logical point moved by the origin
+    EXPECT_FALSE(record[0]._formatted);
+    EXPECT_EQ(record[0]._alignment, unsigned(TA_CENTER | TA_BASELINE));
+    EXPECT_EQ(record[0]._colour, Rgb(255, 0, 0));
+    EXPECT_EQ(record[0]._font.Face(), "Arial");
+    EXPECT_EQ(record[0]._font.Height(), -12);
+    EXPECT_EQ(record[0]._font.Weight(), FW_BOLD);
+    EXPECT_FALSE(record[0]._window);
+    EXPECT_EQ(record[1]._text, "box");
+    EXPECT_TRUE(record[1]._formatted);
+    EXPECT_EQ(record[1]._rect, (XCRect{5, 7, 45, 17}));
+    EXPECT_EQ(record[1]._alignment, unsigned(DT_CENTER));
+    EXPECT_EQ(record[1]._colour, Rgb(0, 0, 255));
+}
+
 TEST(Dc, DrawTextCentresInItsRectangleAndStaysInside)
 {
     EnsureQtApp();
