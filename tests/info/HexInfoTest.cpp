@@ -660,8 +660,9 @@ TEST_P(UnitBoxTest, ShowsTheUnit)
         const XCDrawnText *text = Find(QString::fromStdString(expected._text), box);
         ASSERT_NE(text, nullptr) << expected._text;
         EXPECT_EQ(text->_colour, expected._colour) << expected._text;
-        if (expected._top >= 0)
+        if (expected._top >= 0) {
             EXPECT_EQ(text->_rect._top - box._top, expected._top) << expected._text;
+        }
     }
     for (const std::string &absent : GetParam()._absent)
         EXPECT_EQ(Find(QString::fromStdString(absent), box), nullptr) << absent;
