@@ -9,9 +9,12 @@
 #include "gr/MapDraw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
+#include "tools/PanelScene.h"
 
 #include <QApplication>
 #include <QImage>
+
+#include <bit>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,13 +23,17 @@
 
 namespace {
 
-HexCoord FullestHex(const Control &engine)
+// The hex with the most hexside features.
+HexCoord HexsideHex(const Control &engine)
 {
     HexCoord best;
-    int most = 0;
+    int most = -1;
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
-            const int n = engine._units[x][y].Count();
+            int n = 0;
+            for (int layer = 0; layer < FeatureLayerCount; ++layer)
+                n += std::popcount(static_cast<unsigned>(engine.SideFeature(x, y, layer).Value() &
+                                                         DirectionAll));
             if (n > most) {
                 most = n;
                 best = HexCoord(x, y);
@@ -34,51 +41,6 @@ HexCoord FullestHex(const Control &engine)
         }
     }
     return best;
-}
-
-// Brings counters of the hex's side from other hexes until it holds `wanted`, so that the boxes
-// overflow the panel.
-void Gather(Control &engine, HexCoord hex, int wanted)
-{
-    const int side = engine.HexSide(hex._x, hex._y);
-    for (int x = 0; x < engine.Width(); ++x) {
-        for (int y = 0; y < engine.Height(); ++y) {
-            if (HexCoord(x, y) == hex) continue;
-            HexStack &stack = engine._units[x][y];
-            while (stack.Head() != nullptr && engine._units[hex._x][hex._y].Count() < wanted &&
-                   stack.Head()->_value._item->_side == side) {
-                engine._units[hex._x][hex._y].Append(stack.Head()->_value);
-                stack.Remove(stack.Head());
-            }
-        }
-    }
-}
-
-// States that show the panel's banners and colours.
-void Dress(Control &engine, HexCoord hex)
-{
-    int n = 0;
-    for (auto *node = engine._units[hex._x][hex._y].Head(); node != nullptr; node = node->_next) {
-        Counter &counter = node->_value;
-        if (counter.IsLeader()) continue;
-        switch (n++) {
-        case 0:
-            counter._movement_used = 2;
-            counter._fatigue = 350;
-            counter.SetFlags(CounterLowAmmo);
-            break;
-        case 1:
-            counter.SetFlags(CounterDisrupted | CounterIsolated);
-            counter._strength = counter._strength * 3 / 4;
-            break;
-        case 2:
-            counter.SetFlags(CounterBuildingWorks);
-            counter._fatigue = 700;
-            break;
-        default:
-            break;
-        }
-    }
 }
 
 bool Shoot(HexInfo &panel, QSize size, const std::filesystem::path &file)
@@ -109,21 +71,13 @@ int main(int argc, char **argv)
     InitLogPaths(std::filesystem::current_path().string(), true);
 
     Control engine;
-    String report;
-    List<Arrival> arrivals;
-    List<int> releases;
-    List<HexCoord> hexes;
-    const int modes[2] = {0, 0};
-    const bool fogs[2] = {false, false};
-    if (!engine.New(argv[2], report, arrivals, releases, hexes, modes, fogs)) {
+    if (!panel_scene::Start(engine, argv[2])) {
         std::fprintf(stderr, "PanelShot: cannot read the scenario %s\n", argv[2]);
         return 1;
     }
     const std::unique_ptr<XCBitmap> symbols = MapDraw::LoadMapBitmap("2DSymbols50.bmp");
     SymbolSheet = symbols.get();
-    const HexCoord hex = FullestHex(engine);
-    Gather(engine, hex, 12);
-    Dress(engine, hex);
+    const HexCoord hex = panel_scene::Crowd(engine, 12);
     const int selected[2] = {0, 2};
 
     HexInfo panel(&engine);
@@ -137,6 +91,12 @@ int main(int argc, char **argv)
     ok = Shoot(panel, {1400, 125}, out / "panel-horizontal.png") && ok;
     panel.OnTabDown();
     ok = Shoot(panel, {1400, 125}, out / "panel-horizontal-tab.png") && ok;
+    panel.OnTabUp();
+    const HexCoord sides = HexsideHex(engine);
+    panel.SetPosition(HexInfoPosition::Left);
+    panel.SetHex(sides._x, sides._y);
+    panel.OnTabDown();
+    ok = Shoot(panel, {188, 125}, out / "panel-hexsides.png") && ok;
     panel.OnTabUp();
     SymbolSheet = nullptr;
     return ok ? 0 : 1;
