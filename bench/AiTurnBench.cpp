@@ -7,7 +7,9 @@
 // and the priming of its orders), the planning of its orders and every action. One benchmark
 // iteration plays the battle's first turns; the time reported is the slowest side's turn, and the
 // counters give the mean, the planning, the largest single step, the solver's searches and how
-// many of them hit their time limit. Each side's turn is also printed as a line on standard error.
+// many of them hit their time limit. Each side's turn is also printed as a line on standard error,
+// with the processor time of the playing thread beside the wall time: on a shared machine the
+// wall time swells with the load, the processor time much less.
 //
 // The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
 
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,8 +57,13 @@ struct SideTurn
     int _steps = 0;
     long _solves = 0;
     long _time_limit_hits = 0;
+    double _phase_start_cpu_ms = 0;
+    double _plan_cpu_ms = 0;
+    double _steps_cpu_ms = 0;
+    double _largest_step_cpu_ms = 0;
 
     double Total() const { return _phase_start_ms + _plan_ms + _steps_ms; }
+    double TotalCpu() const { return _phase_start_cpu_ms + _plan_cpu_ms + _steps_cpu_ms; }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -63,6 +71,13 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Plays the battle's first `turns` turns; answers every side's turn, empty on a failure.
@@ -85,6 +100,7 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, doubl
     start_ms = Ms(t0, Clock::now());
     // The phase start is counted with the side whose phase it starts.
     double start_of_phase_ms = 0;
+    double start_of_phase_cpu_ms = 0;
     long start_solves = 0;
     long start_hits = 0;
     for (;;) {
@@ -99,6 +115,7 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, doubl
         }
         SideTurn &turn = played.back();
         turn._phase_start_ms += start_of_phase_ms;
+        turn._phase_start_cpu_ms += start_of_phase_cpu_ms;
         turn._solves += start_solves;
         turn._time_limit_hits += start_hits;
         auto_play::PhaseRecord record;
@@ -109,6 +126,10 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, doubl
         turn._plan_ms += record._plan_ms;
         turn._steps_ms += record._steps_ms;
         turn._largest_step_ms = std::max(turn._largest_step_ms, record._largest_step_ms);
+        turn._plan_cpu_ms += record._plan_cpu_ms;
+        turn._steps_cpu_ms += record._steps_cpu_ms;
+        turn._largest_step_cpu_ms =
+            std::max(turn._largest_step_cpu_ms, record._largest_step_cpu_ms);
         turn._largest_step_solves =
             std::max(turn._largest_step_solves, record._largest_step_solves);
         turn._steps += record._steps;
@@ -116,9 +137,11 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, doubl
         turn._time_limit_hits += record._time_limit_hits;
         const PathSolver::Tally before = engine->Solver().Counts();
         const Clock::time_point a = Clock::now();
+        const double a_cpu = ThreadCpuMs();
         String phase_report;
         const bool goes_on = player.Advance(phase_report);
         start_of_phase_ms = Ms(a, Clock::now());
+        start_of_phase_cpu_ms = ThreadCpuMs() - a_cpu;
         start_solves = engine->Solver().Counts()._solves - before._solves;
         start_hits = engine->Solver().Counts()._time_limit_hits - before._time_limit_hits;
         if (!goes_on) break;
@@ -156,25 +179,27 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
             worst = std::max(worst, turn.Total());
             std::fprintf(stderr,
                          "%s fog %d turn %d side %d: %.1f ms (phase start %.1f, planning %.1f, "
-                         "steps %.1f in %d, largest step %.1f); searches %ld (at most %ld in one "
-                         "step), time-limit hits %ld\n",
+                         "steps %.1f in %d, largest step %.1f); processor %.1f ms (largest step "
+                         "%.1f); searches %ld (at most %ld in one step), time-limit hits %ld\n",
                          scenario, fog ? 1 : 0, turn._turn, turn._side, turn.Total(),
                          turn._phase_start_ms, turn._plan_ms, turn._steps_ms, turn._steps,
-                         turn._largest_step_ms, turn._solves, turn._largest_step_solves,
-                         turn._time_limit_hits);
+                         turn._largest_step_ms, turn.TotalCpu(), turn._largest_step_cpu_ms,
+                         turn._solves, turn._largest_step_solves, turn._time_limit_hits);
         }
         std::fprintf(stderr, "%s fog %d: start %.1f ms\n", scenario, fog ? 1 : 0, start_ms);
         state.SetIterationTime(worst / 1000.0);
         all.insert(all.end(), played.begin(), played.end());
     }
     if (!all.empty()) {
-        double total = 0, plan = 0, step = 0;
+        double total = 0, plan = 0, step = 0, worst_cpu = 0, step_cpu = 0;
         long solves = 0, hits = 0;
         int steps = 0;
         for (const SideTurn &turn : all) {
             total += turn.Total();
             plan = std::max(plan, turn._plan_ms);
             step = std::max(step, turn._largest_step_ms);
+            worst_cpu = std::max(worst_cpu, turn.TotalCpu());
+            step_cpu = std::max(step_cpu, turn._largest_step_cpu_ms);
             solves += turn._solves;
             hits += turn._time_limit_hits;
             steps += turn._steps;
@@ -184,6 +209,8 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
         state.counters["mean_turn_ms"] = total / n;
         state.counters["max_plan_ms"] = plan;
         state.counters["max_step_ms"] = step;
+        state.counters["max_turn_cpu_ms"] = worst_cpu;
+        state.counters["max_step_cpu_ms"] = step_cpu;
         state.counters["steps/turn"] = steps / n;
         state.counters["searches/turn"] = static_cast<double>(solves) / n;
         state.counters["limit_hits"] = static_cast<double>(hits);
@@ -194,16 +221,21 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
     fs::current_path(previous);
 }
 
-// Turns far enough for the armies to meet on the smaller map; fewer on the larger.
-BENCHMARK_CAPTURE(SideTurns, bench120_open, "bench120.scn", 6, false)
+// The smaller battle to its end (sixteen turns: the armies meet in the third); the larger for
+// its first ten, in which its armies march to meet and the first fights begin.
+BENCHMARK_CAPTURE(SideTurns, bench120_open, "bench120.scn", 16, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(SideTurns, bench120_fog, "bench120.scn", 6, true)
+BENCHMARK_CAPTURE(SideTurns, bench120_fog, "bench120.scn", 16, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 3, false)
+BENCHMARK_CAPTURE(SideTurns, bench250_open, "bench250.scn", 10, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SideTurns, bench250_fog, "bench250.scn", 10, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

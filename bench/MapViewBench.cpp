@@ -5,8 +5,8 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
-#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
+#include "tools/WholeMapView.h"
 
 #include <QApplication>
 
@@ -29,12 +29,12 @@ struct Scene
     std::unique_ptr<WholeMapView> _view;
 };
 
-Scene *TheScene = nullptr;
+Scene *the_scene = nullptr;
 
 // The view at a level and client size, centred on the middle of the map.
 WholeMapView &ViewAt(int level, int width, int height)
 {
-    WholeMapView &view = *TheScene->_view;
+    WholeMapView &view = *the_scene->_view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
@@ -46,15 +46,15 @@ WholeMapView &ViewAt(int level, int width, int height)
 int HexesShown(const WholeMapView &view)
 {
     const QSize client = view.ClientSize();
-    const HexRange range =
-        view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(), client.width(), client.height());
+    const HexRange range = view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(),
+                                                client.width(), client.height());
     return range._columns * range._rows;
 }
 
 void BenchRedrawAll(benchmark::State &state)
 {
     WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                             static_cast<int>(state.range(2)));
+                                static_cast<int>(state.range(2)));
     for (auto _ : state) {
         view.RedrawAll();
         benchmark::DoNotOptimize(view.BackBuffer());
@@ -139,9 +139,8 @@ int main(int argc, char **argv)
     fs::current_path(home);
     InitLogPaths(home.string(), true);
     Scene scene;
-    if (!ReadGameFile("Maps\\bench250.map", [&scene](std::istream &in) {
-            return scene._map.Read(in);
-        })) {
+    if (!ReadGameFile("Maps\\bench250.map",
+                      [&scene](std::istream &in) { return scene._map.Read(in); })) {
         std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
         return 1;
     }
@@ -153,10 +152,10 @@ int main(int argc, char **argv)
     scene._view->Startup();
     // Blinking would redraw the current hex between the measured runs.
     scene._view->ToggleBlink();
-    TheScene = &scene;
+    the_scene = &scene;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheScene = nullptr;
+    the_scene = nullptr;
     scene._view.reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(home);

@@ -120,8 +120,8 @@ int Geometry::ViewOriginY() const
 Geometry::ColumnRows Geometry::HexInColumn(int parity_column, int column, int y) const
 {
     const LevelGeometry &g = Level();
-    const int band = IsOddColumn(parity_column) ? y - g._top_margin
-                                                : y - g._top_margin - g._half_row_height;
+    const int band =
+        IsOddColumn(parity_column) ? y - g._top_margin : y - g._top_margin - g._half_row_height;
     ColumnRows rows;
     rows._column = column;
     rows._band_row = std::clamp(band / g._row_height, 0, _map->Height() - 1);
@@ -216,8 +216,8 @@ Geometry::Corners Geometry::HexCorners(int column, int row) const
 Geometry::Polygon Geometry::HexPolygon(int column, int row) const
 {
     const Corners c = HexCorners(column, row);
-    return {c._top_left, c._top_right, c._right, c._bottom_right, c._bottom_left, c._left,
-            c._top_left};
+    return {c._top_left,    c._top_right, c._right,   c._bottom_right,
+            c._bottom_left, c._left,      c._top_left};
 }
 
 int Geometry::HexPolygon(int column, int row, Polygon &points) const
@@ -231,9 +231,21 @@ Geometry::Prism Geometry::HexPrism3D(int column, int row) const
     const Corners c = HexCorners(column, row);
     // The side face hangs 2S below the top face.
     const QPoint drop(0, 2 * ElevationStep());
-    return {c._top_left,           c._top_right,         c._right,
-            c._right + drop,       c._bottom_right + drop, c._bottom_left + drop,
-            c._left + drop,        c._left,              c._top_left};
+    return {
+        c._top_left,           c._top_right,   c._right, c._right + drop, c._bottom_right + drop,
+        c._bottom_left + drop, c._left + drop, c._left,  c._top_left};
+}
+
+std::array<Geometry::NearLevel, 6> Geometry::NearLevels(int column, int row) const
+{
+    std::array<NearLevel, 6> near;
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        HexCoord hex;
+        if (!NeighbourOf(column, row, DirectionBits[i], hex)) continue;
+        near[i]._exists = true;
+        near[i]._level = LevelAt(hex._x, hex._y);
+    }
+    return near;
 }
 
 HexOutline Geometry::HexOutlineEdges(int column, int row) const
@@ -245,74 +257,56 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
     const int kx = g._cliff_shift_x;
     const int ky = g._cliff_shift_y;
 
-    // For each direction: whether the neighbour exists and its level.
-    struct Near
-    {
-        bool _exists = false;
-        int _level = 0;
+    const std::array<NearLevel, 6> near = NearLevels(column, row);
+    auto lower = [&](const NearLevel &n) {
+        return n._exists && n._level < e0;
     };
-    auto near = [&](int direction) {
-        Near n;
-        HexCoord hex;
-        if (NeighbourOf(column, row, direction, hex)) {
-            n._exists = true;
-            n._level = LevelAt(hex._x, hex._y);
-        }
-        return n;
-    };
-    auto lower = [&](const Near &n) { return n._exists && n._level < e0; };
-    auto edge_flag = [&](const Near &n) {
+    // A side is a contour where the level falls away, or at a flat level where it changes.
+    auto edge_flag = [&](const NearLevel &n) {
         return n._exists && (n._level < e0 || (!three_d && n._level != e0));
     };
-    // Levels a 3D neighbour rises above the hex; 0 in 2D or when it is not higher.
-    auto rise = [&](const Near &n) { return three_d && n._exists ? std::max(n._level - e0, 0) : 0; };
-
-    const Near up = near(DirectionUp);
-    const Near up_right = near(DirectionUpRight);
-    const Near down_right = near(DirectionDownRight);
-    const Near down = near(DirectionDown);
-    const Near down_left = near(DirectionDownLeft);
-    const Near up_left = near(DirectionUpLeft);
-    const int down_rise = rise(down);
+    const NearLevel &up = near[0];
+    const NearLevel &up_right = near[1];
+    const NearLevel &down_right = near[2];
+    const NearLevel &down = near[3];
+    const NearLevel &down_left = near[4];
+    const NearLevel &up_left = near[5];
+    // Levels the Down neighbour rises above the hex in 3D.
+    const int down_rise = three_d && down._exists ? std::max(down._level - e0, 0) : 0;
     const QPoint bottom_left = PulledBottom(corners._bottom_left, -1, down_rise, kx, ky);
     const QPoint bottom_right = PulledBottom(corners._bottom_right, +1, down_rise, kx, ky);
 
     HexOutline out;
-    auto add = [&out](QPoint p, bool flag) {
-        out._points[static_cast<std::size_t>(out._count)] = p;
-        out._flags[static_cast<std::size_t>(out._count)] = flag;
-        ++out._count;
-    };
 
     // Left end.
     if (down_left._exists && three_d && down_left._level > e0) {
         // A higher hex in front pulls the corner in and up.
         const int k = down_left._level - e0;
-        add(corners._left + QPoint(kx * k, -ky * k), lower(up_left));
+        out.Add(corners._left + QPoint(kx * k, -ky * k), lower(up_left));
     } else if (down_left._exists && three_d && down_left._level < e0) {
-        add(bottom_left, true);
-        add(corners._left, lower(up_left));
+        out.Add(bottom_left, true);
+        out.Add(corners._left, lower(up_left));
     } else if (down_left._exists) {
-        add(corners._left, edge_flag(up_left));
+        out.Add(corners._left, edge_flag(up_left));
     } else {
-        add(bottom_left, false);
-        add(corners._left, edge_flag(up_left));
+        out.Add(bottom_left, false);
+        out.Add(corners._left, edge_flag(up_left));
     }
     // The top.
-    add(corners._top_left, edge_flag(up));
-    add(corners._top_right, edge_flag(up_right));
+    out.Add(corners._top_left, edge_flag(up));
+    out.Add(corners._top_right, edge_flag(up_right));
     // Right end.
     if (down_right._exists && three_d && down_right._level > e0) {
         const int k = down_right._level - e0;
-        add(corners._right + QPoint(-kx * k, -ky * k), false);
+        out.Add(corners._right + QPoint(-kx * k, -ky * k), false);
     } else if (down_right._exists && three_d && down_right._level < e0) {
-        add(corners._right, true);
-        add(bottom_right, false);
+        out.Add(corners._right, true);
+        out.Add(bottom_right, false);
     } else if (down_right._exists) {
-        add(corners._right, false);
+        out.Add(corners._right, false);
     } else {
-        add(corners._right, false);
-        add(bottom_right, false);
+        out.Add(corners._right, false);
+        out.Add(bottom_right, false);
     }
     return out;
 }
@@ -374,8 +368,7 @@ int Geometry::LabelPixelY(double fx, double fy) const
     const int row = static_cast<int>(std::trunc(fy));
     const int stagger = IsOddColumn(column) ? 0 : g._half_row_height;
     // Labels are not range-checked when a map is read: one outside takes the nearest hex's lift.
-    const int lift = g._elevation_step *
-                     LevelAt(std::clamp(column, 0, _map->Width() - 1),
-                             std::clamp(row, 0, _map->Height() - 1));
+    const int lift = g._elevation_step * LevelAt(std::clamp(column, 0, _map->Width() - 1),
+                                                 std::clamp(row, 0, _map->Height() - 1));
     return static_cast<int>(std::trunc(g._row_height * fy)) + stagger + g._top_margin - lift;
 }

@@ -19,6 +19,13 @@ struct HexOutline
 {
     static constexpr int MaxPoints = 7;
 
+    void Add(QPoint point, bool flag)
+    {
+        _points[static_cast<std::size_t>(_count)] = point;
+        _flags[static_cast<std::size_t>(_count)] = flag;
+        ++_count;
+    }
+
     std::array<QPoint, MaxPoints> _points{};
     std::array<bool, MaxPoints> _flags{};
     int _count = 0;
@@ -119,6 +126,12 @@ private:
         int _band_row = 0;
         int _row = 0;
     };
+    // A neighbour: whether it is on the map, and its elevation level.
+    struct NearLevel
+    {
+        bool _exists = false;
+        int _level = 0;
+    };
     // The six corners of a hex.
     struct Corners
     {
@@ -137,4 +150,6 @@ private:
     HexCoord BandHex(int x, int y) const;
     SmallHex SmallHexAt(int column, int row, const SmallHex &offsets) const;
     Corners HexCorners(int column, int row) const;
+    // The neighbours in direction order Up, Up-Right, Down-Right, Down, Down-Left, Up-Left.
+    std::array<NearLevel, 6> NearLevels(int column, int row) const;
 };

@@ -46,13 +46,13 @@ constexpr std::array<FontSpec, MapDraw::FontCount> FontSpecs = {{
     {30, FW_BOLD},
 }};
 
-std::array<XCPen, MapDraw::ContourWidths * MapDraw::ContourColours> MakeContourPens()
+std::array<XCPen, MapDraw::ContourPens> MakeContourPens()
 {
-    std::array<XCPen, MapDraw::ContourWidths * MapDraw::ContourColours> pens;
-    for (int width = 1; width <= MapDraw::ContourWidths; ++width)
-        for (int colour = 0; colour < MapDraw::ContourColours; ++colour)
-            pens[static_cast<std::size_t>((width - 1) * MapDraw::ContourColours + colour)] =
-                XCPen{PS_SOLID, width, ContourColours[static_cast<std::size_t>(colour)]};
+    std::array<XCPen, MapDraw::ContourPens> pens;
+    for (std::size_t i = 0; i < pens.size(); ++i) {
+        const int width = static_cast<int>(i) / MapDraw::ContourColours + 1;
+        pens[i] = XCPen{PS_SOLID, width, ContourColours[i % ContourColours.size()]};
+    }
     return pens;
 }
 
@@ -64,8 +64,8 @@ std::array<XCFont, MapDraw::FontCount> MakeFonts()
     return fonts;
 }
 
-// How many characters of a hex message one column of hexes holds, by level; level 0 counts
-// characters per two columns, raised to an even count.
+// How many characters of a hex message take one more column of hexes to clear, by level (level 0
+// has a rule of its own).
 int MessageDivisor(int level)
 {
     switch (level) {
@@ -214,7 +214,8 @@ void MapDraw::RedrawAll()
     RedrawRect({ox, oy, ox + client.width(), oy + client.height()});
 }
 
-void MapDraw::DrawLabels(XCDC *) {}
+void MapDraw::DrawLabels(XCDC *)
+{}
 
 bool MapDraw::UseAltArt() const
 {
@@ -249,12 +250,14 @@ void MapDraw::SetCurrentHex(int column, int row)
     RedrawHex(column, row);
 }
 
-void MapDraw::ReleaseOverview() {}
+void MapDraw::ReleaseOverview()
+{}
 
 void MapDraw::OnBlinkTimer()
 {
     _blink_phase = !_blink_phase;
-    if (_map->IsOnMap(_current_hex._x, _current_hex._y)) RedrawHex(_current_hex._x, _current_hex._y);
+    if (_map->IsOnMap(_current_hex._x, _current_hex._y))
+        RedrawHex(_current_hex._x, _current_hex._y);
 }
 
 void MapDraw::ToggleBlink()
@@ -273,8 +276,8 @@ void MapDraw::ToggleBlink()
     _back_dc->SetViewportOrg(0, 0);
     const int cx = HexCentreX(_current_hex._x, _current_hex._y);
     const int cy = HexCentreY(_current_hex._x, _current_hex._y);
-    const XCRect shown = WindowRect(
-        {cx - ColumnPitch(), cy - RowHeight(), cx + ColumnPitch(), cy + RowHeight()});
+    const XCRect shown =
+        WindowRect({cx - ColumnPitch(), cy - RowHeight(), cx + ColumnPitch(), cy + RowHeight()});
     if (!shown.IsEmpty()) viewport()->update(shown.ToQRect());
 }
 
@@ -484,7 +487,8 @@ void MapDraw::ShiftBuffer(int dx, int dy)
         // Moving down, the bottom rows go first, so that no row is overwritten before it moved.
         const int row = dy > 0 ? height - 1 - i : i;
         auto *to = reinterpret_cast<QRgb *>(image.scanLine(to_y + row)) + to_x;
-        const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(from_y + row)) + from_x;
+        const auto *from =
+            reinterpret_cast<const QRgb *>(image.constScanLine(from_y + row)) + from_x;
         std::memmove(to, from, bytes);
     }
 }

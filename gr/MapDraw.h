@@ -42,6 +42,7 @@ public:
     static constexpr int FontCount = 6;
     static constexpr int ContourColours = 4;
     static constexpr int ContourWidths = 3;
+    static constexpr std::size_t ContourPens = ContourWidths * ContourColours;
 
     // Builds the geometry on the borrowed map and loads the unit-symbol sheet.
     explicit MapDraw(Map *map, QWidget *parent = nullptr);
@@ -170,7 +171,7 @@ protected:
     XCPen _grid_pen_2d;
     XCPen _grid_pen_3d;
     std::array<XCPen, 4> _highlight_pens;
-    std::array<XCPen, ContourWidths * ContourColours> _contour_pens;
+    std::array<XCPen, ContourPens> _contour_pens; // width 1 in four colours, then 2, then 3
     int _contour_colour;
     int _contour_width;
     std::array<XCFont, FontCount> _fonts;

@@ -2,11 +2,10 @@
 // conventions every terrain drawing shares (scaling by level, the per-hex variant, the shading
 // row).
 
-#include "gr/MapDraw.h"
-
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "common/vulm/lib/Dib.h"
+#include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
 #include <algorithm>
@@ -56,8 +55,7 @@ std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
     return std::make_unique<XCBitmap>(dib, nullptr);
 }
 
-void MapDraw::LoadGroup(SheetGroup &group, const char *base, bool three_d,
-                        const char *folder) const
+void MapDraw::LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const
 {
     if (three_d) {
         for (std::size_t i = 0; i < Scales3D.size(); ++i)
@@ -78,9 +76,9 @@ void MapDraw::LoadBitmaps()
         SheetGroup MapDraw::*_group;
     };
     const Sheet flat[] = {
-        {"2DFeatures", &MapDraw::_features_2d}, {"2DPikes", &MapDraw::_pikes_2d},
-        {"2DTrails", &MapDraw::_trails_2d},     {"2DFords", &MapDraw::_fords_2d},
-        {"2DRail", &MapDraw::_rail_2d},         {"2DRoads", &MapDraw::_roads_2d},
+        {"2DFeatures", &MapDraw::_features_2d},  {"2DPikes", &MapDraw::_pikes_2d},
+        {"2DTrails", &MapDraw::_trails_2d},      {"2DFords", &MapDraw::_fords_2d},
+        {"2DRail", &MapDraw::_rail_2d},          {"2DRoads", &MapDraw::_roads_2d},
         {"2DHexSides", &MapDraw::_hex_sides_2d}, {"2DEdges", &MapDraw::_edges_2d},
         {"2DGround", &MapDraw::_ground_2d},
     };

@@ -1,9 +1,8 @@
 // The terrain of the map view's background: the area outside the map, the hex-by-hex terrain of
 // the flat levels assembled from sprite cells, and the map-label symbols.
 
-#include "gr/MapDraw.h"
-
 #include "common/vulm/lib/Bitmap.h"
+#include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
 #include <algorithm>
@@ -164,7 +163,9 @@ void MapDraw::DrawSymbol2D(XCDC *dc, int column, int row) const
         roads |= _map->SideFeature(column, row, layer).Value();
     const int n = DirectionCellOf(roads);
     if (n >= 0) {
-        auto pick = [&](int count) { return HexVariant(column, row, count); };
+        auto pick = [&](int count) {
+            return HexVariant(column, row, count);
+        };
         const auto position = static_cast<std::size_t>(n);
         int cell = -1;
         int first_row = 0;
@@ -233,11 +234,11 @@ void MapDraw::DrawHexSides2D(XCDC *dc, int column, int row) const
         int _layer;
         int _row;
     };
-    constexpr OwnSideLayer own[] = {{LayerStream, HexSidesStreamRow},
-                                    {LayerCreek, HexSidesCreekRow},
-                                    {LayerStone, HexSidesStoneRow},
-                                    {LayerFence, HexSidesFenceRow}};
-    for (const OwnSideLayer &layer : own) {
+    constexpr OwnSideLayer OwnSideLayers[] = {{LayerStream, HexSidesStreamRow},
+                                              {LayerCreek, HexSidesCreekRow},
+                                              {LayerStone, HexSidesStoneRow},
+                                              {LayerFence, HexSidesFenceRow}};
+    for (const OwnSideLayer &layer : OwnSideLayers) {
         const int combination = hex.Feature(layer._layer).Value() & OwnSides;
         if (combination == 0) continue;
         DrawSprite(dc, _hex_sides_2d, centre,
@@ -246,7 +247,9 @@ void MapDraw::DrawHexSides2D(XCDC *dc, int column, int row) const
     }
     for (int side = 0; side < OwnSideCount; ++side) {
         const int bit = DirectionBits[static_cast<std::size_t>(side)];
-        auto has = [&](int layer) { return hex.Feature(layer).Contains(bit); };
+        auto has = [&](int layer) {
+            return hex.Feature(layer).Contains(bit);
+        };
         int bridge = -1;
         if (has(LayerStream)) {
             if (has(LayerPike)) bridge = HexSidesBridgeLightRow;
@@ -258,8 +261,8 @@ void MapDraw::DrawHexSides2D(XCDC *dc, int column, int row) const
         }
         if (bridge >= 0) DrawSprite(dc, _hex_sides_2d, centre, Side(side, bridge));
     }
-    for (const OwnSideLayer &layer : {OwnSideLayer{LayerEmbank, HexSidesEmbankRow},
-                                      OwnSideLayer{LayerCut, HexSidesCutRow}}) {
+    for (const OwnSideLayer &layer :
+         {OwnSideLayer{LayerEmbank, HexSidesEmbankRow}, OwnSideLayer{LayerCut, HexSidesCutRow}}) {
         for (std::size_t i = 0; i < DirectionBits.size(); ++i)
             if (hex.Feature(layer._layer).Contains(DirectionBits[i]))
                 DrawSprite(dc, _hex_sides_2d, centre, Side(static_cast<int>(i), layer._row));
@@ -308,6 +311,7 @@ void MapDraw::DrawLabelSymbols(XCDC *dc, const XCRect &rect) const
         if (x < rect._left - grow_x || x > rect._right + grow_x || y < rect._top - grow_y ||
             y > rect._bottom + grow_y)
             continue;
-        DrawSprite(dc, _features_2d, {x, y}, Feature(kind - FirstLabelSymbolKind, Features2DLabelRow));
+        DrawSprite(dc, _features_2d, {x, y},
+                   Feature(kind - FirstLabelSymbolKind, Features2DLabelRow));
     }
 }

@@ -3,6 +3,7 @@
 // tests may read and write real files without touching the source tree. The made pictures (and,
 // with the normal art, the sounds) join it as links to the build's folders, not as copies.
 
+#include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,37 @@ private:
 
     std::filesystem::path _previous;
     std::filesystem::path _path;
+};
+
+// A test in its own copy of the game folder: message boxes are collected in `_boxes` instead of
+// shown, and the read-error flag starts clear.
+class GameHomeTest : public ::testing::Test
+{
+protected:
+    explicit GameHomeTest(const char *prefix)
+        : _prefix(prefix)
+    {}
+
+    void SetUp() override
+    {
+        _home.Enter(_prefix);
+        SetMessageBoxHook([this](const char *text, const char *, int) {
+            _boxes += text;
+            _boxes += '\n';
+            return IDOK;
+        });
+        _read_error = false;
+    }
+
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        _home.Leave();
+    }
+
+    GameHome _home;
+    std::string _boxes;
+
+private:
+    const char *_prefix;
 };

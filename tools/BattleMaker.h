@@ -705,6 +705,8 @@ private:
             arriving ? _arrival[static_cast<size_t>(side)] : _placed[static_cast<size_t>(side)];
         list.push_back(placed);
         if (node._token == 'U') ++_made->_units[static_cast<size_t>(side)];
+        if (node._token == 'U' && (node._arm == ArmInfantry || node._arm == ArmCavalry))
+            _men[static_cast<size_t>(side)] += placed._strength;
         if (arriving)
             ++_made->_arriving[static_cast<size_t>(side)];
         else
@@ -836,6 +838,32 @@ private:
 
     // ---- the scenario
 
+    int TownOwner(const Town &town) const { return town._centre._x < Width() / 2 ? 0 : 1; }
+
+    // A town is worth as many points as the loss of a share of the smaller army, so that taking
+    // towns weighs against the men lost (25 men lost are 10 points): 20 to 60 points for every
+    // 2,500 men.
+    int TownPoints(const Town &town) const
+    {
+        const long men = std::min(_men[0], _men[1]);
+        return town._value * static_cast<int>(std::max(1L, men / 2500));
+    }
+
+    // The score counts the first side's towns from the start, so the levels are set around that
+    // starting score: holding what each side holds is a Draw, taking half the second side's town
+    // points a Minor Victory and all of them a Major Victory; losing as much a defeat.
+    std::string VictoryLevels() const
+    {
+        int start = 0;
+        int defended = 0;
+        for (const Town &town : _towns)
+            (TownOwner(town) == 0 ? start : defended) += TownPoints(town);
+        // A Draw needs room on both sides of the start, even without towns to take.
+        defended = std::max(defended, 20);
+        return std::to_string(start - defended) + ' ' + std::to_string(start - defended / 2) + ' ' +
+               std::to_string(start + defended / 2) + ' ' + std::to_string(start + defended);
+    }
+
     std::string ComposeScenario()
     {
         std::ostringstream out;
@@ -845,10 +873,7 @@ private:
         _arrival_date = day + " 6 40";
         out << _start_date << " 0 0 1 " << _recipe._last_turn << '\n';
         out << "10 20 30 0 5\n10 20 30 0 5\n";
-        int points = 0;
-        for (const Town &town : _towns)
-            points += town._value;
-        out << points / 8 << ' ' << points / 4 << ' ' << points / 2 << ' ' << points << '\n';
+        out << VictoryLevels() << '\n';
         // The first side attacks, the second defends.
         out << "3 1 0 0 " << DefaultOptions << " 0 0\n";
         out << 40 * _recipe._counters_per_side / 10 << ' ' << 40 * _recipe._counters_per_side / 10
@@ -875,9 +900,8 @@ private:
             out << "    0\n";
         }
         for (const Town &town : _towns) {
-            const int owner = town._centre._x < Width() / 2 ? 0 : 1;
-            out << "7 " << town._centre._x << ' ' << town._centre._y << ' ' << town._value << ' '
-                << owner << '\n';
+            out << "7 " << town._centre._x << ' ' << town._centre._y << ' ' << TownPoints(town)
+                << ' ' << TownOwner(town) << '\n';
         }
         for (const auto &[hex, bridge] : _bridges)
             out << "11 " << hex.first << ' ' << hex.second << ' ' << bridge._sides.Value() << ' '
@@ -898,8 +922,7 @@ private:
                 if (at._x < 0) continue;
                 const Town *goal = nullptr;
                 for (const Town &town : _towns) {
-                    const int owner = town._centre._x < Width() / 2 ? 0 : 1;
-                    if (owner != 1) continue;
+                    if (TownOwner(town) != 1) continue;
                     if (goal == nullptr ||
                         HexDistance(town._centre, at) < HexDistance(goal->_centre, at))
                         goal = &town;
@@ -932,6 +955,7 @@ private:
     std::array<std::vector<Placed>, 2> _arrival;
     std::array<int, 2> _regiments{};
     std::array<int, 2> _troops{};
+    std::array<long, 2> _men{}; // infantry and cavalry men, arrivals included
     HexCoord _west_entry;
     HexCoord _east_entry;
     std::string _start_date;

@@ -6,8 +6,8 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
-#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
+#include "tools/WholeMapView.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,7 +20,8 @@
 int main(int argc, char **argv)
 {
     if (argc != 5 && argc != 7) {
-        std::fprintf(stderr, "usage: MapShot <home> <map file> <level> <picture.png> [column row]\n");
+        std::fprintf(stderr,
+                     "usage: MapShot <home> <map file> <level> <picture.png> [column row]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -47,8 +48,10 @@ int main(int argc, char **argv)
     }
     view.Startup();
     view.SetZoomLevel(level, 0, 0);
-    if (argc == 7) view.SetCurrentHex(std::atoi(argv[5]), std::atoi(argv[6]));
-    else view.SetCurrentHex(-1, -1);
+    if (argc == 7)
+        view.SetCurrentHex(std::atoi(argv[5]), std::atoi(argv[6]));
+    else
+        view.SetCurrentHex(-1, -1);
     view.RedrawAll();
     const QImage shot = view.BackBuffer()->Image().copy(0, 0, view.ClientSize().width(),
                                                         view.ClientSize().height());

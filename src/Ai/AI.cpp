@@ -60,9 +60,10 @@ bool AI::HexShowsUnits(int x, int y) const
     const int side = HexSide(x, y);
     if (!ValidSide(side)) return true;
     const int other = 1 - side;
+    // Through the fog test that lifts when the battle has ended: then every unit shows.
     // Spiked guns and empty batteries give nothing away unless their own side looks at them.
-    if (_ai_fog[other] && HexHasNoLiveUnits(x, y) && _spotted[side][x][y] != 1) return false;
-    if (_ai_fog[side]) return SpottedByEnemy(x, y) == 1;
+    if (HasFogOfWar(other) && HexHasNoLiveUnits(x, y) && _spotted[side][x][y] != 1) return false;
+    if (HasFogOfWar(side)) return SpottedByEnemy(x, y) == 1;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "src/Base/Misc.h"
 #include "src/Scenario/Spotted.h"
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -78,11 +79,20 @@ Counter *AIMove::FindOrderUnit(const Order &order, HexCoord target, HexCoord &he
     }
     if (units.empty()) return nullptr;
     const bool on_map = IsOnMap(target._x, target._y);
+    // A lone unit leads whatever its way costs.
+    if (units.size() == 1 && ResetBeforeSearch()) {
+        hex = hexes.front();
+        return units.front();
+    }
     std::vector<int> costs(hexes.size(), -1);
-    // One search from the target gives every unit's path cost. While a planning pass shares the
-    // solver's route cache, the searches of their own answer as before.
+    std::vector<int> fallbacks;
+    for (const HexCoord &h : hexes)
+        fallbacks.push_back(NoPathCostFactor * HexDistance(h._x, h._y, target._x, target._y));
+    // One search from the target gives the unit's path cost that is cheapest, and tells the
+    // others they are dearer. While a planning pass shares the solver's route cache, the
+    // searches of their own answer as before.
     bool known = on_map && ResetBeforeSearch() &&
-                 CostsToTarget(target, hexes, costs, ModeUnit, LeadPathTimeLimit);
+                 CostsToTarget(target, hexes, costs, ModeUnit, LeadPathTimeLimit, fallbacks);
     List<HexCoord> path;
     Counter *best = nullptr;
     int best_cost = 0;
@@ -90,12 +100,13 @@ Counter *AIMove::FindOrderUnit(const Order &order, HexCoord target, HexCoord &he
         const int x = hexes[i]._x;
         const int y = hexes[i]._y;
         int cost = costs[i];
+        if (known && cost == NotCheapest) cost = INT_MAX;
         // A search stopped by its time limit leaves the units it did not reach to searches of
         // their own.
         if (on_map && !known && cost < 0 &&
             FindPathMode(x, y, target._x, target._y, path, cost, ModeUnit, LeadPathTimeLimit) < 0)
             cost = -1;
-        if (cost < 0) cost = NoPathCostFactor * HexDistance(x, y, target._x, target._y);
+        if (cost < 0) cost = fallbacks[i];
         if (best == nullptr || cost < best_cost ||
             (cost == best_cost && HasRoadSide(HexCoord(x, y)))) {
             best = units[i];

@@ -140,7 +140,8 @@ int MinPath::FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes,
 }
 
 bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts,
-                            std::vector<int> &costs, int mode, int time_limit_ms)
+                            std::vector<int> &costs, int mode, int time_limit_ms,
+                            const std::vector<int> &fallbacks)
 {
     costs.assign(starts.size(), -1);
     if (!IsOnMap(target._x, target._y)) return true;
@@ -153,18 +154,46 @@ bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts
     _cost_to_target.assign(hexes, INT_MAX);
     _settled.assign(hexes, 0);
     _wanted.assign(hexes, 0);
+    // With fallbacks, the search ends once the cheapest start is known: a start's fallback is
+    // what it costs its caller without a path. By hex, the smallest fallback of its starts.
+    const bool decide = fallbacks.size() == starts.size();
+    std::vector<HexCoord> aims;
+    std::vector<int> least_fallback;
     int left = 0;
-    for (const HexCoord &start : starts) {
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const HexCoord &start = starts[i];
         if (!IsOnMap(start._x, start._y)) continue;
         _path_start = start;
         int &wanted = _wanted[static_cast<size_t>(start._y) * width + start._x];
-        if (wanted++ == 0) ++left;
+        if (wanted == 0) {
+            ++left;
+            aims.push_back(start);
+            least_fallback.push_back(decide ? fallbacks[i] : INT_MAX);
+            wanted = static_cast<int>(aims.size());
+        } else if (decide) {
+            int &least = least_fallback[static_cast<size_t>(wanted - 1)];
+            least = std::min(least, fallbacks[i]);
+        }
     }
-    using Entry = std::pair<int, int>; // cost to the target, hex index
+    // Every step costs at least 1, so the hex distance to the nearest start never overstates
+    // the rest of the way and falls by at most a step's cost: each hex is settled at its
+    // cheapest cost, and the starts in the order of their costs.
+    auto estimate = [&aims](int x, int y) {
+        int nearest = INT_MAX;
+        for (const HexCoord &aim : aims)
+            nearest = std::min(nearest, HexDistance(x, y, aim._x, aim._y));
+        return nearest;
+    };
+    // Once a start is settled, the first is the cheapest; the search goes on only while a start
+    // not yet settled could cost as little without a path.
+    int cheapest = INT_MAX;
+    int could_tie = 0;
+    bool decided = false;
+    using Entry = std::pair<int, int>; // cost to the target plus the estimate, hex index
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
     const int target_index = target._y * width + target._x;
     _cost_to_target[static_cast<size_t>(target_index)] = 0;
-    open.emplace(0, target_index);
+    open.emplace(estimate(target._x, target._y), target_index);
     const bool timed = time_limit_ms > 0 && _solver->TimeLimitsEnabled();
     const auto t0 = std::chrono::steady_clock::now();
     bool complete = true;
@@ -176,12 +205,32 @@ bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts
             complete = false;
             break;
         }
-        const auto [cost, index] = open.top();
+        const auto [least, index] = open.top();
         open.pop();
         const size_t here = static_cast<size_t>(index);
         if (_settled[here] != 0) continue;
+        // No start still open costs less than `least`.
+        if (decide && least > cheapest && could_tie == 0) {
+            decided = true;
+            break;
+        }
         _settled[here] = 1;
-        if (_wanted[here] != 0) --left;
+        const int cost = _cost_to_target[here];
+        if (_wanted[here] != 0) {
+            --left;
+            const size_t aim = static_cast<size_t>(_wanted[here] - 1);
+            if (cheapest == INT_MAX) {
+                cheapest = cost;
+                for (size_t a = 0; a < aims.size(); ++a) {
+                    const HexCoord h = aims[a];
+                    could_tie += a != aim && _settled[static_cast<size_t>(h._y) * width + h._x] ==
+                                                     0 &&
+                                 least_fallback[a] <= cheapest;
+                }
+            } else if (least_fallback[aim] <= cheapest) {
+                --could_tie;
+            }
+        }
         const int x = index % width;
         const int y = index / width;
         for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
@@ -193,14 +242,17 @@ bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts
             const int step = StepCost(from._x, from._y, x, y);
             if (step == 0 || cost + step >= _cost_to_target[there]) continue;
             _cost_to_target[there] = cost + step;
-            open.emplace(cost + step, static_cast<int>(there));
+            open.emplace(cost + step + estimate(from._x, from._y), static_cast<int>(there));
         }
     }
     for (size_t i = 0; i < starts.size(); ++i) {
         const HexCoord &start = starts[i];
         if (!IsOnMap(start._x, start._y)) continue;
         const size_t index = static_cast<size_t>(start._y) * width + start._x;
-        if (_settled[index] != 0) costs[i] = _cost_to_target[index];
+        if (_settled[index] != 0)
+            costs[i] = _cost_to_target[index];
+        else if (decided)
+            costs[i] = NotCheapest;
     }
     return complete;
 }

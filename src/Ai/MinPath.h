@@ -35,6 +35,8 @@ public:
     // Nodes per block of the first solver, before a map is read.
     static constexpr int FirstSolverNodes = 10000;
     static constexpr int TypicalNeighbours = 6;
+    // A start of CostsToTarget that is not the cheapest, with or without a path.
+    static constexpr int NotCheapest = -2;
 
     MinPath();
     MinPath(const MinPath &) = delete;
@@ -58,8 +60,12 @@ public:
     // backwards, which ends once every start is settled. costs[i] is 0 when starts[i] is the
     // target and -1 when no path leads from it (or a hex is off the map). False when the time
     // limit stopped the search: the starts not settled by then hold -1 and are not known.
+    // With fallbacks (one per start: what the caller counts for a start without a path), the
+    // search ends as soon as the cheapest start is known; every start it has not settled then
+    // costs more than that, with or without a path, and holds NotCheapest.
     [[nodiscard]] bool CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts,
-                                     std::vector<int> &costs, int mode, int time_limit_ms);
+                                     std::vector<int> &costs, int mode, int time_limit_ms,
+                                     const std::vector<int> &fallbacks = {});
     // Every hex the counter, standing at (x, y), can still reach this turn, cheapest first, the
     // start first. Empty when the hex is off the map.
     void ReachableHexes(int x, int y, const Counter &counter, List<PathHex> &list);

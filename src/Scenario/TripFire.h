@@ -11,6 +11,7 @@
 #include "src/Base/Misc.h"
 #include "src/Scenario/Melee.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -129,4 +130,15 @@ protected:
                            HexCoord to) const;
     [[nodiscard]] bool ChooseFirerAndTarget(HexCoord from, HexCoord to);
     void ClearReactionMarks(HexCoord to);
+
+private:
+    // Whether the side's guns have ammunition for the turns left, as HasAmmoForRemainingTurns
+    // answers, kept for the length of one trip-wire test.
+    bool AmmoForRemainingTurns(int side) const;
+
+    // A trip-wire test asks every enemy unit within reach for its range, and each asks for its
+    // side's ammunition, a count over the whole map that the test itself never changes: the
+    // test keeps the answers (-1: not asked yet) while it runs. Mutable: a cache of a query.
+    mutable std::array<int, 2> _ammo_for_turns{-1, -1};
+    bool _in_trip_wire = false;
 };

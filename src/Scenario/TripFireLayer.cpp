@@ -34,7 +34,15 @@ int TripFire::ReactionRangeOf(const Counter &counter) const
                                                      : _adf_infantry[static_cast<size_t>(side)])
                                              : AdfMax;
     return ReactionRange(WeaponMaxRange(counter._item->WeaponCode()), guns, person, adf,
-                         HasAmmoForRemainingTurns(side));
+                         AmmoForRemainingTurns(side));
+}
+
+bool TripFire::AmmoForRemainingTurns(int side) const
+{
+    if (!_in_trip_wire || (side != 0 && side != 1)) return HasAmmoForRemainingTurns(side);
+    int &known = _ammo_for_turns[static_cast<size_t>(side)];
+    if (known < 0) known = HasAmmoForRemainingTurns(side) ? 1 : 0;
+    return known == 1;
 }
 
 int TripFire::ExpectedCasualties(const Counter &firer, const Counter &target, HexCoord from,
@@ -175,7 +183,10 @@ bool TripFire::TripWire(int x, int y)
     state._to = _to;
     state._factor = _factor;
     const HexCoord to(x, y);
+    _ammo_for_turns = {-1, -1};
+    _in_trip_wire = true;
     const bool fires = ReactionSearch(board, state, to, ReactionCandidates(to, Width(), Height()));
+    _in_trip_wire = false;
     _from = fires ? state._from : HexCoord();
     _to = state._to;
     _factor = state._factor;

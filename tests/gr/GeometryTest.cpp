@@ -105,7 +105,7 @@ TEST_F(GeometryTest, ElevationLiftsOnlyTheObliqueLevels)
     Map map = FlatMap(4, 4);
     map.SetElevationLevel(2, 1, 2);
     Map flat = FlatMap(4, 4);
-    constexpr std::array<int, 5> lifts = {0, 0, 0, 8, 16};
+    const std::array<int, 5> lifts = {0, 0, 0, 8, 16};
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(level);
         GeometryAt g(&map, level);
@@ -258,8 +258,9 @@ TEST_F(GeometryTest, VisibleRangeCoversEveryHexTouchingTheRectangle)
                 EXPECT_LE(range._column + range._columns, map.Width());
                 EXPECT_LE(range._row + range._rows, map.Height());
                 for (const HexCoord &hex : Touching(g, map, x, y, w, h)) {
-                    EXPECT_TRUE(hex._x >= range._column && hex._x < range._column + range._columns &&
-                                hex._y >= range._row && hex._y < range._row + range._rows)
+                    EXPECT_TRUE(hex._x >= range._column &&
+                                hex._x < range._column + range._columns && hex._y >= range._row &&
+                                hex._y < range._row + range._rows)
                         << "hex " << hex._x << "," << hex._y << " left out";
                 }
             }
@@ -287,8 +288,8 @@ using EdgeId = std::pair<HexCoord, int>;
 EdgeId Canonical(const Map &map, HexCoord hex, int index)
 {
     HexCoord other;
-    constexpr std::array<int, 6> bits = {DirectionUp,       DirectionUpRight, DirectionDownRight,
-                                         DirectionDown,     DirectionDownLeft, DirectionUpLeft};
+    const std::array<int, 6> bits = {DirectionUp,   DirectionUpRight,  DirectionDownRight,
+                                     DirectionDown, DirectionDownLeft, DirectionUpLeft};
     if (map.Neighbour(DirectionSet(bits[static_cast<std::size_t>(index)]), hex._x, hex._y, other) &&
         other < hex)
         return {other, (index + 3) % 6};
@@ -300,7 +301,7 @@ int SideOf(const Geometry::Polygon &outline, QPoint a, QPoint b)
 {
     // Polygon points 0..5 are the top-left, top-right, right, bottom-right, bottom-left and left
     // corners: the sides in direction order Up, Up-Right, Down-Right, Down, Down-Left, Up-Left.
-    constexpr std::array<std::pair<int, int>, 6> sides = {
+    const std::array<std::pair<int, int>, 6> sides = {
         {{0, 1}, {1, 2}, {2, 3}, {4, 3}, {5, 4}, {0, 5}}};
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const QPoint p = outline[static_cast<std::size_t>(sides[i].first)];
@@ -322,9 +323,8 @@ TEST_F(GeometryTest, FlatOutlinesDrawEveryEdgeOnce)
             for (int r = 0; r < map.Height(); ++r) {
                 const Geometry::Polygon outline = g.HexPolygon(c, r);
                 const HexOutline line = g.HexOutlineEdges(c, r);
-                for (int i = 0; i + 1 < line._count; ++i) {
-                    const int side = SideOf(outline, line._points[static_cast<std::size_t>(i)],
-                                            line._points[static_cast<std::size_t>(i + 1)]);
+                for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(line._count); ++i) {
+                    const int side = SideOf(outline, line._points[i], line._points[i + 1]);
                     ASSERT_GE(side, 0) << "hex " << c << "," << r << " segment " << i;
                     ++drawn[Canonical(map, {c, r}, side)];
                 }
@@ -353,7 +353,7 @@ TEST_F(GeometryTest, FlatContourFlagsMarkEveryChangeOfLevel)
     map.SetElevationLevel(3, 2, 0);
     GeometryAt g(&map, 1);
     const HexOutline line = g.HexOutlineEdges(2, 2);
-    ASSERT_EQ(line._count, 4); // left corner, top-left, top-right, right corner
+    ASSERT_EQ(line._count, 4);    // left corner, top-left, top-right, right corner
     EXPECT_FALSE(line._flags[0]); // Up-Left at the same level
     EXPECT_TRUE(line._flags[1]);  // Up higher: a flat level marks any difference
     EXPECT_TRUE(line._flags[2]);  // Up-Right lower
@@ -381,22 +381,62 @@ struct PullCase
 const std::vector<PullCase> &PullCases()
 {
     static const std::vector<PullCase> cases = {
-        {"AllLevel", 1, 1, 1, {{128, 140}, {147, 124}, {183, 124}, {202, 140}}, {false, false, false},
-         false, false},
-        {"DownLeftHigherByTwo", 3, 1, 1, {{134, 134}, {147, 124}, {183, 124}, {202, 140}},
-         {false, false, false}, false, false},
-        {"DownLeftLower", 0, 1, 1, {{147, 156}, {128, 140}, {147, 124}, {183, 124}, {202, 140}},
-         {true, false, false, false}, false, false},
-        {"DownLeftLowerDownHigher", 0, 2, 1,
-         {{144, 153}, {128, 140}, {147, 124}, {183, 124}, {202, 140}}, {true, false, false, false},
-         false, false},
-        {"DownRightHigher", 1, 1, 2, {{128, 140}, {147, 124}, {183, 124}, {199, 137}},
-         {false, false, false}, false, false},
-        {"DownRightLowerDownHigherByTwo", 1, 3, 0,
-         {{128, 140}, {147, 124}, {183, 124}, {202, 140}, {189, 150}}, {false, false, false, true},
-         false, false},
-        {"DownLower", 1, 0, 1, {{128, 140}, {147, 124}, {183, 124}, {202, 140}}, {false, false, false},
-         true, true},
+        {"AllLevel",
+         1,
+         1,
+         1,
+         {{128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {false, false, false},
+         false,
+         false},
+        {"DownLeftHigherByTwo",
+         3,
+         1,
+         1,
+         {{134, 134}, {147, 124}, {183, 124}, {202, 140}},
+         {false, false, false},
+         false,
+         false},
+        {"DownLeftLower",
+         0,
+         1,
+         1,
+         {{147, 156}, {128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {true, false, false, false},
+         false,
+         false},
+        {"DownLeftLowerDownHigher",
+         0,
+         2,
+         1,
+         {{144, 153}, {128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {true, false, false, false},
+         false,
+         false},
+        {"DownRightHigher",
+         1,
+         1,
+         2,
+         {{128, 140}, {147, 124}, {183, 124}, {199, 137}},
+         {false, false, false},
+         false,
+         false},
+        {"DownRightLowerDownHigherByTwo",
+         1,
+         3,
+         0,
+         {{128, 140}, {147, 124}, {183, 124}, {202, 140}, {189, 150}},
+         {false, false, false, true},
+         false,
+         false},
+        {"DownLower",
+         1,
+         0,
+         1,
+         {{128, 140}, {147, 124}, {183, 124}, {202, 140}},
+         {false, false, false},
+         true,
+         true},
     };
     return cases;
 }
@@ -508,7 +548,8 @@ TEST_F(GeometryTest, CursorsComeFromTheResourcePictures)
             SCOPED_TRACE(i);
             ASSERT_TRUE(g.Cursor(i).has_value());
             EXPECT_EQ(g.Cursor(i)->hotSpot(), QPoint(CursorArts[i]._hot_x, CursorArts[i]._hot_y));
-            EXPECT_EQ(g.Cursor(i)->pixmap().size(), QSize(CursorArts[i]._size, CursorArts[i]._size));
+            EXPECT_EQ(g.Cursor(i)->pixmap().size(),
+                      QSize(CursorArts[i]._size, CursorArts[i]._size));
         }
         EXPECT_FALSE(g.Cursor(6).has_value());
         home.Leave();

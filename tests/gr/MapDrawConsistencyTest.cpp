@@ -62,9 +62,8 @@ protected:
     void SetUp() override
     {
         _home.Enter("consistency", GetParam()._art);
-        ASSERT_TRUE(ReadGameFile("Maps\\harrow.map", [this](std::istream &in) {
-            return _map.Read(in);
-        }));
+        ASSERT_TRUE(
+            ReadGameFile("Maps\\harrow.map", [this](std::istream &in) { return _map.Read(in); }));
         // Two map-label symbols in view, one between hexes.
         _map.Labels().Append(MapLabel(9.5, 6.5, 1, 1, "Mill", 3));
         _map.Labels().Append(MapLabel(11.0, 8.0, 1, 1, "Church", 5));
@@ -143,8 +142,10 @@ TEST_P(Consistency, RedrawingAnyPartChangesNothing)
     const int oy = _view->ViewOriginY();
     const QSize client = _view->ClientSize();
     for (int trial = 0; trial < 40; ++trial) {
-        const int x = ox - 20 + static_cast<int>(random() % static_cast<unsigned>(client.width() + 20));
-        const int y = oy - 20 + static_cast<int>(random() % static_cast<unsigned>(client.height() + 20));
+        const int x =
+            ox - 20 + static_cast<int>(random() % static_cast<unsigned>(client.width() + 20));
+        const int y =
+            oy - 20 + static_cast<int>(random() % static_cast<unsigned>(client.height() + 20));
         const int w = 1 + static_cast<int>(random() % 70);
         const int h = 1 + static_cast<int>(random() % 70);
         _view->RedrawRect({x, y, x + w, y + h});
@@ -201,7 +202,8 @@ TEST_P(Tiling, AnAllClearMapShowsNoMarginInsideItsHexes)
 
 INSTANTIATE_TEST_SUITE_P(MapDraw, Tiling, ::testing::Values(HomeArt::Normal, HomeArt::Probe),
                          [](const auto &info) {
-                             return std::string(info.param == HomeArt::Normal ? "Shipped" : "Probe");
+                             return std::string(info.param == HomeArt::Normal ? "Shipped"
+                                                                              : "Probe");
                          });
 
 } // namespace

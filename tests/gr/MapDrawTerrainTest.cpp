@@ -77,9 +77,9 @@ struct ShadeCase
 
 TEST_F(TerrainTest, GroundTakesItsVariantAndShadingRow)
 {
-    constexpr std::array cases = {ShadeCase{0, 0, 0},  ShadeCase{0, 3, 6},  ShadeCase{0, 13, 26},
-                                  ShadeCase{0, 14, 27}, ShadeCase{0, 20, 27}, ShadeCase{1, 5, 5},
-                                  ShadeCase{1, 27, 27}, ShadeCase{1, 30, 27}};
+    const std::array cases = {ShadeCase{0, 0, 0},   ShadeCase{0, 3, 6},   ShadeCase{0, 13, 26},
+                              ShadeCase{0, 14, 27}, ShadeCase{0, 20, 27}, ShadeCase{1, 5, 5},
+                              ShadeCase{1, 27, 27}, ShadeCase{1, 30, 27}};
     Map map = FlatMap(5, 6);
     Open(map);
     for (const ShadeCase &c : cases) {
@@ -148,9 +148,11 @@ struct FlatCase
 
 TEST_F(TerrainTest, FlatColourShadingFillsTheHexByLevel)
 {
-    constexpr std::array cases = {
-        FlatCase{TerrainClear, 0, qRgb(96, 128, 0)},  FlatCase{TerrainForest, 20, qRgb(126, 148, 0)},
-        FlatCase{TerrainClear, 35, qRgb(148, 163, 0)}, FlatCase{TerrainWater, 12, qRgb(64, 128, 164)},
+    const std::array cases = {
+        FlatCase{TerrainClear, 0, qRgb(96, 128, 0)},
+        FlatCase{TerrainForest, 20, qRgb(126, 148, 0)},
+        FlatCase{TerrainClear, 35, qRgb(148, 163, 0)},
+        FlatCase{TerrainWater, 12, qRgb(64, 128, 164)},
         FlatCase{TerrainMarsh, 1, qRgb(97, 129, 0)},
     };
     Map map = FlatMap(5, 5);
@@ -192,7 +194,8 @@ TEST_F(TerrainTest, WaterShowsAFordAndNoTrailLine)
         Level(level);
         EXPECT_EQ(CentreOf(2, 2), Expect("2DFords", 14));
         EXPECT_EQ(CentreOf(4, 2), Expect("2DTrails", 14));
-        EXPECT_EQ(CentreOf(1, 1), Expect("2DFeatures", Features2DWaterRow * 6 + RuleVariant(1, 1, 6)));
+        EXPECT_EQ(CentreOf(1, 1),
+                  Expect("2DFeatures", Features2DWaterRow * 6 + RuleVariant(1, 1, 6)));
     }
 }
 
@@ -256,10 +259,11 @@ void ExpectShore(const TestView &view, int column, int row, const Land &land)
         }
         bool covered = false;
         for (std::size_t q = p + 1; q < ShorePieces2D.size(); ++q)
-            covered = covered ||
-                      (ShoreRules()[q](land) &&
-                       PieceRect(view, centre, ShorePieces2D[q]).contains(spot));
-        if (!covered) EXPECT_EQ(seen, own);
+            covered = covered || (ShoreRules()[q](land) &&
+                                  PieceRect(view, centre, ShorePieces2D[q]).contains(spot));
+        if (!covered) {
+            EXPECT_EQ(seen, own);
+        }
     }
 }
 
@@ -279,8 +283,8 @@ TEST_F(TerrainTest, EachShorePieceShowsExactlyWhenItsSidesAreLand)
             for (std::size_t i = 0; i < around.size(); ++i)
                 map.SetTerrain(around[i]._x, around[i]._y,
                                (mask >> i & 1) != 0 ? TerrainClear : TerrainWater);
-            const Land land{(mask & 1) != 0,  (mask & 2) != 0,  (mask & 4) != 0,
-                            (mask & 8) != 0,  (mask & 16) != 0, (mask & 32) != 0};
+            const Land land{(mask & 1) != 0, (mask & 2) != 0,  (mask & 4) != 0,
+                            (mask & 8) != 0, (mask & 16) != 0, (mask & 32) != 0};
             _view->DrawOnly(1, 1);
             ExpectShore(*_view, 1, 1, land);
         }
@@ -310,7 +314,7 @@ struct TerrainCase
 
 TEST_F(TerrainTest, TerrainCellsLieOverTheGround)
 {
-    constexpr std::array cases = {
+    const std::array cases = {
         TerrainCase{TerrainMarsh, "2DFeatures", Features2DMarshRow},
         TerrainCase{TerrainField, "2DFeatures", Features2DFieldRow},
         TerrainCase{TerrainRough, "2DFeatures", Features2DRoughRow},
@@ -325,7 +329,8 @@ TEST_F(TerrainTest, TerrainCellsLieOverTheGround)
     for (const TerrainCase &c : cases) {
         map.SetTerrain(2, 3, c._terrain);
         for (int level : FlatLevels) {
-            SCOPED_TRACE("terrain " + std::to_string(c._terrain) + " level " + std::to_string(level));
+            SCOPED_TRACE("terrain " + std::to_string(c._terrain) + " level " +
+                         std::to_string(level));
             Level(level);
             const int v = RuleVariant(2, 3, TerrainVariants);
             const int cell = c._row < 0 ? Features2DLastRow * 6 : c._row * 6 + v;
@@ -388,14 +393,17 @@ TEST_F(TerrainTest, RoadCrossedTerrainPicksFromItsListAndKeepsItsPick)
                     const ProbeHit hit = CentreOf(x, y);
                     ASSERT_EQ(hit._file, SheetAt("Map/2DFeatures", level));
                     const int cell = hit._cell - c._first_row * Terrain2DColumns;
-                    EXPECT_TRUE(c._cells.contains(cell)) << "hex " << x << "," << y << " cell " << cell;
+                    EXPECT_TRUE(c._cells.contains(cell))
+                        << "hex " << x << "," << y << " cell " << cell;
                     picks.push_back(cell);
                 }
             }
             if (first.empty()) first = picks;
             EXPECT_EQ(picks, first); // one hex keeps its pick at every level
         }
-        if (c._cells.size() > 2) EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
+        if (c._cells.size() > 2) {
+            EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
+        }
     }
 }
 
@@ -433,9 +441,9 @@ TEST_F(TerrainTest, LinesDrawInTheirOrderAndATrailMeetingARoadTakesTheUnion)
         int _cell;
     };
     const std::vector<Case> order = {
-        {"PikeIsLast", {}, "2DPikes", 23},                              // {4}
-        {"RailBeforePike", {"2DPikes"}, "2DRail", 11},                  // {2}
-        {"RoadMeetsPike", {"2DPikes", "2DRail"}, "2DRoads", 10},        // {8} with {4}: 12
+        {"PikeIsLast", {}, "2DPikes", 23},                                    // {4}
+        {"RailBeforePike", {"2DPikes"}, "2DRail", 11},                        // {2}
+        {"RoadMeetsPike", {"2DPikes", "2DRail"}, "2DRoads", 10},              // {8} with {4}: 12
         {"TrailMeetsRoad", {"2DPikes", "2DRail", "2DRoads"}, "2DTrails", 14}, // {1} with {8}: 9
     };
     for (const Case &c : order) {
@@ -473,8 +481,8 @@ struct SlopeCase
 
 TEST_F(TerrainTest, SlopesFaceLowerNeighboursUnlessACutFacesBack)
 {
-    constexpr std::array cases = {
-        SlopeCase{"Up", 0, false, true},       SlopeCase{"UpRight", 1, false, true},
+    const std::array cases = {
+        SlopeCase{"Up", 0, false, true},        SlopeCase{"UpRight", 1, false, true},
         SlopeCase{"DownRight", 2, false, true}, SlopeCase{"Down", 3, false, true},
         SlopeCase{"DownLeft", 4, false, true},  SlopeCase{"UpLeft", 5, false, true},
         SlopeCase{"DownCut", 3, true, false},   SlopeCase{"UpLeftCut", 5, true, false},
@@ -541,7 +549,9 @@ TEST_F(TerrainTest, HexsideFeaturesBridgesEmbankmentsAndCuts)
         {"EmbankUpAndDown", {{LayerEmbank, 1 | 8}}, "2DHexSides", 8 * 7 + 3},
         {"CutUp", {{LayerCut, 1}}, "2DHexSides", 5 * 7 + 0},
         {"CutAfterEmbank", {{LayerEmbank, 1}, {LayerCut, 8}}, "2DHexSides", 5 * 7 + 3},
-        {"CutAfterBridge", {{LayerCreek, 1}, {LayerPike, 1}, {LayerCut, 32}}, "2DHexSides",
+        {"CutAfterBridge",
+         {{LayerCreek, 1}, {LayerPike, 1}, {LayerCut, 32}},
+         "2DHexSides",
          5 * 7 + 5},
     };
     Map map = FlatMap(5, 5);
@@ -564,9 +574,9 @@ TEST_F(TerrainTest, HexsideFeaturesBridgesEmbankmentsAndCuts)
 TEST_F(TerrainTest, LabelSymbolsAndTheAreaOutsideTheMap)
 {
     Map map = FlatMap(5, 5);
-    map.Labels().Append(MapLabel(2.5, 1.5, 1, 1, "Mill", 4));   // kind 4: cell 1 of row 5
-    map.Labels().Append(MapLabel(3.5, 3.5, 1, 1, "Creek", 2));  // text only
-    map.Labels().Append(MapLabel(1.5, 3.5, 1, 1, "Other", 9));  // no symbol for that kind
+    map.Labels().Append(MapLabel(2.5, 1.5, 1, 1, "Mill", 4));  // kind 4: cell 1 of row 5
+    map.Labels().Append(MapLabel(3.5, 3.5, 1, 1, "Creek", 2)); // text only
+    map.Labels().Append(MapLabel(1.5, 3.5, 1, 1, "Other", 9)); // no symbol for that kind
     Open(map);
     for (int level : FlatLevels) {
         SCOPED_TRACE(level);
@@ -630,8 +640,7 @@ TEST_F(TerrainTest, TrenchArtLoadsOnlyWithItsLargestSheet)
 }
 
 class AltArtTest : public TerrainTest
-{
-};
+{};
 
 TEST_F(AltArtTest, AHomeWithoutAlternativesLooksTheSameEitherWay)
 {

@@ -37,8 +37,8 @@ protected:
     {
         const int cx = view.HexCentreX(column, row);
         const int cy = view.HexCentreY(column, row);
-        return {cx - a * view.ColumnPitch(), cy - b * view.RowHeight(),
-                cx + a * view.ColumnPitch(), cy + b * view.RowHeight()};
+        return {cx - a * view.ColumnPitch(), cy - b * view.RowHeight(), cx + a * view.ColumnPitch(),
+                cy + b * view.RowHeight()};
     }
     // A pixel of the outline of a hex: the middle of its top edge.
     static QPoint OnOutline(const TestView &view, int column, int row)
@@ -105,7 +105,8 @@ TEST_F(MapDrawTest, AnotherHexRedrawsBothAndShowsTheOutlineAtOnce)
     view._drawn.clear();
     view.SetCurrentHex(5, 2);
     EXPECT_TRUE(view.BlinkPhase());
-    EXPECT_EQ(view._drawn, (std::vector<XCRect>{Around(view, 3, 4, 1, 1), Around(view, 5, 2, 1, 1)}));
+    EXPECT_EQ(view._drawn,
+              (std::vector<XCRect>{Around(view, 3, 4, 1, 1), Around(view, 5, 2, 1, 1)}));
     const QPoint outline = OnOutline(view, 5, 2);
     EXPECT_EQ(view.At(outline.x(), outline.y()), OutlineWhite);
     const QPoint old = OnOutline(view, 3, 4);
@@ -187,10 +188,10 @@ struct RadiusCase
 
 TEST_F(MapDrawTest, AHexMessageRedrawsARadiusByItsLengthAndLevel)
 {
-    constexpr std::array cases = {
-        RadiusCase{0, 5, 2},  RadiusCase{0, 6, 4},  RadiusCase{0, 1, 1},  RadiusCase{1, 13, 3},
-        RadiusCase{1, 36, 6}, RadiusCase{1, 5, 1},  RadiusCase{2, 12, 2}, RadiusCase{2, 30, 3},
-        RadiusCase{7, 13, 3},
+    const std::array cases = {
+        RadiusCase{0, 5, 2},  RadiusCase{0, 6, 4},  RadiusCase{0, 1, 1},
+        RadiusCase{1, 13, 3}, RadiusCase{1, 36, 6}, RadiusCase{1, 5, 1},
+        RadiusCase{2, 12, 2}, RadiusCase{2, 30, 3}, RadiusCase{7, 13, 3},
     };
     _map = FlatMap(30, 30);
     TestView &view = Open(400, 300);
@@ -246,9 +247,9 @@ TEST_F(MapDrawTest, AZoomChangeKeepsTheCentreHexInTheMiddle)
 {
     _map = FlatMap(60, 50);
     TestView &view = Open(520, 390);
-    constexpr std::array cases = {CentreCase{0, 30, 25}, CentreCase{1, 30, 25}, CentreCase{2, 12, 9},
-                                  CentreCase{3, 40, 30}, CentreCase{4, 20, 20}, CentreCase{1, 1, 2},
-                                  CentreCase{2, 59, 49}};
+    const std::array cases = {CentreCase{0, 30, 25}, CentreCase{1, 30, 25}, CentreCase{2, 12, 9},
+                              CentreCase{3, 40, 30}, CentreCase{4, 20, 20}, CentreCase{1, 1, 2},
+                              CentreCase{2, 59, 49}};
     for (const CentreCase &c : cases) {
         SCOPED_TRACE(std::to_string(c._level) + " " + std::to_string(c._column) + "," +
                      std::to_string(c._row));
@@ -291,8 +292,8 @@ struct CompassCase
 TEST_F(MapDrawTest, LabelsPlaceTheCompassNearTheTopLeftCorner)
 {
     const std::array cases = {CompassCase{0, 0, {1, 1}}, CompassCase{1, 0, {2, 1}},
-                                  CompassCase{1, 3, {2, 3}}, CompassCase{2, 3, {3, 4}},
-                                  CompassCase{4, 0, {5, 1}}};
+                              CompassCase{1, 3, {2, 3}}, CompassCase{2, 3, {3, 4}},
+                              CompassCase{4, 0, {5, 1}}};
     _map = FlatMap(40, 40);
     TestView &view = Open(300, 200);
     for (const CompassCase &c : cases) {

@@ -134,7 +134,8 @@ inline ProbeHit Decode(QRgb pixel)
 {
     int file = 0;
     int cell = 0;
-    const ProbeRgb rgb{static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
+    const ProbeRgb rgb{static_cast<std::uint8_t>(qRed(pixel)),
+                       static_cast<std::uint8_t>(qGreen(pixel)),
                        static_cast<std::uint8_t>(qBlue(pixel))};
     if (!DecodeProbe(rgb, file, cell) || file >= static_cast<int>(Catalogue().size())) return {};
     return {Catalogue()[static_cast<std::size_t>(file)]._name, cell};

@@ -6,8 +6,8 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
-#include "tools/WholeMapView.h"
 #include "src/Base/Map.h"
+#include "tools/WholeMapView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

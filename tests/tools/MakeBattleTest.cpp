@@ -1,5 +1,6 @@
 // The battle generator: a made battle starts as a scenario without an error and holds what the
-// generator says it made; the same seed makes the same files, another seed other files.
+// generator says it made; the same seed makes the same files, another seed other files; its
+// victory levels make the start a Draw; the shipped benchmark battles are what the tool makes.
 
 #include "common/addons/lib/Logging.h"
 #include "src/Scenario/Scenario.h"
@@ -25,25 +26,12 @@ std::string ReadWhole(const std::string &path)
     return out.str();
 }
 
-class MakeBattle : public ::testing::Test
+class MakeBattle : public GameHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("make-battle");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += '\n';
-            return IDOK;
-        });
-        _read_error = false;
-    }
-
-    void TearDown() override
-    {
-        SetMessageBoxHook(nullptr);
-        _home.Leave();
-    }
+    MakeBattle()
+        : GameHomeTest("make-battle")
+    {}
 
     // Makes the battle into the home folder; answers the scenario text the engine wrote.
     std::string Make(const battle_maker::Recipe &recipe, battle_maker::Made &made)
@@ -65,9 +53,6 @@ protected:
         recipe._last_turn = 6;
         return recipe;
     }
-
-    GameHome _home;
-    std::string _boxes;
 };
 
 } // namespace
@@ -225,5 +210,72 @@ TEST_F(MakeBattle, ShippedBenchmarkBattlesStart)
             EXPECT_GE(counters[static_cast<size_t>(side)], c._counters) << side;
             EXPECT_LE(counters[static_cast<size_t>(side)], c._counters + 8) << side;
         }
+    }
+}
+
+// The shipped benchmark battles are the generator's own: making them again from their recipes
+// (as `MakeBattle game bench120 120 120 200 120` does) gives the committed files byte for byte,
+// so a change of the generator or of the sample battle's rules shows here until they are made
+// again.
+TEST_F(MakeBattle, ShippedBenchmarkBattlesAreWhatTheToolMakes)
+{
+    struct Case
+    {
+        const char *_name;
+        int _size;
+        int _counters;
+        unsigned _seed;
+    };
+    for (const Case &c : {Case{"bench120", 120, 200, 120}, Case{"bench250", 250, 600, 250}}) {
+        SCOPED_TRACE(c._name);
+        battle_maker::Recipe recipe;
+        recipe._name = c._name;
+        recipe._width = c._size;
+        recipe._height = c._size;
+        recipe._counters_per_side = c._counters;
+        recipe._seed = c._seed;
+        battle_maker::Made made;
+        Make(recipe, made);
+        const std::string shipped = std::string(XC_TEST_SOURCE_DIR) + "/game/";
+        for (const std::string &file : {std::string("Scenarios/") + c._name + ".scn",
+                                       std::string("Maps/") + c._name + ".map",
+                                       std::string("OOBs/") + c._name + ".oob",
+                                       std::string("Data/") + c._name + ".pdt"}) {
+            const std::string made_text = ReadWhole(file);
+            ASSERT_FALSE(made_text.empty()) << file;
+            EXPECT_TRUE(made_text == ReadWhole(shipped + file))
+                << file << " differs from what the tool makes: make it again with tools/MakeBattle";
+        }
+    }
+}
+
+// The score counts the first side's towns from the start: the levels put that start at a Draw,
+// and taking every town of the second side is a Major Victory.
+TEST_F(MakeBattle, StartIsADrawAndTakingTheDefendersTownsWins)
+{
+    battle_maker::Made made;
+    ASSERT_FALSE(Make(Small(7), made).empty());
+    for (const char *name : {"small.scn", "bench120.scn", "bench250.scn"}) {
+        SCOPED_TRACE(name);
+        auto engine = std::make_unique<Scenario>();
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        ASSERT_TRUE(engine->New(name, report, arrivals, releases, hexes)) << _boxes;
+        const int first = engine->_pdata._first_side;
+        ASSERT_EQ(first, 0);
+        EXPECT_EQ(engine->VictoryLevel(), VictoryDraw) << engine->VictoryScore();
+        int defended = 0;
+        for (int x = 0; x < engine->Width(); ++x) {
+            for (int y = 0; y < engine->Height(); ++y) {
+                Objective &objective = engine->_objectives[x][y];
+                if (!objective.IsObjective() || objective._owner == first) continue;
+                objective._owner = first;
+                ++defended;
+            }
+        }
+        EXPECT_GT(defended, 0);
+        EXPECT_EQ(engine->VictoryLevel(), VictoryMajorVictory) << engine->VictoryScore();
     }
 }

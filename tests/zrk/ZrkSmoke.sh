@@ -52,7 +52,9 @@ INSIDE
 chmod +x "$home/inside.sh"
 
 cd "$home"
-ZRK_CONFIG_DIR="$home/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$home/inside.sh" \
+# The real X platform on the virtual server, whatever the caller's environment holds (a
+# developer may export QT_QPA_PLATFORM=offscreen for the headless tests).
+QT_QPA_PLATFORM=xcb ZRK_CONFIG_DIR="$home/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$home/inside.sh" \
     "$program" "$shot"
 grep -q "zrk 4.05.6 startup" "$home/Logs/engine.log"
 echo "screenshot: $shot"

@@ -212,6 +212,22 @@ TEST_F(AIFog, HexShowsUnitsUnderFog)
     EXPECT_TRUE(_battle.HexShowsUnits(1, 1));
 }
 
+TEST_F(AIFog, EveryUnitShowsOnceTheBattleHasEnded)
+{
+    CompoundItem *own = _battle.NewFormation(0);
+    CompoundItem *enemy = _battle.NewFormation(1);
+    _battle.Place(_battle.NewUnit(0, own), 1, 1);
+    _battle.Place(_battle.NewUnit(1, enemy, ArmArtillery), 2, 2, CounterSpiked);
+    _battle.SetAIFog(0, true);
+    _battle.SetAIFog(1, true);
+    EXPECT_FALSE(_battle.HexShowsUnits(1, 1));
+    EXPECT_FALSE(_battle.HexShowsUnits(2, 2));
+    _game_ended = true;
+    EXPECT_TRUE(_battle.HexShowsUnits(1, 1));
+    EXPECT_TRUE(_battle.HexShowsUnits(2, 2));
+    EXPECT_FALSE(_battle.HexShowsUnits(3, 3));
+}
+
 TEST_F(AIFog, SpikedGunsHideFromAFoggedOpponent)
 {
     CompoundItem *own = _battle.NewFormation(0);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -39,6 +40,10 @@ struct PhaseRecord
     double _plan_ms = 0;
     double _steps_ms = 0;
     double _largest_step_ms = 0;
+    // The same in the processor time of the playing thread, which a busy machine does not swell.
+    double _plan_cpu_ms = 0;
+    double _steps_cpu_ms = 0;
+    double _largest_step_cpu_ms = 0;
     long _largest_step_solves = 0; // path searches of the step with the most
     long _solves = 0;
     long _time_limit_hits = 0;
@@ -122,6 +127,26 @@ private:
         return std::chrono::duration<double, std::milli>(to - from).count();
     }
 
+    // Processor time of the calling thread, in milliseconds.
+    static double CpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
+    void CountStep(PhaseRecord &record, Clock::time_point t0, double cpu0, long solves) const
+    {
+        const double ms = Ms(t0, Clock::now());
+        const double cpu = CpuMs() - cpu0;
+        record._steps_ms += ms;
+        record._largest_step_ms = std::max(record._largest_step_ms, ms);
+        record._steps_cpu_ms += cpu;
+        record._largest_step_cpu_ms = std::max(record._largest_step_cpu_ms, cpu);
+        record._largest_step_solves =
+            std::max(record._largest_step_solves, _engine.Solver().Counts()._solves - solves);
+    }
+
     bool HasOption(int bits) const { return (_engine._options & bits) != 0; }
 
     // The first activity of the phase: with play in phases one activity per phase; without,
@@ -159,6 +184,7 @@ private:
     bool Plan(PhaseRecord &record)
     {
         const Clock::time_point t0 = Clock::now();
+        const double cpu0 = CpuMs();
         for (;;) {
             Order order;
             List<Order> list;
@@ -171,6 +197,7 @@ private:
             _engine.PlaceOrders(order, list);
         }
         record._plan_ms = Ms(t0, Clock::now());
+        record._plan_cpu_ms = CpuMs() - cpu0;
         return true;
     }
 
@@ -224,6 +251,7 @@ private:
         HexCoord action(-1, -1);
         for (;;) {
             const Clock::time_point t0 = Clock::now();
+            const double cpu0 = CpuMs();
             const long solves = _engine.Solver().Counts()._solves;
             String text;
             HexCoord target(-1, -1);
@@ -250,11 +278,7 @@ private:
             }
             if (text.IsEmpty()) {
                 // The last tick, which finds nothing left, is a step of the interface too.
-                const double ms = Ms(t0, Clock::now());
-                record._steps_ms += ms;
-                record._largest_step_ms = std::max(record._largest_step_ms, ms);
-                record._largest_step_solves = std::max(
-                    record._largest_step_solves, _engine.Solver().Counts()._solves - solves);
+                CountStep(record, t0, cpu0, solves);
                 return true;
             }
             std::string what;
@@ -283,11 +307,7 @@ private:
                 ++record._fires;
                 what = "fire: ";
             }
-            const double ms = Ms(t0, Clock::now());
-            record._steps_ms += ms;
-            record._largest_step_ms = std::max(record._largest_step_ms, ms);
-            record._largest_step_solves = std::max(record._largest_step_solves,
-                                                   _engine.Solver().Counts()._solves - solves);
+            CountStep(record, t0, cpu0, solves);
             ++record._steps;
             what += text.Str();
             if (!_failure.empty()) return false;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,27 +61,19 @@ struct Variant
     bool _phases;
 };
 
-class AutoPlay : public ::testing::TestWithParam<Variant>
+class AutoPlay : public GameHomeTest, public ::testing::WithParamInterface<Variant>
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("auto-play");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += "\n";
-            return IDOK;
-        });
-        _read_error = false;
-    }
+    AutoPlay()
+        : GameHomeTest("auto-play")
+    {}
 
     void TearDown() override
     {
-        SetMessageBoxHook(nullptr);
         _ai_loglevel = 0;
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
-        _home.Leave();
+        GameHomeTest::TearDown();
     }
 
     static void Seed(unsigned seed)
@@ -141,6 +134,8 @@ protected:
                 _counters += engine->_units[x][y].Count();
         for (const auto *entry = engine->_scheduled.Head(); entry != nullptr; entry = entry->_next)
             _counters += entry->_value._units.Count();
+        const auto &allowance = engine->_pdata._allowance;
+        _actions_per_counter = *std::max_element(allowance.begin(), allowance.end()) + 4;
         Invariants invariants(*engine);
         invariants.Start();
         int step = 0;
@@ -193,11 +188,10 @@ protected:
     }
 
     // A phase does at most this many actions per counter: a step for every movement point of
-    // the largest allowance (12), a formation change and a turn, one shot and one melee.
-    static constexpr int ActionsPerCounter = 16;
+    // the largest allowance of the battle's rules, a formation change and a turn, one shot and
+    // one melee.
+    int _actions_per_counter = 0;
 
-    GameHome _home;
-    std::string _boxes;
     std::vector<PhaseRecord> _records;
     // Counters of the battle at its start, arrivals included, both sides together.
     int _counters = 0;
@@ -225,7 +219,7 @@ TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
     Totals(largest, moves, fires, melees, reaction);
     EXPECT_GT(_counters, 0);
-    EXPECT_LE(largest, _counters * ActionsPerCounter);
+    EXPECT_LE(largest, _counters * _actions_per_counter);
     // The computer opponent did play: it moved and fought.
     EXPECT_GT(moves, 0);
     EXPECT_GT(fires + melees, 0);
@@ -271,7 +265,7 @@ TEST_P(AutoPlay, MadeBattlePlaysToTheEnd)
     EXPECT_FALSE(Play(9, GetParam(), false, "made.scn").empty());
     int largest = 0, moves = 0, fires = 0, melees = 0, reaction = 0;
     Totals(largest, moves, fires, melees, reaction);
-    EXPECT_LE(largest, _counters * ActionsPerCounter);
+    EXPECT_LE(largest, _counters * _actions_per_counter);
     EXPECT_GT(moves, 0);
     std::cout << "[ made, " << GetParam()._name << " ] phases " << _records.size()
               << ", largest phase " << largest << " actions; moves " << moves << ", shots " << fires

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -50,6 +52,7 @@ protected:
             }
             std::vector<int> costs;
             EXPECT_TRUE(_engine.CostsToTarget(target, starts, costs, MinPath::ModeUnit, LeadLimit));
+            CompareCheapest(target, starts, costs);
             for (size_t i = 0; i < starts.size(); ++i) {
                 List<HexCoord> hexes;
                 int cost = 0;
@@ -63,6 +66,30 @@ protected:
             }
         }
         return with_path;
+    }
+
+    // With fallbacks the search that ends once the cheapest start is known gives the same
+    // cheapest cost, the exact cost of every start it settled, and NotCheapest only to starts
+    // that cost more, by path or by fallback.
+    void CompareCheapest(HexCoord target, const std::vector<HexCoord> &starts,
+                         const std::vector<int> &full)
+    {
+        std::vector<int> fallbacks;
+        for (const HexCoord &start : starts)
+            fallbacks.push_back(100 * HexDistance(start, target));
+        std::vector<int> costs;
+        EXPECT_TRUE(_engine.CostsToTarget(target, starts, costs, MinPath::ModeUnit, LeadLimit,
+                                          fallbacks));
+        auto final_cost = [&](size_t i) { return full[i] < 0 ? fallbacks[i] : full[i]; };
+        int cheapest = INT_MAX;
+        for (size_t i = 0; i < starts.size(); ++i)
+            cheapest = std::min(cheapest, final_cost(i));
+        for (size_t i = 0; i < starts.size(); ++i) {
+            if (costs[i] == MinPath::NotCheapest)
+                EXPECT_GT(final_cost(i), cheapest) << i;
+            else
+                EXPECT_EQ(costs[i], full[i]) << i;
+        }
     }
 
     static constexpr int LeadLimit = 200;

@@ -102,6 +102,27 @@ TEST_F(MinPathTest, CostsToTargetCountTheStepsTowardTheTarget)
     EXPECT_EQ(costs, (std::vector<int>{-1, -1, 0, -1, -1, -1}));
 }
 
+TEST_F(MinPathTest, CostsToTargetWithFallbacksEndOnceTheCheapestIsKnown)
+{
+    _battle.NewWagon(0);
+    _battle.SetTerrain(7, 7, TerrainWater);
+    const HexCoord target(4, 3);
+    const std::vector<HexCoord> starts = {{4, 6}, {4, 4}, {7, 7}, {4, 1}};
+    std::vector<int> costs;
+    // The cheapest, 2 from (4, 4), is known before the dearer starts are reached.
+    EXPECT_TRUE(_battle.CostsToTarget(target, starts, costs, MinPath::ModeUnit, Limit,
+                                      {300, 100, 400, 200}));
+    EXPECT_EQ(costs, (std::vector<int>{MinPath::NotCheapest, 2, MinPath::NotCheapest,
+                                       MinPath::NotCheapest}));
+    // A start without a path that would cost no more than the cheapest keeps the search going
+    // until it is known to have none; so does one whose fallback ties.
+    for (const int fallback : {1, 2}) {
+        EXPECT_TRUE(_battle.CostsToTarget(target, starts, costs, MinPath::ModeUnit, Limit,
+                                          {300, 100, fallback, 200}));
+        EXPECT_EQ(costs, (std::vector<int>{6, 2, -1, 4})) << fallback;
+    }
+}
+
 TEST_F(MinPathTest, SharedSolverCachesOnlyWhenTheResetIsOff)
 {
     _battle.NewWagon(0);

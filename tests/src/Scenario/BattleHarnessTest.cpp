@@ -173,26 +173,18 @@ public:
     int _melees = 0;
 };
 
-class BattleHarness : public ::testing::Test
+class BattleHarness : public GameHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("battle-harness");
-        SetMessageBoxHook([this](const char *text, const char *, int) {
-            _boxes += text;
-            _boxes += "\n";
-            return IDOK;
-        });
-        _read_error = false;
-    }
+    BattleHarness()
+        : GameHomeTest("battle-harness")
+    {}
 
     void TearDown() override
     {
-        SetMessageBoxHook(nullptr);
         SetChooserSeed(std::nullopt);
         SetReactionShuffleSeed(std::nullopt);
-        _home.Leave();
+        GameHomeTest::TearDown();
     }
 
     static void Seed(unsigned seed)
@@ -273,11 +265,9 @@ protected:
 
     static constexpr int ActionsPerPhase = 30;
 
-    GameHome _home;
     int _moves = 0;
     int _fires = 0;
     int _melees = 0;
-    std::string _boxes;
 };
 } // namespace
 
