@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ protected:
         EngineWorld<Control>::SetUp();
         std::ifstream pdt("Data/harrow.pdt");
         ASSERT_TRUE(_engine._pdata.Read(pdt));
+        // What the boxes' tests count on, whatever the shipped rules say: movement allowances,
+        // the maximum fatigue and the weapons of the sample order of battle (ranges 8 rifle
+        // musket, 14 Napoleon, 5 carbine, 4 smoothbore musket).
+        _engine._pdata._allowance = {8, 12, 6, 4};
+        _engine._pdata._max_fatigue = 1000;
+        std::istringstream weapons("R 1 1.2 8 0.2 -1\nN 1 6 14 0.6 -1\nC 1 1.1 5 0.2 -1\n"
+                                   "M 1 1.2 4 0.3 -1\n$\n");
+        ASSERT_TRUE(_engine._pdata.WeaponRead(weapons));
         _engine._artillery_ammo = {240, 160};
         _symbols = MapDraw::LoadMapBitmap("2DSymbols50.bmp");
         ASSERT_FALSE(_symbols->IsNull());
