@@ -3,6 +3,7 @@
 // horizontal one (a panel under a 1920-wide map), in the normal and in the tab view. Offscreen;
 // the panel is a shown top-level window.
 
+#include "bench/BenchHome.h"
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/MapDraw.h"
@@ -69,18 +70,6 @@ BENCHMARK(BenchHexInfoOutput)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
-// A home of its own: the build's art, maps and scenarios, fresh logs.
-fs::path MakeHome()
-{
-    const fs::path built = XC_BENCH_HOME;
-    fs::path home = fs::temp_directory_path() / "hex-info-bench";
-    fs::remove_all(home);
-    fs::create_directories(home / "Logs");
-    for (const char *folder : {"Map", "Info", "Resources", "Maps", "OOBs", "Scenarios", "Data"})
-        fs::create_directory_symlink(built / folder, home / folder);
-    return home;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,9 +78,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path home = MakeHome();
-    fs::current_path(home);
-    InitLogPaths(home.string(), true);
+    const fs::path home = EnterBenchHome(
+        "hex-info-bench", {"Map", "Info", "Resources", "Maps", "OOBs", "Scenarios", "Data"});
     {
         Scene scene;
         if (!panel_scene::Start(scene._engine, "bench120.scn")) {
@@ -103,7 +91,8 @@ int main(int argc, char **argv)
         scene._hex = panel_scene::Crowd(scene._engine, Counters);
         const int crowd = scene._engine._units[scene._hex._x][scene._hex._y].Count();
         if (crowd != Counters) {
-            std::fprintf(stderr, "HexInfoBench: the hex holds %d counters, not %d\n", crowd, Counters);
+            std::fprintf(stderr, "HexInfoBench: the hex holds %d counters, not %d\n", crowd,
+                         Counters);
             return 1;
         }
         scene._panel = std::make_unique<HexInfo>(&scene._engine);
@@ -115,7 +104,6 @@ int main(int argc, char **argv)
         scene._panel.reset();
         SymbolSheet = nullptr;
     }
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(home);
+    LeaveBenchHome(home);
     return 0;
 }

@@ -314,12 +314,12 @@ void HexInfo::DrawBackground(XCDC *dc) const
     if (IsVertical()) {
         const int h = PictureHeight(_blank_v);
         for (int y = 0; h > 0 && y < client.height(); y += h)
-            _blank_v->Draw(dc, {0, y, PictureWidth(_blank_v), y + h}, {0, 0});
+            DrawWhole(dc, *_blank_v, 0, y);
         return;
     }
     const int w = PictureWidth(_blank_h);
     for (int x = 0; w > 0 && x < client.width(); x += w)
-        _blank_h->Draw(dc, {x, 0, x + w, PictureHeight(_blank_h)}, {0, 0});
+        DrawWhole(dc, *_blank_h, x, 0);
 }
 
 XCRect HexInfo::TerrainTextArea() const
@@ -556,20 +556,16 @@ void HexInfo::DrawArrows(XCDC *dc)
     const bool back = _first_box > 0;
     if (IsVertical()) {
         const XcPicture *up = ArrowOf(_shift_up, _back_pressed, back);
-        const XcPicture *down = ArrowOf(_shift_down, _forward_pressed, _more_boxes);
-        up->Draw(dc, {_cursor_x, _cursor_y, _cursor_x + up->Width(), _cursor_y + up->Height()},
-                 {0, 0});
-        const int x = _cursor_x + up->Width();
-        down->Draw(dc, {x, _cursor_y, x + down->Width(), _cursor_y + down->Height()}, {0, 0});
+        DrawWhole(dc, *up, _cursor_x, _cursor_y);
+        DrawWhole(dc, *ArrowOf(_shift_down, _forward_pressed, _more_boxes), _cursor_x + up->Width(),
+                  _cursor_y);
         _cursor_y += PictureHeight(_shift_down[0]);
         return;
     }
     const XcPicture *left = ArrowOf(_shift_left, _back_pressed, back);
-    const XcPicture *right = ArrowOf(_shift_right, _forward_pressed, _more_boxes);
-    left->Draw(dc, {_cursor_x, _cursor_y, _cursor_x + left->Width(), _cursor_y + left->Height()},
-               {0, 0});
-    const int y = _cursor_y + left->Height();
-    right->Draw(dc, {_cursor_x, y, _cursor_x + right->Width(), y + right->Height()}, {0, 0});
+    DrawWhole(dc, *left, _cursor_x, _cursor_y);
+    DrawWhole(dc, *ArrowOf(_shift_right, _forward_pressed, _more_boxes), _cursor_x,
+              _cursor_y + left->Height());
     _cursor_x += PictureWidth(_shift_right[0]);
 }
 

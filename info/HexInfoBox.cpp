@@ -169,10 +169,9 @@ void HexInfo::StatLine(XCDC *dc, const QString &text, Colour colour, int box_wid
 
 void HexInfo::DrawNameStrips(XCDC *dc) const
 {
-    const int w = PictureWidth(_unit_name);
     const int h = PictureHeight(_unit_name);
     for (const int y : {NameStripAt.y(), NameStripAt.y() + h - 1})
-        _unit_name->Draw(dc, {NameStripAt.x(), y, NameStripAt.x() + w, y + h}, {0, 0});
+        DrawWhole(dc, *_unit_name, NameStripAt.x(), y);
 }
 
 void HexInfo::DrawNameLines(XCDC *dc, const BoxFacts &facts) const
@@ -428,10 +427,9 @@ void HexInfo::DrawBanners(XCDC *dc, const BoxFacts &facts) const
 
 void HexInfo::DrawTabStrips(XCDC *dc, int box_height) const
 {
-    const int w = PictureWidth(_unit_name);
     const int h = PictureHeight(_unit_name);
     for (int y = TabStripAt.y(); h > 0 && y + h + 2 * h <= box_height; y += h - 1)
-        _unit_name->Draw(dc, {TabStripAt.x(), y, TabStripAt.x() + w, y + h}, {0, 0});
+        DrawWhole(dc, *_unit_name, TabStripAt.x(), y);
 }
 
 void HexInfo::DrawOrganisationLines(XCDC *dc, const Counter &counter, int box_height) const
@@ -565,8 +563,7 @@ void HexInfo::DrawAnonymousBox(XCDC *dc)
                    source);
     const int w = PictureWidth(_unit_name);
     const int h = PictureHeight(_unit_name);
-    _unit_name->Draw(
-        dc, {NameStripAt.x(), NameStripAt.y(), NameStripAt.x() + w, NameStripAt.y() + h}, {0, 0});
+    DrawWhole(dc, *_unit_name, NameStripAt.x(), NameStripAt.y());
     dc->SelectObject(_name_font);
     ShadowText(dc, Text("Unknown"),
                {NameLineLeft, NameStripAt.y(), NameLineLeft + w, NameStripAt.y() + h},

@@ -83,3 +83,9 @@ inline int PictureHeight(const std::unique_ptr<XcPicture> &picture)
 {
     return picture->Height();
 }
+
+// The whole picture with its top-left corner at (x, y).
+inline void DrawWhole(XCDC *dc, const XcPicture &picture, int x, int y)
+{
+    picture.Draw(dc, {x, y, x + picture.Width(), y + picture.Height()}, {0, 0});
+}
