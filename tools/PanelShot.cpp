@@ -15,7 +15,6 @@
 #include <QImage>
 
 #include <bit>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,8 +31,8 @@ HexCoord HexsideHex(const Control &engine)
         for (int y = 0; y < engine.Height(); ++y) {
             int n = 0;
             for (int layer = 0; layer < FeatureLayerCount; ++layer)
-                n += std::popcount(static_cast<unsigned>(engine.SideFeature(x, y, layer).Value() &
-                                                         DirectionAll));
+                n += std::popcount(
+                    static_cast<unsigned>(engine.SideFeature(x, y, layer).Value() & DirectionAll));
             if (n > most) {
                 most = n;
                 best = HexCoord(x, y);
