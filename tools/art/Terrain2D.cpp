@@ -136,7 +136,18 @@ QImage Features(const ArtFile &file)
             const QImage mask = open != 0
                                     ? ClearanceMask(file._level, open, w, h, QPointF(w / 2, h / 2))
                                     : QImage();
-            const Clearance clear{open != 0 ? &mask : nullptr, QPointF(w / 2, h / 2)};
+            // Trees stand back from the lines by the extra pixel of the mask; houses, which
+            // would hardly find room in a town cell open on many sides, and the ground cover (a
+            // wood's floor, a town's yards) give way to exactly the room of the lines.
+            const QImage tight =
+                open != 0 ? ClearanceMask(file._level, open, w, h, QPointF(w / 2, h / 2), false,
+                                          false)
+                          : QImage();
+            const bool town = row >= Features2DTownRoadRow && row < Features2DOrchardRoadRow;
+            const Clearance clear{open == 0                      ? nullptr
+                                  : town                     ? &tight
+                                                             : &mask,
+                                  QPointF(w / 2, h / 2)};
             {
                 CellPainter cp(s._image, cell._rect);
                 QPainter &p = cp.P();
@@ -176,7 +187,7 @@ QImage Features(const ArtFile &file)
                     break;
                 }
             }
-            if (open != 0) ClearMasked(s._image, cell._rect, mask);
+            if (open != 0) ClearMasked(s._image, cell._rect, tight);
         }
         // Woods reach over their hex's sides to join the next hex's wood.
         const bool wood = row == Features2DForestRow ||
