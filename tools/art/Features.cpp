@@ -288,6 +288,14 @@ void PaintForest(QPainter &p, const Hex &hex, const Palette &palette, Rng &rng,
                  const Clearance &clear)
 {
     const double u = hex.Unit();
+    // The shade under the canopy fills the hex, so that the hexes of a wood join without a seam
+    // of open ground between their rows of crowns.
+    const QColor floor = palette._season == Season::Winter
+                             ? Mix(GroundColour(palette._season, 8), palette._tree_dark, 0.35)
+                             : Mix(palette._tree_dark, palette._tree, 0.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(floor);
+    p.drawPolygon(hex.Outline());
     std::vector<std::pair<QPointF, double>> trees;
     // Beside a road the trees stand closer and smaller; their crowns are cut back to the road.
     const bool road = clear._mask != nullptr;
@@ -498,7 +506,7 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
     // Small houses join into terraces along the streets, their shaded eaves parting them;
     // larger ones stand a little apart.
     const bool small = !tiny && 3.5 * u < SmallHouse;
-    const double depth = tiny ? 2.0 : 3.5 * u;
+    const double depth = tiny ? 2.0 : small ? 3.5 * u : 3.1 * u;
     const double gap = small ? -0.05 : 0.3 * u;
     auto fits = [&](QPointF at, double length, double d, double angle) {
         const QPolygonF footprint = HouseFootprint(at, length, d, angle);
@@ -561,7 +569,7 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
             while (t < street._length) {
                 bool placed = false;
                 // The longest house that fits, down to a cottage.
-                for (double length = rng.Uniform(5.0, 6.5) * u; length >= 3.0 * u && !placed;
+                for (double length = rng.Uniform(small ? 5.0 : 4.2, small ? 6.5 : 5.8) * u; length >= 3.0 * u && !placed;
                      length -= 1.0 * u)
                     for (double d = depth; d >= 3.0 * u - 0.01 && !placed; d -= 0.5 * u) {
                         QPointF at;
@@ -605,7 +613,7 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
     for (const Spot &spot : spots) {
         if (tiny) break;
         bool placed = false;
-        for (double length = rng.Uniform(4.5, 6.0) * u; length >= 3.0 * u && !placed;
+        for (double length = rng.Uniform(small ? 4.5 : 4.0, small ? 6.0 : 5.2) * u; length >= 3.0 * u && !placed;
              length -= 1.0 * u)
             for (double d = depth; d >= 3.0 * u - 0.01 && !placed; d -= 0.5 * u)
                 if (fits(spot._at, length, d, spot._angle)) {

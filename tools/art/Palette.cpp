@@ -42,7 +42,7 @@ const Palette SummerPalette = {
     QColor(92, 66, 40),                         // earth_dark
     QColor(120, 96, 70),                        // cliff
     QColor(60, 46, 34),                         // ink
-    QColor(192, 178, 142),                      // lot: yards and lanes of a town
+    QColor(170, 162, 152),                      // lot: yards and lanes of a town
 };
 
 const Palette WinterPalette = {
