@@ -531,10 +531,15 @@ TEST(MakeArt, TwoRunsWriteTheSameBytes)
 {
     const fs::path tool = fs::path(XC_TEST_BINARY_DIR) / "tools" / "MakeArt";
     ASSERT_TRUE(fs::exists(tool));
-    const fs::path a = fs::temp_directory_path() / "make-art-run-a";
-    const fs::path b = fs::temp_directory_path() / "make-art-run-b";
+    // Folders of this run's own: another build's test run at the same time must not share them.
+    auto fresh = []() {
+        std::string pattern = (fs::temp_directory_path() / "make-art-run-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        return fs::path(pattern);
+    };
+    const fs::path a = fresh();
+    const fs::path b = fresh();
     for (const fs::path &folder : {a, b}) {
-        fs::remove_all(folder);
         const std::string command =
             "\"" + tool.string() + "\" \"" + folder.string() + "\" 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
