@@ -39,7 +39,8 @@ bool PolygonIsClear(const Clearance &clear, const QPolygonF &footprint)
             bool near = false;
             for (double dy : {0.0, 0.5, 1.0})
                 for (double dx : {0.0, 0.5, 1.0})
-                    near = near || footprint.containsPoint(QPointF(x + dx, y + dy), Qt::OddEvenFill);
+                    near =
+                        near || footprint.containsPoint(QPointF(x + dx, y + dy), Qt::OddEvenFill);
             if (!near) continue;
             const QPointF m = QPointF(x, y) + clear._origin;
             const int px = static_cast<int>(std::floor(m.x()));
@@ -465,17 +466,17 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
     if (tiny) {
         // Too small for single houses: the hex is a block of roofs, pixel by pixel tile, slate
         // and yard, as a map shows a town.
-        const QColor slate = palette._season == Season::Summer ? QColor(112, 110, 120)
-                                                               : Scale(palette._roof, 0.85);
+        const QColor slate =
+            palette._season == Season::Summer ? QColor(112, 110, 120) : Scale(palette._roof, 0.85);
         p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
         for (double y = -std::ceil(hex._h); y < hex._h; y += 1)
             for (double x = -std::ceil(hex._w); x < hex._w; x += 1) {
                 const double pick = rng.Uniform();
                 if (!InsideHex(hex, QPointF(x + 0.5, y + 0.5), 0.98) || pick < 0.3) continue;
-                p.setBrush(pick < 0.45   ? slate
+                p.setBrush(pick < 0.45  ? slate
                            : pick < 0.7 ? palette._roof
-                                         : Mix(palette._roof, palette._roof_dark, 0.5));
+                                        : Mix(palette._roof, palette._roof_dark, 0.5));
                 p.drawRect(QRectF(x, y, 1, 1));
             }
         p.restore();
@@ -569,8 +570,8 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
             while (t < street._length) {
                 bool placed = false;
                 // The longest house that fits, down to a cottage.
-                for (double length = rng.Uniform(small ? 5.0 : 4.2, small ? 6.5 : 5.8) * u; length >= 3.0 * u && !placed;
-                     length -= 1.0 * u)
+                for (double length = rng.Uniform(small ? 5.0 : 4.2, small ? 6.5 : 5.8) * u;
+                     length >= 3.0 * u && !placed; length -= 1.0 * u)
                     for (double d = depth; d >= 3.0 * u - 0.01 && !placed; d -= 0.5 * u) {
                         QPointF at;
                         if (front(street, side, t + length / 2, length, d, at)) {
@@ -613,8 +614,8 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
     for (const Spot &spot : spots) {
         if (tiny) break;
         bool placed = false;
-        for (double length = rng.Uniform(small ? 4.5 : 4.0, small ? 6.0 : 5.2) * u; length >= 3.0 * u && !placed;
-             length -= 1.0 * u)
+        for (double length = rng.Uniform(small ? 4.5 : 4.0, small ? 6.0 : 5.2) * u;
+             length >= 3.0 * u && !placed; length -= 1.0 * u)
             for (double d = depth; d >= 3.0 * u - 0.01 && !placed; d -= 0.5 * u)
                 if (fits(spot._at, length, d, spot._angle)) {
                     take({spot._at, length, d, spot._angle, false});

@@ -114,8 +114,8 @@ void PaintLines(QPainter &p, const Hex &hex, LineKind kind, int set, const Palet
     // pale.
     case LineKind::Road:
         if (hex._level == 0)
-            Cased(p, hex, set, palette._road_edge, 2.0, Mix(palette._road, palette._road_edge, 0.45),
-                  2.0);
+            Cased(p, hex, set, palette._road_edge, 2.0,
+                  Mix(palette._road, palette._road_edge, 0.45), 2.0);
         else
             Cased(p, hex, set, palette._road_edge, Width(hex, 4.2), palette._road,
                   std::max(1.0, 2.4 * hex.LineUnit()));
@@ -147,8 +147,7 @@ QImage LineSheet(const ArtFile &file, LineKind kind)
     return sheet.Done();
 }
 
-QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only,
-                     bool grown)
+QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only, bool grown)
 {
     QImage mask = NewSheet(w, h);
     {

@@ -139,14 +139,13 @@ QImage Features(const ArtFile &file)
             // Trees stand back from the lines by the extra pixel of the mask; houses, which
             // would hardly find room in a town cell open on many sides, and the ground cover (a
             // wood's floor, a town's yards) give way to exactly the room of the lines.
-            const QImage tight =
-                open != 0 ? ClearanceMask(file._level, open, w, h, QPointF(w / 2, h / 2), false,
-                                          false)
-                          : QImage();
+            const QImage tight = open != 0 ? ClearanceMask(file._level, open, w, h,
+                                                           QPointF(w / 2, h / 2), false, false)
+                                           : QImage();
             const bool town = row >= Features2DTownRoadRow && row < Features2DOrchardRoadRow;
-            const Clearance clear{open == 0                      ? nullptr
-                                  : town                     ? &tight
-                                                             : &mask,
+            const Clearance clear{open == 0 ? nullptr
+                                  : town    ? &tight
+                                            : &mask,
                                   QPointF(w / 2, h / 2)};
             {
                 CellPainter cp(s._image, cell._rect);

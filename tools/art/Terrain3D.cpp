@@ -459,7 +459,8 @@ QImage Features(const ArtFile &file)
             StandingTown(a.P(), s._hex, s._palette, rng, cell, open, &mask, origin);
         }
         // The houses keep the extra pixel of the mask; the yards give way to the lines' room.
-        ClearMasked(s._image, r, ClearanceMask(file._level, open, r._w, r._h, origin, false, false));
+        ClearMasked(s._image, r,
+                    ClearanceMask(file._level, open, r._w, r._h, origin, false, false));
     }
     return s.Done();
 }
