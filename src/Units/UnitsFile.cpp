@@ -8,6 +8,7 @@
 #include "src/Units/Units.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -160,15 +161,25 @@ int PeekPastBlanks(std::istream &in)
     }
 }
 
+// The line starts with the folder's name and a backslash, in any case, as every path of the game
+// is matched without regard to case.
+bool HasFolderPrefix(const std::string &text, const std::string &folder)
+{
+    if (text.size() <= folder.size() || text[folder.size()] != '\\') return false;
+    return std::equal(folder.begin(), folder.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
 // A name line of the file held as "Folder\name"; the name must stay inside its folder.
 bool HeldName(const String &line, const String &folder, String &held)
 {
     const std::string text = line.Str();
-    const std::string prefix = folder.Str() + "\\";
     const std::string name =
-        text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+        HasFolderPrefix(text, folder.Str()) ? text.substr(folder.Str().size() + 1) : text;
     if (!IsConfinedName(name)) return false;
-    held = String(prefix + name);
+    held = String(folder.Str() + "\\" + name);
     return true;
 }
 
@@ -176,8 +187,16 @@ bool HeldName(const String &line, const String &folder, String &held)
 std::string WrittenName(const String &name, const String &folder)
 {
     const std::string text = name.Str();
-    const std::string prefix = folder.Str() + "\\";
-    return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+    return HasFolderPrefix(text, folder.Str()) ? text.substr(folder.Str().size() + 1) : text;
+}
+
+// A file the scenario names is missing: said once, in the box that names it; the data error that
+// ends the read would only repeat it.
+bool FailMissing(std::istream &in, const char *name)
+{
+    XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", name);
+    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf())) counted->_reported = true;
+    return FailOnLastLine(in, "a file the scenario names is missing");
 }
 
 } // namespace
@@ -286,21 +305,14 @@ bool Units::ReadFileNames(std::istream &in)
         const std::string picture = name.size() >= shortest
                                         ? name.substr(0, name.size() - ExtensionLength) + ".bmp"
                                         : std::string();
-        if (!picture.empty() && FileExists(picture.c_str())) {
-            _map_file = String(picture);
-        } else {
-            XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found",
-                   picture.empty() ? _map_file.Text() : picture.c_str());
-            FailOnLastLine(in, "map file");
-        }
+        if (picture.empty() || !FileExists(picture.c_str()))
+            return FailMissing(in, picture.empty() ? _map_file.Text() : picture.c_str());
+        _map_file = String(picture);
     }
     if (!oob_line.ReadLine(in)) return Fail("order of battle file name");
     if (!HeldName(oob_line, OobsFolder, _oob_file))
         return FailOnLastLine(in, "order of battle file name leaves its folder");
-    if (!FileExists(_oob_file.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _oob_file.Text());
-        FailOnLastLine(in, "order of battle file");
-    }
+    if (!FileExists(_oob_file.Text())) return FailMissing(in, _oob_file.Text());
     if (!param_line.ReadLine(in)) return Fail("parameter data file name");
     // A scenario that names no parameter data plays with the built-in defaults.
     if (param_line.IsBlank()) {
@@ -309,10 +321,7 @@ bool Units::ReadFileNames(std::istream &in)
     }
     if (!HeldName(param_line, DataFolder, _param_file))
         return FailOnLastLine(in, "parameter data file name leaves its folder");
-    if (!FileExists(_param_file.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _param_file.Text());
-        return FailOnLastLine(in, "parameter data file");
-    }
+    if (!FileExists(_param_file.Text())) return FailMissing(in, _param_file.Text());
     return true;
 }
 

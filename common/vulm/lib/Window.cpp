@@ -216,8 +216,9 @@ bool XCWindow::ReadFile()
         return false;
     }
     if (!ReadData(in, path)) {
-        XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
-               "%s file data error, at or before line %d", path, counted.ReportLine());
+        if (!counted._reported)
+            XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
+                   "%s file data error, at or before line %d", path, counted.ReportLine());
         return false;
     }
     _modified = false;

@@ -178,7 +178,40 @@ const std::array BadLineCases = {
     BadLineCase{"WeatherFlagsTwo", 35, "1 1862 9 17 5 0 60 2 150 90 -10 2 Fog"},
     BadLineCase{"CrewKillZero", 37, "0 5 25 50 200 25 125 6 60"},
     BadLineCase{"GunLossZero", 37, "100 5 25 50 200 25 125 6 0"},
-    BadLineCase{"CasualtyNotANumber", 37, "100 5 high 50 200 25 125 6 60"}};
+    BadLineCase{"CasualtyNotANumber", 37, "100 5 high 50 200 25 125 6 60"},
+    // Values outside the ranges the rules compute with: a cost below 0 made the path search
+    // loop, a negative turn length ran the clock backwards.
+    BadLineCase{"TerrainCostMinusOne", 12, "0 1 0 3 -1 5 1 1 3"},
+    BadLineCase{"TerrainCostNearTheIntLimit", 13, "0 1 0 4 3 0 1 2147483647 4"},
+    BadLineCase{"HexsideCostOverCeiling", 16, "0 1001 0 0 1 2 0 0 1 1"},
+    BadLineCase{"ElevationCostNegative", 20, "1 1 -1 2 2"},
+    BadLineCase{"FacingCostNegative", 21, "1 1 1 2 2 2 2 2 -3"},
+    BadLineCase{"RearMoveNegative", 22, "-2"},
+    BadLineCase{"DayTurnNegative", 5, "-20 60"},
+    BadLineCase{"NightTurnOfADay", 5, "20 1440"},
+    BadLineCase{"DawnHourTwentyFour", 3, "24 0 18 0"},
+    BadLineCase{"NightMinuteSixty", 3, "6 0 18 60"},
+    BadLineCase{"VisibilityOverTheWidestMap", 4, "1 4 1 1001"},
+    BadLineCase{"CountersOverCeiling", 6, "3000 1001 25"},
+    BadLineCase{"CommandDistanceNegative", 7, "4 4 8 -8 12 12 16 16"},
+    BadLineCase{"RecoveryOverHundred", 8, "900 0 0 0 25 101"},
+    BadLineCase{"AllowanceOverCeiling", 9, "7 1001 6 4"},
+    BadLineCase{"AmmunitionLossNegative", 23, "24 1 -1 2 2"},
+    BadLineCase{"FireValueNegative", 24, "R 1 1.2 3 -0.7 -1"},
+    BadLineCase{"FireValueOverCeiling", 24, "R 1 1000.5 -1"},
+    BadLineCase{"ModifierBelowMinusHundred", 26, "-101 0 2"},
+    BadLineCase{"TerrainCombatOverCeiling", 27, "0 0 0 -25 -10 0 1001 0 -15"},
+    BadLineCase{"LeaderLossThresholdNegative", 30, "100 3 4 5 -6 8 9 11 12 15 15"},
+    BadLineCase{"ManHeightOverCeiling", 31, "0 0 0 40 15 0 25 6 0 1001"},
+    BadLineCase{"GunboatAmmunitionLossOverHundred", 32, "10 2 -25 101 6 4"},
+    BadLineCase{"TerrainFlagsEight", 33, "0 0 0 0 0 1 8 0 0"},
+    BadLineCase{"BridgeMaximumNegative", 34, "6 -15 6 -50 20 3 25 0 -200 2 10"},
+    BadLineCase{"WeatherChanceOverHundred", 35, "1 1862 9 17 5 0 101 2 150 90 -10 1 Fog"},
+    BadLineCase{"WeatherMoveCostNegative", 35, "1 1862 9 17 5 0 60 2 -150 90 -10 1 Fog"},
+    BadLineCase{"WeatherYearZero", 35, "1 0 9 17 5 0 60 2 150 90 -10 1 Fog"},
+    BadLineCase{"CasualtyFactorNegative", 37, "100 -5 25 50 200 25 125 6 60"},
+    BadLineCase{"FatigueMultiplierOverCeiling", 37, "100 5 25 50 200 25 125 101 60"},
+    BadLineCase{"GunLossOverCeiling", 37, "100 5 25 50 200 25 125 6 100001"}};
 
 class PdataBadLineTest : public ::testing::TestWithParam<BadLineCase>
 {};
@@ -199,6 +232,29 @@ TEST_P(PdataBadLineTest, RefusesWithTheLineAndKeepsTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(Pdata, PdataBadLineTest, ::testing::ValuesIn(BadLineCases),
                          [](const auto &info) { return std::string(info.param._name); });
+
+// Each range includes its bounds; a cost of 0 still reads as "may not enter".
+TEST(Pdata, ValuesAtTheBoundsOfTheirRangesRead)
+{
+    const std::array<std::pair<int, const char *>, 8> bounds = {{
+        {3, "0 0 23 59"},
+        {5, "0 1439"},
+        {9, "1 1000 1 1000"},
+        {10, "0 1000 0 0 0 0 0 0 0"},
+        {24, "R 1 0 2 1000 -1"},
+        {26, "-100 1000 100000"},
+        {35, "1 9999 12 31 23 59 100 1000 1000 0 -100 0 Storm"},
+        {37, "100000 0 1000 0 0 0 0 100 100000"},
+    }};
+    for (const auto &[line, text] : bounds) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> lines = CompactLines;
+        lines[static_cast<size_t>(line - 1)] = text;
+        Pdata pdata;
+        const ReadResult result = ReadCounted(pdata, Join(lines));
+        EXPECT_TRUE(result._ok) << "line " << result._line;
+    }
+}
 
 TEST(Pdata, RefusesTrailingFieldsAndMissingOnes)
 {
