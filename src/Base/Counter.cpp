@@ -38,8 +38,7 @@ constexpr int MaxItems = 10000;
 constexpr long long MaxSideStrength = 1000000;
 // A facing or stack position: a set of the six direction bits and the None bit (64).
 constexpr ValueRange DirectionValue{0, 127};
-// Movement used: an arrival's entry cost may take it below 0, a formation change rescales it.
-constexpr ValueRange MovementUsedValue{-1000, 10000000};
+
 constexpr std::array<const char *, ItemBrigade + 1> FormationTokens = {"A", "C", "D", "B"};
 
 struct ArmLetter

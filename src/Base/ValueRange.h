@@ -34,6 +34,9 @@ constexpr ValueRange BodiesValue{0, 10000000};
 constexpr ValueRange FatigueValue{0, 100000};
 // Movement points.
 constexpr ValueRange MovementValue{0, 1000};
+// A counter's movement used: an arrival's entry cost may take it below 0 and a formation change
+// rescales it; it is held to this range whatever happens to it.
+constexpr ValueRange MovementUsedValue{-10000000, 10000000};
 // The computer opponent's five order types, which are also the postures of its sides.
 constexpr ValueRange OrderTypeValue{0, 4};
 // Bridge strength.

@@ -190,12 +190,18 @@ std::string WrittenName(const String &name, const String &folder)
     return HasFolderPrefix(text, folder.Str()) ? text.substr(folder.Str().size() + 1) : text;
 }
 
-// A file the scenario names is missing: said once, in the box that names it; the data error that
-// ends the read would only repeat it.
+// The failure has been told to the user already: the data error that ends the read would only
+// repeat it.
+void MarkReported(std::istream &in)
+{
+    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf())) counted->_reported = true;
+}
+
+// A file the scenario names is missing: said once, in the box that names it.
 bool FailMissing(std::istream &in, const char *name)
 {
     XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", name);
-    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf())) counted->_reported = true;
+    MarkReported(in);
     return FailOnLastLine(in, "a file the scenario names is missing");
 }
 
@@ -222,7 +228,11 @@ bool Units::ReadParts(std::istream &in, bool convert)
     ForgetReadError(in);
     Reset();
     if (!ReadHeader(in) || !ReadFileNames(in)) return false;
-    if (!ReadModuleData()) return Fail("map or order of battle");
+    // The map, order-of-battle and parameter-data readers report their own failures.
+    if (!ReadModuleData()) {
+        MarkReported(in);
+        return Fail("map, order of battle or parameter data");
+    }
     if (!ReadLosses(in)) return Fail("losses");
     if (_read_version >= AdfVersion &&
         !(ReadInRange(in, _adf_infantry[0], AdfValue) &&

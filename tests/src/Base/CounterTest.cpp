@@ -669,7 +669,7 @@ const std::array BadCounterCases = {
     BadCounterCase{"StrengthNegative", "1.2.2.2.2 1 1 -1 0 0 0 0"},
     BadCounterCase{"FatigueOverTheCeiling", "1.2.2.2.2 1 1 400 100001 0 0 0"},
     BadCounterCase{"MovementUsedOverTheCeiling", "1.2.2.2.2 1 1 400 0 10000001 0 0"},
-    BadCounterCase{"MovementUsedBelowTheFloor", "1.2.2.2.2 1 1 400 0 -1001 0 0"},
+    BadCounterCase{"MovementUsedBelowTheFloor", "1.2.2.2.2 1 1 400 0 -10000001 0 0"},
 };
 using BadCounterTest = ::testing::TestWithParam<BadCounterCase>;
 TEST_P(BadCounterTest, FailsAndSetsTheErrorFlag)

@@ -410,6 +410,7 @@ constexpr BadCase BadCases[] = {
     {"CounterNegativeStrength", 14, "1 1.2.2 4 4 -1 0 0 0 0 5 6", 14},
     {"CounterFatigueOverCeiling", 14, "1 1.2.2 4 4 420 100001 0 0 0 5 6", 14},
     {"CounterMovementUsedOverCeiling", 14, "1 1.2.2 4 4 420 0 10000001 0 0 5 6", 14},
+    {"CounterMovementUsedBelowFloor", 14, "1 1.2.2 4 4 420 0 -10000001 0 0 5 6", 14},
     {"ArrivalChanceOverHundred", 15, "2 1863 5 14 7 30 101 0 0 0 7 1", 15},
     {"ArrivalBonusNegative", 15, "2 1863 5 14 7 30 80 -1 0 0 7 1", 15},
     {"ArrivalHexPercentNegative", 18, "    0 7 -5", 18},
