@@ -38,6 +38,9 @@ constexpr int MaxItems = 10000;
 constexpr long long MaxSideStrength = 1000000;
 // A facing or stack position: a set of the six direction bits and the None bit (64).
 constexpr ValueRange DirectionValue{0, 127};
+// A counter's strength; a leader's holds his command rating as modified for the turn, which the
+// night takes down to -1.
+constexpr ValueRange CounterStrengthValue{-1, MenValue._high};
 
 constexpr std::array<const char *, ItemBrigade + 1> FormationTokens = {"A", "C", "D", "B"};
 
@@ -1061,7 +1064,7 @@ bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
     int facing = 0;
     int position = 0;
     if (!ReadInRange(in, facing, DirectionValue) || !ReadInRange(in, position, DirectionValue) ||
-        !ReadInRange(in, read._strength, MenValue) ||
+        !ReadInRange(in, read._strength, CounterStrengthValue) ||
         !ReadInRange(in, read._fatigue, FatigueValue) ||
         !ReadInRange(in, read._movement_used, MovementUsedValue) || !(in >> read._flags))
         return Fail();
@@ -1069,6 +1072,7 @@ bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
     read._position = position;
     read._flags2 = 0;
     if (with_flags2 && !(in >> read._flags2)) return Fail();
+    if (read._strength < 0 && !read.IsLeader()) return Fail(in);
     read.Repair();
     *this = read;
     return true;

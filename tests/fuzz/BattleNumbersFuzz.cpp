@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -163,7 +164,10 @@ std::array<std::string, FileCount> ChangedTexts(const std::uint8_t *data, std::s
 void CheckSave(const Control &engine)
 {
     std::string why;
-    Check(auto_play::SaveReadsBack(engine, why));
+    if (auto_play::SaveReadsBack(engine, why)) return;
+    // The reason goes with the finding into the run's report.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    Check(false);
 }
 
 } // namespace

@@ -621,6 +621,8 @@ const std::array RepairCases = {
     RepairCase{"BothNoneStayNone", "1.2.2.2.2 64 64 400 0 0 0 0", 64, 64, 400, 0},
     RepairCase{"StrengthCutToTheItems", "1.2.2.2.2 1 1 999 0 0 0 0", 1, 1, 450, 0},
     RepairCase{"LeaderKeepsHisStrength", "1.2.1 1 1 9 0 0 0 0", 1, 1, 9, 0},
+    // The command rating of a leader rated 0, lowered by the night.
+    RepairCase{"LeaderKeepsANegativeRating", "1.2.1 1 1 -1 0 0 0 0", 1, 1, -1, 0},
     RepairCase{"WagonAlwaysInColumn", "3 1 1 800 0 0 0 0", 1, 1, 800, CounterColumn},
     RepairCase{"EmplacedNeverFixed", "1.3 1 1 4 0 0 512 0", 1, 1, 4, CounterEmplaced},
     RepairCase{"UnitLosesLeaderMarks", "1.2.2.2.2 1 1 400 0 0 7169 0", 1, 1, 400,
@@ -667,6 +669,7 @@ const std::array BadCounterCases = {
     BadCounterCase{"Empty", ""},
     BadCounterCase{"FacingOver127", "1.2.2.2.2 128 1 400 0 0 0 0"},
     BadCounterCase{"StrengthNegative", "1.2.2.2.2 1 1 -1 0 0 0 0"},
+    BadCounterCase{"StrengthBelowMinusOne", "1.2.2.2.2 1 1 -2 0 0 0 0"},
     BadCounterCase{"FatigueOverTheCeiling", "1.2.2.2.2 1 1 400 100001 0 0 0"},
     BadCounterCase{"MovementUsedOverTheCeiling", "1.2.2.2.2 1 1 400 0 10000001 0 0"},
     BadCounterCase{"MovementUsedBelowTheFloor", "1.2.2.2.2 1 1 400 0 -10000001 0 0"},
