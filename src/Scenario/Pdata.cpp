@@ -3,6 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Counter.h"
 #include "src/Base/Misc.h"
+#include "src/Base/ValueRange.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,53 +69,48 @@ bool ReadValue(std::istream &in, T &value)
 // The values a field may take. The rules multiply and add these fields with strengths, fatigue
 // and each other in int arithmetic: every ceiling below keeps those sums and products inside an
 // int, and the floors keep the meaning (a negative cost or time has none).
-struct Range
-{
-    int _low;
-    int _high;
-};
-constexpr Range AnyInt{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
-constexpr Range SideRange{0, 1};
-constexpr Range FlagRange{0, 1};
-constexpr Range HourRange{0, 23};
-constexpr Range MinuteRange{0, 59};
+constexpr ValueRange AnyInt = AnyValue;
+constexpr ValueRange SideRange = BoolValue;
+constexpr ValueRange FlagRange = BoolValue;
+constexpr ValueRange HourRange{0, 23};
+constexpr ValueRange MinuteRange{0, 59};
 // Turns are shorter than a day: the clock carries over at most one day per turn.
-constexpr Range TurnMinutesRange{0, 1439};
+constexpr ValueRange TurnMinutesRange{0, 1439};
 // Hexes: the widest map is 1000 hexes.
-constexpr Range HexesRange{0, 1000};
-constexpr Range PercentRange{0, 100};
+constexpr ValueRange HexesRange{0, 1000};
+constexpr ValueRange PercentRange = PercentValue;
 // Movement points, costs and allowances; a cost of 0 keeps its meaning "may not enter".
-constexpr Range CostRange{0, 1000};
-constexpr Range AllowanceRange{1, 1000};
+constexpr ValueRange CostRange{0, 1000};
+constexpr ValueRange AllowanceRange{1, 1000};
 // Percentages added to fire and melee values: -100 takes all away, above that they add.
-constexpr Range ModifierRange{-100, 1000};
+constexpr ValueRange ModifierRange{-100, 1000};
 // A percentage that scales a value: 100 leaves it as it is.
-constexpr Range ScaleRange{0, 1000};
+constexpr ValueRange ScaleRange{0, 1000};
 // Men. Stacking limits are divided by 3 (works) and cut to 2/3 (density fire): smaller ones fail.
-constexpr Range StackingRange{2, 1000000};
-constexpr Range CountersRange{0, 1000};
-constexpr Range StrengthPointRange{1, 1000};
+constexpr ValueRange StackingRange{2, 1000000};
+constexpr ValueRange CountersRange{0, 1000};
+constexpr ValueRange StrengthPointRange{1, 1000};
 // Fatigue points, and values that grow towards a threshold over turns.
-constexpr Range FatigueRange{0, 100000};
+constexpr ValueRange FatigueRange{0, 100000};
 // Faces of a die and the chances counted in them.
-constexpr Range DieRange{1, 10000};
-constexpr Range OptionalDieRange{0, 10000};
-constexpr Range FacesRange{0, 10000};
-constexpr Range DivisorRange{1, 100000};
-constexpr Range FeetRange{0, 10000};
-constexpr Range ManFeetRange{0, 1000};
-constexpr Range BridgeRange{0, 100000};
+constexpr ValueRange DieRange{1, 10000};
+constexpr ValueRange OptionalDieRange{0, 10000};
+constexpr ValueRange FacesRange{0, 10000};
+constexpr ValueRange DivisorRange{1, 100000};
+constexpr ValueRange FeetRange{0, 10000};
+constexpr ValueRange ManFeetRange{0, 1000};
+constexpr ValueRange BridgeRange{0, 100000};
 // The three bits the movement layer tests.
-constexpr Range TerrainFlagsRange{0, 7};
+constexpr ValueRange TerrainFlagsRange{0, 7};
 // Fire values per weapon and range, casualty factors per mille, and the fatigue multiplier.
 constexpr double MaxFireValue = 1000.0;
 constexpr double MaxPerMille = 1000.0;
 constexpr double MaxFatigueMultiplier = 100.0;
 
-bool ReadIn(std::istream &in, int &value, Range range)
+bool ReadIn(std::istream &in, int &value, ValueRange range)
 {
     if (!ReadValue(in, value)) return false;
-    if (value < range._low || value > range._high) return Fail();
+    if (!range.Contains(value)) return Fail();
     return true;
 }
 
@@ -127,14 +123,14 @@ bool ReadIn(std::istream &in, double &value, double high)
 }
 
 template <size_t N>
-bool ReadArray(std::istream &in, std::array<int, N> &values, Range range)
+bool ReadArray(std::istream &in, std::array<int, N> &values, ValueRange range)
 {
     return std::all_of(values.begin(), values.end(),
                        [&in, range](int &value) { return ReadIn(in, value, range); });
 }
 
 template <size_t N, size_t M>
-bool ReadTable(std::istream &in, std::array<std::array<int, M>, N> &table, Range range)
+bool ReadTable(std::istream &in, std::array<std::array<int, M>, N> &table, ValueRange range)
 {
     return std::all_of(table.begin(), table.end(), [&in, range](std::array<int, M> &row) {
         return ReadArray(in, row, range);
@@ -200,12 +196,9 @@ bool WeatherData::Read(std::istream &in)
           entry._artillery_modifier >> entry._attack_modifier >> entry._flags))
         return false;
     // Checked before the name is taken, so that a bad value names its own line.
-    const auto within = [](int value, Range range) {
-        return value >= range._low && value <= range._high;
-    };
-    if (!within(entry._chance, PercentRange) || !within(entry._visibility, HexesRange) ||
-        !within(entry._move_cost, ScaleRange) || !within(entry._artillery_modifier, ScaleRange) ||
-        !within(entry._attack_modifier, ModifierRange))
+    if (!PercentRange.Contains(entry._chance) || !HexesRange.Contains(entry._visibility) ||
+        !ScaleRange.Contains(entry._move_cost) || !ScaleRange.Contains(entry._artillery_modifier) ||
+        !ModifierRange.Contains(entry._attack_modifier))
         return Fail();
     // The name follows one separating character.
     if (in.get() == std::char_traits<char>::eof()) return false;
