@@ -31,24 +31,11 @@ constexpr const char *StartClock = "1863 12 31 22 40";
 constexpr int LastTurn = 8;
 
 // The clock at the start of each turn, worked out by hand from 22:40 on December 31.
-struct Clock
-{
-    int _year;
-    int _month;
-    int _day;
-    int _hour;
-    int _minute;
+const std::array<Date, LastTurn> TurnClocks = {
+    Date(1863, 12, 31, 22, 40), Date(1863, 12, 31, 23, 40), Date(1864, 1, 1, 0, 40),
+    Date(1864, 1, 1, 1, 40),    Date(1864, 1, 1, 2, 40),    Date(1864, 1, 1, 3, 40),
+    Date(1864, 1, 1, 4, 40),    Date(1864, 1, 1, 5, 0),
 };
-constexpr std::array<Clock, LastTurn> TurnClocks = {{
-    {1863, 12, 31, 22, 40},
-    {1863, 12, 31, 23, 40},
-    {1864, 1, 1, 0, 40},
-    {1864, 1, 1, 1, 40},
-    {1864, 1, 1, 2, 40},
-    {1864, 1, 1, 3, 40},
-    {1864, 1, 1, 4, 40},
-    {1864, 1, 1, 5, 0},
-}};
 
 struct Variant
 {
@@ -117,10 +104,7 @@ protected:
     void ExpectClock(const Control &engine, int turn, const std::string &where)
     {
         const Date &date = static_cast<const Phase &>(engine).GetDate();
-        const Clock &expected = TurnClocks[static_cast<size_t>(turn - 1)];
-        EXPECT_TRUE(date._year == expected._year && date._month == expected._month &&
-                    date._day == expected._day && date._hour == expected._hour &&
-                    date._minute == expected._minute)
+        EXPECT_TRUE(DateEqual(date, TurnClocks[static_cast<size_t>(turn - 1)]))
             << where << ": turn " << turn << " shows " << date.ShortText().Str();
     }
 
