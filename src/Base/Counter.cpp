@@ -1096,4 +1096,9 @@ void Counter::Repair()
     }
     if (_item->HasGuns() && IsUncrewed())
         ClearFlags(CounterColumn | CounterDisrupted | CounterRouted);
+    // Only foot and horse build works or repair bridges: the commands refuse everyone else, and
+    // the turn's works would take a wagon out of its column.
+    const bool foot_or_horse = _item->Type() == ItemUnit &&
+                               (_item->Arm() == ArmInfantry || _item->Arm() == ArmCavalry);
+    if (!foot_or_horse) ClearFlags(CounterBuildingWorks | CounterRepairingBridge);
 }

@@ -635,6 +635,11 @@ const std::array RepairCases = {
                CounterUncrewed | CounterOverrun},
     RepairCase{"UncrewedFootKeepsItsMarks", "1.2.2.2.2 1 1 400 0 0 4353 0", 1, 1, 400,
                CounterUncrewed | CounterRouted | CounterDisrupted},
+    // Works and bridge repair (0x200000, 0x10000000) are for foot and horse only.
+    RepairCase{"FootKeepsWorksAndBridgeRepair", "1.2.2.2.2 1 1 400 0 0 270532608 0", 1, 1, 400,
+               CounterBuildingWorks | CounterRepairingBridge},
+    RepairCase{"WagonNeverBuildsWorks", "3 1 1 800 0 0 270532608 0", 1, 1, 800, CounterColumn},
+    RepairCase{"GunsNeverRepairBridges", "1.2.2.2.3 1 1 6 0 0 270532608 0", 1, 1, 6, 0},
 };
 using RepairTest = ::testing::TestWithParam<RepairCase>;
 TEST_P(RepairTest, ReadRepairsTheCounter)
