@@ -36,8 +36,6 @@ constexpr ValueRange BoatsValue{1, 1000};
 // at most this: the rules total them over a side in int arithmetic.
 constexpr int MaxItems = 10000;
 constexpr long long MaxSideStrength = 1000000;
-// A facing or stack position: a set of the six direction bits and the None bit (64).
-constexpr ValueRange DirectionValue{0, 127};
 // A counter's strength; a leader's holds his command rating as modified for the turn, which the
 // night takes down to -1.
 constexpr ValueRange CounterStrengthValue{-1, MenValue._high};
@@ -1063,7 +1061,9 @@ bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
     Counter read(item);
     int facing = 0;
     int position = 0;
-    if (!ReadInRange(in, facing, DirectionValue) || !ReadInRange(in, position, DirectionValue) ||
+    // A facing or stack position is one direction or None: the rules turn it step by step.
+    if (!(in >> facing) || !IsDirectionOrNone(facing) || !(in >> position) ||
+        !IsDirectionOrNone(position) ||
         !ReadInRange(in, read._strength, CounterStrengthValue) ||
         !ReadInRange(in, read._fatigue, FatigueValue) ||
         !ReadInRange(in, read._movement_used, MovementUsedValue) || !(in >> read._flags))

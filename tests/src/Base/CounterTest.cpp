@@ -673,6 +673,8 @@ const std::array BadCounterCases = {
     BadCounterCase{"Flags2Missing", "1.2.2.2.2 1 1 400 0 0 0"},
     BadCounterCase{"Empty", ""},
     BadCounterCase{"FacingOver127", "1.2.2.2.2 128 1 400 0 0 0 0"},
+    BadCounterCase{"FacingOfTwoDirections", "1.2.2.2.2 3 1 400 0 0 0 0"},
+    BadCounterCase{"PositionOfNoDirection", "1.2.2.2.2 1 0 400 0 0 0 0"},
     BadCounterCase{"StrengthNegative", "1.2.2.2.2 1 1 -1 0 0 0 0"},
     BadCounterCase{"StrengthBelowMinusOne", "1.2.2.2.2 1 1 -2 0 0 0 0"},
     BadCounterCase{"FatigueOverTheCeiling", "1.2.2.2.2 1 1 400 100001 0 0 0"},

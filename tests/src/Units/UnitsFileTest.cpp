@@ -407,6 +407,7 @@ constexpr BadCase BadCases[] = {
     {"LossOverAMillion", 12, "0 0 0 0 0 0 0 0 0 0 0 1000001", 12},
     {"AutomaticFireThree", 13, "1 3 1 1", 13},
     {"CounterFacingOver127", 14, "1 1.2.2 128 4 420 0 0 0 0 5 6", 14},
+    {"CounterPositionOfAllSides", 14, "1 1.2.2 4 127 420 0 0 0 0 5 6", 14},
     {"CounterNegativeStrength", 14, "1 1.2.2 4 4 -1 0 0 0 0 5 6", 14},
     {"CounterFatigueOverCeiling", 14, "1 1.2.2 4 4 420 100001 0 0 0 5 6", 14},
     {"CounterMovementUsedOverCeiling", 14, "1 1.2.2 4 4 420 0 10000001 0 0 5 6", 14},
