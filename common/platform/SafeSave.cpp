@@ -92,8 +92,8 @@ SaveResult SaveReplacing(const std::string &path, std::string_view bytes)
     const std::string scratch = ScratchPath(path);
     const std::string folder = FolderOf(path);
     RemoveStaleScratch(scratch);
-    Descriptor fd(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         NewFileMode));
+    Descriptor fd(
+        ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode));
     if (fd.Get() < 0) return SaveResult::OpenError;
     if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) {
         (void)fd.Close();

@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-enum class SaveResult
-{
+enum class SaveResult {
     Saved,
     OpenError,  // the scratch file could not be made (a folder we may not write, a planted link)
     WriteError, // the bytes, the flush or the replacement failed

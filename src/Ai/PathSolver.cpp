@@ -581,8 +581,7 @@ bool PathSolver::BuildPath(NodeId goal_node, std::vector<State> &path)
     path.clear();
     for (const NodeId id : _path_nodes)
         path.push_back(_pool.Node(id)._state);
-    if (!_route_cache)
-        return true;
+    if (!_route_cache) return true;
     _step_costs.clear();
     for (std::size_t i = 0; i + 1 < _path_nodes.size(); ++i)
         _step_costs.push_back(StepCost(_path_nodes[i], path[i + 1]));

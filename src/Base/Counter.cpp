@@ -1063,8 +1063,7 @@ bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
     int position = 0;
     // A facing or stack position is one direction or None: the rules turn it step by step.
     if (!(in >> facing) || !IsDirectionOrNone(facing) || !(in >> position) ||
-        !IsDirectionOrNone(position) ||
-        !ReadInRange(in, read._strength, CounterStrengthValue) ||
+        !IsDirectionOrNone(position) || !ReadInRange(in, read._strength, CounterStrengthValue) ||
         !ReadInRange(in, read._fatigue, FatigueValue) ||
         !ReadInRange(in, read._movement_used, MovementUsedValue) || !(in >> read._flags))
         return Fail();
@@ -1098,7 +1097,7 @@ void Counter::Repair()
         ClearFlags(CounterColumn | CounterDisrupted | CounterRouted);
     // Only foot and horse build works or repair bridges: the commands refuse everyone else, and
     // the turn's works would take a wagon out of its column.
-    const bool foot_or_horse = _item->Type() == ItemUnit &&
-                               (_item->Arm() == ArmInfantry || _item->Arm() == ArmCavalry);
+    const bool foot_or_horse =
+        _item->Type() == ItemUnit && (_item->Arm() == ArmInfantry || _item->Arm() == ArmCavalry);
     if (!foot_or_horse) ClearFlags(CounterBuildingWorks | CounterRepairingBridge);
 }

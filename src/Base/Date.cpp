@@ -122,8 +122,8 @@ std::istream &Date::Read(std::istream &in)
     XC_TRACE(TraceLevel);
     Date read(0, 0, 0, 0, 0);
     if (!(in >> read._year >> read._month >> read._day >> read._hour >> read._minute)) return in;
-    const bool valid = read._year >= FirstYear && read._year <= LastYear && IsMonth(read._month) && read._day >= 1 &&
-                       read._day <= MonthLength(read._month) && read._hour >= 0 &&
+    const bool valid = read._year >= FirstYear && read._year <= LastYear && IsMonth(read._month) &&
+                       read._day >= 1 && read._day <= MonthLength(read._month) && read._hour >= 0 &&
                        read._hour < HoursPerDay && read._minute >= 0 &&
                        read._minute < MinutesPerHour;
     if (!valid) {

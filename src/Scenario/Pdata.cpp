@@ -132,9 +132,8 @@ bool ReadArray(std::istream &in, std::array<int, N> &values, ValueRange range)
 template <size_t N, size_t M>
 bool ReadTable(std::istream &in, std::array<std::array<int, M>, N> &table, ValueRange range)
 {
-    return std::all_of(table.begin(), table.end(), [&in, range](std::array<int, M> &row) {
-        return ReadArray(in, row, range);
-    });
+    return std::all_of(table.begin(), table.end(),
+                       [&in, range](std::array<int, M> &row) { return ReadArray(in, row, range); });
 }
 
 bool ReadBool(std::istream &in, bool &value)
@@ -335,9 +334,9 @@ bool Pdata::ReadGeneral(std::istream &in)
            ReadIn(in, _night_turn_minutes, TurnMinutesRange) &&
            ReadIn(in, _max_stacking, StackingRange) && ReadIn(in, _max_counters, CountersRange) &&
            ReadIn(in, _strength_point, StrengthPointRange) &&
-           ReadTable(in, _command_distance, HexesRange) &&
-           ReadIn(in, _max_fatigue, FatigueRange) && ReadArray(in, _reserved_fatigue, AnyInt) &&
-           ReadIn(in, _day_recovery, PercentRange) && ReadIn(in, _night_recovery, PercentRange);
+           ReadTable(in, _command_distance, HexesRange) && ReadIn(in, _max_fatigue, FatigueRange) &&
+           ReadArray(in, _reserved_fatigue, AnyInt) && ReadIn(in, _day_recovery, PercentRange) &&
+           ReadIn(in, _night_recovery, PercentRange);
 }
 
 bool Pdata::ReadMovement(std::istream &in)

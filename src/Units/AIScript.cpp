@@ -22,8 +22,7 @@ std::istream &AIScript::Read(std::istream &in, const OB &ob)
     int x = 0;
     int y = 0;
     // An order the computer opponent has no type for would make a battle it cannot read back.
-    if (_date.Read(in) >> x >> y && ReadInRange(in, _order, OrderTypeValue))
-        _hex = HexCoord(x, y);
+    if (_date.Read(in) >> x >> y && ReadInRange(in, _order, OrderTypeValue)) _hex = HexCoord(x, y);
     return in;
 }
 

@@ -25,7 +25,8 @@ int Release::Read(std::istream &in, const OB &ob, bool with_chance)
     Date date;
     int chance = FullChance;
     std::string path;
-    if (!date.Read(in) || (with_chance && !ReadInRange(in, chance, PercentValue)) || !ReadItemPath(in, path)) {
+    if (!date.Read(in) || (with_chance && !ReadInRange(in, chance, PercentValue)) ||
+        !ReadItemPath(in, path)) {
         _read_error = true;
         return ReadFailed;
     }

@@ -234,11 +234,10 @@ bool Units::ReadParts(std::istream &in, bool convert)
         return Fail("map, order of battle or parameter data");
     }
     if (!ReadLosses(in)) return Fail("losses");
-    if (_read_version >= AdfVersion &&
-        !(ReadInRange(in, _adf_infantry[0], AdfValue) &&
-          ReadInRange(in, _adf_artillery[0], AdfValue) &&
-          ReadInRange(in, _adf_infantry[1], AdfValue) &&
-          ReadInRange(in, _adf_artillery[1], AdfValue)))
+    if (_read_version >= AdfVersion && !(ReadInRange(in, _adf_infantry[0], AdfValue) &&
+                                         ReadInRange(in, _adf_artillery[0], AdfValue) &&
+                                         ReadInRange(in, _adf_infantry[1], AdfValue) &&
+                                         ReadInRange(in, _adf_artillery[1], AdfValue)))
         return Fail("auto defensive fire values");
     if (!ReadSections(in)) return false;
     if (CountersPlaced() > MaxCounters) return Fail("more counters than the rules can total");

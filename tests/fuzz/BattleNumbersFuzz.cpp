@@ -34,8 +34,8 @@ namespace {
 constexpr int FileCount = 3;
 constexpr std::array<const char *, FileCount> SourceFiles = {
     "Data/harrow.pdt", "Scenarios/main.scn", "OOBs/harrow.oob"};
-constexpr std::array<const char *, FileCount> ChangedFiles = {"Data/fuzz.pdt",
-                                                              "Scenarios/fuzz.scn", "OOBs/fuzz.oob"};
+constexpr std::array<const char *, FileCount> ChangedFiles = {"Data/fuzz.pdt", "Scenarios/fuzz.scn",
+                                                              "OOBs/fuzz.oob"};
 constexpr std::size_t RecordSize = 8;
 constexpr std::size_t MaxRecords = 16;
 // A phase is stopped, without a finding, after this many actions or this much time: the run is
@@ -131,9 +131,8 @@ std::array<std::string, FileCount> ChangedTexts(const std::uint8_t *data, std::s
         const std::size_t index = (record[1] | record[2] << 8) % source._numbers.size();
         const auto [offset, length] = source._numbers[index];
         const int original = std::stoi(source._text.substr(offset, length));
-        changes[static_cast<std::size_t>(file)].emplace_back(index,
-                                                             NewValue(original, record[3],
-                                                                      record + 4));
+        changes[static_cast<std::size_t>(file)].emplace_back(
+            index, NewValue(original, record[3], record + 4));
     }
     std::array<std::string, FileCount> texts;
     for (int file = 0; file < FileCount; ++file) {
@@ -152,8 +151,9 @@ std::array<std::string, FileCount> ChangedTexts(const std::uint8_t *data, std::s
         text += source._text.substr(at);
     }
     // The scenario's order-of-battle and parameter-data lines name the changed files.
-    for (const auto &[from, to] : {std::pair<const char *, const char *>{"\nharrow.oob", "\nfuzz.oob"},
-                                   std::pair<const char *, const char *>{"\nharrow.pdt", "\nfuzz.pdt"}}) {
+    for (const auto &[from, to] :
+         {std::pair<const char *, const char *>{"\nharrow.oob", "\nfuzz.oob"},
+          std::pair<const char *, const char *>{"\nharrow.pdt", "\nfuzz.pdt"}}) {
         const std::size_t at = texts[1].find(from);
         if (at != std::string::npos) texts[1].replace(at, std::string(from).size(), to);
     }

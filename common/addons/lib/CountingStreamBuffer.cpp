@@ -86,8 +86,8 @@ bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> 
     _read_error = false;
     if (!read(in)) {
         if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, 1000,
-                   "%s file data error, at or before line %d", path.Text(), counted.ReportLine());
+            XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
+                   path.Text(), counted.ReportLine());
         return false;
     }
     return true;

@@ -4,12 +4,11 @@
 // phase the battle is saved, read back as a saved battle is opened and saved again to the very same
 // text, and the clock shows the time the turns have reached.
 
-#include "tests/src/Ai/AutoPlay.h"
-
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 #include "tests/GameHome.h"
+#include "tests/src/Ai/AutoPlay.h"
 #include "tools/BattleMaker.h"
 
 #include <gtest/gtest.h>

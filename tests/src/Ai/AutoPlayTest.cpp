@@ -94,8 +94,8 @@ protected:
     void CheckWriteReadWrite(const Control &engine, const std::string &where)
     {
         std::string why;
-        if (!auto_play::SaveReadsBack(engine, why)) ADD_FAILURE() << where << ": " << why << "\n"
-                                                                  << _boxes;
+        if (!auto_play::SaveReadsBack(engine, why))
+            ADD_FAILURE() << where << ": " << why << "\n" << _boxes;
     }
 
     // Plays the sample battle to its end with both sides run by the computer opponent; answers

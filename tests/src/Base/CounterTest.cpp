@@ -343,18 +343,22 @@ const std::array ReadCases = {
     ReadCase{"GunboatOfTooManyBoats", "3\nUnion G.1001 1 2 A 0 0 Boat\n", 2},
     ReadCase{"GunboatOfMostBoats", "3\nUnion G.1000 1 2 A 0 0 Boat\n", 0},
     // The totals are checked once the file is read: the line after its last.
-    ReadCase{"SideOfMoreThanAMillion", "3\nUnion U 100000 2 I A 0 1 A\nUnion U 100000 2 I A 0 1 B\n"
-                                       "Union U 100000 2 I A 0 1 C\nUnion U 100000 2 I A 0 1 D\n"
-                                       "Union U 100000 2 I A 0 1 E\nUnion U 100000 2 I A 0 1 F\n"
-                                       "Union U 100000 2 I A 0 1 G\nUnion U 100000 2 I A 0 1 H\n"
-                                       "Union U 100000 2 I A 0 1 I\nUnion U 100000 2 I A 0 1 J\n"
-                                       "Union S 1 0 K\n", 13},
-    ReadCase{"TwoSidesOfAMillionEach", "3\nUnion U 100000 2 I A 0 1 A\nUnion U 100000 2 I A 0 1 B\n"
-                                       "Union U 100000 2 I A 0 1 C\nUnion U 100000 2 I A 0 1 D\n"
-                                       "Union U 100000 2 I A 0 1 E\nUnion U 100000 2 I A 0 1 F\n"
-                                       "Union U 100000 2 I A 0 1 G\nUnion U 100000 2 I A 0 1 H\n"
-                                       "Union U 100000 2 I A 0 1 I\nUnion U 99500 2 I A 0 1 J\n"
-                                       "Union S 500 0 K\nConfederate U 100000 2 I A 0 1 L\n", 0},
+    ReadCase{"SideOfMoreThanAMillion",
+             "3\nUnion U 100000 2 I A 0 1 A\nUnion U 100000 2 I A 0 1 B\n"
+             "Union U 100000 2 I A 0 1 C\nUnion U 100000 2 I A 0 1 D\n"
+             "Union U 100000 2 I A 0 1 E\nUnion U 100000 2 I A 0 1 F\n"
+             "Union U 100000 2 I A 0 1 G\nUnion U 100000 2 I A 0 1 H\n"
+             "Union U 100000 2 I A 0 1 I\nUnion U 100000 2 I A 0 1 J\n"
+             "Union S 1 0 K\n",
+             13},
+    ReadCase{"TwoSidesOfAMillionEach",
+             "3\nUnion U 100000 2 I A 0 1 A\nUnion U 100000 2 I A 0 1 B\n"
+             "Union U 100000 2 I A 0 1 C\nUnion U 100000 2 I A 0 1 D\n"
+             "Union U 100000 2 I A 0 1 E\nUnion U 100000 2 I A 0 1 F\n"
+             "Union U 100000 2 I A 0 1 G\nUnion U 100000 2 I A 0 1 H\n"
+             "Union U 100000 2 I A 0 1 I\nUnion U 99500 2 I A 0 1 J\n"
+             "Union S 500 0 K\nConfederate U 100000 2 I A 0 1 L\n",
+             0},
 };
 using ReadTest = ::testing::TestWithParam<ReadCase>;
 TEST_P(ReadTest, AcceptsOrReportsTheLine)

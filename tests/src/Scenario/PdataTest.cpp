@@ -159,8 +159,7 @@ struct BadLineCase
 };
 
 const std::array BadLineCases = {
-    BadLineCase{"FirstSideTwo", 2, "2"},
-    BadLineCase{"MaxStackingOne", 6, "1 12 25"},
+    BadLineCase{"FirstSideTwo", 2, "2"}, BadLineCase{"MaxStackingOne", 6, "1 12 25"},
     BadLineCase{"StrengthPointZero", 6, "3000 12 0"},
     BadLineCase{"LetterForANumber", 10, "0 x 0 2 2 4 1 1 2"},
     BadLineCase{"InfantryAllowanceZero", 9, "0 12 6 4"},
@@ -170,8 +169,7 @@ const std::array BadLineCases = {
     BadLineCase{"RangeZero", 24, "R 0 1.2 -1"},
     BadLineCase{"RangeMinusTwo", 24, "R 1 1.2 -2 0.7 -1"},
     BadLineCase{"ValueNotANumber", 24, "R 1 1.2 3 x -1"},
-    BadLineCase{"NoWeaponCode", 24, "% 1 1.2 -1"},
-    BadLineCase{"GunboatDivisorZero", 26, "25 0 0"},
+    BadLineCase{"NoWeaponCode", 24, "% 1 1.2 -1"}, BadLineCase{"GunboatDivisorZero", 26, "25 0 0"},
     BadLineCase{"LeaderLossDieNegative", 30, "-1 3 4 5 6 8 9 11 12 15 15"},
     BadLineCase{"PoorWeatherTwo", 34, "6 -15 6 -50 20 3 25 2 200 2 10"},
     BadLineCase{"WeatherMonthThirteen", 35, "1 1862 13 17 5 0 60 2 150 90 -10 1 Fog"},
@@ -186,10 +184,8 @@ const std::array BadLineCases = {
     BadLineCase{"HexsideCostOverCeiling", 16, "0 1001 0 0 1 2 0 0 1 1"},
     BadLineCase{"ElevationCostNegative", 20, "1 1 -1 2 2"},
     BadLineCase{"FacingCostNegative", 21, "1 1 1 2 2 2 2 2 -3"},
-    BadLineCase{"RearMoveNegative", 22, "-2"},
-    BadLineCase{"DayTurnNegative", 5, "-20 60"},
-    BadLineCase{"NightTurnOfADay", 5, "20 1440"},
-    BadLineCase{"DawnHourTwentyFour", 3, "24 0 18 0"},
+    BadLineCase{"RearMoveNegative", 22, "-2"}, BadLineCase{"DayTurnNegative", 5, "-20 60"},
+    BadLineCase{"NightTurnOfADay", 5, "20 1440"}, BadLineCase{"DawnHourTwentyFour", 3, "24 0 18 0"},
     BadLineCase{"NightMinuteSixty", 3, "6 0 18 60"},
     BadLineCase{"VisibilityOverTheWidestMap", 4, "1 4 1 1001"},
     BadLineCase{"CountersOverCeiling", 6, "3000 1001 25"},
@@ -314,7 +310,9 @@ Pdata DistinctPdata()
     Pdata pdata = CompactPdata();
     // Consecutive numbers, each folded into its field's range.
     int next = 1;
-    auto in = [&next](int low, int high) { return low + next++ % (high - low + 1); };
+    auto in = [&next](int low, int high) {
+        return low + next++ % (high - low + 1);
+    };
     auto fill = [&in](auto &values, int low, int high) {
         for (auto &value : values)
             value = in(low, high);
