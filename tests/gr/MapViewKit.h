@@ -33,6 +33,7 @@ public:
     using MapDraw::DrawTerrain2D;
     using MapDraw::HexVariant;
     using MapDraw::OnBlinkTimer;
+    using MapDraw::SaveSnapshotInBands;
     using MapDraw::Scaled;
     using MapDraw::ShadeIndex;
 
