@@ -129,7 +129,7 @@ inline Map FlatMap(int width, int height, int terrain = TerrainClear)
 }
 
 // A window of the given client size over the map, created (buffer, art, timer) and started.
-inline void OpenView(TestView &view, int width, int height)
+inline void OpenView(MapDraw &view, int width, int height)
 {
     view.resize(width, height);
     view.show();
