@@ -69,6 +69,8 @@ bool PngStart(png_structp png, png_infop info, std::FILE *file, int width, int h
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, PngCompressionLevel);
+    // One filter for every row: trying all five per row costs three times as much.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
