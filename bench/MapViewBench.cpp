@@ -194,13 +194,16 @@ void BenchSaveSnapshot(benchmark::State &state)
     const int level = static_cast<int>(state.range(0));
     view.SetZoomLevel(level, 100, 75);
     const std::string file = (fs::current_path() / "snapshot.png").string();
+    constexpr double KilobytesPerMegabyte = 1024.0;
+    rusage usage{};
+    // The view with its art and buffer, before any snapshot.
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["view_MB"] = static_cast<double>(usage.ru_maxrss) / KilobytesPerMegabyte;
     for (auto _ : state) {
         const String failure = view.SaveSnapshot(file);
         if (!failure.IsEmpty()) state.SkipWithError(failure.Text());
     }
-    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    constexpr double KilobytesPerMegabyte = 1024.0;
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / KilobytesPerMegabyte;
     state.counters["Mpixels"] = static_cast<double>(view.MapPixelWidth()) *
                                 view.MapPixelHeight() / 1e6;
