@@ -14,14 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -125,7 +124,7 @@ int HexesShown(const BenchView &view)
 void BenchRedrawAll(benchmark::State &state)
 {
     BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                static_cast<int>(state.range(2)));
+                             static_cast<int>(state.range(2)));
     for (auto _ : state) {
         view.RedrawAll();
         benchmark::DoNotOptimize(view.BackBuffer());
@@ -205,8 +204,8 @@ void BenchSaveSnapshot(benchmark::State &state)
     }
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / KilobytesPerMegabyte;
-    state.counters["Mpixels"] = static_cast<double>(view.MapPixelWidth()) *
-                                view.MapPixelHeight() / 1e6;
+    state.counters["Mpixels"] =
+        static_cast<double>(view.MapPixelWidth()) * view.MapPixelHeight() / 1e6;
     state.counters["file_MB"] =
         static_cast<double>(fs::file_size(file)) / (KilobytesPerMegabyte * KilobytesPerMegabyte);
     state.SetItemsProcessed(state.iterations() * view.MapPixelHeight());
