@@ -249,15 +249,6 @@ protected:
         OpenView(*_view, width, height);
         return *_view;
     }
-    // The rectangle RedrawHex takes around a hex.
-    XCRect Around(int column, int row) const
-    {
-        const int cx = _view->HexCentreX(column, row);
-        const int cy = _view->HexCentreY(column, row);
-        return {cx - _view->ColumnPitch(), cy - _view->RowHeight(), cx + _view->ColumnPitch(),
-                cy + _view->RowHeight()};
-    }
-
     QApplication &_app = TestApplication();
     ProbeHome _home;
     Map _map = FlatMap(60, 50);
@@ -370,11 +361,11 @@ TEST_F(MapCopyTest, TheNeighboursAreRedrawnInDirectionOrder)
     CopyView &view = Open(520, 390);
     for (const HexCoord hex : {HexCoord(5, 5), HexCoord(6, 5), HexCoord(0, 0)}) {
         SCOPED_TRACE(std::to_string(hex._x) + "," + std::to_string(hex._y));
-        std::vector<XCRect> expected = {Around(hex._x, hex._y)};
+        std::vector<XCRect> expected = {AroundHex(view, hex._x, hex._y)};
         for (int direction : DirectionBits) {
             HexCoord next;
             if (_map.Neighbour(DirectionSet(direction), hex._x, hex._y, next))
-                expected.push_back(Around(next._x, next._y));
+                expected.push_back(AroundHex(view, next._x, next._y));
         }
         view._drawn.clear();
         view.RedrawHexAndNeighbours(hex._x, hex._y);
@@ -386,7 +377,8 @@ TEST_F(MapCopyTest, TheNeighboursAreRedrawnInDirectionOrder)
     hexes.Append(HexCoord(7, 2));
     view._drawn.clear();
     view.RedrawHexes(hexes);
-    EXPECT_EQ(view._drawn, (std::vector<XCRect>{Around(7, 2), Around(1, 1), Around(7, 2)}));
+    EXPECT_EQ(view._drawn, (std::vector<XCRect>{AroundHex(view, 7, 2), AroundHex(view, 1, 1),
+                                                AroundHex(view, 7, 2)}));
 }
 
 // Which file a sheet came from: its first cell's middle names it in the probe art.

@@ -128,6 +128,15 @@ inline Map FlatMap(int width, int height, int terrain = TerrainClear)
     return map;
 }
 
+// The rectangle MapDraw::RedrawHexArea takes around a hex: a columns and b rows each way.
+inline XCRect AroundHex(const Geometry &view, int column, int row, int a = 1, int b = 1)
+{
+    const int cx = view.HexCentreX(column, row);
+    const int cy = view.HexCentreY(column, row);
+    return {cx - a * view.ColumnPitch(), cy - b * view.RowHeight(), cx + a * view.ColumnPitch(),
+            cy + b * view.RowHeight()};
+}
+
 // A window of the given client size over the map, created (buffer, art, timer) and started.
 inline void OpenView(MapDraw &view, int width, int height)
 {
