@@ -15,13 +15,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Dib;
+class MapLabel;
 class QPaintEvent;
 class QResizeEvent;
 class QTimer;
 class XCBitmap;
+class XCImageRowWriter;
 class XCMemoryDC;
 
 // The view's unit-symbol sheet, for the status bar, the unit lists and the hex panel; valid from
@@ -50,7 +53,7 @@ public:
 
     // Window creation: the back buffer, the terrain art and the blink timer. False, with no
     // buffer, when the buffer cannot be made.
-    bool OnCreate();
+    virtual bool OnCreate();
 
     // Redrawing, in whole-map pixels.
     void RedrawRect(const XCRect &rect);
@@ -91,6 +94,32 @@ public:
     // The clip stack of a surface: a pushed region is cut to the top and clips from then on.
     void PushClip(XCDC *dc, const XCRegion &region);
     void PopClip(XCDC *dc);
+
+    // What is drawn over the terrain, in whole-map pixels: hex outlines and elevation contours
+    // (with the background), the hex texts (elevations, coordinates), the map labels with the
+    // compass, and the hex message.
+    void DrawOutlines(XCDC *dc, const XCRect &rect);
+    void DrawContours(XCDC *dc, const XCRect &rect);
+    void DrawElevations(XCDC *dc, const XCRect &rect);
+    void DrawCoordinates(XCDC *dc, const XCRect &rect);
+    void DrawLabel(XCDC *dc, const MapLabel &label);
+    void DrawHexMessage(XCDC *dc);
+
+    // The drawing operations of the upper layers. A bridge's directions are a direction set; its
+    // first direction picks the cell.
+    void DrawBridgeArt(XCDC *dc, int column, int row, int strength, DirectionSet direction);
+    void DrawTrenchArt2D(XCDC *dc, int column, int row, int mask);
+    void DrawTrenchArt3D(XCDC *dc, int column, int row, int mask);
+    void DrawHighlightMark(XCDC *dc, int column, int row);
+    void DrawHighlightOutline(XCDC *dc, int column, int row);
+    void SetHexTextStyle(XCDC *dc) const;
+    // Pushes the clip of a 3D hex: its rectangle less the prisms of higher hexes in front.
+    void ClipHex3D(XCDC *dc, int column, int row);
+
+    // The whole map at the current level into a picture file, PNG or JPEG by the name's
+    // extension: the failure's text, empty when written.
+    String SaveSnapshot(const std::string &file_name);
+    bool IsSnapshotting() const { return _snapshot; }
 
     // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
     // missing or unreadable, which draws nothing.
@@ -135,6 +164,11 @@ protected:
     void DrawOutsideMap(XCDC *dc, const XCRect &rect) const;
     void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
     void DrawCurrentOutline(XCDC *dc);
+    // The snapshot drawn in bands of so many rows (0: as many as about 64 MB of buffer hold).
+    String SaveSnapshotInBands(const std::string &file_name, int band_rows);
+    // A rectangle around a 3D hex less the prisms of the higher hexes in front of it, in the
+    // surface's device pixels (window pixels, or the picture's own while a snapshot renders).
+    XCRegion FrontClip(XCDC *dc, int column, int row, const XCRect &rect) const;
 
     std::array<XCPen, 2> _current_outline_pens;
     std::unique_ptr<XCMemoryDC> _back_dc;
@@ -210,6 +244,17 @@ private:
     void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;
     // Hex texts that turn each other off.
     void ShowOnlyHexText(bool &text);
+    // What a hex message needs redrawn: the radius its length gives, widened to the text as it
+    // is drawn.
+    XCRect MessageArea(const String &text, HexCoord hex) const;
+    // The text of a hex message as drawn, with its black outline; empty without a buffer.
+    XCRect MessageRect(const String &text, HexCoord hex) const;
+    void DrawCompass(XCDC *dc);
+    // The elevations or the coordinates of the hexes of a rectangle in the font: a black shadow,
+    // then white.
+    void DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations);
+    // The whole map, band after band of rows, into the writer.
+    bool RenderSnapshot(XCImageRowWriter &writer, int width, int height, int band_rows);
     // The window pixels of a whole-map rectangle, cut to the client and the buffer.
     XCRect WindowRect(const XCRect &rect) const;
     // The first draws of the variant generator of every hex of a column, made once per start-up.

@@ -33,6 +33,7 @@ public:
     using MapDraw::DrawTerrain2D;
     using MapDraw::HexVariant;
     using MapDraw::OnBlinkTimer;
+    using MapDraw::SaveSnapshotInBands;
     using MapDraw::Scaled;
     using MapDraw::ShadeIndex;
 
@@ -51,6 +52,11 @@ public:
     // The level alone, without the scroll sizes a zoom change sets.
     void SetZoom(int level) { _zoom = level; }
     void SetHighlight(bool on) { _highlight = on; }
+    void SetContourPen(int width, int colour)
+    {
+        _contour_width = width;
+        _contour_colour = colour;
+    }
     XCMemoryDC *Dc() { return _back_dc.get(); }
     const XCBitmap *GroundSheet(std::size_t scale) const { return _ground_2d._sheets[scale].get(); }
     const XCBitmap *TrenchSheet(bool three_d, std::size_t scale) const
@@ -91,6 +97,27 @@ public:
     bool _use_alt = false;
 };
 
+// Every text drawn while it lives, as data.
+class TextRecorder
+{
+public:
+    TextRecorder() { SetTextRecord(&_texts); }
+    ~TextRecorder() { SetTextRecord(nullptr); }
+    TextRecorder(const TextRecorder &) = delete;
+    TextRecorder &operator=(const TextRecorder &) = delete;
+
+    // The texts drawn with that string.
+    std::vector<XCDrawnText> Of(const QString &text) const
+    {
+        std::vector<XCDrawnText> found;
+        for (const XCDrawnText &t : _texts)
+            if (t._text == text) found.push_back(t);
+        return found;
+    }
+
+    std::vector<XCDrawnText> _texts;
+};
+
 // A map of one terrain everywhere, flat.
 inline Map FlatMap(int width, int height, int terrain = TerrainClear)
 {
@@ -101,8 +128,17 @@ inline Map FlatMap(int width, int height, int terrain = TerrainClear)
     return map;
 }
 
+// The rectangle MapDraw::RedrawHexArea takes around a hex: a columns and b rows each way.
+inline XCRect AroundHex(const Geometry &view, int column, int row, int a = 1, int b = 1)
+{
+    const int cx = view.HexCentreX(column, row);
+    const int cy = view.HexCentreY(column, row);
+    return {cx - a * view.ColumnPitch(), cy - b * view.RowHeight(), cx + a * view.ColumnPitch(),
+            cy + b * view.RowHeight()};
+}
+
 // A window of the given client size over the map, created (buffer, art, timer) and started.
-inline void OpenView(TestView &view, int width, int height)
+inline void OpenView(MapDraw &view, int width, int height)
 {
     view.resize(width, height);
     view.show();
