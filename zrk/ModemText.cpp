@@ -563,7 +563,8 @@ std::vector<std::string> Texts::Losses() const
 std::vector<std::string> Texts::HexValue(HexCoord hex) const
 {
     if (!_engine.IsOnMap(hex._x, hex._y)) return {};
-    const int value = _engine._objectives[hex._x][hex._y].Value(static_cast<const Phase &>(_engine).Turn());
+    const int value =
+        _engine._objectives[hex._x][hex._y].Value(static_cast<const Phase &>(_engine).Turn());
     if (value >= 0) return {};
     return {"b" + HexText(hex) + ' ' + std::to_string(value)};
 }
@@ -658,8 +659,8 @@ std::string Texts::SwapSide()
 
 std::string Texts::Assign(int side, unsigned id, const std::vector<const Item *> &orgs) const
 {
-    std::string text = "t" + std::to_string(side) + ' ' + std::to_string(id) + ' ' +
-                       std::to_string(orgs.size());
+    std::string text =
+        "t" + std::to_string(side) + ' ' + std::to_string(id) + ' ' + std::to_string(orgs.size());
     for (const Item *org : orgs)
         text += '\n' + _engine._ob.PathOf(org).Str();
     return text;
@@ -880,7 +881,8 @@ void Applier::ApplyMove(const MoveFields &move, const Receiver &receiver)
         if (IsHexSpotted(move._to)) _view.RedrawHex(move._to);
     }
     const Objective &objective = _engine._objectives[move._to._x][move._to._y];
-    if (receiver._shows_objectives && objective.Value(static_cast<const Phase &>(_engine).Turn()) > 0)
+    if (receiver._shows_objectives &&
+        objective.Value(static_cast<const Phase &>(_engine).Turn()) > 0)
         _view.RedrawHex(move._to);
 }
 

@@ -42,8 +42,7 @@ namespace modem {
 // ---- fields of each code
 
 struct NoFields // 'p', 'q', 'z', and every character that carries no operation
-{
-};
+{};
 struct TimerFields // 'A': minutes, clamped to 0..MaxTimerMinutes when read
 {
     int _minutes = 0;
@@ -243,17 +242,17 @@ public:
     std::vector<std::string> All(int side) const;
 
     // The single messages of the players, timer, key and chat.
-    static std::string Timer(int minutes);                                          // 'A'
+    static std::string Timer(int minutes);                                                  // 'A'
     static std::string Chat(bool side_only, bool same_side_as_host, std::string_view line); // 'c'
-    static std::string Player(int side, unsigned id, std::string_view name);         // 'd'
-    static std::string Join(unsigned id, int side, std::string_view name);           // 'e'
-    static std::string PlayerDone(unsigned id);                                      // 'j'
-    static std::string Key(std::string_view key);                                    // 'k'
-    static std::string SwapSide();                                                   // 'q'
+    static std::string Player(int side, unsigned id, std::string_view name);                // 'd'
+    static std::string Join(unsigned id, int side, std::string_view name);                  // 'e'
+    static std::string PlayerDone(unsigned id);                                             // 'j'
+    static std::string Key(std::string_view key);                                           // 'k'
+    static std::string SwapSide();                                                          // 'q'
     std::string Assign(int side, unsigned id, const std::vector<const Item *> &orgs) const; // 't'
-    static std::string Switch(int side, unsigned id, std::string_view name);         // 'u'
-    static std::string Promote(int position, int side);                              // 'y'
-    static std::string TimerWarning();                                               // 'z'
+    static std::string Switch(int side, unsigned id, std::string_view name);                // 'u'
+    static std::string Promote(int position, int side);                                     // 'y'
+    static std::string TimerWarning();                                                      // 'z'
 
 private:
     std::string HexState(char code, HexCoord hex) const;
@@ -265,12 +264,7 @@ private:
 
 // What happens after a message: the next replay record at once, after half the replay delay,
 // or the message is refused (a replay then stops with its error).
-enum class Outcome
-{
-    Continue,
-    Paced,
-    Reject
-};
+enum class Outcome { Continue, Paced, Reject };
 
 // What the receiving window knows that the engine does not.
 struct Receiver

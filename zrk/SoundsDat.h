@@ -36,7 +36,10 @@ public:
     int MovementCount(char letter) const;
     // '0' for a code outside 'A' to 'Z'.
     char LetterFor(char weapon_code) const;
-    int MeleeCount(bool mounted) const { return _melee_counts[mounted ? MountedMelee : InfantryMelee]; }
+    int MeleeCount(bool mounted) const
+    {
+        return _melee_counts[mounted ? MountedMelee : InfantryMelee];
+    }
 
     std::array<int, LetterCount> _weapon_counts;
     std::array<int, 2> _melee_counts;

@@ -326,8 +326,7 @@ bool Units::ParseHexUnits(std::istream &in, HexUnits &units) const
             read._entry_cost > SCHAR_MAX)
             return false;
         if (!(in >> read._casualties[0] >> read._casualties[1] >> read._breastworks)) return false;
-        if (_file_version >= BridgeVersion &&
-            !(in >> read._bridge._sides >> read._bridge._value))
+        if (_file_version >= BridgeVersion && !(in >> read._bridge._sides >> read._bridge._value))
             return false;
         return _file_version < TrenchVersion || static_cast<bool>(in >> read._trench_value);
     }();
@@ -411,7 +410,7 @@ bool Units::ReadFallenList(std::istream &in)
 
 LossState Units::CurrentLossState() const
 {
-    return LossState{_artillery_ammo, _lost_infantry, _lost_cavalry, _lost_guns,
+    return LossState{_artillery_ammo,   _lost_infantry, _lost_cavalry, _lost_guns,
                      _lost_spiked_guns, _lost_gunboats, _lost_wagons};
 }
 
@@ -423,7 +422,7 @@ void Units::WriteLossState(std::ostream &out) const
 void Units::WriteLossState(std::ostream &out, const LossState &state)
 {
     const std::array<const std::array<int, 2> *, 7> pairs{
-        &state._artillery_ammo, &state._lost_infantry,    &state._lost_cavalry, &state._lost_guns,
+        &state._artillery_ammo,   &state._lost_infantry, &state._lost_cavalry, &state._lost_guns,
         &state._lost_spiked_guns, &state._lost_gunboats, &state._lost_wagons};
     const char *separator = "";
     for (const auto *pair : pairs) {
@@ -437,7 +436,7 @@ bool Units::ParseLossState(std::istream &in, LossState &state)
 {
     LossState read;
     const std::array<std::array<int, 2> *, 7> pairs{
-        &read._artillery_ammo, &read._lost_infantry,    &read._lost_cavalry, &read._lost_guns,
+        &read._artillery_ammo,   &read._lost_infantry, &read._lost_cavalry, &read._lost_guns,
         &read._lost_spiked_guns, &read._lost_gunboats, &read._lost_wagons};
     for (auto *pair : pairs) {
         if (!(in >> (*pair)[0] >> (*pair)[1])) return false;

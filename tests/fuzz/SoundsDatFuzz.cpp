@@ -1,9 +1,8 @@
 // The sound table reader on arbitrary bytes: whatever fails leaves every entry at its default,
 // whatever reads answers every lookup from the table it read.
-#include "zrk/SoundsDat.h"
-
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "tests/fuzz/FuzzHome.h"
+#include "zrk/SoundsDat.h"
 
 #include <cstddef>
 #include <cstdint>

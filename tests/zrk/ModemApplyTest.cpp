@@ -1,7 +1,6 @@
-#include "zrk/ModemText.h"
-
 #include "src/Base/Counter.h"
 #include "tests/zrk/ModemBattle.h"
+#include "zrk/ModemText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +35,42 @@ bool IsSpottedLine(const std::string &line)
            !(in >> rest);
 }
 
-// The lines of one battle file that the other lacks, each marked with "<" or ">".
-std::vector<std::string> Differences(const std::string &a, const std::string &b)
+// What no message carries, blanked out of a battle file line: the eliminated counters ("13", the
+// list of the dead; the messages carry a hex's counters and the loss totals, not that list) and
+// the arrival bonus that a scheduled group ("2") gains each phase it fails to arrive (only the
+// computer that starts the phase draws arrivals, and no message repeats the bonus).
+std::string Carried(const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    if (!words.empty() && words[0] == "13") return std::string();
+    if (words.size() >= 12 && words[0] == "2") {
+        words[7] = "-";
+        std::string kept;
+        for (const std::string &word : words)
+            kept += word + ' ';
+        return kept;
+    }
+    return line;
+}
+
+// The lines of one battle file that the other lacks, each marked with "<" or ">"; the spotted
+// maps are each computer's own, and with `carried` what no message carries is left out too.
+std::vector<std::string> Differences(const std::string &a, const std::string &b,
+                                     bool carried = true)
 {
     std::map<std::string, int> count;
-    for (const std::string &line : Lines(a))
-        if (!IsSpottedLine(line)) ++count[line];
-    for (const std::string &line : Lines(b))
-        if (!IsSpottedLine(line)) --count[line];
+    const auto tally = [&](const std::string &text, int step) {
+        for (const std::string &line : Lines(text)) {
+            if (IsSpottedLine(line)) continue;
+            const std::string kept = carried ? Carried(line) : line;
+            if (!kept.empty()) count[kept] += step;
+        }
+    };
+    tally(a, 1);
+    tally(b, -1);
     std::vector<std::string> differences;
     for (const auto &[line, n] : count) {
         if (n != 0) differences.push_back((n > 0 ? "< " : "> ") + line);
@@ -153,11 +180,11 @@ TEST_F(ModemApply, AShotIsShownThenItsFireHexesAreCleared)
     ASSERT_EQ(Apply(*_engine, text, remote)._outcome, Outcome::Paced);
     const std::string f = RecordingView::Hex(from);
     const std::string t = RecordingView::Hex(to);
-    EXPECT_EQ(_view._calls, (std::vector<std::string>{
-                                "fireline", "show " + t,
-                                "fire " + std::string(shooter._item->_name.Text()) + ' ' + f +
-                                    ' ' + t,
-                                "line " + f + ' ' + t}));
+    EXPECT_EQ(_view._calls,
+              (std::vector<std::string>{"fireline", "show " + t,
+                                        "fire " + std::string(shooter._item->_name.Text()) + ' ' +
+                                            f + ' ' + t,
+                                        "line " + f + ' ' + t}));
     EXPECT_EQ(_engine->_fire_from, HexCoord(-1, -1));
     EXPECT_EQ(_engine->_fire_to, HexCoord(-1, -1));
     EXPECT_EQ(_engine->_fire_to_direction, DirectionSet(DirectionDown));
@@ -175,8 +202,8 @@ TEST_F(ModemApply, AnExplosionAndAMeleeAreShownAtTheirHex)
     _engine->_fire_to = hex;
     ASSERT_EQ(Apply(*_engine, "D" + h)._outcome, Outcome::Paced);
     // The local player's own side moves: nothing scrolls.
-    EXPECT_EQ(_view._calls, (std::vector<std::string>{"fireline", "explosion " + h,
-                                                       "line -1 -1 " + h}));
+    EXPECT_EQ(_view._calls,
+              (std::vector<std::string>{"fireline", "explosion " + h, "line -1 -1 " + h}));
     EXPECT_EQ(_engine->_fire_from, HexCoord(-1, -1));
     EXPECT_EQ(_engine->_fire_to, HexCoord(-1, -1));
     _view._calls.clear();
@@ -351,6 +378,8 @@ protected:
     {
         ModemApply::SetUp();
         if (HasFatalFailure()) return;
+        SetRandomSeed(1863);
+        SetRandomSeed(1863, true);
         _mirror = std::make_unique<Control>();
         _who._same_side_as_host = true;
     }
@@ -384,31 +413,214 @@ protected:
     modem::Receiver _who;
 };
 
-TEST_F(MirrorBattle, Explore)
+// An infantry counter of the side (of the formation, when one is given) taken off the map, for
+// placing by hand.
+Counter TakeInfantry(Control &a, int side, const Item *formation = nullptr)
 {
-    Control &a = *_engine;
-    const modem::Texts texts(a);
-    Send(texts.All(0));
-    for (auto &d : Apart()) ADD_FAILURE() << "after s: " << d;
-    // A move.
-    const HexCoord from = HexOfSide(a, 0);
-    HexCoord to;
-    for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
-        HexCoord n;
-        if (NeighbourHex(d, from._x, from._y, a.Width(), a.Height(), n) && a._units[n._x][n._y].IsEmpty()) {
-            int positions[1] = {1};
-            int count = 1;
-            String report;
-            const String refusal = a.MoveUnits(from._x, from._y, n._x, n._y, positions, count, report);
-            if (refusal.IsEmpty()) {
-                to = n;
-                break;
+    for (int x = 0; x < a.Width(); ++x) {
+        for (int y = 0; y < a.Height(); ++y) {
+            for (auto *n = a._units[x][y].Head(); n != nullptr; n = n->_next) {
+                const Item *item = n->_value._item;
+                if (item->_side == side && item->Type() == ItemUnit && item->Arm() == ArmInfantry &&
+                    (formation == nullptr || n->_value.Formation() == formation)) {
+                    const Counter counter = n->_value;
+                    a._units[x][y].Remove(n);
+                    return counter;
+                }
             }
         }
     }
+    return Counter();
+}
+
+TEST_F(MirrorBattle, MessagesAloneKeepASecondEngineInStep)
+{
+    Control &a = *_engine;
+    const modem::Texts texts(a);
+    std::string last = BattleText(a);
+    // Every step changes the sender's battle, and leaves the mirror's the same but for what the
+    // messages cannot carry.
+    const auto report = [&](const char *step) {
+        const std::string now = BattleText(a);
+        EXPECT_NE(now, last) << step << " changed nothing";
+        last = now;
+        for (const std::string &d : Apart())
+            ADD_FAILURE() << step << ": " << d;
+    };
+    // The set-up: a union infantry next to the first rebel hex, a union arrival waiting.
+    const HexCoord rebel = HexOfSide(a, 1);
+    HexCoord next;
+    ASSERT_TRUE(NeighbourHex(DirectionUpLeft, rebel._x, rebel._y, a.Width(), a.Height(), next));
+    ASSERT_TRUE(a._units[next._x][next._y].IsEmpty());
+    // Two union infantry of one brigade in column, one behind the other, with room ahead.
+    Counter marchers[2] = {TakeInfantry(a, 0), Counter()};
+    ASSERT_NE(marchers[0]._item, nullptr);
+    marchers[1] = TakeInfantry(a, 0, marchers[0].Formation());
+    ASSERT_NE(marchers[1]._item, nullptr);
+    for (Counter &marcher : marchers) {
+        marcher.ClearFlags(CounterFixed);
+        marcher.SetFlags(CounterColumn);
+        marcher._facing = DirectionUp;
+        marcher._position = DirectionUp;
+    }
+    const auto passable = [&a](const Counter &c, int x1, int y1, int x2, int y2) {
+        return a.MoveCost(c, x1, y1, x2, y2, 1, false, a.BridgeLoad(c)) != 0;
+    };
+    HexCoord head;
+    HexCoord tail;
+    HexCoord ahead;
+    for (int x = 1; x < 8 && head.IsNone(); ++x) {
+        for (int y = 1; y + 1 < a.Height() && head.IsNone(); ++y) {
+            if (a._units[x][y].IsEmpty() && a._units[x][y - 1].IsEmpty() &&
+                a._units[x][y + 1].IsEmpty() && passable(marchers[0], x, y, x, y - 1) &&
+                passable(marchers[1], x, y + 1, x, y)) {
+                head = HexCoord(x, y);
+                tail = HexCoord(x, y + 1);
+                ahead = HexCoord(x, y - 1);
+            }
+        }
+    }
+    ASSERT_FALSE(head.IsNone());
+    // Every counter is taken off before any is placed, so none is taken twice.
+    Counter attacker = TakeInfantry(a, 0);
+    ASSERT_NE(attacker._item, nullptr);
+    a.AddUnit(marchers[0], head._x, head._y);
+    a.AddUnit(marchers[1], tail._x, tail._y);
+    DirectionSet facing;
+    facing.FromNeighbour(next._x, next._y, rebel._x, rebel._y);
+    attacker._facing = facing;
+    attacker._position = facing;
+    attacker.ClearFlags(CounterFixed);
+    a.AddUnit(attacker, next._x, next._y);
+    for (auto *n = a._scheduled.Head(); n != nullptr; n = n->_next) {
+        if (n->_value.Side() == 0) {
+            a.ArriveScheduled(n, -1, -1);
+            break;
+        }
+    }
+    ASSERT_EQ(a.Reinforcements(0).Count(), 1);
+    Send(texts.All(0));
+    EXPECT_EQ(Differences(BattleText(a), BattleText(*_mirror)), std::vector<std::string>());
+
+    // A move, of a stack the set-up left alone.
+    HexCoord from;
+    for (int x = a.Width() - 1; x >= 0 && from.IsNone(); --x) {
+        for (int y = 0; y < a.Height() && from.IsNone(); ++y) {
+            const HexCoord hex(x, y);
+            if (!a._units[x][y].IsEmpty() && a.HexSide(x, y) == 0 && hex != next && hex != head &&
+                hex != tail)
+                from = hex;
+        }
+    }
+    ASSERT_FALSE(from.IsNone());
+    HexCoord to;
+    for (DirectionSet d(DirectionUp); d.IsValid() && to.IsNone(); d.Next()) {
+        HexCoord n;
+        if (!NeighbourHex(d, from._x, from._y, a.Width(), a.Height(), n) ||
+            !a._units[n._x][n._y].IsEmpty())
+            continue;
+        int positions[1] = {1};
+        int count = 1;
+        String captures;
+        if (a.MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures).IsEmpty()) to = n;
+    }
     ASSERT_FALSE(to.IsNone());
     Send(texts.Move(from, to));
-    for (auto &d : Apart()) ADD_FAILURE() << "after move: " << d;
+    report("move");
+
+    // A column move: the head steps ahead, the tail follows into its hex.
+    {
+        String text;
+        String captures;
+        int positions[1] = {1};
+        a.StartColumnMove(text, head._x, head._y, ahead._x, ahead._y, positions, 1, captures);
+        ASSERT_TRUE(text.IsEmpty()) << text.Text();
+        Send(texts.Move(head, ahead));
+        int steps = 0;
+        for (;;) {
+            HexCoord step_from;
+            HexCoord step_to;
+            a.NextColumnStep(text, step_from, step_to, captures);
+            if (!text.IsEmpty() || step_from.IsNone()) break;
+            Send(texts.Move(step_from, step_to));
+            ++steps;
+        }
+        EXPECT_EQ(steps, 1) << text.Text();
+        EXPECT_FALSE(a._units[head._x][head._y].IsEmpty());
+        EXPECT_TRUE(a._units[tail._x][tail._y].IsEmpty());
+        report("column move");
+    }
+
+    // A shot.
+    {
+        int units[1] = {1};
+        ASSERT_STREQ(a.CheckFire(next, rebel, units, 1).Text(), "");
+        String ammo;
+        const String result = a.Fire(next, rebel, units, 1, 1, ammo);
+        EXPECT_NE(result.Str().find("Loss of"), std::string::npos) << result.Text();
+        Send(texts.Fire(1, next, a._fire_to_direction, rebel));
+        report("shot");
+    }
+
+    // A placed reinforcement.
+    {
+        List<HexCoord> hexes;
+        const Reinforce group = a.Reinforcements(0).Get(1)->_value;
+        ASSERT_STREQ(a.PlaceReinforcementCommand(group, hexes).Text(), "");
+        Send(texts.PlaceArrival(1, group._hex));
+        Send(texts.HexList(hexes));
+        a.Reinforcements(0).Remove(a.Reinforcements(0).Get(1));
+        report("placed reinforcement");
+    }
+
+    // An explosion.
+    {
+        const HexCoord hex = to;
+        HexStack::Node *node = a._units[hex._x][hex._y].Head();
+        ASSERT_NE(node, nullptr);
+        const Counter lost = node->_value;
+        a.RemoveToDead(hex._x, hex._y, node);
+        a.AddLosses(lost._item, hex._x, hex._y, lost._strength, false, true);
+        Send(texts.Explosion(hex));
+        report("explosion");
+        // The eliminated counter joins the sender's list of the dead, which no message carries.
+        EXPECT_EQ(Differences(BattleText(a), BattleText(*_mirror), false).size(), 1u);
+    }
+
+    int arrived = 0;
+    const auto advance = [&](const char *step) {
+        Send(modem::Texts::Advance());
+        if (a.PhaseEndRecordsSides()) a.SetSides();
+        ASSERT_TRUE(a.NextPhase());
+        List<HexCoord> changed;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        const String text = a.NewPhase(changed, routs, arrivals, releases);
+        arrived += arrivals.Count();
+        Send(texts.NewPhase());
+        Send(texts.HexList(changed));
+        Send(modem::Texts::UnitPositions(arrivals));
+        Send(modem::Texts::Releases(releases));
+        if (!text.IsEmpty()) Send(modem::Texts::CommandReport(0, text.Text()));
+        report(step);
+    };
+    advance("new phase");
+    // A melee.
+    {
+        ASSERT_EQ(a.CurrentPhase(), MeleePhase);
+        ASSERT_STREQ(a.BeginMeleeCommand(rebel._x, rebel._y).Text(), "");
+        int positions[1] = {1};
+        ASSERT_STREQ(a.AddToMeleeCommand(next._x, next._y, positions, 1).Text(), "");
+        const String result = a.ResolveMelee();
+        EXPECT_NE(result.Str().find("Attack force"), std::string::npos) << result.Text();
+        Send(texts.Melee(rebel));
+        report("melee");
+    }
+    // Four more turns: rally, rest, command, weather and a scheduled arrival ('i').
+    for (int i = 0; i < 16; ++i)
+        advance("later phase");
+    EXPECT_GT(arrived, 0);
 }
 
 } // namespace

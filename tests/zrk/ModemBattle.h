@@ -2,12 +2,11 @@
 // The sample battle ("main.scn", both sides played by hand) in a temporary game folder, with the
 // message boxes caught, and a view that records what the message applier asks the window to show.
 
-#include "zrk/ModemText.h"
-
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "tests/GameHome.h"
+#include "zrk/ModemText.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,10 @@ public:
     std::vector<std::string> _calls;
 
 private:
-    void Note(const char *what, HexCoord hex) { _calls.push_back(std::string(what) + ' ' + Hex(hex)); }
+    void Note(const char *what, HexCoord hex)
+    {
+        _calls.push_back(std::string(what) + ' ' + Hex(hex));
+    }
 };
 
 class ModemBattle : public ::testing::Test

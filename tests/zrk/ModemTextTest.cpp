@@ -58,20 +58,32 @@ TEST_F(ModemText, EveryCodeReadsIntoItsFieldsAndBack)
     ASSERT_FALSE(union_hex.IsNone());
     ASSERT_FALSE(rebel_hex.IsNone());
     const modem::Texts texts(*_engine);
-    const auto hex_is = [](HexCoord hex, int x, int y) { return hex == HexCoord(x, y); };
+    const auto hex_is = [](HexCoord hex, int x, int y) {
+        return hex == HexCoord(x, y);
+    };
     const std::vector<GoldenRow> rows = {
-        {"A30", [](const Message &m) { EXPECT_EQ(FieldsOf<modem::TimerFields>(m)._minutes, 30); }},
+        {"A30",
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::TimerFields>(m)._minutes, 30);
+         }},
         {"B10 4 first\nsecond",
          [&](const Message &m) {
              const auto &f = FieldsOf<modem::HexReportFields>(m);
              EXPECT_TRUE(hex_is(f._hex, 10, 4));
              EXPECT_EQ(f._text, "first\nsecond");
          }},
-        {"C3", [](const Message &m) { EXPECT_EQ(FieldsOf<modem::WeatherFields>(m)._weather, 3); }},
+        {"C3",
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::WeatherFields>(m)._weather, 3);
+         }},
         {"D12 7",
-         [&](const Message &m) { EXPECT_TRUE(hex_is(FieldsOf<modem::HexFields>(m)._hex, 12, 7)); }},
+         [&](const Message &m) {
+             EXPECT_TRUE(hex_is(FieldsOf<modem::HexFields>(m)._hex, 12, 7));
+         }},
         {"a12 7",
-         [&](const Message &m) { EXPECT_TRUE(hex_is(FieldsOf<modem::HexFields>(m)._hex, 12, 7)); }},
+         [&](const Message &m) {
+             EXPECT_TRUE(hex_is(FieldsOf<modem::HexFields>(m)._hex, 12, 7));
+         }},
         {"b12 7 -5",
          [&](const Message &m) {
              EXPECT_TRUE(hex_is(FieldsOf<modem::HexValueFields>(m)._hex, 12, 7));
@@ -113,9 +125,14 @@ TEST_F(ModemText, EveryCodeReadsIntoItsFieldsAndBack)
              EXPECT_EQ(FieldsOf<modem::PositionHexFields>(m)._position, 2);
              EXPECT_TRUE(hex_is(FieldsOf<modem::PositionHexFields>(m)._hex, 10, 4));
          }},
-        {"j7", [](const Message &m) { EXPECT_EQ(FieldsOf<modem::PlayerIdFields>(m)._id, 7u); }},
+        {"j7",
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::PlayerIdFields>(m)._id, 7u);
+         }},
         {"kSecret",
-         [](const Message &m) { EXPECT_EQ(FieldsOf<modem::TextFields>(m)._text, "Secret"); }},
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::TextFields>(m)._text, "Secret");
+         }},
         {"mThe bridge holds",
          [](const Message &m) {
              EXPECT_EQ(FieldsOf<modem::TextFields>(m)._text, "The bridge holds");
@@ -125,10 +142,18 @@ TEST_F(ModemText, EveryCodeReadsIntoItsFieldsAndBack)
              EXPECT_EQ(FieldsOf<modem::CommandReportFields>(m)._side, 1);
              EXPECT_EQ(FieldsOf<modem::CommandReportFields>(m)._text, "Report");
          }},
-        {"p", [](const Message &m) { EXPECT_EQ(m._fields.index(), 0u); }},
-        {"q", [](const Message &m) { EXPECT_EQ(m._fields.index(), 0u); }},
+        {"p",
+         [](const Message &m) {
+             EXPECT_EQ(m._fields.index(), 0u);
+         }},
+        {"q",
+         [](const Message &m) {
+             EXPECT_EQ(m._fields.index(), 0u);
+         }},
         {"r2",
-         [](const Message &m) { EXPECT_EQ(FieldsOf<modem::PositionFields>(m)._position, 2); }},
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::PositionFields>(m)._position, 2);
+         }},
         {"t0 7 2\n1.2\n1.3",
          [](const Message &m) {
              const auto &f = FieldsOf<modem::AssignFields>(m);
@@ -137,20 +162,28 @@ TEST_F(ModemText, EveryCodeReadsIntoItsFieldsAndBack)
              EXPECT_EQ(f._paths, (std::vector<std::string>{"1.2", "1.3"}));
          }},
         {"u1 7 Bob",
-         [](const Message &m) { EXPECT_EQ(FieldsOf<modem::PlayerFields>(m)._name, "Bob"); }},
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::PlayerFields>(m)._name, "Bob");
+         }},
         {"w2",
-         [](const Message &m) { EXPECT_EQ(FieldsOf<modem::PositionFields>(m)._position, 2); }},
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::PositionFields>(m)._position, 2);
+         }},
         {"y3 0",
          [](const Message &m) {
              EXPECT_EQ(FieldsOf<modem::PromoteFields>(m)._position, 3);
              EXPECT_EQ(FieldsOf<modem::PromoteFields>(m)._side, 0);
          }},
-        {"z", [](const Message &m) { EXPECT_EQ(m._fields.index(), 0u); }},
+        {"z",
+         [](const Message &m) {
+             EXPECT_EQ(m._fields.index(), 0u);
+         }},
         {texts.HexContents(union_hex).front(),
          [&](const Message &m) {
              const auto &f = FieldsOf<modem::HexContentsFields>(m);
              EXPECT_EQ(f._hex, union_hex);
-             EXPECT_EQ(f._units._stack.Count(), _engine->_units[union_hex._x][union_hex._y].Count());
+             EXPECT_EQ(f._units._stack.Count(),
+                       _engine->_units[union_hex._x][union_hex._y].Count());
          }},
         {texts.HexData(rebel_hex).front(),
          [&](const Message &m) {
@@ -169,7 +202,9 @@ TEST_F(ModemText, EveryCodeReadsIntoItsFieldsAndBack)
              EXPECT_FALSE(f._to_units._stack.IsEmpty());
          }},
         {texts.Losses().front(),
-         [](const Message &m) { EXPECT_EQ(FieldsOf<modem::FallenFields>(m)._fallen.Count(), 0); }},
+         [](const Message &m) {
+             EXPECT_EQ(FieldsOf<modem::FallenFields>(m)._fallen.Count(), 0);
+         }},
         {texts.Losses().back(),
          [&](const Message &m) {
              EXPECT_EQ(FieldsOf<modem::LossFields>(m)._losses, _engine->CurrentLossState());
@@ -217,7 +252,8 @@ TEST_F(ModemText, BadRowsAreRefusedAndChangeNothing)
         {"melee hex off the map", "a-1 -1"},
         {"value missing", "b12 7"},
         {"overlong name", "d1 7 " + name80},
-        {"name with a control character", "d1 7 Bo\x01" "b"},
+        {"name with a control character", "d1 7 Bo\x01"
+                                          "b"},
         {"side 2", "d2 7 Bob"},
         {"negative player id", "d1 -7 Bob"},
         {"join without a name", "e7 1"},
@@ -225,11 +261,12 @@ TEST_F(ModemText, BadRowsAreRefusedAndChangeNothing)
         {"overlong path", "f" + path300 + " 2 64 10 4 64 12 5"},
         {"unterminated path", "f1.2.3"},
         {"direction beyond None", "f1.2.3 2 65 10 4 64 12 5"},
-        {"hex without its units", "g" + std::to_string(hex._x) + ' ' + std::to_string(hex._y)},
+        {"hex without its units", std::string("g").append(RecordingView::Hex(hex))},
         {"unknown item in a hex", "g10 4 1 9.9 1 1 450 0 0 0 0 0 0 0 0 0 0 0 64 64 0 0"},
         {"too many counters", "h10 4 600 1.2.1 1 1 420 0 0 0 0"},
         {"cut hex state", hex_state.substr(0, hex_state.size() - 3)},
-        {"move to an off-map hex", "x" + hex_state.substr(1) + " 25 1 0 0 0 0 0 0 0 64 64 0 0"},
+        {"move to an off-map hex",
+         std::string("x").append(hex_state, 1).append(" 25 1 0 0 0 0 0 0 0 64 64 0 0")},
         {"negative position", "i-1 10 4"},
         {"arrival off the map", "i2 30 4"},
         {"negative done id", "j-1"},
@@ -280,9 +317,9 @@ TEST_F(ModemText, ChatIsShownByItsTwoDigits)
         bool _same_side_as_host;
         bool _shown;
     } rows[] = {
-        {"c00hi", false, true}, {"c01hi", true, true},  {"c10hi", false, true},
-        {"c10hi", true, false}, {"c11hi", true, true},  {"c11hi", false, false},
-        {"c1", true, false},    {"c", false, false},    {"c00", false, true},
+        {"c00hi", false, true}, {"c01hi", true, true}, {"c10hi", false, true},
+        {"c10hi", true, false}, {"c11hi", true, true}, {"c11hi", false, false},
+        {"c1", true, false},    {"c", false, false},   {"c00", false, true},
     };
     for (const auto &row : rows) {
         const Message message = ParseOk(row._text);
@@ -342,10 +379,10 @@ TEST_F(ModemText, ForwardingOperationsSendTheirCodesInOrder)
     // The shooter's counter by its place in the hex, as the engine numbers units.
     const Counter &first = _engine->_units[hex._x][hex._y].Head()->_value;
     const std::string shot = texts.Fire(1, hex, DirectionDown, target).front();
-    EXPECT_EQ(shot, "f" + _engine->_ob.PathOf(first._item).Str() + ' ' +
-                        std::to_string(first._facing.Value()) + ' ' +
-                        std::to_string(first._position.Value()) + ' ' + RecordingView::Hex(hex) +
-                        " 8 " + RecordingView::Hex(target));
+    std::ostringstream expected;
+    expected << 'f' << _engine->_ob.PathOf(first._item) << ' ' << first._facing << ' '
+             << first._position << ' ' << hex << " 8 " << target;
+    EXPECT_EQ(shot, expected.str());
     EXPECT_EQ(texts.Fire(99, hex, DirectionNone, target).front().substr(0, 9), "f0 64 64 ");
 }
 

@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -130,8 +129,8 @@ TEST_F(SoundsHome, ABadTableKeepsTheDefaultsAndNamesTheLine)
     const std::string letters = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z\n";
     const TableCase cases[] = {
         {"Whole", Counts('B', 2) + "1 1\n" + Counts('B', 1) + letters, ""},
-        {"LettersWithoutBlanks", Counts('B', 2) + "1 1\n" + Counts('B', 1) +
-                                     "ABCDEFGHIJKLM\nNOPQRSTUVWXYZ", ""},
+        {"LettersWithoutBlanks",
+         Counts('B', 2) + "1 1\n" + Counts('B', 1) + "ABCDEFGHIJKLM\nNOPQRSTUVWXYZ", ""},
         {"BadTokenOnLineThree", Counts('B', 2) + "1 x\n" + Counts('B', 1) + letters,
          "file data error, at or before line 3"},
         {"ShortOfLetters", Counts('B', 2) + "1 1\n" + Counts('B', 1) + "A B C\n",
