@@ -323,7 +323,42 @@ void BenchEmailFile(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// The file alone, without the engine's writing and reading: the cipher, the checks and the copies.
+void BenchEmailFileText(benchmark::State &state)
+{
+    const Turn &turn = PlayedTurn();
+    if (!turn._failure.empty()) {
+        state.SkipWithError(turn._failure.c_str());
+        return;
+    }
+    modem::EmailFile sample;
+    sample._enciphered = true;
+    sample._passwords = {modem::HashPassword("union password"),
+                         modem::HashPassword("rebel password")};
+    sample._battle = BattleText(*turn._engine);
+    sample._log = turn._log;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        if (!modem::WriteEmailFile(out, sample, modem::DefaultEmailKey)) {
+            state.SkipWithError("the e-mail file is not written");
+            break;
+        }
+        const std::string file = out.str();
+        std::istringstream in(file);
+        modem::EmailFile read;
+        if (!modem::ReadEmailFile(in, modem::DefaultEmailKey, read)) {
+            state.SkipWithError("the e-mail file does not read back");
+            break;
+        }
+        bytes = file.size();
+        benchmark::DoNotOptimize(read._seed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 } // namespace
 
 BENCHMARK(BenchPlainBattle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchEmailFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchEmailFileText)->Unit(benchmark::kMillisecond);
