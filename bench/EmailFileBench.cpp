@@ -17,6 +17,7 @@
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
+#include "tests/src/Ai/AutoPlay.h"
 #include "zrk/ModemFile.h"
 #include "zrk/ModemText.h"
 
@@ -34,11 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int ActivityMove = 0;
-constexpr int ActivityFire = 1;
-constexpr int ActivityMelee = 2;
-constexpr int ActivityFireFirst = 4;
-constexpr int ActivityNone = -1;
+using auto_play::ActivityFireFirst;
+using auto_play::ActivityMelee;
+using auto_play::ActivityMove;
+using auto_play::ActivityNone;
 // A phase that never runs out of actions is a fault, not a benchmark.
 constexpr int MaxActions = 100000;
 
@@ -91,33 +91,8 @@ public:
     int _records = 0;
 
 private:
-    bool HasOption(int bits) const { return (_engine._options & bits) != 0; }
-
-    int FirstActivity() const
-    {
-        const int phase = _engine.CurrentPhase();
-        if (!HasOption(OptionPlayInPhases)) {
-            if (HasOption(OptionSeparateMelee) && phase == MeleePhase) return ActivityMelee;
-            return ActivityFireFirst;
-        }
-        if (phase == MovementPhase) return ActivityMove;
-        return phase == MeleePhase ? ActivityMelee : ActivityFire;
-    }
-
-    int NextActivity(int activity) const
-    {
-        if (HasOption(OptionPlayInPhases)) return ActivityNone;
-        switch (activity) {
-        case ActivityFireFirst:
-            return ActivityMove;
-        case ActivityMove:
-            return ActivityFire;
-        case ActivityFire:
-            return ActivityMelee;
-        default:
-            return ActivityNone;
-        }
-    }
+    int FirstActivity() const { return auto_play::FirstActivity(_engine); }
+    int NextActivity(int activity) const { return auto_play::NextActivity(_engine, activity); }
 
     // One action of the activity and its messages; false when the activity has none left.
     bool Act(int activity)
@@ -283,6 +258,19 @@ void BenchPlainBattle(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// The enciphered file of the played turn, its passwords hashed, the battle as it stands.
+modem::EmailFile TurnFile(const Turn &turn)
+{
+    modem::EmailFile file;
+    file._enciphered = true;
+    file._passwords = {modem::HashPassword("union password"),
+                       modem::HashPassword("rebel password")};
+    file._header = modem::EmailHeaderFor(false, turn._engine->CurrentSide(), -1, -1);
+    file._battle = BattleText(*turn._engine);
+    file._log = turn._log;
+    return file;
+}
+
 void BenchEmailFile(benchmark::State &state)
 {
     const Turn &turn = PlayedTurn();
@@ -292,12 +280,7 @@ void BenchEmailFile(benchmark::State &state)
     }
     InGameFolder folder;
     Control &engine = *turn._engine;
-    modem::EmailFile sample;
-    sample._enciphered = true;
-    sample._passwords = {modem::HashPassword("union password"),
-                         modem::HashPassword("rebel password")};
-    sample._header = modem::EmailHeaderFor(false, engine.CurrentSide(), -1, -1);
-    sample._log = turn._log;
+    modem::EmailFile sample = TurnFile(turn);
     size_t bytes = 0;
     for (auto _ : state) {
         sample._battle = BattleText(engine);
@@ -331,12 +314,7 @@ void BenchEmailFileText(benchmark::State &state)
         state.SkipWithError(turn._failure.c_str());
         return;
     }
-    modem::EmailFile sample;
-    sample._enciphered = true;
-    sample._passwords = {modem::HashPassword("union password"),
-                         modem::HashPassword("rebel password")};
-    sample._battle = BattleText(*turn._engine);
-    sample._log = turn._log;
+    const modem::EmailFile sample = TurnFile(turn);
     size_t bytes = 0;
     for (auto _ : state) {
         std::ostringstream out;

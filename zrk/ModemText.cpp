@@ -22,6 +22,8 @@ namespace {
 constexpr std::string_view BattleCodes = "sghoxfaDbirwlvCnpB";
 constexpr std::string_view HostOnlyCodes = "duyqA";
 constexpr std::string_view PacedCodes = "Dafx";
+// The battle codes the applier carries out on the engine; 'n', 'p' and 'B' are the window's.
+constexpr std::string_view EngineCodes = "sghoxfaDbirwlvC";
 
 bool IsSideValue(int side)
 {
@@ -750,12 +752,13 @@ Applied Applier::Apply(Message message, const Receiver &receiver)
     XC_TRACE(TraceFrequent);
     Applied applied;
     const char code = message._code;
-    if (IsBattleCode(code) && code != 'n' && code != 'p' && code != 'B') {
+    if (code != '\0' && EngineCodes.find(code) != std::string_view::npos) {
         if (!ApplyBattle(message, receiver, applied)) {
             applied._outcome = Outcome::Reject;
             applied._message = std::move(message);
             return applied;
         }
+        // An explosion only shows: its hex's state comes in the 'g' after it.
         applied._modified = code != 'D';
         if (IsPacedCode(code)) applied._outcome = Outcome::Paced;
     } else if (code == 'p') {

@@ -269,7 +269,6 @@ enum class Outcome { Continue, Paced, Reject };
 // What the receiving window knows that the engine does not.
 struct Receiver
 {
-    int _mode = 0;
     int _side = 0;
     bool _same_side_as_host = false;
     bool _in_replay = false;

@@ -1,7 +1,8 @@
 // The peer message applier on arbitrary texts over the sample battle. The first byte chooses the
-// receiver (mode, side, same side as the host, replay, scrolling, objectives shown), the rest is
-// the message. A refused message leaves the battle as it was; an applied one leaves a battle that
-// reads back; every hex shown lies on the map; a shot or explosion leaves no fire hexes behind.
+// receiver (its side, same side as the host or not, replay, scrolling, objectives shown, its
+// player id), the rest is the message. A refused message leaves the battle as it was; an applied
+// one leaves a battle that reads back; every hex shown lies on the map; a shot or explosion leaves
+// no fire hexes behind.
 #include "tests/fuzz/ModemFuzzHome.h"
 #include "zrk/ModemText.h"
 
@@ -59,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0) return 0;
     const std::uint8_t role = data[0];
     modem::Receiver receiver;
-    receiver._mode = role % 6;
-    receiver._side = (role >> 3) & 1;
+    receiver._side = role & 1;
     receiver._same_side_as_host = ((role >> 4) & 1) != 0;
     receiver._in_replay = ((role >> 5) & 1) != 0;
     receiver._scroll_to_enemy = ((role >> 6) & 1) != 0;

@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     modem::View view;
     modem::Applier applier(*engine, view);
     modem::Receiver replaying;
-    replaying._mode = 0;
     replaying._in_replay = true;
     std::string record;
     bool touched = false;

@@ -15,26 +15,6 @@ namespace {
 
 using modem::Outcome;
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// A line of the spotted section: "8 column row side value". Each computer keeps its own.
-bool IsSpottedLine(const std::string &line)
-{
-    std::istringstream in(line);
-    int code = 0;
-    int values[4] = {};
-    std::string rest;
-    return (in >> code >> values[0] >> values[1] >> values[2] >> values[3]) && code == 8 &&
-           !(in >> rest);
-}
-
 // What no message carries, blanked out of a battle file line: the eliminated counters ("13", the
 // list of the dead; the messages carry a hex's counters and the loss totals, not that list) and
 // the arrival bonus that a scheduled group ("2") gains each phase it fails to arrive (only the
@@ -63,7 +43,7 @@ std::vector<std::string> Differences(const std::string &a, const std::string &b,
 {
     std::map<std::string, int> count;
     const auto tally = [&](const std::string &text, int step) {
-        for (const std::string &line : Lines(text)) {
+        for (const std::string &line : TextLines(text)) {
             if (IsSpottedLine(line)) continue;
             const std::string kept = carried ? Carried(line) : line;
             if (!kept.empty()) count[kept] += step;

@@ -15,6 +15,27 @@
 #include <string>
 #include <vector>
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> TextLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A line of the spotted section: "8 column row side value". Each computer keeps its own.
+inline bool IsSpottedLine(const std::string &line)
+{
+    std::istringstream in(line);
+    int code = 0;
+    int values[4] = {};
+    std::string rest;
+    return (in >> code >> values[0] >> values[1] >> values[2] >> values[3]) && code == 8 &&
+           !(in >> rest);
+}
+
 // Every call of the view as one line, e.g. "fire 1.2.3 10 4 12 5".
 class RecordingView : public modem::View
 {

@@ -19,15 +19,6 @@ using modem::RecordRead;
 // Few rounds: these tests check the form of the stored line, not its strength.
 constexpr unsigned TestIterations = 1000;
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string Join(const std::vector<std::string> &lines)
 {
     std::string text;
@@ -203,10 +194,10 @@ TEST_F(ModemFile, ARecordedBattleReplaysToTheSameBattle)
     // Apart from each computer's spotted maps, the battles are the same.
     std::vector<std::string> a;
     std::vector<std::string> b;
-    for (const std::string &line : Lines(BattleText(*_engine)))
-        if (line.rfind("8 ", 0) != 0) a.push_back(line);
-    for (const std::string &line : Lines(BattleText(replayed)))
-        if (line.rfind("8 ", 0) != 0) b.push_back(line);
+    for (const std::string &line : TextLines(BattleText(*_engine)))
+        if (!IsSpottedLine(line)) a.push_back(line);
+    for (const std::string &line : TextLines(BattleText(replayed)))
+        if (!IsSpottedLine(line)) b.push_back(line);
     EXPECT_EQ(a, b);
 }
 
@@ -224,7 +215,7 @@ TEST_F(ModemFile, EmailFilesReadBackAsWritten)
         EXPECT_EQ(text.find("----- PEM Middle -----\n") != std::string::npos, true);
         EXPECT_EQ(text.substr(text.size() - 24), "----- PEM Trailer -----\n");
         // Only the plain form shows the battle as it is.
-        EXPECT_EQ(text.find(Lines(sample._battle)[1]) != std::string::npos, !enciphered);
+        EXPECT_EQ(text.find(TextLines(sample._battle)[1]) != std::string::npos, !enciphered);
         EmailFile read;
         ASSERT_TRUE(ReadText(text, read)) << read._battle;
         EXPECT_EQ(read._enciphered, enciphered);
@@ -318,8 +309,8 @@ TEST_F(ModemFile, TheMarkerAloneDecidesTheForm)
 TEST_F(ModemFile, TheKeyPositionRunsOnFromLineToLine)
 {
     const EmailFile sample = Sample(true);
-    const std::vector<std::string> stored = Lines(Written(sample));
-    const std::vector<std::string> battle = Lines(sample._battle);
+    const std::vector<std::string> stored = TextLines(Written(sample));
+    const std::vector<std::string> battle = TextLines(sample._battle);
     // Lines 1 marker, 2 and 3 passwords, 4 header, then the battle.
     ASSERT_GT(stored.size(), 4 + battle.size());
     int fresh_matches = 0;
@@ -353,7 +344,7 @@ TEST_F(ModemFile, TheSeedIsTheSumOfTheStoredBattleCharacters)
     ASSERT_TRUE(ReadText(text, first));
     ASSERT_TRUE(ReadText(text, second));
     EXPECT_EQ(first._seed, second._seed);
-    std::vector<std::string> lines = Lines(text);
+    std::vector<std::string> lines = TextLines(text);
     lines[6][0] = lines[6][0] == 'a' ? 'b' : 'a';
     EmailFile changed;
     ASSERT_TRUE(ReadText(Join(lines), changed));
@@ -362,7 +353,7 @@ TEST_F(ModemFile, TheSeedIsTheSumOfTheStoredBattleCharacters)
 
 TEST_F(ModemFile, AFileCutShortChangesNothing)
 {
-    const std::vector<std::string> lines = Lines(Written(Sample(true)));
+    const std::vector<std::string> lines = TextLines(Written(Sample(true)));
     EmailFile kept;
     kept._header = modem::EmailHeader{0, 1, 2, 2};
     kept._battle = "kept battle\n";
@@ -484,7 +475,7 @@ TEST_F(ModemFile, NetworkSavesReadBackWithTheirKey)
     ASSERT_TRUE(modem::WriteNetworkSave(out, 1, *_engine, "shared key"));
     const std::string text = BattleText(*_engine);
     EXPECT_EQ(out.str().size(), text.size() + 2);
-    EXPECT_EQ(out.str().find(Lines(text)[1]), std::string::npos);
+    EXPECT_EQ(out.str().find(TextLines(text)[1]), std::string::npos);
     Control read;
     int side = -1;
     std::istringstream in(out.str());
