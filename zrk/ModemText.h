@@ -20,7 +20,8 @@
 //              check the sender against message._code (IsHostOnlyCode, IsBattleCode), then
 //              modem::Applied done = modem::Applier(engine, view).Apply(text, receiver);
 //              then act on done._outcome (continue, paced continue, reject), done._modified
-//              (SetModified), done._startup, done._advance, done._side / done._swap_lists, and
+//              (SetModified), done._startup, done._advance, done._side / done._swap_lists,
+//              done._switched ('u' for the local player: the fog flags are already moved), and
 //              for the codes that do not touch the engine ('A', 'B', 'c', 'd', 'e', 'j', 'k', 'm',
 //              'n', 'q', 't', 'u', 'y', 'z') on the fields in done._message.
 //   records    the same Apply for every replay record; the outcome paces timer 5.
