@@ -1,5 +1,6 @@
 #include "zrk/ModemText.h"
 
+#include "common/platform/PeerFrame.h"
 #include "src/Base/Counter.h"
 #include "tests/zrk/ModemBattle.h"
 
@@ -398,6 +399,27 @@ TEST_F(ModemText, HexValueIsSentOnlyForANegativeValue)
     EXPECT_TRUE(texts.HexValue(hex).empty());
     objective._value = {-3, -3};
     EXPECT_EQ(texts.HexValue(hex), std::vector<std::string>{"b10 4 -3"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModemText, TheLargestBattleTravelsInOneSessionFrame)
+{
+    Control large;
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    const int modes[2] = {2, 2};
+    const bool fogs[2] = {false, false};
+    ASSERT_TRUE(large.New("bench250.scn", report, arrivals, releases, hexes, modes, fogs))
+        << Boxes();
+    const std::vector<std::string> state = modem::Texts(large).All(0);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_LT(state.front().size() + 1, peer::MaxFrameSize);
+    EXPECT_FALSE(peer::EncodeText(state.front()).empty());
 }
 
 } // namespace
