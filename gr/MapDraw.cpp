@@ -16,6 +16,7 @@
 #include <utility>
 
 XCBitmap *SymbolSheet = nullptr;
+bool MapDraw::_highlight = false;
 
 namespace {
 
@@ -112,7 +113,6 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
     , _alt_labels(false)
     , _alt_art_loaded(false)
     , _current_hex(0, 0)
-    , _highlight(false)
     , _blink_timer(new QTimer(this))
 {
     XC_TRACE(TraceLevel);

@@ -230,8 +230,9 @@ protected:
     String _map_file_name;
     std::unique_ptr<Dib> _predrawn;
     HexCoord _current_hex;
-    // The setting "highlight": the current-hex outline in gold instead of white.
-    bool _highlight;
+    // The setting "highlight", one value for every view: the current-hex outline in gold instead
+    // of white, the other highlight outline colour, the other highlighted counter box.
+    static bool _highlight;
 
 private:
     // The scroll hooks of both axes: a step of d pixels along one of them.

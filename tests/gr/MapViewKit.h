@@ -41,6 +41,8 @@ public:
     explicit TestView(Map *map)
         : WholeMapView(map)
     {}
+    // The highlight colour is one value for every view: a test leaves it as it found it.
+    ~TestView() override { _highlight = false; }
 
     void DrawBackground(XCDC *dc, const XCRect &rect) override
     {

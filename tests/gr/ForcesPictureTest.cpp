@@ -1,0 +1,106 @@
+// The sample battle with its units at every zoom level, drawn with the shipped art into pictures
+// kept in the build folder (forces-pictures/), for people to look at; each hex that holds units
+// looks different from the same hex drawn without them.
+
+#include "common/addons/lib/Logging.h"
+#include "gr/ForcesDr.h"
+#include "src/Ai/Control.h"
+#include "tests/GameHome.h"
+#include "tests/common/platform/TestApplication.h"
+#include "tools/PanelScene.h"
+#include "tools/WholeMapView.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using PictureView = AllClientView<ForcesDraw>;
+
+class ForcesPicture : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        _home.Enter("forces-picture", HomeArt::Normal);
+        ASSERT_TRUE(panel_scene::Start(_engine, "main.scn"));
+        _game_ready = true;
+    }
+    void TearDown() override
+    {
+        _view.reset();
+        _game_ready = false;
+        _home.Leave();
+    }
+
+    // The whole map at the level in a window as large as the map.
+    QImage Draw(int level)
+    {
+        _view = std::make_unique<PictureView>(&_engine);
+        _view->SetZoomLevel(level, 0, 0);
+        _view->resize(_view->MapPixelWidth(), _view->MapPixelHeight());
+        _view->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(_view->OnCreate());
+        _view->Startup();
+        _view->ToggleBlink();
+        _view->SetCurrentHex(-1, -1);
+        _view->SetZoomLevel(level, 0, 0);
+        return _view->BackBuffer()->Image().copy(0, 0, _view->ClientSize().width(),
+                                                 _view->ClientSize().height());
+    }
+
+    GameHome _home;
+    Control _engine;
+    std::unique_ptr<PictureView> _view;
+};
+
+TEST_P(ForcesPicture, UnitsShowOnTheSampleBattle)
+{
+    const int level = GetParam();
+    const QImage picture = Draw(level);
+    const std::filesystem::path folder =
+        std::filesystem::path(XC_TEST_BINARY_DIR) / "forces-pictures";
+    std::filesystem::create_directories(folder);
+    const std::string name = (folder / ("main-level" + std::to_string(level) + ".png")).string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(name))) << name;
+    // With colour bars and strengths as a player may turn them on.
+    _view->SetColors(true);
+    _view->ToggleUnitStrength();
+    const QImage extras = _view->BackBuffer()->Image().copy(0, 0, _view->ClientSize().width(),
+                                                            _view->ClientSize().height());
+    const std::string extras_name =
+        (folder / ("main-level" + std::to_string(level) + "-colours.png")).string();
+    ASSERT_TRUE(extras.save(QString::fromStdString(extras_name))) << extras_name;
+    // The same map before the battle is ready: terrain alone.
+    _game_ready = false;
+    const QImage terrain = Draw(level);
+    int hexes = 0;
+    for (int x = 0; x < _engine.Width(); ++x)
+        for (int y = 0; y < _engine.Height(); ++y) {
+            if (_engine._units[x][y].IsEmpty()) continue;
+            ++hexes;
+            const QPoint c = _view->HexCentre(x, y);
+            int changed = 0;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    changed += picture.pixel(c.x() + dx, c.y() + dy) !=
+                                       terrain.pixel(c.x() + dx, c.y() + dy)
+                                   ? 1
+                                   : 0;
+            EXPECT_GT(changed, 20) << "hex " << x << "," << y;
+        }
+    EXPECT_GT(hexes, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ForcesPicture, ::testing::Values(0, 1, 2),
+                         [](const auto &info) { return "Level" + std::to_string(info.param); });
+
+} // namespace
