@@ -25,20 +25,6 @@ std::set<std::string> WithoutLines(std::set<std::string> more = {})
     return more;
 }
 
-// The variant as the rule gives it: a generator seeded with the column, row draws discarded.
-int RuleVariant(int column, int row, int n)
-{
-    RandomSC random(column);
-    for (int i = 0; i < row; ++i)
-        (void)random.Next();
-    return static_cast<int>(random.Next() * n);
-}
-
-void SetFeature(Map &map, int x, int y, int layer, int set)
-{
-    map.GetHex(x, y).StoreFeature(layer, DirectionSet(set));
-}
-
 class TerrainTest : public ::testing::Test
 {
 protected:
