@@ -2,6 +2,7 @@
 // 1920 x 1080 and 3840 x 2160 at the flat levels, one scroll step of a column and of a row, and
 // the redraw of one hex. Offscreen; the view is a shown top-level window, as the program's is.
 
+#include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
@@ -115,18 +116,6 @@ void BenchRedrawHex(benchmark::State &state)
 }
 BENCHMARK(BenchRedrawHex)->ArgName("level")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// A home of its own: the build's art and maps, fresh logs.
-fs::path MakeHome()
-{
-    const fs::path built = XC_BENCH_HOME;
-    fs::path home = fs::temp_directory_path() / "map-view-bench";
-    fs::remove_all(home);
-    fs::create_directories(home / "Logs");
-    for (const char *folder : {"Map", "Maps", "Resources"})
-        fs::create_directory_symlink(built / folder, home / folder);
-    return home;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,9 +124,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path home = MakeHome();
-    fs::current_path(home);
-    InitLogPaths(home.string(), true);
+    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Maps", "Resources"});
     Scene scene;
     if (!ReadGameFile("Maps\\bench250.map",
                       [&scene](std::istream &in) { return scene._map.Read(in); })) {
@@ -157,7 +144,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     the_scene = nullptr;
     scene._view.reset();
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(home);
+    LeaveBenchHome(home);
     return 0;
 }

@@ -531,10 +531,16 @@ TEST(MakeArt, TwoRunsWriteTheSameBytes)
 {
     const fs::path tool = fs::path(XC_TEST_BINARY_DIR) / "tools" / "MakeArt";
     ASSERT_TRUE(fs::exists(tool));
-    const fs::path a = fs::temp_directory_path() / "make-art-run-a";
-    const fs::path b = fs::temp_directory_path() / "make-art-run-b";
+    // Folders of this run's own: other builds on the machine may run the same test at once.
+    auto fresh = [](const char *prefix) {
+        std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        return fs::path(::mkdtemp(pattern.data()) != nullptr ? pattern : std::string());
+    };
+    const fs::path a = fresh("make-art-run-a");
+    const fs::path b = fresh("make-art-run-b");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
     for (const fs::path &folder : {a, b}) {
-        fs::remove_all(folder);
         const std::string command =
             "\"" + tool.string() + "\" \"" + folder.string() + "\" 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
