@@ -904,3 +904,14 @@ inline bool InsideHexCell(HexCellShape shape, int level, int w, int h, int i, in
     const double swept = std::clamp(0.0, y - depth, y);
     return hex_shape_detail::Nearest(g, x, swept) && y <= g._half_row_height + depth;
 }
+
+// The same for a highlight mark: the hex grown by a pixel all round. The view moves marks by a
+// pixel to keep their checkerboards in step, and the marks of neighbouring hexes then still meet
+// without a seam; where they overlap, both put their dark pixels on the same places.
+inline bool InsideMarkCell(HexCellShape shape, int level, int w, int h, int i, int j)
+{
+    for (int dj = -1; dj <= 1; ++dj)
+        for (int di = -1; di <= 1; ++di)
+            if (InsideHexCell(shape, level, w, h, i + di, j + dj)) return true;
+    return false;
+}

@@ -185,7 +185,10 @@ void MapDraw::RedrawRect(const XCRect &rect)
     if (!Is3D() && _blink_phase) DrawCurrentOutline(dc);
     // The texts stay clipped to the redrawn part: outside it nothing is drawn anew, and smoothed
     // text drawn over itself again would thicken.
+    DrawElevations(dc, rect);
+    DrawCoordinates(dc, rect);
     if (_labels) DrawLabels(dc);
+    DrawHexMessage(dc);
     PopClip(dc);
     dc->SetViewportOrg(0, 0);
     viewport()->update(window.ToQRect());
@@ -220,9 +223,6 @@ void MapDraw::RedrawAll()
     const int oy = ViewOriginY();
     RedrawRect({ox, oy, ox + client.width(), oy + client.height()});
 }
-
-void MapDraw::DrawLabels(XCDC *)
-{}
 
 bool MapDraw::UseAltArt() const
 {
@@ -298,18 +298,9 @@ void MapDraw::DrawCurrentOutline(XCDC *dc)
     if (three_d) {
         // A higher hex in front covers part of the outline.
         const QPoint c = HexCentre(hex._x, hex._y);
-        XCRegion clip = XCRegion::Rect({c.x() - ColumnPitch(), c.y() - RowHeight(),
-                                        c.x() + ColumnPitch(), c.y() + RowHeight()});
-        const int level = LevelAt(hex._x, hex._y);
-        for (int direction : {DirectionDownLeft, DirectionDown, DirectionDownRight}) {
-            HexCoord front;
-            if (!NeighbourOf(hex._x, hex._y, direction, front)) continue;
-            if (LevelAt(front._x, front._y) <= level) continue;
-            const Prism prism = HexPrism3D(front._x, front._y);
-            clip.Combine(clip, XCRegion::Polygon(prism.data(), HexPrismPoints, WINDING), RGN_DIFF);
-        }
-        if (!_snapshot) clip.Offset(-ViewOriginX(), -ViewOriginY());
-        PushClip(dc, clip);
+        PushClip(dc, FrontClip(dc, hex._x, hex._y,
+                               {c.x() - ColumnPitch(), c.y() - RowHeight(), c.x() + ColumnPitch(),
+                                c.y() + RowHeight()}));
     }
     const XCPen previous = dc->SelectObject(_current_outline_pens[_highlight ? 1 : 0]);
     const Polygon outline = HexPolygon(hex._x, hex._y);
@@ -455,15 +446,15 @@ void MapDraw::SetHexMessage(const String &text, int column, int row)
     XC_TRACE(TraceLevel);
     const HexCoord previous = _hex_message_hex;
     // The old text is cleared over its own width, which may be wider than the new one's.
-    const int previous_radius = MessageRadius(_hex_message.Length());
+    const XCRect previous_area = previous.IsNone() ? XCRect{} : MessageArea(_hex_message, previous);
     _hex_message = text;
     _hex_message_hex = HexCoord(column, row);
     if (text.IsEmpty()) {
         RedrawAll();
         return;
     }
-    if (!previous.IsNone()) RedrawHexArea(previous._x, previous._y, previous_radius, 1);
-    if (!_hex_message_hex.IsNone()) RedrawHexArea(column, row, MessageRadius(text.Length()), 1);
+    if (!previous.IsNone()) RedrawRect(previous_area);
+    if (!_hex_message_hex.IsNone()) RedrawRect(MessageArea(text, _hex_message_hex));
 }
 
 void MapDraw::PushClip(XCDC *dc, const XCRegion &region)

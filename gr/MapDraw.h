@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class Dib;
+class MapLabel;
 class QPaintEvent;
 class QResizeEvent;
 class QTimer;
@@ -78,7 +80,7 @@ public:
 
     // Window creation: the back buffer, the terrain art and the blink timer. False, with no
     // buffer, when the buffer cannot be made.
-    bool OnCreate();
+    virtual bool OnCreate();
 
     // Redrawing, in whole-map pixels.
     void RedrawRect(const XCRect &rect);
@@ -121,6 +123,27 @@ public:
     // The clip stack of a surface: a pushed region is cut to the top and clips from then on.
     void PushClip(XCDC *dc, const XCRegion &region);
     void PopClip(XCDC *dc);
+
+    // What is drawn over the terrain, in whole-map pixels: hex outlines and elevation contours
+    // (with the background), the hex texts (elevations, coordinates), the map labels with the
+    // compass, and the hex message.
+    void DrawOutlines(XCDC *dc, const XCRect &rect);
+    void DrawContours(XCDC *dc, const XCRect &rect);
+    void DrawElevations(XCDC *dc, const XCRect &rect);
+    void DrawCoordinates(XCDC *dc, const XCRect &rect);
+    void DrawLabel(XCDC *dc, const MapLabel &label);
+    void DrawHexMessage(XCDC *dc);
+
+    // The drawing operations of the upper layers. A bridge's directions are a direction set; its
+    // first direction picks the cell.
+    void DrawBridgeArt(XCDC *dc, int column, int row, int strength, DirectionSet direction);
+    void DrawTrenchArt2D(XCDC *dc, int column, int row, int mask);
+    void DrawTrenchArt3D(XCDC *dc, int column, int row, int mask);
+    void DrawHighlightMark(XCDC *dc, int column, int row);
+    void DrawHighlightOutline(XCDC *dc, int column, int row);
+    void SetHexTextStyle(XCDC *dc) const;
+    // Pushes the clip of a 3D hex: its rectangle less the prisms of higher hexes in front.
+    void ClipHex3D(XCDC *dc, int column, int row);
 
     // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
     // missing or unreadable, which draws nothing.
@@ -165,19 +188,24 @@ protected:
     void DrawOutsideMap(XCDC *dc, const XCRect &rect) const;
     void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
     void DrawCurrentOutline(XCDC *dc);
+    // A rectangle around a 3D hex less the prisms of the higher hexes in front of it, in the
+    // surface's device pixels (window pixels, or the picture's own while a snapshot renders).
+    XCRegion FrontClip(XCDC *dc, int column, int row, const XCRect &rect) const;
+
     // The road-aware cell of a Forest, Orchard or Town crossed by lines, -1 for any other hex.
     int RoadCell(int column, int row) const;
 
     // The oblique levels: the pre-drawn picture, or the terrain hex by hex from the back.
     void CheckDrawn();
-    void DrawPredrawn3D(XCDC *dc, const XCRect &rect) const;
+    void DrawPredrawn3D(XCDC *dc, const XCRect &rect);
     void DrawTerrain3D(XCDC *dc, int column, int row, int columns, int rows) const;
     void DrawHex3D(XCDC *dc, int column, int row) const;
     // How far ground and water sprites are lowered, and plain features raised.
     int GroundLift3D() const;
     HexReach Reach3D() const;
     // The hexes whose drawing may touch the rectangle: at the oblique levels also those whose
-    // lift or tall sprites reach into it from below, or whose side faces from above.
+    // lift or tall sprites reach into it from below, or whose side faces from above. Every pass
+    // over the hexes of a redraw takes it, so that a part redrawn equals the whole.
     HexRange TerrainRange(const XCRect &rect) const;
     StreamPieceList ChooseStreamPieces(int column, int row, int layer) const;
 
@@ -255,6 +283,15 @@ private:
     void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;
     // Hex texts that turn each other off.
     void ShowOnlyHexText(bool &text);
+    // What a hex message needs redrawn: the radius its length gives, widened to the text as it
+    // is drawn.
+    XCRect MessageArea(const String &text, HexCoord hex) const;
+    // The text of a hex message as drawn, with its black outline; empty without a buffer.
+    XCRect MessageRect(const String &text, HexCoord hex) const;
+    void DrawCompass(XCDC *dc);
+    // The elevations or the coordinates of the hexes of a rectangle in the font: a black shadow,
+    // then white.
+    void DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations);
     // The window pixels of a whole-map rectangle, cut to the client and the buffer.
     XCRect WindowRect(const XCRect &rect) const;
     // The first draws of the variant generator of every hex of a column, made once per start-up.

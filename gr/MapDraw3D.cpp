@@ -82,7 +82,7 @@ void MapDraw::CheckDrawn()
     }
 }
 
-void MapDraw::DrawPredrawn3D(XCDC *dc, const XCRect &rect) const
+void MapDraw::DrawPredrawn3D(XCDC *dc, const XCRect &rect)
 {
     const Dib &picture = *_predrawn;
     const bool level4 = _zoom == Level4;
@@ -108,6 +108,8 @@ void MapDraw::DrawPredrawn3D(XCDC *dc, const XCRect &rect) const
     for (const XCRect &band : bands)
         if (!band.IsEmpty()) (void)dc->FillRect(band, _margin_brush);
     dc->SetBkColor(WhiteColour);
+    DrawOutlines(dc, rect);
+    DrawContours(dc, rect);
 }
 
 void MapDraw::StretchPredrawn(XCDC *dc, const XCRect &shown) const

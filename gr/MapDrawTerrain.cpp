@@ -66,6 +66,8 @@ void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
         else
             DrawTerrain2D(dc, range._column, range._row, range._columns, range._rows);
         DrawLabelSymbols(dc, rect);
+        DrawOutlines(dc, rect);
+        DrawContours(dc, rect);
     }
     if (Is3D() && _blink_phase) DrawCurrentOutline(dc);
 }

@@ -19,6 +19,7 @@ struct ArtCell
     ArtRect _rect;
     bool _hex = false; // only the pixels InsideHexCell names belong to it
     HexCellShape _shape = HexCellShape::Flat;
+    bool _mark = false; // a highlight mark: the pixels InsideMarkCell names
 };
 
 struct ArtFile
@@ -101,6 +102,9 @@ inline ArtFile Features2D(const char *folder, int scale)
         if (row != Features2DLabelRow && row != Features2DBridgeRow)
             MarkHex(f, n, HexCellShape::Flat);
     }
+    for (int column : {Features2DHighlightColumnLevel1, Features2DHighlightColumnOther})
+        f._cells[static_cast<std::size_t>(Features2DLastRow * Terrain2DColumns + column)]._mark =
+            true;
     return f;
 }
 
@@ -163,6 +167,7 @@ inline ArtFile Ground3D(const char *folder, int scale)
                                           Highlight3DHeight}
                                       .Scaled(scale, Reference3DScale);
         cell._shape = HexCellShape::Face;
+        cell._mark = column <= 2;
     }
     return f;
 }
@@ -463,5 +468,6 @@ inline bool InsideArtCell(const ArtFile &file, const ArtCell &cell, int x, int y
     const ArtRect &r = cell._rect;
     if (x < r._x || y < r._y || x >= r._x + r._w || y >= r._y + r._h) return false;
     if (!cell._hex) return true;
+    if (cell._mark) return InsideMarkCell(cell._shape, file._level, r._w, r._h, x - r._x, y - r._y);
     return InsideHexCell(cell._shape, file._level, r._w, r._h, x - r._x, y - r._y);
 }

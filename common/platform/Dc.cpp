@@ -918,6 +918,22 @@ bool XCDC::Rectangle(int left, int top, int right, int bottom)
 {
     if (!_state || right <= left || bottom <= top) return false;
     const XCDCState::Saved &now = _state->_now;
+    if (!now._pen.IsNull() && now._pen._width <= 1) {
+        // Filled pixel runs rather than a thin outline: Qt's thin outline leaves out a corner
+        // pixel where a clip or the surface's edge cuts the rectangle, so a box drawn in parts
+        // would differ from one drawn whole.
+        const QRect box(left, top, right - left, bottom - top);
+        const QColor pen = QColor::fromRgb(ToPixel(Drawable(now._pen._colour)));
+        return Paint([&](QPainter &p, XCSurfacePainter &) {
+            if (!now._brush._hollow && box.width() > 2 && box.height() > 2)
+                p.fillRect(box.adjusted(1, 1, -1, -1),
+                           QColor::fromRgb(ToPixel(Drawable(now._brush._colour))));
+            p.fillRect(QRect(left, top, box.width(), 1), pen);
+            p.fillRect(QRect(left, bottom - 1, box.width(), 1), pen);
+            p.fillRect(QRect(left, top, 1, box.height()), pen);
+            p.fillRect(QRect(right - 1, top, 1, box.height()), pen);
+        });
+    }
     return Paint([&](QPainter &p, XCSurfacePainter &) {
         SetUp(p, now._pen, Drawable(now._pen._colour), now._brush, Drawable(now._brush._colour));
         p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));

@@ -2,8 +2,9 @@
 // and the exposed strip, or at the oblique levels a full redraw), blink ticks, a new current hex,
 // hex messages, a changed hex redrawn alone and any sub-rectangle; on the sample battle at each
 // flat level and on a map of steep hills at the oblique ones (hex by hex and from a pre-drawn
-// picture), two window sizes, the shipped and the probe art. And the ground cells tile: an
-// all-Clear map shows no margin black inside its hexes.
+// picture), two window sizes, the shipped and the probe art, and with the overlays on (outlines,
+// contours, coordinates, labels with the compass). And the ground cells tile: an all-Clear map
+// shows no margin black inside its hexes.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/vulm/lib/Dib.h"
@@ -23,6 +24,7 @@ struct ConsistencyCase
     HomeArt _art;
     int _level;
     QSize _client;
+    bool _overlays = false;
     bool _predrawn = false; // the oblique levels from a picture of the map
 };
 
@@ -30,7 +32,8 @@ std::string CaseName(const ConsistencyCase &c)
 {
     return std::string(c._art == HomeArt::Normal ? "Shipped" : "Probe") + "Level" +
            std::to_string(c._level) + "Client" + std::to_string(c._client.width()) + "x" +
-           std::to_string(c._client.height()) + (c._predrawn ? "Picture" : "");
+           std::to_string(c._client.height()) + (c._overlays ? "Overlays" : "") +
+           (c._predrawn ? "Picture" : "");
 }
 
 std::vector<ConsistencyCase> Cases()
@@ -40,8 +43,12 @@ std::vector<ConsistencyCase> Cases()
         for (int level : {0, 1, 2, 3, 4})
             for (QSize client : {QSize(200, 150), QSize(257, 181)})
                 cases.push_back({art, level, client});
+    for (HomeArt art : {HomeArt::Normal, HomeArt::Probe})
+        for (int level : {0, 1, 2, 3, 4})
+            cases.push_back({art, level, QSize(257, 181), true});
     for (int level : {3, 4})
-        cases.push_back({HomeArt::Probe, level, QSize(257, 181), true});
+        for (bool overlays : {false, true})
+            cases.push_back({HomeArt::Probe, level, QSize(257, 181), overlays, true});
     return cases;
 }
 
@@ -96,6 +103,10 @@ protected:
         // Two map-label symbols in view, one between hexes.
         _map.Labels().Append(MapLabel(9.5, 6.5, 1, 1, "Mill", 3));
         _map.Labels().Append(MapLabel(11.0, 8.0, 1, 1, "Church", 5));
+        // Labels of every alignment and a large one, some reaching over the view's edges.
+        _map.Labels().Append(MapLabel(8.2, 6.0, 2, 0, "Harrow Mill Road", 1));
+        _map.Labels().Append(MapLabel(12.5, 9.5, 4, 2, "Long Ridge", 2));
+        _map.Labels().Append(MapLabel(6.5, 4.2, 0, 1, "Ford", 0));
         _view = std::make_unique<TestView>(&_map);
         if (GetParam()._predrawn) {
             WritePicture((_home.Path() / "Maps" / "hilly%100.bmp").string());
@@ -105,6 +116,13 @@ protected:
         OpenView(*_view, GetParam()._client.width(), GetParam()._client.height());
         ASSERT_EQ(_view->HasPredrawn(), GetParam()._predrawn);
         ASSERT_TRUE(_view->SetZoomLevel(GetParam()._level, 10, 7));
+        if (GetParam()._overlays) {
+            _view->ToggleOutlines();
+            _view->ToggleContours();
+            _view->ToggleCoordinates();
+            _view->SetLabels(true, true);
+            _view->SetHexMessage("Range: 4", 10, 6);
+        }
         _view->SetCurrentHex(9, 7);
     }
     void TearDown() override
@@ -166,6 +184,12 @@ TEST_P(Consistency, HexMessagesEqualAFullRedraw)
     ExpectAsFullRedraw("long");
     _view->SetHexMessage("Range: 3", 11, 8);
     ExpectAsFullRedraw("short elsewhere");
+    // At the map's left edge the text moves right, beyond what its length alone would clear.
+    _view->ScrollTo(0, _view->PosY());
+    _view->SetHexMessage("A message moved right where the map begins: long enough", 0, 8);
+    ExpectAsFullRedraw("at the left edge");
+    _view->SetHexMessage("D", 0, 9);
+    ExpectAsFullRedraw("short at the left edge");
 }
 
 TEST_P(Consistency, RedrawingAnyPartChangesNothing)

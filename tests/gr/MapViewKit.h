@@ -57,6 +57,11 @@ public:
     void SetHighlight(bool on) { _highlight = on; }
     // What the forces layer hands the view at start-up.
     void SetMapFileName(const char *name) { _map_file_name = name; }
+    void SetContourPen(int width, int colour)
+    {
+        _contour_width = width;
+        _contour_colour = colour;
+    }
     XCMemoryDC *Dc() { return _back_dc.get(); }
     const XCBitmap *GroundSheet(std::size_t scale) const { return _ground_2d._sheets[scale].get(); }
     const XCBitmap *TrenchSheet(bool three_d, std::size_t scale) const
@@ -98,6 +103,27 @@ public:
 
     std::vector<XCRect> _drawn;
     bool _use_alt = false;
+};
+
+// Every text drawn while it lives, as data.
+class TextRecorder
+{
+public:
+    TextRecorder() { SetTextRecord(&_texts); }
+    ~TextRecorder() { SetTextRecord(nullptr); }
+    TextRecorder(const TextRecorder &) = delete;
+    TextRecorder &operator=(const TextRecorder &) = delete;
+
+    // The texts drawn with that string.
+    std::vector<XCDrawnText> Of(const QString &text) const
+    {
+        std::vector<XCDrawnText> found;
+        for (const XCDrawnText &t : _texts)
+            if (t._text == text) found.push_back(t);
+        return found;
+    }
+
+    std::vector<XCDrawnText> _texts;
 };
 
 // A map of one terrain everywhere, flat.

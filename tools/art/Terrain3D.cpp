@@ -136,7 +136,7 @@ QImage Ground(const ArtFile &file)
             for (int j = 0; j < r._h; ++j)
                 for (int i = 0; i < r._w; ++i)
                     if ((i + j) % 2 == 0 &&
-                        InsideHexCell(HexCellShape::Face, file._level, r._w, r._h, i, j))
+                        InsideMarkCell(HexCellShape::Face, file._level, r._w, r._h, i, j))
                         s._image.setPixel(r._x + i, r._y + j, qRgb(24, 24, 34));
             continue;
         }

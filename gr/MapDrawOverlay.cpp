@@ -1,0 +1,467 @@
+// What the map view draws over the terrain: hex outlines and elevation contours, the hex texts,
+// the map labels with the compass, the hex message, and the small drawing operations of the upper
+// layers (bridge, trench and highlight cells, highlight outlines, the 3D clip of a hex).
+
+#include "common/vulm/lib/Bitmap.h"
+#include "gr/MapDraw.h"
+#include "src/Base/Map.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The view's fonts, in the order MapDraw makes them.
+enum FontIndex : std::size_t {
+    Font10 = 0,
+    Font12 = 1,
+    Font14Bold = 2,
+    Font18Bold = 3,
+    Font24Bold = 4,
+    Font30Bold = 5,
+};
+
+// A zoom value outside 0..4 acts as level 1.
+int LevelOf(int zoom)
+{
+    return zoom >= 0 && zoom <= 4 ? zoom : 1;
+}
+
+FontIndex ElevationFont(int level)
+{
+    switch (level) {
+    case 0:
+        return Font10;
+    case 4:
+        return Font18Bold;
+    default:
+        return Font14Bold;
+    }
+}
+
+FontIndex HexTextFont(int level)
+{
+    switch (level) {
+    case 0:
+        return Font10;
+    case 1:
+        return Font12;
+    case 4:
+        return Font18Bold;
+    default:
+        return Font14Bold;
+    }
+}
+
+// A label's font by its size adjusted to the level; sizes above the table take its largest.
+constexpr std::array<FontIndex, 6> LabelFonts = {Font12,     Font14Bold, Font18Bold,
+                                                 Font24Bold, Font30Bold, Font30Bold};
+
+FontIndex LabelFont(int size)
+{
+    return LabelFonts[static_cast<std::size_t>(std::min<int>(size, LabelFonts.size() - 1))];
+}
+
+// The words written around the compass, by the map's compass orientation and the direction
+// index (Up, Up-Right, Down-Right, Down, Down-Left, Up-Left).
+constexpr std::array<std::array<const char *, 6>, Map::CompassOrientationCount> CompassWords = {{
+    {"N", "NE", "SE", "S", "SW", "NW"},
+    {"NE", "SE", "S", "SW", "NW", "N"},
+    {"E", "SE", "SW", "W", "NW", "NE"},
+    {"SE", "S", "SW", "NW", "N", "NE"},
+}};
+
+constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
+constexpr Colour LabelBlue = Rgb(0, 0, 255);
+constexpr Colour LabelGreen = Rgb(0, 102, 0);
+constexpr Colour MessageRed = Rgb(255, 0, 0);
+constexpr Colour MessageYellow = Rgb(255, 255, 0);
+// The hex texts' shadow falls one pixel right and down of the text, which stands on the baseline
+// three pixels below the hex centre.
+constexpr int HexTextDrop = 3;
+// The box of a label reaches this far beyond the text on either side.
+constexpr int LabelBoxMargin = 5;
+constexpr int CompassBoxMargin = 2;
+// The one-pixel diagonal copies that outline a text (a halo or a shadow ring).
+constexpr std::array<QPoint, 4> Diagonals = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
+                                             QPoint(-1, 1)};
+
+QString TextOf(const String &text)
+{
+    return QString::fromUtf8(text.Text());
+}
+
+// The position of the first cell whose mask matches; a mask the table lacks gives cell 0.
+template <std::size_t N>
+int TrenchCellOf(const std::array<int, N> &table, int mask)
+{
+    const auto found = std::find(table.begin(), table.end(), mask);
+    return found == table.end() ? 0 : static_cast<int>(found - table.begin());
+}
+
+// The lowest direction of a set as its index 0..5; 6 for an empty set or None.
+int FirstDirectionIndex(DirectionSet directions)
+{
+    for (std::size_t i = 0; i < DirectionBits.size(); ++i)
+        if ((directions.Value() & DirectionBits[i]) != 0) return static_cast<int>(i);
+    return static_cast<int>(DirectionBits.size());
+}
+
+// Raised to the next even number when odd, so that neighbouring 3D marks keep one checkerboard.
+int Even(int v)
+{
+    return v % 2 == 0 ? v : v + 1;
+}
+
+XCRect Union(const XCRect &a, const XCRect &b)
+{
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a._left, b._left), std::min(a._top, b._top), std::max(a._right, b._right),
+            std::max(a._bottom, b._bottom)};
+}
+
+} // namespace
+
+void MapDraw::DrawOutlines(XCDC *dc, const XCRect &rect)
+{
+    if (!_outlines) return;
+    const XCPen previous = dc->SelectObject(Is3D() ? _grid_pen_3d : _grid_pen_2d);
+    const HexRange range = TerrainRange(rect);
+    for (int column = range._column; column < range._column + range._columns; ++column)
+        for (int row = range._row; row < range._row + range._rows; ++row) {
+            const HexOutline outline = HexOutlineEdges(column, row);
+            dc->Polyline(outline._points.data(), outline._count);
+            const HexBottom bottom = HexBottomEdge(column, row);
+            if (!bottom._drawn) continue;
+            dc->MoveTo(bottom._from.x(), bottom._from.y());
+            dc->LineTo(bottom._to.x(), bottom._to.y());
+        }
+    dc->SelectObject(previous);
+}
+
+void MapDraw::DrawContours(XCDC *dc, const XCRect &rect)
+{
+    if (!_contours) return;
+    // The settings write the two indexes; one out of range takes the nearest pen.
+    const int width = std::clamp(_contour_width, 1, ContourWidths);
+    const int colour = std::clamp(_contour_colour, 0, ContourColours - 1);
+    const XCPen previous = dc->SelectObject(
+        _contour_pens[static_cast<std::size_t>((width - 1) * ContourColours + colour)]);
+    const HexRange range = TerrainRange(rect);
+    for (int column = range._column; column < range._column + range._columns; ++column)
+        for (int row = range._row; row < range._row + range._rows; ++row) {
+            const HexOutline outline = HexOutlineEdges(column, row);
+            for (int i = 0; i + 1 < outline._count; ++i) {
+                if (!outline._flags[static_cast<std::size_t>(i)]) continue;
+                const QPoint from = outline._points[static_cast<std::size_t>(i)];
+                const QPoint to = outline._points[static_cast<std::size_t>(i) + 1];
+                dc->MoveTo(from.x(), from.y());
+                dc->LineTo(to.x(), to.y());
+            }
+            const HexBottom bottom = HexBottomEdge(column, row);
+            if (!bottom._drawn || !bottom._lower) continue;
+            dc->MoveTo(bottom._from.x(), bottom._from.y());
+            dc->LineTo(bottom._to.x(), bottom._to.y());
+        }
+    dc->SelectObject(previous);
+}
+
+void MapDraw::DrawElevations(XCDC *dc, const XCRect &rect)
+{
+    if (!_show_elevations) return;
+    DrawHexTexts(dc, rect, _fonts[ElevationFont(LevelOf(_zoom))], true);
+}
+
+void MapDraw::DrawCoordinates(XCDC *dc, const XCRect &rect)
+{
+    if (!_show_coordinates) return;
+    DrawHexTexts(dc, rect, _fonts[HexTextFont(LevelOf(_zoom))], false);
+}
+
+void MapDraw::DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations)
+{
+    const int saved = dc->SaveDC();
+    SetHexTextStyle(dc);
+    dc->SelectObject(font);
+    auto text_of = [&](int column, int row) {
+        return elevations ? QString::number(_map->ElevationLevel(column, row))
+                          : QStringLiteral("%1,%2").arg(column).arg(row);
+    };
+    // Hexes beside the rectangle whose text reaches into it are drawn too, clipped, so that a
+    // partial redraw never cuts a text: the widest text is that of the last hex.
+    const QSize widest = dc->GetTextExtent(
+        elevations ? QStringLiteral("888") : text_of(_map->Width() - 1, _map->Height() - 1));
+    const int grow_x = widest.width() / 2 + 1;
+    const int grow_y = widest.height() + HexTextDrop + 1;
+    const HexRange range = TerrainRange({rect._left - grow_x, rect._top - grow_y,
+                                         rect._right + grow_x, rect._bottom + grow_y});
+    for (int column = range._column; column < range._column + range._columns; ++column)
+        for (int row = range._row; row < range._row + range._rows; ++row) {
+            const QString text = text_of(column, row);
+            const QPoint centre = HexCentre(column, row);
+            dc->SetTextColor(BlackColour);
+            dc->TextOut(centre.x() + 1, centre.y() + HexTextDrop + 1, text);
+            dc->SetTextColor(TextWhite);
+            dc->TextOut(centre.x(), centre.y() + HexTextDrop, text);
+        }
+    dc->RestoreDC(saved);
+}
+
+void MapDraw::SetHexTextStyle(XCDC *dc) const
+{
+    dc->SelectObject(_fonts[HexTextFont(LevelOf(_zoom))]);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(TextWhite);
+    dc->SetTextAlign(TA_CENTER | TA_BASELINE);
+}
+
+void MapDraw::DrawLabels(XCDC *dc)
+{
+    if (LevelOf(_zoom) == 1) DrawCompass(dc);
+    // A label is drawn while its anchor lies within the visible area widened by the area's own
+    // size on each side; a label anchored further out cannot reach into the window.
+    const QSize client = ClientSize();
+    const int left = ViewOriginX() - client.width();
+    const int right = ViewOriginX() + 2 * client.width();
+    const int top = ViewOriginY() - client.height();
+    const int bottom = ViewOriginY() + 2 * client.height();
+    ListIterator<MapLabel> labels(_map->Labels());
+    for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {
+        const MapLabel &label = node->_value;
+        const int x = LabelPixelX(label._position._x);
+        const int y = LabelPixelY(label._position._x, label._position._y);
+        if (x < left || x > right || y < top || y > bottom) continue;
+        DrawLabel(dc, label);
+    }
+}
+
+void MapDraw::DrawCompass(XCDC *dc)
+{
+    const HexCoord hex = _compass_hex;
+    if (!_map->IsOnMap(hex._x, hex._y)) return;
+    const QPoint centre = HexCentre(hex._x, hex._y);
+    constexpr int Cell = 32; // the compass is cut from the level-1 symbol sheet
+    if (_symbol_sheet != nullptr)
+        _symbol_sheet->Draw(dc,
+                            {centre.x() - Cell / 2, centre.y() - Cell / 2, centre.x() + Cell / 2,
+                             centre.y() + Cell / 2},
+                            QPoint(CompassCell % SymbolColumns * Cell, CompassCell / SymbolColumns * Cell));
+    int orientation = _map->CompassOrientation();
+    if (orientation < 0 || orientation >= Map::CompassOrientationCount) orientation = 0;
+    const int saved = dc->SaveDC();
+    dc->SelectObject(_fonts[Font14Bold]);
+    dc->SelectObject(XCPen{});
+    dc->SelectObject(XCBrush::Solid(WhiteColour));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(BlackColour);
+    dc->SetTextAlign(TA_CENTER | TA_BASELINE);
+    for (std::size_t i = 0; i < DirectionBits.size(); ++i) {
+        HexCoord next;
+        if (!NeighbourOf(hex._x, hex._y, DirectionBits[i], next)) continue;
+        const QString word =
+            QString::fromLatin1(CompassWords[static_cast<std::size_t>(orientation)][i]);
+        const QSize extent = dc->GetTextExtent(word);
+        const int w = extent.width();
+        const int h = extent.height();
+        const QPoint at = HexCentre(next._x, next._y);
+        dc->Rectangle(at.x() - w / 2 - CompassBoxMargin, at.y() - h / 2,
+                      at.x() - w / 2 + w + CompassBoxMargin, at.y() - h / 2 + h + h / 4);
+        dc->TextOut(at.x(), at.y() + h / 2, word);
+    }
+    dc->RestoreDC(saved);
+}
+
+void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label)
+{
+    const int level = LevelOf(_zoom);
+    int size = label._size;
+    if (level == 0) --size;
+    if (level == 2 || level == 4) ++size;
+    if (size < 0) return;
+    QString text = TextOf(label._text);
+    int align = TA_LEFT;
+    switch (label._alignment) {
+    case MapLabel::AlignStart:
+        text.prepend(QStringLiteral("+ "));
+        break;
+    case MapLabel::AlignCentre:
+        align = TA_CENTER;
+        break;
+    case MapLabel::AlignEnd:
+        text.append(QStringLiteral(" +"));
+        align = TA_RIGHT;
+        break;
+    default:
+        break; // an alignment the map does not know: the text as it is, from its anchor on
+    }
+    const int x = LabelPixelX(label._position._x);
+    const int y = LabelPixelY(label._position._x, label._position._y);
+    const int saved = dc->SaveDC();
+    dc->SelectObject(_fonts[LabelFont(size)]);
+    const QSize extent = dc->GetTextExtent(text);
+    const int w = extent.width();
+    const int h = extent.height();
+    int left = x - LabelBoxMargin;
+    if (align == TA_CENTER) left -= w / 2;
+    if (align == TA_RIGHT) left -= w;
+    const int top = y - h;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(align | TA_BASELINE);
+    if (_alt_labels) {
+        dc->SetTextColor(WhiteColour);
+        for (const QPoint d : Diagonals)
+            dc->TextOut(x + d.x(), y + d.y(), text);
+    } else {
+        // A black frame on white.
+        dc->SelectObject(XCPen{});
+        dc->SelectObject(XCBrush::Solid(WhiteColour));
+        dc->Rectangle(left, top, left + w + 2 * LabelBoxMargin, top + h * 3 / 2);
+    }
+    const Colour colour = label._colour == MapLabel::ColourBlue    ? LabelBlue
+                          : label._colour == MapLabel::ColourGreen ? LabelGreen
+                                                                   : BlackColour;
+    dc->SetTextColor(colour);
+    dc->TextOut(x, y, text);
+    dc->RestoreDC(saved);
+}
+
+void MapDraw::DrawHexMessage(XCDC *dc)
+{
+    if (_hex_message.IsEmpty() || _hex_message_hex.IsNone()) return;
+    const QString text = TextOf(_hex_message);
+    const int saved = dc->SaveDC();
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_CENTER | TA_BASELINE);
+    const QSize extent = dc->GetTextExtent(text);
+    const HexCoord hex = _hex_message_hex;
+    // Never starting left of the map.
+    const int x = std::max(HexCentreX(hex._x, hex._y), extent.width() / 2);
+    const int y = HexCentreY(hex._x, hex._y) + Scaled(4);
+    dc->SetTextColor(BlackColour);
+    for (const QPoint d : Diagonals)
+        dc->TextOut(x + d.x(), y + d.y(), text);
+    const QChar last = text.back();
+    dc->SetTextColor(last == QLatin1Char('B')   ? MessageRed
+                     : last == QLatin1Char('D') ? MessageYellow
+                                                : WhiteColour);
+    dc->TextOut(x, y, text);
+    dc->RestoreDC(saved);
+}
+
+XCRect MapDraw::MessageRect(const String &text, HexCoord hex) const
+{
+    if (_back_dc == nullptr || text.IsEmpty() || hex.IsNone()) return {};
+    // The message is drawn in the buffer's own font, as DrawHexMessage finds it.
+    const QString shown = TextOf(text);
+    const QSize extent = _back_dc->GetTextExtent(shown);
+    const QFontMetrics &metrics = _back_dc->Font().Metrics();
+    const int x = std::max(HexCentreX(hex._x, hex._y), extent.width() / 2);
+    const int y = HexCentreY(hex._x, hex._y) + Scaled(4);
+    // One pixel of outline around the text, and one for the rounding of a centred text.
+    constexpr int Margin = 2;
+    const int left = x - extent.width() / 2 - Margin;
+    return {left, y - metrics.ascent() - Margin, left + extent.width() + 2 * Margin,
+            y + metrics.descent() + Margin};
+}
+
+XCRect MapDraw::MessageArea(const String &text, HexCoord hex) const
+{
+    const int cx = HexCentreX(hex._x, hex._y);
+    const int cy = HexCentreY(hex._x, hex._y);
+    const int dx = MessageRadius(text.Length()) * ColumnPitch();
+    const XCRect radius{cx - dx, cy - RowHeight(), cx + dx, cy + RowHeight()};
+    return Union(radius, MessageRect(text, hex));
+}
+
+void MapDraw::DrawBridgeArt(XCDC *dc, int column, int row, int strength, DirectionSet direction)
+{
+    const int i = FirstDirectionIndex(direction);
+    if (i >= static_cast<int>(DirectionBits.size())) return;
+    const QPoint centre = HexCentre(column, row);
+    constexpr int Sides = 3; // a bridge looks the same from either end
+    if (!Is3D()) {
+        const int down = strength == 0 ? Sides : 0;
+        DrawSprite(dc, _features_2d, centre,
+                   {(i % Sides + down) * Terrain2DCellWidth,
+                    Features2DBridgeRow * Terrain2DCellHeight, Terrain2DCellWidth,
+                    Terrain2DCellHeight});
+        return;
+    }
+    DrawSprite(dc, _bridge_3d, centre,
+               {i % Sides * Bridge3DCellWidth, strength == 0 ? Bridge3DCellHeight : 0,
+                Bridge3DCellWidth, Bridge3DCellHeight});
+}
+
+void MapDraw::DrawTrenchArt2D(XCDC *dc, int column, int row, int mask)
+{
+    const int n = TrenchCellOf(TrenchCells2D, mask);
+    DrawSprite(dc, _trench_2d, HexCentre(column, row),
+               GridCell(n, Terrain2DColumns, Trench2DCellWidth, Trench2DCellHeight));
+}
+
+void MapDraw::DrawTrenchArt3D(XCDC *dc, int column, int row, int mask)
+{
+    const int n = TrenchCellOf(TrenchCells3D, mask);
+    DrawSprite(dc, _trench_3d, HexCentre(column, row),
+               GridCell(n, Terrain2DColumns, Trench3DCellWidth, Trench3DCellHeight));
+}
+
+void MapDraw::DrawHighlightMark(XCDC *dc, int column, int row)
+{
+    const int level = LevelOf(_zoom);
+    QPoint centre = HexCentre(column, row);
+    if (Is3D()) {
+        const int mark = level == 3 ? Ground3DHighlightColumnLevel3 : Ground3DHighlightColumnLevel4;
+        DrawSprite(dc, _ground_3d, {Even(centre.x()), Even(centre.y())},
+                   {mark * Terrain3DCellWidth, Ground3DLastRow * Ground3DCellHeight,
+                    Highlight3DWidth, Highlight3DHeight});
+        return;
+    }
+    // The marks' checkerboards meet without a seam: odd columns at level 1 sit half a row of 15
+    // pixels lower, odd rows at level 0 a row of 15 pixels lower, both an odd distance.
+    if (level == 1 && column % 2 != 0) centre.ry() -= 1;
+    if (level == 0 && row % 2 != 0) centre.rx() -= 1;
+    const int mark = level == 1 ? Features2DHighlightColumnLevel1 : Features2DHighlightColumnOther;
+    DrawSprite(dc, _features_2d, centre,
+               {mark * Terrain2DCellWidth, Features2DLastRow * Terrain2DCellHeight,
+                Terrain2DCellWidth, Terrain2DCellHeight});
+}
+
+void MapDraw::DrawHighlightOutline(XCDC *dc, int column, int row)
+{
+    // Thin pens at the smallest level; gold unless the setting "highlight" asks for white.
+    const std::size_t pen = (LevelOf(_zoom) == 0 ? 2 : 0) + (_highlight ? 1 : 0);
+    const XCPen previous = dc->SelectObject(_highlight_pens[pen]);
+    const Polygon outline = HexPolygon(column, row);
+    dc->Polyline(outline.data(), HexPolygonPoints);
+    dc->SelectObject(previous);
+}
+
+XCRegion MapDraw::FrontClip(XCDC *dc, int column, int row, const XCRect &rect) const
+{
+    XCRegion clip = XCRegion::Rect(rect);
+    const int level = LevelAt(column, row);
+    for (int direction : {DirectionDownLeft, DirectionDown, DirectionDownRight}) {
+        HexCoord front;
+        if (!NeighbourOf(column, row, direction, front)) continue;
+        if (LevelAt(front._x, front._y) <= level) continue;
+        const Prism prism = HexPrism3D(front._x, front._y);
+        clip.Combine(clip, XCRegion::Polygon(prism.data(), HexPrismPoints, WINDING), RGN_DIFF);
+    }
+    // Clip regions count device pixels: the window's, or the picture's while a snapshot renders.
+    const QPoint origin = dc->GetViewportOrg();
+    clip.Offset(origin.x(), origin.y());
+    return clip;
+}
+
+void MapDraw::ClipHex3D(XCDC *dc, int column, int row)
+{
+    const QPoint c = HexCentre(column, row);
+    const int p = ColumnPitch();
+    const int q = QuarterWidth();
+    const int rh = RowHeight();
+    PushClip(dc, FrontClip(dc, column, row, {c.x() + q - p, c.y() - rh, c.x() + p - q, c.y() + rh}));
+}
