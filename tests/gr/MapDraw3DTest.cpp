@@ -803,9 +803,9 @@ void WritePicture(const std::string &path, int width, int height,
     ASSERT_TRUE(dib.WriteFile(path.c_str()));
 }
 
-void WriteFlat(const std::string &path, QRgb colour)
+void WriteFlat(const std::string &path, QRgb colour, int width = 64, int height = 48)
 {
-    WritePicture(path, 64, 48, [colour](int, int) { return colour; });
+    WritePicture(path, width, height, [colour](int, int) { return colour; });
 }
 
 constexpr QRgb Red = qRgb(200, 10, 10);
@@ -953,6 +953,31 @@ TEST_F(Oblique, Level3StretchesThePictureTo55Of111AcrossAndHalfDown)
             wrong += across && down ? 0 : 1;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Oblique, OutlinesAndContoursAreDrawnOverThePicture)
+{
+    Map map = FlatMap(5, 5);
+    map.SetElevationLevel(2, 2, 1); // its bottom edge is a contour over (2, 3)
+    Open(map);
+    WriteFlat((_home.Path() / "Maps/Valley%100.bmp").string(), Red, 700, 500);
+    _view->SetMapFileName("Valley.map");
+    _view->Startup();
+    _view->SetCurrentHex(-1, -1);
+    _view->SetHandDrawn3DMap(true);
+    _view->ToggleOutlines();
+    _view->ToggleContours();
+    for (int level : ObliqueLevels) {
+        SCOPED_TRACE(level);
+        Level(level);
+        const int h = _view->HalfRowHeight();
+        const QPoint top_edge = Centre(1, 1) - QPoint(0, h);
+        const QPoint bottom_edge = Centre(2, 2) + QPoint(0, h);
+        EXPECT_EQ(_view->At(top_edge.x(), top_edge.y()), qRgb(64, 64, 64));
+        EXPECT_EQ(_view->At(bottom_edge.x(), bottom_edge.y()), qRgb(115, 74, 0));
+        // Inside the hexes, the picture.
+        EXPECT_EQ(_view->At(Centre(1, 1).x(), Centre(1, 1).y()), Red);
+    }
 }
 
 } // namespace
