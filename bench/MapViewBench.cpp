@@ -1,10 +1,13 @@
 // The map view's back buffer on the shipped 250 x 250 map with the shipped art: a full redraw at
-// 1920 x 1080 and 3840 x 2160 at the flat levels, one scroll step of a column and of a row, and
-// the redraw of one hex. Offscreen; the view is a shown top-level window, as the program's is.
+// 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a pre-drawn
+// picture of the map; one scroll step of a column and of a row (at the oblique levels a full
+// redraw), and the redraw of one hex. Offscreen; the view is a shown top-level window, as the
+// program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Dib.h"
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 #include "tools/WholeMapView.h"
@@ -23,39 +26,53 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int MapCentre = 125;
+// The pre-drawn picture covers the top-left corner of the map: what the largest client shows at
+// level 3, where it is drawn 55 / 111 across and half down.
+constexpr int PictureWidth = 3840 * 111 / 55 + 1;
+constexpr int PictureHeight = 2160 * 2;
+
+// The view, with the hexes each redraw visits and the map's file name in reach.
+class BenchView : public WholeMapView
+{
+public:
+    using WholeMapView::WholeMapView;
+    using MapDraw::TerrainRange;
+    void SetMapFileName(const char *name) { _map_file_name = name; }
+};
 
 struct Scene
 {
     Map _map;
-    std::unique_ptr<WholeMapView> _view;
+    std::unique_ptr<BenchView> _view;
 };
 
 Scene *the_scene = nullptr;
 
-// The view at a level and client size, centred on the middle of the map.
-WholeMapView &ViewAt(int level, int width, int height)
+// The view at a level and client size, centred on a hex.
+BenchView &ViewAt(int level, int width, int height, int centre = MapCentre)
 {
-    WholeMapView &view = *the_scene->_view;
+    BenchView &view = *the_scene->_view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
     }
-    view.SetZoomLevel(level, MapCentre, MapCentre);
+    view.SetZoomLevel(level, centre, centre);
     return view;
 }
 
-int HexesShown(const WholeMapView &view)
+int HexesShown(const BenchView &view)
 {
     const QSize client = view.ClientSize();
-    const HexRange range = view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(),
-                                                client.width(), client.height());
+    const int ox = view.ViewOriginX();
+    const int oy = view.ViewOriginY();
+    const HexRange range = view.TerrainRange({ox, oy, ox + client.width(), oy + client.height()});
     return range._columns * range._rows;
 }
 
 void BenchRedrawAll(benchmark::State &state)
 {
-    WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                static_cast<int>(state.range(2)));
+    BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             static_cast<int>(state.range(2)));
     for (auto _ : state) {
         view.RedrawAll();
         benchmark::DoNotOptimize(view.BackBuffer());
@@ -71,13 +88,42 @@ BENCHMARK(BenchRedrawAll)
     ->Args({0, 3840, 2160})
     ->Args({1, 3840, 2160})
     ->Args({2, 3840, 2160})
+    ->Args({3, 1920, 1080})
+    ->Args({4, 1920, 1080})
+    ->Args({3, 3840, 2160})
+    ->Args({4, 3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+
+// The oblique levels from the pre-drawn picture, at the map's top-left corner, which it covers.
+void BenchRedrawPredrawn(benchmark::State &state)
+{
+    BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             static_cast<int>(state.range(2)), 0);
+    if (!view.HasPredrawn()) {
+        state.SkipWithError("no pre-drawn picture");
+        return;
+    }
+    view.SetHandDrawn3DMap(true);
+    for (auto _ : state) {
+        view.RedrawAll();
+        benchmark::DoNotOptimize(view.BackBuffer());
+    }
+    view.SetHandDrawn3DMap(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchRedrawPredrawn)
+    ->ArgNames({"level", "width", "height"})
+    ->Args({3, 1920, 1080})
+    ->Args({4, 1920, 1080})
+    ->Args({3, 3840, 2160})
+    ->Args({4, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
 
 // One step of a column (axis 0) or a row (axis 1), to and fro: the shifted copy of the buffer and
 // the exposed strip.
 void BenchScrollStep(benchmark::State &state)
 {
-    WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
+    BenchView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
     const bool columns = state.range(1) == 0;
     const int start = columns ? view.PosX() : view.PosY();
     int step = 1;
@@ -98,12 +144,16 @@ BENCHMARK(BenchScrollStep)
     ->Args({1, 1})
     ->Args({2, 0})
     ->Args({2, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // One hex redrawn, as after every change of a hex, cycling over the hexes in view.
 void BenchRedrawHex(benchmark::State &state)
 {
-    WholeMapView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
+    BenchView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
     const QSize shown = view.VisibleHexCount();
     int n = 0;
     for (auto _ : state) {
@@ -114,7 +164,30 @@ void BenchRedrawHex(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BenchRedrawHex)->ArgName("level")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchRedrawHex)
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMicrosecond);
+
+// A picture of some texture, 24 bits a pixel, as a pre-drawn map picture would be.
+bool WritePicture(const fs::path &path)
+{
+    Dib dib(PictureWidth, PictureHeight, 0);
+    if (dib.IsEmpty()) return false;
+    for (int y = 0; y < PictureHeight; ++y) {
+        unsigned char *row = dib.Bits() + static_cast<std::ptrdiff_t>(y) * dib.RowBytes();
+        for (int x = 0; x < PictureWidth; ++x) {
+            row[3 * x] = static_cast<unsigned char>(x ^ y);
+            row[3 * x + 1] = static_cast<unsigned char>(x + y);
+            row[3 * x + 2] = static_cast<unsigned char>(x * y >> 4);
+        }
+    }
+    return dib.WriteFile(path.string().c_str());
+}
 
 } // namespace
 
@@ -124,14 +197,23 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Maps", "Resources"});
+    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Resources"});
+    // A folder of maps of its own, which the pre-drawn picture joins.
+    fs::create_directories(home / "Maps");
+    fs::create_symlink(fs::path(XC_BENCH_HOME) / "Maps" / "bench250.map",
+                       home / "Maps" / "bench250.map");
+    if (!WritePicture(home / "Maps" / "bench250%100.bmp")) {
+        std::fprintf(stderr, "MapViewBench: cannot write the pre-drawn picture\n");
+        return 1;
+    }
     Scene scene;
     if (!ReadGameFile("Maps\\bench250.map",
                       [&scene](std::istream &in) { return scene._map.Read(in); })) {
         std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
         return 1;
     }
-    scene._view = std::make_unique<WholeMapView>(&scene._map);
+    scene._view = std::make_unique<BenchView>(&scene._map);
+    scene._view->SetMapFileName("bench250.map");
     scene._view->resize(1920, 1080);
     scene._view->show();
     QApplication::processEvents();
