@@ -59,7 +59,12 @@ void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
     if (_hand_drawn_3d && _predrawn != nullptr && Is3D()) {
         DrawPredrawn3D(dc, rect);
     } else {
-        DrawOutsideMap(dc, rect);
+        // Oblique hexes leave gaps where a hex stands higher above the one in front than its side
+        // face reaches down: those show black, as the margin does, never what the buffer held.
+        if (Is3D())
+            (void)dc->FillRect(rect, _margin_brush);
+        else
+            DrawOutsideMap(dc, rect);
         const HexRange range = TerrainRange(rect);
         if (Is3D())
             DrawTerrain3D(dc, range._column, range._row, range._columns, range._rows);

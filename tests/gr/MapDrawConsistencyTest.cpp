@@ -217,6 +217,21 @@ TEST_P(Consistency, RedrawingAnyPartChangesNothing)
     EXPECT_EQ(Difference(_view->Client(), full), "") << "after hexes";
 }
 
+TEST_P(Consistency, EveryPixelOfTheClientIsDrawnAnew)
+{
+    // Magenta is no colour the art, the probe or the overlays draw.
+    constexpr Colour Stale = Rgb(255, 0, 255);
+    const QSize client = _view->ClientSize();
+    _view->Dc()->FillSolidRect({0, 0, client.width(), client.height()}, Stale);
+    _view->RedrawAll();
+    const QImage drawn = _view->Client();
+    int stale = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            stale += (drawn.pixel(x, y) & 0xFFFFFF) == 0xFF00FF ? 1 : 0;
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_P(Consistency, AChangedHexRedrawnAloneEqualsAFullRedraw)
 {
     // A Town stands highest over its hex; Clear leaves the most of what was there to clear.
