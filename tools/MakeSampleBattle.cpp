@@ -172,8 +172,14 @@ Map BuildMap()
                   {5, 9},
                   {5, 10},
                   {5, 11}});
-    FeaturePath(map, LayerStream, {13, 0}, {D, DR, UR});
-    FeatureSides(map, LayerStream, DirectionDown, {{13, 2}, {13, 3}, {13, 4}});
+    // The stream runs along hexsides that meet end to end, so that it draws as one line: from
+    // a corner of the pond south past the fen, with a bend west; each hex's sides in the order
+    // of its course.
+    FeatureSides(map, LayerStream, DR, {{14, 1}});
+    FeatureSides(map, LayerStream, UR | DR, {{14, 2}});
+    FeatureSides(map, LayerStream, UR | DR | D, {{14, 3}});
+    FeatureSides(map, LayerStream, DR, {{13, 4}});
+    FeatureSides(map, LayerStream, UR | DR, {{13, 5}});
     // Rail fences round the wheat field, a stone wall along the orchard.
     FeatureSides(map, LayerFence, DirectionUp, {{12, 10}, {13, 10}, {14, 10}});
     FeatureSides(map, LayerFence, DirectionUpLeft | DirectionDownLeft, {{12, 11}, {12, 12}});

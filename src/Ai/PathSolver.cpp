@@ -409,6 +409,7 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
 
     _pool.NewSearch();
     _open.Clear();
+    _opened = 1;
     _open.Push(_pool.GetNode(start, 0, _graph.LeastCostEstimate(start, goal), NoNode));
     const bool timed = time_limit_ms > 0 && _time_limits_enabled;
     const std::int64_t t0 = timed ? _clock() : 0;
@@ -432,8 +433,11 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
                 cost = node._cost_from_start;
                 return Result::BoundExceeded;
             }
+            if (!BuildPath(id, path)) {
+                cost = 0;
+                return Result::NoSolution;
+            }
             cost = node._cost_from_start;
-            BuildPath(id, path);
             return Result::Solved;
         }
         node._heap_position = SearchNode::Closed;
@@ -450,6 +454,7 @@ void PathSolver::ReachWithin(State start, float max_cost, std::vector<StateCost>
     reached.clear();
     _pool.NewSearch();
     _open.Clear();
+    _opened = 1;
     _open.Push(_pool.GetNode(start, 0, 0, NoNode));
     while (!_open.IsEmpty()) {
         const NodeId id = _open.Pop();
@@ -539,6 +544,7 @@ void PathSolver::Expand(NodeId id, std::optional<State> goal)
         }
         next._parent = id;
         next.SetCosts(cost_from_start, Estimate(next._state, goal));
+        ++_opened;
         _open.Push(next_id);
     }
 }
@@ -555,19 +561,30 @@ float PathSolver::StepCost(NodeId from, State to)
     return cheapest;
 }
 
-void PathSolver::BuildPath(NodeId goal_node, std::vector<State> &path)
+bool PathSolver::BuildPath(NodeId goal_node, std::vector<State> &path)
 {
     _path_nodes.clear();
-    for (NodeId id = goal_node; id != NoNode; id = _pool.Node(id)._parent)
+    path.clear();
+    // A path visits each state it opened at most once; a longer walk means the parent links
+    // loop (a step cost below zero can do that), and the walk must end.
+    for (NodeId id = goal_node; id != NoNode; id = _pool.Node(id)._parent) {
+        if (_path_nodes.size() >= _opened) {
+            XC_LOG(LogToErrorLog, false, LogError, 1000,
+                   "in %s(), the parent links from state %u loop; no path", "PathSolver::BuildPath",
+                   static_cast<unsigned>(_pool.Node(goal_node)._state));
+            _path_nodes.clear();
+            return false;
+        }
         _path_nodes.push_back(id);
+    }
     std::reverse(_path_nodes.begin(), _path_nodes.end());
     path.clear();
     for (const NodeId id : _path_nodes)
         path.push_back(_pool.Node(id)._state);
-    if (!_route_cache)
-        return;
+    if (!_route_cache) return true;
     _step_costs.clear();
     for (std::size_t i = 0; i + 1 < _path_nodes.size(); ++i)
         _step_costs.push_back(StepCost(_path_nodes[i], path[i + 1]));
     _route_cache->AddRoute(path, _step_costs);
+    return true;
 }

@@ -300,7 +300,9 @@ private:
     void Expand(NodeId id, std::optional<micropather::State> goal);
     const NeighbourEntry *Neighbours(NodeId id, int &count);
     float Estimate(micropather::State state, std::optional<micropather::State> goal);
-    void BuildPath(NodeId goal_node, std::vector<micropather::State> &path);
+    // False, with an empty path, when the parent links from the goal do not lead back to the
+    // start within the states the search opened.
+    [[nodiscard]] bool BuildPath(NodeId goal_node, std::vector<micropather::State> &path);
     float StepCost(NodeId from, micropather::State to);
 
     micropather::Graph &_graph;
@@ -310,6 +312,7 @@ private:
     std::vector<NeighbourEntry> _neighbours;  // the same with nodes, when the cache is full
     std::vector<float> _step_costs;           // of a path being cached
     std::vector<NodeId> _path_nodes;          // of a path being built
+    std::size_t _opened = 0;                  // states pushed on the open heap this search
     std::unique_ptr<RouteCache> _route_cache; // null when off
     Clock _clock;
     bool _time_limits_enabled;

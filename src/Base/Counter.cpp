@@ -1,6 +1,7 @@
 #include "src/Base/Counter.h"
 
 #include "common/addons/lib/Logging.h"
+#include "src/Base/ValueRange.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,16 @@ constexpr std::array<const char *, SideCount> SideWords = {"Union", "Confederate
 constexpr std::array<const char *, SideCount> DefaultWagonNames = {"Union Supply Wagon",
                                                                    "Rebel Supply Wagon"};
 constexpr const char *CheckSumWord = "Checksum";
+// Boats a gunboat counter stands for.
+constexpr ValueRange BoatsValue{1, 1000};
+// A file names at most this many items, and a side's strengths (men, guns and supplies) add up to
+// at most this: the rules total them over a side in int arithmetic.
+constexpr int MaxItems = 10000;
+constexpr long long MaxSideStrength = 1000000;
+// A counter's strength; a leader's holds his command rating as modified for the turn, which the
+// night takes down to -1.
+constexpr ValueRange CounterStrengthValue{-1, MenValue._high};
+
 constexpr std::array<const char *, ItemBrigade + 1> FormationTokens = {"A", "C", "D", "B"};
 
 struct ArmLetter
@@ -106,7 +117,7 @@ int GunboatTokenBoats(const char *token)
         return 0;
     int boats = 0;
     const auto [at, error] = std::from_chars(digits, end, boats);
-    if (error != std::errc() || at != end || boats < 1) return 0;
+    if (error != std::errc() || at != end || !BoatsValue.Contains(boats)) return 0;
     return boats;
 }
 
@@ -139,6 +150,25 @@ struct TopLevel
 {
     ItemList _items;
 };
+
+// At most MaxItems items, and per side at most MaxSideStrength men, guns and supplies together.
+bool WithinTotals(const ItemList &items)
+{
+    List<Item *> leaves;
+    List<Item *> formations;
+    for (const auto &item : items) {
+        item->CollectAll(leaves);
+        item->CollectFormations(formations);
+    }
+    if (leaves.Count() + formations.Count() > MaxItems) return false;
+    std::array<long long, SideCount> totals{0, 0};
+    for (const auto *node = leaves.Head(); node != nullptr; node = node->_next) {
+        const Item *item = node->_value;
+        if (item->_side == 0 || item->_side == 1)
+            totals[static_cast<size_t>(item->_side)] += item->Strength();
+    }
+    return totals[0] <= MaxSideStrength && totals[1] <= MaxSideStrength;
+}
 
 // The items of the file after its version line, up to the end or the check-sum line.
 bool ReadTopLevel(std::istream &in, bool strength_points, TopLevel &top)
@@ -442,7 +472,9 @@ Leader::Leader(int side, CompoundItem *parent)
 
 bool Leader::Read(std::istream &in)
 {
-    if (!(in >> _command >> _leadership >> _extra)) return Fail();
+    if (!ReadInRange(in, _command, RatingValue) || !ReadInRange(in, _leadership, RatingValue) ||
+        !(in >> _extra))
+        return Fail();
     AddCheckSum(_command);
     AddCheckSum(_leadership);
     AddCheckSum(_extra);
@@ -488,6 +520,8 @@ bool UnitItem::Read(std::istream &in)
     if (_strength_points && (_arm == ArmInfantry || _arm == ArmCavalry) &&
         !ScalePoints(_strength, MenPerStrengthPoint))
         return false;
+    if (!(HasGuns() ? GunsValue : MenValue).Contains(_strength) || !RatingValue.Contains(_quality))
+        return Fail(in);
     AddCheckSum(_strength);
     AddCheckSum(_quality);
     AddCheckSum(_arm);
@@ -527,6 +561,7 @@ bool SupplyType::Read(std::istream &in)
 {
     if (!(in >> _supplies >> _extra)) return Fail();
     if (_strength_points && !ScalePoints(_supplies, SuppliesPerStrengthPoint)) return false;
+    if (!MenValue.Contains(_supplies)) return Fail(in);
     AddCheckSum(_supplies);
     AddCheckSum(_extra);
     return ReadName(in);
@@ -553,7 +588,9 @@ Gunboat::Gunboat(int side, CompoundItem *parent, int boats)
 
 bool Gunboat::Read(std::istream &in)
 {
-    if (!(in >> _strength >> _quality >> _weapon >> _extra >> _art)) return Fail();
+    if (!ReadInRange(in, _strength, GunsValue) || !ReadInRange(in, _quality, RatingValue) ||
+        !(in >> _weapon >> _extra >> _art))
+        return Fail();
     AddCheckSum(_strength);
     AddCheckSum(_quality);
     AddCheckSum(static_cast<unsigned char>(_weapon));
@@ -719,6 +756,11 @@ bool OB::Read(std::istream &in)
     TopLevel top;
     // Older files give strengths in strength points.
     if (!ReadTopLevel(in, version < WriterVersion, top)) return Fail();
+    // The rules total a side's strengths in int arithmetic.
+    if (!WithinTotals(top._items)) {
+        XC_DETAIL("more than %d items, or a side stronger than %lld", MaxItems, MaxSideStrength);
+        return Fail(in);
+    }
     const int check_sum = _ob_check_sum;
     Clear();
     _ob_check_sum = check_sum;
@@ -1017,11 +1059,19 @@ bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)
     Item *item = ob.FindItem(path.c_str());
     if (item == nullptr || item->IsFormation()) return Fail(in);
     Counter read(item);
-    if (!(in >> read._facing >> read._position >> read._strength >> read._fatigue >>
-          read._movement_used >> read._flags))
+    int facing = 0;
+    int position = 0;
+    // A facing or stack position is one direction or None: the rules turn it step by step.
+    if (!(in >> facing) || !IsDirectionOrNone(facing) || !(in >> position) ||
+        !IsDirectionOrNone(position) || !ReadInRange(in, read._strength, CounterStrengthValue) ||
+        !ReadInRange(in, read._fatigue, FatigueValue) ||
+        !ReadInRange(in, read._movement_used, MovementUsedValue) || !(in >> read._flags))
         return Fail();
+    read._facing = facing;
+    read._position = position;
     read._flags2 = 0;
     if (with_flags2 && !(in >> read._flags2)) return Fail();
+    if (read._strength < 0 && !read.IsLeader()) return Fail(in);
     read.Repair();
     *this = read;
     return true;
@@ -1045,4 +1095,9 @@ void Counter::Repair()
     }
     if (_item->HasGuns() && IsUncrewed())
         ClearFlags(CounterColumn | CounterDisrupted | CounterRouted);
+    // Only foot and horse build works or repair bridges: the commands refuse everyone else, and
+    // the turn's works would take a wagon out of its column.
+    const bool foot_or_horse =
+        _item->Type() == ItemUnit && (_item->Arm() == ArmInfantry || _item->Arm() == ArmCavalry);
+    if (!foot_or_horse) ClearFlags(CounterBuildingWorks | CounterRepairingBridge);
 }

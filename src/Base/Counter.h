@@ -5,6 +5,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/List.h"
 #include "src/Base/Direction.h"
+#include "src/Base/ValueRange.h"
 
 #include <iosfwd>
 #include <memory>
@@ -324,7 +325,10 @@ public:
     void Rally();
     void Disorder();
     void Rout();
-    void AddMovementUsed(int points) { _movement_used += points; }
+    void AddMovementUsed(int points)
+    {
+        _movement_used = AddWithin(_movement_used, points, MovementUsedValue);
+    }
 
     String Name() const;
     int RatingOrOne() const;

@@ -72,7 +72,11 @@ void Date::Assign(const Date &other)
 void Date::AddMinutes(int n)
 {
     XC_TRACE(TraceFrequent);
-    _minute += n;
+    if (n < 0) return;
+    // In steps, so that no sum can pass the int limits whatever n is.
+    _minute += n % MinutesPerHour;
+    _hour += n / MinutesPerHour % HoursPerDay;
+    _day += n / MinutesPerHour / HoursPerDay;
     if (_minute >= MinutesPerHour) {
         _hour += _minute / MinutesPerHour;
         _minute %= MinutesPerHour;
@@ -88,7 +92,7 @@ void Date::AddMinutes(int n)
     }
     if (_month > MonthsPerYear) {
         _month = 1;
-        ++_year;
+        if (_year < LastYear) ++_year;
     }
 }
 
@@ -118,8 +122,8 @@ std::istream &Date::Read(std::istream &in)
     XC_TRACE(TraceLevel);
     Date read(0, 0, 0, 0, 0);
     if (!(in >> read._year >> read._month >> read._day >> read._hour >> read._minute)) return in;
-    const bool valid = IsMonth(read._month) && read._day >= 1 &&
-                       read._day <= MonthLength(read._month) && read._hour >= 0 &&
+    const bool valid = read._year >= FirstYear && read._year <= LastYear && IsMonth(read._month) &&
+                       read._day >= 1 && read._day <= MonthLength(read._month) && read._hour >= 0 &&
                        read._hour < HoursPerDay && read._minute >= 0 &&
                        read._minute < MinutesPerHour;
     if (!valid) {

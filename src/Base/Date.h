@@ -14,20 +14,25 @@ public:
     static constexpr int DefaultDay = 1;
     static constexpr int DefaultHour = 12;
     static constexpr int DefaultMinute = 0;
+    // The calendar the files may name; the clock never runs past its last day.
+    static constexpr int FirstYear = 1;
+    static constexpr int LastYear = 9999;
 
     Date();
     Date(int year, int month, int day, int hour, int minute);
 
     void SetDefault();
     void Assign(const Date &other);
-    // Advances the clock by n >= 0 minutes; carries over at most one month end per call.
+    // Advances the clock by n >= 0 minutes; carries over at most one month end per call. A
+    // negative n changes nothing, and past the last day of LastYear the year stays LastYear, so
+    // that the clock always reads back.
     void AddMinutes(int n);
     // " 1:05PM September 17 1862"; noon and midnight show "N " and "M ".
     String Text() const;
     // "13:05 09/17/1862".
     String ShortText() const;
-    // Five ints: year, month, day, hour, minute. A date out of range fails the stream and leaves
-    // this date unchanged.
+    // Five ints: year (FirstYear..LastYear), month, day, hour, minute. A date out of range fails
+    // the stream and leaves this date unchanged.
     std::istream &Read(std::istream &in);
     std::ostream &Write(std::ostream &out) const;
 

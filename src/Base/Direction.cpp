@@ -153,6 +153,11 @@ std::istream &operator>>(std::istream &in, DirectionSet &d)
     return in;
 }
 
+bool IsDirectionOrNone(int value)
+{
+    return IsSingle(value) || value == DirectionNone;
+}
+
 int DirectionIndex(DirectionSet direction)
 {
     if (!IsSingle(direction.Value())) return DirectionCount;

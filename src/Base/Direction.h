@@ -63,5 +63,7 @@ private:
 
 // 0 for Up to 5 for Up-Left; 6 for anything that is not one single direction.
 int DirectionIndex(DirectionSet direction);
+// One of the six single directions, or None: what a counter may face or stand at.
+[[nodiscard]] bool IsDirectionOrNone(int value);
 // Up turned n times clockwise, stopping at None: n <= 0 gives Up, n >= 6 None.
 DirectionSet DirectionFromIndex(int n);

@@ -4,6 +4,8 @@
 #include "common/addons/lib/Logging.h"
 #include "src/Scenario/Move.h"
 
+#include <algorithm>
+
 namespace {
 
 int Kind(const Counter &counter)
@@ -199,11 +201,17 @@ void Move::RescaleMovementUsed(Counter &counter) const
     const auto &allowance = _pdata._allowance;
     const int foot = allowance[AllowInfantry];
     const int horse = allowance[AllowCavalry];
-    // A table without an allowance leaves the points as they are rather than divide by zero.
+    // A table without an allowance leaves the points as they are rather than divide by zero; the
+    // product is taken wide and held to the range a saved battle reads back.
+    const auto rescale = [&counter](int to, int from) {
+        const long long scaled = static_cast<long long>(to) * counter._movement_used / from;
+        counter._movement_used = static_cast<int>(
+            std::clamp<long long>(scaled, MovementUsedValue._low, MovementUsedValue._high));
+    };
     if (counter.IsColumn()) {
-        if (horse != 0) counter._movement_used = foot * counter._movement_used / horse;
+        if (horse != 0) rescale(foot, horse);
     } else if (foot != 0) {
-        counter._movement_used = horse * counter._movement_used / foot;
+        rescale(horse, foot);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Counter.h"
 #include "src/Base/Misc.h"
+#include "src/Base/ValueRange.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,8 +21,6 @@ constexpr char LastSignCode = '@';
 constexpr char CommentMark = '#';
 constexpr double PerMille = 1000.0;
 constexpr double ExpectedDraw = 0.5;
-// Stacking limits are divided by 3 (works) and cut to 2/3 (density fire): smaller ones fail.
-constexpr int LeastMaxStacking = 2;
 
 constexpr std::array<const char *, Pdata::WeaponCodeCount> WeaponNames = {
     "Repeating",       "Breechloading", "Carbine",       "32pdr SB",         "32pdr Rifle",
@@ -67,33 +66,80 @@ bool ReadValue(std::istream &in, T &value)
     return true;
 }
 
-// A value the rules divide by or roll with: anything below the least is bad data.
-bool ReadAtLeast(std::istream &in, int &value, int least)
+// The values a field may take. The rules multiply and add these fields with strengths, fatigue
+// and each other in int arithmetic: every ceiling below keeps those sums and products inside an
+// int, and the floors keep the meaning (a negative cost or time has none).
+constexpr ValueRange AnyInt = AnyValue;
+constexpr ValueRange SideRange = BoolValue;
+constexpr ValueRange FlagRange = BoolValue;
+constexpr ValueRange HourRange{0, 23};
+constexpr ValueRange MinuteRange{0, 59};
+// Turns are shorter than a day: the clock carries over at most one day per turn.
+constexpr ValueRange TurnMinutesRange{0, 1439};
+// Hexes: the widest map is 1000 hexes.
+constexpr ValueRange HexesRange{0, 1000};
+constexpr ValueRange PercentRange = PercentValue;
+// Movement points, costs and allowances; a cost of 0 keeps its meaning "may not enter".
+constexpr ValueRange CostRange{0, 1000};
+constexpr ValueRange AllowanceRange{1, 1000};
+// Percentages added to fire and melee values: -100 takes all away, above that they add.
+constexpr ValueRange ModifierRange{-100, 1000};
+// A percentage that scales a value: 100 leaves it as it is.
+constexpr ValueRange ScaleRange{0, 1000};
+// Men. Stacking limits are divided by 3 (works) and cut to 2/3 (density fire): smaller ones fail.
+constexpr ValueRange StackingRange{2, 1000000};
+constexpr ValueRange CountersRange{0, 1000};
+constexpr ValueRange StrengthPointRange{1, 1000};
+// Fatigue points, and values that grow towards a threshold over turns.
+constexpr ValueRange FatigueRange{0, 100000};
+// Faces of a die and the chances counted in them.
+constexpr ValueRange DieRange{1, 10000};
+constexpr ValueRange OptionalDieRange{0, 10000};
+constexpr ValueRange FacesRange{0, 10000};
+constexpr ValueRange DivisorRange{1, 100000};
+constexpr ValueRange FeetRange{0, 10000};
+constexpr ValueRange ManFeetRange{0, 1000};
+constexpr ValueRange BridgeRange{0, 100000};
+// The three bits the movement layer tests.
+constexpr ValueRange TerrainFlagsRange{0, 7};
+// Fire values per weapon and range, casualty factors per mille, and the fatigue multiplier.
+constexpr double MaxFireValue = 1000.0;
+constexpr double MaxPerMille = 1000.0;
+constexpr double MaxFatigueMultiplier = 100.0;
+
+bool ReadIn(std::istream &in, int &value, ValueRange range)
 {
     if (!ReadValue(in, value)) return false;
-    if (value < least) return Fail();
+    if (!range.Contains(value)) return Fail();
+    return true;
+}
+
+// A double between 0 and the ceiling; infinities and not-a-number fail too.
+bool ReadIn(std::istream &in, double &value, double high)
+{
+    if (!ReadValue(in, value)) return false;
+    if (!(value >= 0.0 && value <= high)) return Fail();
     return true;
 }
 
 template <size_t N>
-bool ReadArray(std::istream &in, std::array<int, N> &values)
+bool ReadArray(std::istream &in, std::array<int, N> &values, ValueRange range)
 {
     return std::all_of(values.begin(), values.end(),
-                       [&in](int &value) { return ReadValue(in, value); });
+                       [&in, range](int &value) { return ReadIn(in, value, range); });
 }
 
 template <size_t N, size_t M>
-bool ReadTable(std::istream &in, std::array<std::array<int, M>, N> &table)
+bool ReadTable(std::istream &in, std::array<std::array<int, M>, N> &table, ValueRange range)
 {
     return std::all_of(table.begin(), table.end(),
-                       [&in](std::array<int, M> &row) { return ReadArray(in, row); });
+                       [&in, range](std::array<int, M> &row) { return ReadArray(in, row, range); });
 }
 
 bool ReadBool(std::istream &in, bool &value)
 {
     int number = 0;
-    if (!ReadValue(in, number)) return false;
-    if (number != 0 && number != 1) return Fail();
+    if (!ReadIn(in, number, FlagRange)) return false;
     value = number == 1;
     return true;
 }
@@ -148,6 +194,11 @@ bool WeatherData::Read(std::istream &in)
     if (!(in >> entry._chance >> entry._visibility >> entry._move_cost >>
           entry._artillery_modifier >> entry._attack_modifier >> entry._flags))
         return false;
+    // Checked before the name is taken, so that a bad value names its own line.
+    if (!PercentRange.Contains(entry._chance) || !HexesRange.Contains(entry._visibility) ||
+        !ScaleRange.Contains(entry._move_cost) || !ScaleRange.Contains(entry._artillery_modifier) ||
+        !ModifierRange.Contains(entry._attack_modifier))
+        return Fail();
     // The name follows one separating character.
     if (in.get() == std::char_traits<char>::eof()) return false;
     if (!ReadLineRest(in, entry._name)) return false;
@@ -274,59 +325,68 @@ bool Pdata::ReadGeneral(std::istream &in)
     const int next = in.peek();
     if (next == ' ' || next == '\t') in.get();
     if (!ReadLineRest(in, _param_title)) return Fail();
-    if (!ReadValue(in, _first_side)) return false;
-    if (_first_side != 0 && _first_side != 1) return Fail();
-    return ReadValue(in, _dawn_hour) && ReadValue(in, _dawn_minute) && ReadValue(in, _night_hour) &&
-           ReadValue(in, _night_minute) && ReadValue(in, _twilight_hours) &&
-           ReadValue(in, _twilight_visibility) && ReadValue(in, _night_visibility) &&
-           ReadValue(in, _max_visibility) && ReadValue(in, _day_turn_minutes) &&
-           ReadValue(in, _night_turn_minutes) && ReadAtLeast(in, _max_stacking, LeastMaxStacking) &&
-           ReadValue(in, _max_counters) && ReadAtLeast(in, _strength_point, 1) &&
-           ReadTable(in, _command_distance) && ReadValue(in, _max_fatigue) &&
-           ReadArray(in, _reserved_fatigue) && ReadValue(in, _day_recovery) &&
-           ReadValue(in, _night_recovery);
+    return ReadIn(in, _first_side, SideRange) && ReadIn(in, _dawn_hour, HourRange) &&
+           ReadIn(in, _dawn_minute, MinuteRange) && ReadIn(in, _night_hour, HourRange) &&
+           ReadIn(in, _night_minute, MinuteRange) && ReadIn(in, _twilight_hours, HourRange) &&
+           ReadIn(in, _twilight_visibility, HexesRange) &&
+           ReadIn(in, _night_visibility, HexesRange) && ReadIn(in, _max_visibility, HexesRange) &&
+           ReadIn(in, _day_turn_minutes, TurnMinutesRange) &&
+           ReadIn(in, _night_turn_minutes, TurnMinutesRange) &&
+           ReadIn(in, _max_stacking, StackingRange) && ReadIn(in, _max_counters, CountersRange) &&
+           ReadIn(in, _strength_point, StrengthPointRange) &&
+           ReadTable(in, _command_distance, HexesRange) && ReadIn(in, _max_fatigue, FatigueRange) &&
+           ReadArray(in, _reserved_fatigue, AnyInt) && ReadIn(in, _day_recovery, PercentRange) &&
+           ReadIn(in, _night_recovery, PercentRange);
 }
 
 bool Pdata::ReadMovement(std::istream &in)
 {
-    for (int &allowance : _allowance) {
-        if (!ReadAtLeast(in, allowance, 1)) return false;
-    }
-    return ReadTable(in, _terrain_cost) && ReadTable(in, _hexside_cost) &&
-           ReadArray(in, _elevation_cost) && ReadArray(in, _facing_cost) &&
-           ReadArray(in, _about_face_cost) && ReadArray(in, _formation_cost) &&
-           ReadValue(in, _rear_move) && ReadAtLeast(in, _ammo_loss_die, 1) &&
-           ReadArray(in, _infantry_ammo_loss) && ReadArray(in, _artillery_ammo_loss);
+    return ReadArray(in, _allowance, AllowanceRange) && ReadTable(in, _terrain_cost, CostRange) &&
+           ReadTable(in, _hexside_cost, CostRange) && ReadArray(in, _elevation_cost, CostRange) &&
+           ReadArray(in, _facing_cost, CostRange) && ReadArray(in, _about_face_cost, CostRange) &&
+           ReadArray(in, _formation_cost, CostRange) && ReadIn(in, _rear_move, CostRange) &&
+           ReadIn(in, _ammo_loss_die, DieRange) && ReadArray(in, _infantry_ammo_loss, FacesRange) &&
+           ReadArray(in, _artillery_ammo_loss, FacesRange);
 }
 
 bool Pdata::ReadCombat(std::istream &in)
 {
-    return ReadValue(in, _enfilade_modifier) && ReadValue(in, _cavalry_fire_modifier) &&
-           ReadAtLeast(in, _gunboat_divisor, 1) && ReadArray(in, _terrain_combat) &&
-           ReadArray(in, _hexside_combat) && ReadValue(in, _elevation_combat) &&
-           ReadAtLeast(in, _leader_loss_die, 0) && ReadTable(in, _leader_loss) &&
-           ReadArray(in, _terrain_height) && ReadValue(in, _man_height);
+    return ReadIn(in, _enfilade_modifier, ModifierRange) &&
+           ReadIn(in, _cavalry_fire_modifier, ModifierRange) &&
+           ReadIn(in, _gunboat_divisor, DivisorRange) &&
+           ReadArray(in, _terrain_combat, ModifierRange) &&
+           ReadArray(in, _hexside_combat, ModifierRange) &&
+           ReadIn(in, _elevation_combat, ModifierRange) &&
+           ReadIn(in, _leader_loss_die, OptionalDieRange) &&
+           ReadTable(in, _leader_loss, FacesRange) && ReadArray(in, _terrain_height, FeetRange) &&
+           ReadIn(in, _man_height, ManFeetRange);
 }
 
 bool Pdata::ReadWorks(std::istream &in)
 {
-    return ReadValue(in, _breastworks_building) && ReadValue(in, _breastworks_movement) &&
-           ReadValue(in, _breastworks_combat) && ReadValue(in, _gunboat_ammo_loss) &&
-           ReadArray(in, _artillery_resupply) && ReadArray(in, _terrain_flags) &&
-           ReadValue(in, _abatis_movement) && ReadValue(in, _abatis_fire) &&
-           ReadValue(in, _trench_movement) && ReadValue(in, _trench_fire) &&
-           ReadValue(in, _trench_construction) && ReadValue(in, _skirmisher_cost) &&
-           ReadValue(in, _night_attack_penalty) && ReadBool(in, _poor_weather) &&
-           ReadValue(in, _bridge_maximum) && ReadValue(in, _bridge_repair) &&
-           ReadValue(in, _night_movement_penalty);
+    return ReadIn(in, _breastworks_building, ScaleRange) &&
+           ReadIn(in, _breastworks_movement, CostRange) &&
+           ReadIn(in, _breastworks_combat, ModifierRange) &&
+           ReadIn(in, _gunboat_ammo_loss, PercentRange) &&
+           ReadArray(in, _artillery_resupply, CostRange) &&
+           ReadArray(in, _terrain_flags, TerrainFlagsRange) &&
+           ReadIn(in, _abatis_movement, CostRange) && ReadIn(in, _abatis_fire, ModifierRange) &&
+           ReadIn(in, _trench_movement, CostRange) && ReadIn(in, _trench_fire, ModifierRange) &&
+           ReadIn(in, _trench_construction, FatigueRange) &&
+           ReadIn(in, _skirmisher_cost, CostRange) &&
+           ReadIn(in, _night_attack_penalty, FatigueRange) && ReadBool(in, _poor_weather) &&
+           ReadIn(in, _bridge_maximum, BridgeRange) && ReadIn(in, _bridge_repair, CostRange) &&
+           ReadIn(in, _night_movement_penalty, FatigueRange);
 }
 
 bool Pdata::ReadCasualties(std::istream &in)
 {
-    return ReadAtLeast(in, _crew_kill, 1) && ReadValue(in, _fire_low) &&
-           ReadValue(in, _fire_high) && ReadValue(in, _attack_low) && ReadValue(in, _attack_high) &&
-           ReadValue(in, _defense_low) && ReadValue(in, _defense_high) &&
-           ReadValue(in, _fatigue_multiplier) && ReadAtLeast(in, _gun_loss, 1);
+    return ReadIn(in, _crew_kill, DivisorRange) && ReadIn(in, _fire_low, MaxPerMille) &&
+           ReadIn(in, _fire_high, MaxPerMille) && ReadIn(in, _attack_low, MaxPerMille) &&
+           ReadIn(in, _attack_high, MaxPerMille) && ReadIn(in, _defense_low, MaxPerMille) &&
+           ReadIn(in, _defense_high, MaxPerMille) &&
+           ReadIn(in, _fatigue_multiplier, MaxFatigueMultiplier) &&
+           ReadIn(in, _gun_loss, DivisorRange);
 }
 
 bool Pdata::WeaponRead(std::istream &in)
@@ -350,7 +410,7 @@ bool Pdata::WeaponRead(std::istream &in)
             if (range == EndOfPairs) break;
             if (range < 1 || range > MaxRange) return Fail();
             double value = 0.0;
-            if (!ReadValue(in, value)) return false;
+            if (!ReadIn(in, value, MaxFireValue)) return false;
             for (int r = previous_range; r < range; ++r)
                 values[r - 1] = previous_value;
             values[range - 1] = value;

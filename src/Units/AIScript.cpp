@@ -2,6 +2,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Counter.h"
+#include "src/Base/ValueRange.h"
 
 #include <istream>
 #include <limits>
@@ -20,7 +21,8 @@ std::istream &AIScript::Read(std::istream &in, const OB &ob)
     _item = ob.FindItem(path.c_str());
     int x = 0;
     int y = 0;
-    if (_date.Read(in) >> x >> y >> _order) _hex = HexCoord(x, y);
+    // An order the computer opponent has no type for would make a battle it cannot read back.
+    if (_date.Read(in) >> x >> y && ReadInRange(in, _order, OrderTypeValue)) _hex = HexCoord(x, y);
     return in;
 }
 

@@ -1,6 +1,7 @@
 #include "src/Units/Fallen.h"
 
 #include "common/addons/lib/Logging.h"
+#include "src/Base/ValueRange.h"
 
 #include <istream>
 #include <ostream>
@@ -27,7 +28,9 @@ bool Fallen::Read(std::istream &in, const OB &ob, int version)
     int y = 0;
     int replaced = 0;
     in >> x >> y;
-    if (version >= FateVersion) in >> read._fate >> replaced;
+    // Killed, wounded or captured.
+    constexpr ValueRange FateValue{FallenKilled, FallenCaptured};
+    if (version >= FateVersion && ReadInRange(in, read._fate, FateValue)) in >> replaced;
     if (!in) {
         _read_error = true;
         return false;

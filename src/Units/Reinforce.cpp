@@ -43,7 +43,8 @@ bool Reinforce::Read(std::istream &in, const OB &ob, int version, bool with_flag
     int count = 0;
     DirectionSet facing(DirectionUp);
     if (!(in >> displacement >> x >> y >> count)) return Fail();
-    if (version < CountersVersion && !(in >> facing)) return Fail();
+    if (version < CountersVersion && (!(in >> facing) || !IsDirectionOrNone(facing.Value())))
+        return Fail();
     List<Counter> units;
     for (int i = 0; i < count; ++i) {
         Counter counter;

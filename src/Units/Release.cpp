@@ -2,6 +2,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Counter.h"
+#include "src/Base/ValueRange.h"
 
 #include <istream>
 #include <ostream>
@@ -24,7 +25,8 @@ int Release::Read(std::istream &in, const OB &ob, bool with_chance)
     Date date;
     int chance = FullChance;
     std::string path;
-    if (!date.Read(in) || (with_chance && !(in >> chance)) || !ReadItemPath(in, path)) {
+    if (!date.Read(in) || (with_chance && !ReadInRange(in, chance, PercentValue)) ||
+        !ReadItemPath(in, path)) {
         _read_error = true;
         return ReadFailed;
     }

@@ -1,6 +1,7 @@
 #include "src/Units/Schedule.h"
 
 #include "common/addons/lib/Logging.h"
+#include "src/Base/ValueRange.h"
 
 #include <istream>
 #include <ostream>
@@ -27,7 +28,7 @@ bool ArrivalHex::Read(std::istream &in)
     int y = 0;
     int percent = 0;
     // Any bad token fails the entry, not only the end of the stream.
-    if (!(in >> x >> y >> percent)) return Fail();
+    if (!(in >> x >> y) || !ReadInRange(in, percent, PercentValue)) return Fail();
     _hex = HexCoord(x, y);
     _percent = percent;
     return true;
@@ -43,9 +44,9 @@ bool Scheduled::Read(std::istream &in, const OB &ob, int version, bool with_flag
     XC_TRACE(TraceLevel);
     Scheduled read;
     if (!read._date.Read(in)) return Fail();
-    in >> read._chance;
-    if (version >= BonusVersion) in >> read._bonus;
-    if (!in) return Fail();
+    if (!ReadInRange(in, read._chance, PercentValue) ||
+        (version >= BonusVersion && !ReadInRange(in, read._bonus, PercentValue)))
+        return Fail();
     if (!read.Reinforce::Read(in, ob, version, with_flags2)) return false;
     int count = 0;
     // No count, or none, ends the record: older files stop here.

@@ -402,6 +402,8 @@ private:
     [[nodiscard]] bool ReadTrenchValue(std::istream &in);
     [[nodiscard]] bool ReadHexCoord(std::istream &in, int &x, int &y) const;
     [[nodiscard]] bool IsOnMapOrNone(HexCoord hex) const;
+    // Counters on the map and in the arrived and scheduled groups.
+    int CountersPlaced() const;
     void WriteSections(std::ostream &out, int x0, int y0, int width, int height, bool whole) const;
     void WriteRecordSections(std::ostream &out) const;
     void WriteListSections(std::ostream &out) const;

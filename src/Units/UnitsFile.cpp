@@ -4,9 +4,11 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
+#include "src/Base/ValueRange.h"
 #include "src/Units/Units.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,24 @@ constexpr int BridgePerPoint = 25;
 constexpr int ByteMask = 0xFF;
 // The shortest map name from which the extension can be cut for the picture retry.
 constexpr int ExtensionLength = 4;
+
+// Victory points per 100 men, per gun, per wagon point: a side's losses times these are summed.
+constexpr ValueRange PointsValue{0, 100};
+constexpr ValueRange VictoryLevelValue{-1000000, 1000000};
+// The chance, in percent, with which each draw moves a fire result by one.
+constexpr ValueRange AdvantageValue{-100, 100};
+// The number of the current weather entry, 0 for none.
+constexpr ValueRange WeatherValue{0, 1000};
+constexpr ValueRange AmmunitionValue{0, 100000};
+// Automatic defensive fire: minimum, medium or maximum range.
+constexpr ValueRange AdfValue{0, 2};
+// A set of the six direction bits and the None bit (64), which bridges keep beside their sides.
+constexpr ValueRange DirectionsValue{0, 127};
+// Unseen, seen or in contact.
+constexpr ValueRange SpottedValue{0, 2};
+// A file places at most this many counters (on the map and in arrivals): the rules total the
+// strengths of a hex, a formation or a side in int arithmetic.
+constexpr int MaxCounters = 10000;
 
 enum SectionCode : int {
     EndOfSections = 0,
@@ -141,15 +161,25 @@ int PeekPastBlanks(std::istream &in)
     }
 }
 
+// The line starts with the folder's name and a backslash, in any case, as every path of the game
+// is matched without regard to case.
+bool HasFolderPrefix(const std::string &text, const std::string &folder)
+{
+    if (text.size() <= folder.size() || text[folder.size()] != '\\') return false;
+    return std::equal(folder.begin(), folder.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
 // A name line of the file held as "Folder\name"; the name must stay inside its folder.
 bool HeldName(const String &line, const String &folder, String &held)
 {
     const std::string text = line.Str();
-    const std::string prefix = folder.Str() + "\\";
     const std::string name =
-        text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+        HasFolderPrefix(text, folder.Str()) ? text.substr(folder.Str().size() + 1) : text;
     if (!IsConfinedName(name)) return false;
-    held = String(prefix + name);
+    held = String(folder.Str() + "\\" + name);
     return true;
 }
 
@@ -157,8 +187,22 @@ bool HeldName(const String &line, const String &folder, String &held)
 std::string WrittenName(const String &name, const String &folder)
 {
     const std::string text = name.Str();
-    const std::string prefix = folder.Str() + "\\";
-    return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+    return HasFolderPrefix(text, folder.Str()) ? text.substr(folder.Str().size() + 1) : text;
+}
+
+// The failure has been told to the user already: the data error that ends the read would only
+// repeat it.
+void MarkReported(std::istream &in)
+{
+    if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf())) counted->_reported = true;
+}
+
+// A file the scenario names is missing: said once, in the box that names it.
+bool FailMissing(std::istream &in, const char *name)
+{
+    XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", name);
+    MarkReported(in);
+    return FailOnLastLine(in, "a file the scenario names is missing");
 }
 
 } // namespace
@@ -184,12 +228,19 @@ bool Units::ReadParts(std::istream &in, bool convert)
     ForgetReadError(in);
     Reset();
     if (!ReadHeader(in) || !ReadFileNames(in)) return false;
-    if (!ReadModuleData()) return Fail("map or order of battle");
+    // The map, order-of-battle and parameter-data readers report their own failures.
+    if (!ReadModuleData()) {
+        MarkReported(in);
+        return Fail("map, order of battle or parameter data");
+    }
     if (!ReadLosses(in)) return Fail("losses");
-    if (_read_version >= AdfVersion &&
-        !(in >> _adf_infantry[0] >> _adf_artillery[0] >> _adf_infantry[1] >> _adf_artillery[1]))
+    if (_read_version >= AdfVersion && !(ReadInRange(in, _adf_infantry[0], AdfValue) &&
+                                         ReadInRange(in, _adf_artillery[0], AdfValue) &&
+                                         ReadInRange(in, _adf_infantry[1], AdfValue) &&
+                                         ReadInRange(in, _adf_artillery[1], AdfValue)))
         return Fail("auto defensive fire values");
     if (!ReadSections(in)) return false;
+    if (CountersPlaced() > MaxCounters) return Fail("more counters than the rules can total");
     if (_read_version == NoScriptsVersion) {
         SkipLine(in);
     } else if (!ReadAllScripts(in)) {
@@ -216,22 +267,33 @@ bool Units::ReadHeader(std::istream &in)
     // Objective values are kept per turn, so the turns must index them.
     if (_last_turn < 1 || _last_turn > MaxLastTurn || _turn < 1 || _turn > _last_turn)
         return Fail("turn or last turn");
+    // Each value is checked as soon as it is read, so that a bad one names its own line.
     for (int s = 0; s < 2; ++s) {
-        in >> _infantry_points[s] >> _cavalry_points[s] >> _artillery_points[s];
-        if (version >= GunboatsVersion) in >> _gunboat_points[s];
-        if (version >= WagonsVersion) in >> _wagon_points[s];
+        if (!ReadInRange(in, _infantry_points[s], PointsValue) ||
+            !ReadInRange(in, _cavalry_points[s], PointsValue) ||
+            !ReadInRange(in, _artillery_points[s], PointsValue) ||
+            (version >= GunboatsVersion && !ReadInRange(in, _gunboat_points[s], LossValue)) ||
+            (version >= WagonsVersion && !ReadInRange(in, _wagon_points[s], PointsValue)))
+            return Fail("victory points");
     }
-    in >> _victory_levels[0] >> _victory_levels[1] >> _victory_levels[2] >> _victory_levels[3];
+    for (int &level : _victory_levels) {
+        if (!ReadInRange(in, level, VictoryLevelValue)) return Fail("victory levels");
+    }
     int army_plan = 0;
-    in >> _ai_posture[0] >> _ai_posture[1] >> army_plan >> _advantage;
+    if (!ReadInRange(in, _ai_posture[0], OrderTypeValue) ||
+        !ReadInRange(in, _ai_posture[1], OrderTypeValue) || !(in >> army_plan) ||
+        !ReadInRange(in, _advantage, AdvantageValue))
+        return Fail("postures and advantage");
     _army_plan = army_plan != 0;
-    if (version >= OptionsVersion) in >> _options;
-    if (version >= WeatherVersion) in >> _weather;
+    if (version >= OptionsVersion && !(in >> _options)) return Fail("options");
+    if (version >= WeatherVersion && !ReadInRange(in, _weather, WeatherValue))
+        return Fail("weather");
     int alt_art = 0;
-    if (version >= AltArtVersion) in >> alt_art;
+    if (version >= AltArtVersion && !(in >> alt_art)) return Fail("alternative art");
     _alt_art = alt_art != 0;
-    if (!in) return Fail("victory parameters and settings");
-    if (!(in >> _artillery_ammo[0] >> _artillery_ammo[1])) return Fail("artillery ammunition");
+    if (!ReadInRange(in, _artillery_ammo[0], AmmunitionValue) ||
+        !ReadInRange(in, _artillery_ammo[1], AmmunitionValue))
+        return Fail("artillery ammunition");
     SkipLine(in);
     return true;
 }
@@ -252,21 +314,14 @@ bool Units::ReadFileNames(std::istream &in)
         const std::string picture = name.size() >= shortest
                                         ? name.substr(0, name.size() - ExtensionLength) + ".bmp"
                                         : std::string();
-        if (!picture.empty() && FileExists(picture.c_str())) {
-            _map_file = String(picture);
-        } else {
-            XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found",
-                   picture.empty() ? _map_file.Text() : picture.c_str());
-            FailOnLastLine(in, "map file");
-        }
+        if (picture.empty() || !FileExists(picture.c_str()))
+            return FailMissing(in, picture.empty() ? _map_file.Text() : picture.c_str());
+        _map_file = String(picture);
     }
     if (!oob_line.ReadLine(in)) return Fail("order of battle file name");
     if (!HeldName(oob_line, OobsFolder, _oob_file))
         return FailOnLastLine(in, "order of battle file name leaves its folder");
-    if (!FileExists(_oob_file.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _oob_file.Text());
-        FailOnLastLine(in, "order of battle file");
-    }
+    if (!FileExists(_oob_file.Text())) return FailMissing(in, _oob_file.Text());
     if (!param_line.ReadLine(in)) return Fail("parameter data file name");
     // A scenario that names no parameter data plays with the built-in defaults.
     if (param_line.IsBlank()) {
@@ -275,10 +330,7 @@ bool Units::ReadFileNames(std::istream &in)
     }
     if (!HeldName(param_line, DataFolder, _param_file))
         return FailOnLastLine(in, "parameter data file name leaves its folder");
-    if (!FileExists(_param_file.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", _param_file.Text());
-        return FailOnLastLine(in, "parameter data file");
-    }
+    if (!FileExists(_param_file.Text())) return FailMissing(in, _param_file.Text());
     return true;
 }
 
@@ -286,13 +338,15 @@ bool Units::ReadLosses(std::istream &in)
 {
     std::array<std::array<int, 2>, 6> lost{_lost_infantry,    _lost_cavalry,  _lost_guns,
                                            _lost_spiked_guns, _lost_gunboats, _lost_wagons};
-    in >> lost[0][0] >> lost[0][1] >> lost[1][0] >> lost[1][1] >> lost[2][0] >> lost[2][1];
-    if (_file_version >= SpikedVersion) in >> lost[3][0] >> lost[3][1];
-    if (_file_version >= GunboatsVersion) in >> lost[4][0] >> lost[4][1];
-    if (_file_version >= WagonsVersion) in >> lost[5][0] >> lost[5][1];
-    if (!in) {
-        _read_error = true;
-        return false;
+    const std::array<int, 6> since{0, 0, 0, SpikedVersion, GunboatsVersion, WagonsVersion};
+    for (size_t kind = 0; kind < lost.size(); ++kind) {
+        if (_file_version < since[kind]) continue;
+        for (int &value : lost[kind]) {
+            if (!ReadInRange(in, value, LossValue)) {
+                _read_error = true;
+                return false;
+            }
+        }
     }
     _lost_infantry = lost[0];
     _lost_cavalry = lost[1];
@@ -370,6 +424,22 @@ bool Units::IsOnMapOrNone(HexCoord hex) const
     return hex.IsNone() || IsOnMap(hex._x, hex._y);
 }
 
+int Units::CountersPlaced() const
+{
+    int count = 0;
+    for (int x = 0; x < _width; ++x) {
+        for (int y = 0; y < _height; ++y)
+            count += _units[x][y].Count();
+    }
+    for (const auto *node = _scheduled.Head(); node != nullptr; node = node->_next)
+        count += node->_value._units.Count();
+    for (const auto &groups : _arrived) {
+        for (const auto *node = groups.Head(); node != nullptr; node = node->_next)
+            count += node->_value._units.Count();
+    }
+    return count;
+}
+
 bool Units::ReadCounter(std::istream &in)
 {
     Counter counter;
@@ -388,7 +458,9 @@ bool Units::ReadCounter(std::istream &in)
                      Scale(counter._fatigue, FatiguePerPoint);
         else if (type == ItemSupply)
             scaled = Scale(counter._strength, SuppliesPerPoint);
-        if (!scaled) return Fail("old counter values");
+        if (!scaled || !MenValue.Contains(counter._strength) ||
+            !FatigueValue.Contains(counter._fatigue))
+            return Fail("old counter values");
         // Strength points scale past the item's full strength; cut as a current file would be.
         if (!counter.IsLeader() && counter._strength > counter._item->Strength())
             counter._strength = counter._item->Strength();
@@ -415,6 +487,7 @@ bool Units::ReadLeaders(std::istream &in)
 {
     Fallen fallen;
     if (!fallen.Read(in, _ob, _read_version)) return Fail("fallen leader");
+    if (!IsOnMapOrNone(fallen._hex)) return Fail("fallen leader hex");
     _fallen.Append(fallen);
     return true;
 }
@@ -497,7 +570,7 @@ bool Units::ReadSpotted(std::istream &in)
     int value = 0;
     if (!ReadHexCoord(in, x, y)) return Fail("spotted hex");
     if (_read_version >= SpottedSideVersion) in >> side;
-    if (!(in >> value)) return Fail("spotted value");
+    if (!ReadInRange(in, value, SpottedValue)) return Fail("spotted value");
     if (IsSide(side)) {
         _spotted[side][x][y] = value;
     } else {
@@ -513,7 +586,9 @@ bool Units::ReadBodies(std::istream &in)
     int y = 0;
     int men0 = 0;
     int men1 = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> men0 >> men1)) return Fail("casualties");
+    if (!ReadHexCoord(in, x, y) || !ReadInRange(in, men0, BodiesValue) ||
+        !ReadInRange(in, men1, BodiesValue))
+        return Fail("casualties");
     _casualties[0][x][y] = men0;
     _casualties[1][x][y] = men1;
     return true;
@@ -523,8 +598,9 @@ bool Units::ReadBreastworks(std::istream &in)
 {
     int x = 0;
     int y = 0;
-    DirectionSet sides;
-    if (!ReadHexCoord(in, x, y) || !(in >> sides)) return Fail("breastworks");
+    int sides = 0;
+    if (!ReadHexCoord(in, x, y) || !ReadInRange(in, sides, DirectionsValue))
+        return Fail("breastworks");
     _breastworks[x][y] = sides;
     return true;
 }
@@ -533,11 +609,13 @@ bool Units::ReadBridge(std::istream &in)
 {
     int x = 0;
     int y = 0;
-    DirectionSet sides;
+    int sides = 0;
     int value = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> sides >> value)) return Fail("bridge");
+    if (!ReadHexCoord(in, x, y) || !ReadInRange(in, sides, DirectionsValue) || !(in >> value))
+        return Fail("bridge");
     if (_read_version < CountersVersion && !Scale(value, BridgePerPoint))
         return Fail("bridge value");
+    if (!BridgeValue.Contains(value)) return Fail("bridge value");
     _bridges[x][y]._sides = sides;
     _bridges[x][y]._value = value;
     return true;
@@ -578,7 +656,8 @@ bool Units::ReadTrenchValue(std::istream &in)
     int x = 0;
     int y = 0;
     int value = 0;
-    if (!ReadHexCoord(in, x, y) || !(in >> value)) return Fail("trench value");
+    if (!ReadHexCoord(in, x, y) || !ReadInRange(in, value, FatigueValue))
+        return Fail("trench value");
     _trench_value[x][y] = value;
     return true;
 }

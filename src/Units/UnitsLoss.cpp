@@ -3,6 +3,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Side.h"
+#include "src/Base/ValueRange.h"
 #include "src/Units/Units.h"
 
 #include <istream>
@@ -77,13 +78,14 @@ void Units::AddLosses(const Item *item, int x, int y, int amount, bool spiked, b
     const int s = item->_side;
     switch (item->Type()) {
     case ItemSupply:
-        _lost_wagons[s] += amount;
+        _lost_wagons[s] = AddWithin(_lost_wagons[s], amount, LossValue);
         return;
     case ItemGunboat:
-        _lost_guns[s] += amount;
+        _lost_guns[s] = AddWithin(_lost_guns[s], amount, LossValue);
         if (whole_gunboat) {
-            _lost_gunboats[s] += 1;
-            _gunboat_points[s] += PointsPerBoat * item->Count();
+            _lost_gunboats[s] = AddWithin(_lost_gunboats[s], 1, LossValue);
+            _gunboat_points[s] =
+                AddWithin(_gunboat_points[s], PointsPerBoat * item->Count(), LossValue);
         }
         return;
     case ItemUnit:
@@ -93,19 +95,19 @@ void Units::AddLosses(const Item *item, int x, int y, int amount, bool spiked, b
     }
     switch (item->Arm()) {
     case ArmInfantry:
-        _lost_infantry[s] += amount;
+        _lost_infantry[s] = AddWithin(_lost_infantry[s], amount, LossValue);
         break;
     case ArmCavalry:
-        _lost_cavalry[s] += amount;
+        _lost_cavalry[s] = AddWithin(_lost_cavalry[s], amount, LossValue);
         break;
     case ArmArtillery:
     case ArmHorseArtillery:
         // Guns lost where the enemy stands are counted as abandoned, not here.
         if (IsOnMap(x, y) && HexSide(x, y) == OtherSide(s)) return;
         if (spiked)
-            _lost_spiked_guns[s] += amount;
+            _lost_spiked_guns[s] = AddWithin(_lost_spiked_guns[s], amount, LossValue);
         else
-            _lost_guns[s] += amount;
+            _lost_guns[s] = AddWithin(_lost_guns[s], amount, LossValue);
         break;
     default:
         return;

@@ -3,6 +3,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "src/Base/Side.h"
+#include "src/Base/ValueRange.h"
 #include "src/Units/Units.h"
 
 #include <algorithm>
@@ -475,7 +476,7 @@ int Units::AddCasualties(int men, int x, int y, int side)
 {
     if (x == -1) return 0;
     if (y == -1 || !IsOnMap(x, y) || (side != 0 && side != 1)) return -1;
-    _casualties[side][x][y] += men;
+    _casualties[side][x][y] = AddWithin(_casualties[side][x][y], men, BodiesValue);
     return _casualties[side][x][y];
 }
 

@@ -1,5 +1,6 @@
 // The computer opponent's tuning values file on arbitrary bytes: whatever it holds, every value
-// stays in its range and those after the last one read keep their defaults.
+// stays in its range and those after the last one read keep their defaults. The warnings the
+// reader logs for bad values go nowhere: millions of them would drown the run's own report.
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/AIData.h"
 
@@ -23,10 +24,18 @@ bool Within(int value, int low, int high)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    constexpr const char *Nowhere = "/dev/null";
+    for (std::string *path : {&ErrorLogPath, &EngineLogPath, &AiLogPath, &PathLogPath})
+        *path = Nowhere;
     _in_test = true;
     _loglevel = 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     // Built once: the constructor looks for the shipped file.
     static const AIData defaults = [] {
         AIData made;

@@ -28,23 +28,23 @@ bool Clear(const Clearance &clear, QPointF at, double radius)
     return clear._mask == nullptr || DiscIsClear(*clear._mask, at + clear._origin, radius);
 }
 
-// Whether a house's footprint (with half a pixel of its edge) keeps off the mask.
-bool HouseIsClear(const Clearance &clear, QPointF at, double length, double depth, double angle)
+// Whether a footprint (with half a pixel of its edge) keeps off the mask.
+bool PolygonIsClear(const Clearance &clear, const QPolygonF &footprint)
 {
     if (clear._mask == nullptr) return true;
-    const double a = angle * Pi / 180;
-    const QPointF along(std::cos(a), std::sin(a));
-    const QPointF across(-along.y(), along.x());
-    const double reach = std::hypot(length, depth) / 2 + 1.5;
-    const QPointF c = at + clear._origin;
-    for (double y = c.y() - reach; y <= c.y() + reach; y += 0.5)
-        for (double x = c.x() - reach; x <= c.x() + reach; x += 0.5) {
-            const QPointF d = QPointF(x, y) - c;
-            if (std::abs(QPointF::dotProduct(d, along)) > length / 2 + 0.5 ||
-                std::abs(QPointF::dotProduct(d, across)) > depth / 2 + 0.5)
-                continue;
-            const int px = static_cast<int>(std::floor(x));
-            const int py = static_cast<int>(std::floor(y));
+    const QRectF box = footprint.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (double y = std::floor(box.top()); y <= box.bottom(); y += 1)
+        for (double x = std::floor(box.left()); x <= box.right(); x += 1) {
+            // The pixel counts when its square comes within half a pixel of the footprint.
+            bool near = false;
+            for (double dy : {0.0, 0.5, 1.0})
+                for (double dx : {0.0, 0.5, 1.0})
+                    near =
+                        near || footprint.containsPoint(QPointF(x + dx, y + dy), Qt::OddEvenFill);
+            if (!near) continue;
+            const QPointF m = QPointF(x, y) + clear._origin;
+            const int px = static_cast<int>(std::floor(m.x()));
+            const int py = static_cast<int>(std::floor(m.y()));
             if (px >= 0 && py >= 0 && px < clear._mask->width() && py < clear._mask->height() &&
                 qAlpha(clear._mask->pixel(px, py)) != 0)
                 return false;
@@ -289,6 +289,14 @@ void PaintForest(QPainter &p, const Hex &hex, const Palette &palette, Rng &rng,
                  const Clearance &clear)
 {
     const double u = hex.Unit();
+    // The shade under the canopy fills the hex, so that the hexes of a wood join without a seam
+    // of open ground between their rows of crowns.
+    const QColor floor = palette._season == Season::Winter
+                             ? Mix(GroundColour(palette._season, 8), palette._tree_dark, 0.35)
+                             : Mix(palette._tree_dark, palette._tree, 0.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(floor);
+    p.drawPolygon(hex.Outline());
     std::vector<std::pair<QPointF, double>> trees;
     // Beside a road the trees stand closer and smaller; their crowns are cut back to the road.
     const bool road = clear._mask != nullptr;
@@ -343,27 +351,63 @@ void PaintOrchard(QPainter &p, const Hex &hex, const Palette &palette, int varia
         PaintCrown(p, at, r, tree_palette, rng);
 }
 
+namespace {
+
+// Below this depth a house is a plain roof on the pixel grid, square to the map, which reads
+// better at that size than a turned and shaded one.
+constexpr double SmallHouse = 4.5;
+
+QRectF SquareRoof(QPointF c, double length, double depth, double angle)
+{
+    const bool across = std::fmod(std::abs(angle) + 45, 180) >= 90;
+    const double w = std::round(across ? depth : length);
+    const double h = std::round(across ? length : depth);
+    return {std::round(c.x() - w / 2), std::round(c.y() - h / 2), w, h};
+}
+
+} // namespace
+
+// The ground a house covers, grown by a margin on every side (the margin may be negative).
+QPolygonF HouseFootprint(QPointF c, double length, double depth, double angle, double grow = 0)
+{
+    if (depth < SmallHouse)
+        return QPolygonF(SquareRoof(c, length, depth, angle).adjusted(-grow, -grow, grow, grow));
+    const QPointF along = Turn(QPointF(1, 0), angle);
+    const QPointF across(-along.y(), along.x());
+    const QPointF a = along * (length / 2 + grow);
+    const QPointF b = across * (depth / 2 + grow);
+    return QPolygonF({c - a - b, c + a - b, c + a + b, c - a + b, c - a - b});
+}
+
 void PaintHouse(QPainter &p, QPointF c, double length, double depth, double angle,
                 const Palette &palette, bool church)
 {
-    if (depth < 4.5) {
-        // Small: a plain roof on the pixel grid with a dark edge, square to the map, which reads
-        // better at this size than a turned and shaded one.
-        const bool across = std::fmod(std::abs(angle) + 45, 180) >= 90;
-        const double w = std::round(across ? depth : length);
-        const double h = std::round(across ? length : depth);
-        const QRectF roof(std::round(c.x() - w / 2), std::round(c.y() - h / 2), w, h);
+    const QColor roof = church ? palette._church : palette._roof;
+    if (depth < SmallHouse) {
+        const QRectF r = SquareRoof(c, length, depth, angle);
         p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette._roof_dark);
-        p.drawRect(roof.adjusted(-0.5, -0.5, 0.5, 0.5));
-        p.setBrush(church ? palette._church : palette._roof);
-        p.drawRect(roof.adjusted(0.5, 0.5, -0.5, -0.5));
-        if (church) {
-            // The tower: a dark square at one end.
-            p.setBrush(palette._ink);
-            p.drawRect(QRectF(roof.right() - 1.5, roof.top() - 0.5, 2, 2));
+        if (depth < 2.5) {
+            // A speck of roof: its colour against the yards is all that shows.
+            p.setBrush(church ? palette._church : Scale(roof, 0.9));
+            p.drawRect(r);
+            if (church) {
+                p.setBrush(palette._ink);
+                p.drawRect(QRectF(r.right() - 1, r.top(), 1, 1));
+            }
+        } else {
+            // Lit from the upper left: the roof, its lower and right eaves in shade.
+            p.setBrush(roof);
+            p.drawRect(r);
+            p.setBrush(palette._roof_dark);
+            p.drawRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1));
+            p.drawRect(QRectF(r.right() - 1, r.top(), 1, r.height()));
+            if (church) {
+                // The tower: a dark square at one end.
+                p.setBrush(palette._ink);
+                p.drawRect(QRectF(r.right() - 2, r.top(), 2, 2));
+            }
         }
         p.restore();
         return;
@@ -374,9 +418,8 @@ void PaintHouse(QPainter &p, QPointF c, double length, double depth, double angl
     const double line = std::max(0.6, 0.16 * depth);
     // The shadow on the ground, then the roof with its ridge; a church has a tower and cross.
     p.setPen(Qt::NoPen);
-    p.setBrush(Mix(palette._roof_dark, GroundColour(palette._season, 8), 0.5));
+    p.setBrush(Mix(palette._roof_dark, palette._lot, 0.5));
     p.drawRect(QRectF(-length / 2 + line * 1.5, -depth / 2 + line * 1.5, length, depth));
-    const QColor roof = church ? palette._church : palette._roof;
     p.setPen(QPen(palette._roof_dark, line));
     p.setBrush(roof);
     p.drawRect(QRectF(-length / 2, -depth / 2, length, depth));
@@ -402,6 +445,7 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
                const Clearance &clear, bool draw_streets)
 {
     const double u = hex.Unit();
+    const bool tiny = u < 0.75;
     // A town without a road has streets of its own; its houses keep off them as off a road.
     static constexpr int Plain[] = {9, 18, 36, 27, 45, 54};
     const int streets = open != 0 ? open : Plain[variant % 6];
@@ -410,17 +454,45 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
     if (keep._mask == nullptr) {
         const int w = 2 * static_cast<int>(std::ceil(hex._w)) + 4;
         const int h = 2 * static_cast<int>(std::ceil(hex._h)) + 4;
-        own_mask = ClearanceMask(hex._level, streets, w, h, QPointF(w / 2, h / 2), true);
+        own_mask = ClearanceMask(hex._level, streets, w, h, QPointF(w / 2, h / 2), true, false);
         keep = {&own_mask, QPointF(w / 2, h / 2)};
     }
+    // The built-up ground, yards and lanes behind the houses, fills the hex, so that the hexes of
+    // a town join into one place and it reads as a town from afar; the streets cut through it
+    // (the room of a road cell's lines is cleared from it after).
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette._lot);
+    p.drawPolygon(hex.Outline());
+    if (tiny) {
+        // Too small for single houses: the hex is a block of roofs, pixel by pixel tile, slate
+        // and yard, as a map shows a town.
+        const QColor slate =
+            palette._season == Season::Summer ? QColor(112, 110, 120) : Scale(palette._roof, 0.85);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (double y = -std::ceil(hex._h); y < hex._h; y += 1)
+            for (double x = -std::ceil(hex._w); x < hex._w; x += 1) {
+                const double pick = rng.Uniform();
+                if (!InsideHex(hex, QPointF(x + 0.5, y + 0.5), 0.98) || pick < 0.3) continue;
+                p.setBrush(pick < 0.45  ? slate
+                           : pick < 0.7 ? palette._roof
+                                        : Mix(palette._roof, palette._roof_dark, 0.5));
+                p.drawRect(QRectF(x, y, 1, 1));
+            }
+        p.restore();
+    }
     if (draw_streets && open == 0) {
-        QPen dust(Mix(palette._road, GroundColour(palette._season, 8), 0.45),
-                  std::max(1.2, 3.0 * u));
-        dust.setCapStyle(Qt::RoundCap);
-        p.setPen(dust);
+        const QColor street = Mix(palette._road, QColor(255, 255, 255), 0.35);
+        const double width = tiny ? 2.0 : std::max(1.2, 2.6 * u);
+        QPen pen(street, width);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
         for (int d = 0; d < 6; ++d)
             if ((streets & DirectionBits[static_cast<std::size_t>(d)]) != 0)
-                p.drawLine(QPointF(0, 0), hex.SpokeEnd(d));
+                p.drawLine(QPointF(0, 0), hex.SpokeEnd(d) * 1.1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(street);
+        p.drawEllipse(QPointF(0, 0), width / 2, width / 2);
     }
     struct House
     {
@@ -431,19 +503,87 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
         bool _church;
     };
     std::vector<House> houses;
-    const double depth = 3.2 * u;
-    auto fits = [&](QPointF at, double length, double angle) {
-        if (!InsideHex(hex, at, 0.88) || !HouseIsClear(keep, at, length, depth, angle))
-            return false;
-        for (const House &h : houses) {
-            const double reach = (std::max(h._length, h._depth) + length) * 0.5;
-            if (std::hypot(h._at.x() - at.x(), h._at.y() - at.y()) < reach * (u < 1.5 ? 0.98 : 0.92))
-                return false;
-        }
+    std::vector<QPolygonF> taken; // footprints grown by the gap between houses
+    // Small houses join into terraces along the streets, their shaded eaves parting them;
+    // larger ones stand a little apart.
+    const bool small = !tiny && 3.5 * u < SmallHouse;
+    const double depth = tiny ? 2.0 : small ? 3.5 * u : 3.1 * u;
+    const double gap = small ? -0.05 : 0.3 * u;
+    auto fits = [&](QPointF at, double length, double d, double angle) {
+        const QPolygonF footprint = HouseFootprint(at, length, d, angle);
+        for (const QPointF &corner : footprint)
+            if (!InsideHex(hex, corner, small ? 1.0 : 0.95)) return false;
+        if (!PolygonIsClear(keep, footprint)) return false;
+        const QPolygonF grown = HouseFootprint(at, length, d, angle, gap);
+        for (const QPolygonF &other : taken)
+            if (grown.intersects(other)) return false;
         return true;
     };
-    // Places nearest a street first, so that the houses line the streets and fill the blocks
-    // behind them; each house turned square to its street.
+    auto take = [&](const House &h) {
+        houses.push_back(h);
+        taken.push_back(HouseFootprint(h._at, h._length, h._depth, h._angle, gap));
+    };
+    // Every other variant has a church, near the middle beside a street.
+    struct Street
+    {
+        QPointF _along;
+        double _length;
+        double _angle;
+    };
+    std::vector<Street> lines;
+    for (int d = 0; d < 6; ++d)
+        if ((streets & DirectionBits[static_cast<std::size_t>(d)]) != 0) {
+            const QPointF end = hex.SpokeEnd(d);
+            const double length = std::hypot(end.x(), end.y());
+            lines.push_back({end / length, length, std::atan2(end.y(), end.x()) * 180 / Pi});
+        }
+    // The nearest place beside a street, at a distance t from the middle of the town, where a
+    // house fits: its front as close to the street as the room of the lines allows.
+    auto front = [&](const Street &street, int side, double t, double length, double d,
+                     QPointF &at) {
+        const QPointF across = QPointF(-street._along.y(), street._along.x()) * side;
+        for (double o = 0; o < hex._h; o += tiny ? 1.0 : 0.5) {
+            at = street._along * t + across * (o + d / 2);
+            if (fits(at, length, d, street._angle)) return true;
+        }
+        return false;
+    };
+    if (variant % 2 == 0 && !tiny) {
+        const double length = 6.6 * u;
+        const double d = 3.9 * u;
+        bool done = false;
+        for (const Street &street : lines)
+            for (int side : {1, -1})
+                for (double t = length / 2 + 2 * u; t < 0.6 * hex._w && !done; t += u) {
+                    QPointF at;
+                    if (front(street, side, t, length, d, at)) {
+                        take({at, length, d, street._angle, true});
+                        done = true;
+                    }
+                }
+    }
+    // Houses side by side along each side of every street, from the middle outward.
+    for (const Street &street : lines)
+        for (int side : {1, -1}) {
+            if (tiny) break; // the roofs are drawn already
+            double t = 0;
+            while (t < street._length) {
+                bool placed = false;
+                // The longest house that fits, down to a cottage.
+                for (double length = rng.Uniform(small ? 5.0 : 4.2, small ? 6.5 : 5.8) * u;
+                     length >= 3.0 * u && !placed; length -= 1.0 * u)
+                    for (double d = depth; d >= 3.0 * u - 0.01 && !placed; d -= 0.5 * u) {
+                        QPointF at;
+                        if (front(street, side, t + length / 2, length, d, at)) {
+                            take({at, length, d, street._angle, false});
+                            t += length + std::max(0.0, gap);
+                            placed = true;
+                        }
+                    }
+                if (!placed) t += 0.5 * u;
+            }
+        }
+    // Then the yards behind them, wherever another house fits.
     struct Spot
     {
         QPointF _at;
@@ -451,39 +591,49 @@ void PaintTown(QPainter &p, const Hex &hex, const Palette &palette, int variant,
         double _angle;
     };
     std::vector<Spot> spots;
-    for (double y = -hex._h; y <= hex._h; y += 1.1 * u)
-        for (double x = -hex._w; x <= hex._w; x += 1.1 * u) {
-            const QPointF at(x + rng.Uniform(-0.3, 0.3) * u, y + rng.Uniform(-0.3, 0.3) * u);
+    const double step = tiny ? 1.0 : 0.5 * depth;
+    for (double y = -hex._h; y <= hex._h; y += step)
+        for (double x = -hex._w; x <= hex._w; x += step) {
+            const QPointF at(x + rng.Uniform(-0.2, 0.2) * step, y + rng.Uniform(-0.2, 0.2) * step);
             double nearest = 1e9;
             double angle = 0;
-            for (int d = 0; d < 6; ++d) {
-                if ((streets & DirectionBits[static_cast<std::size_t>(d)]) == 0) continue;
-                const QPointF end = hex.SpokeEnd(d);
-                const double length = std::hypot(end.x(), end.y());
-                const QPointF along = end / length;
-                const double t = std::clamp(QPointF::dotProduct(at, along), 0.0, length);
-                const QPointF off = at - along * t;
+            for (const Street &street : lines) {
+                const double t =
+                    std::clamp(QPointF::dotProduct(at, street._along), 0.0, street._length);
+                const QPointF off = at - street._along * t;
                 const double distance = std::hypot(off.x(), off.y());
                 if (distance < nearest) {
                     nearest = distance;
-                    angle = std::atan2(along.y(), along.x()) * 180 / Pi;
+                    angle = street._angle;
                 }
             }
-            spots.push_back({at, nearest + rng.Uniform(0, 2.0 * u), angle});
+            spots.push_back({at, nearest + rng.Uniform(0, 0.5 * depth), angle});
         }
     std::stable_sort(spots.begin(), spots.end(),
                      [](const Spot &a, const Spot &b) { return a._order < b._order; });
-    bool church = variant % 2 != 0;
     for (const Spot &spot : spots) {
-        if (!church && std::hypot(spot._at.x(), spot._at.y()) < 0.55 * hex._w &&
-            fits(spot._at, 6.6 * u, spot._angle)) {
-            houses.push_back({spot._at, 5.2 * u, 3.4 * u, spot._angle, true});
-            church = true;
-            continue;
+        if (tiny) break;
+        bool placed = false;
+        for (double length = rng.Uniform(small ? 4.5 : 4.0, small ? 6.0 : 5.2) * u;
+             length >= 3.0 * u && !placed; length -= 1.0 * u)
+            for (double d = depth; d >= 3.0 * u - 0.01 && !placed; d -= 0.5 * u)
+                if (fits(spot._at, length, d, spot._angle)) {
+                    take({spot._at, length, d, spot._angle, false});
+                    placed = true;
+                }
+    }
+    // A few garden trees in the yards left behind the houses.
+    if (!tiny && !small) {
+        const double r = 1.3 * u;
+        int gardens = 0;
+        for (auto spot = spots.rbegin(); spot != spots.rend() && gardens < 3; ++spot) {
+            if (rng.Uniform() < 0.5 || !fits(spot->_at, 2 * r, 2 * r, 0)) continue;
+            Palette garden = palette;
+            garden._tree = palette._orchard;
+            PaintCrown(p, spot->_at, r, garden, rng);
+            taken.push_back(HouseFootprint(spot->_at, 2 * r, 2 * r, 0, gap));
+            ++gardens;
         }
-        const double length = rng.Uniform(4.2, 5.2) * u;
-        if (fits(spot._at, length, spot._angle))
-            houses.push_back({spot._at, length, depth, spot._angle, false});
     }
     std::stable_sort(houses.begin(), houses.end(),
                      [](const House &a, const House &b) { return a._at.y() < b._at.y(); });

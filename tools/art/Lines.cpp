@@ -16,12 +16,39 @@ double Width(const Hex &hex, double level1_width)
     return std::max(1.2, level1_width * hex.LineUnit());
 }
 
+// Where a spoke stops: a little past the side, so that the spokes of two neighbours overlap
+// and no seam opens between them at any scale.
+QPointF Reach(const Hex &hex, int d)
+{
+    const QPointF end = hex.SpokeEnd(d);
+    const double length = std::hypot(end.x(), end.y());
+    return end * ((length + std::max(0.75, 0.5 * hex.LineUnit())) / length);
+}
+
 void Spokes(QPainter &p, const Hex &hex, int set, const QPen &pen)
 {
     p.setPen(pen);
     for (int d = 0; d < 6; ++d)
         if ((set & DirectionBits[static_cast<std::size_t>(d)]) != 0)
-            p.drawLine(QPointF(0, 0), hex.SpokeEnd(d));
+            p.drawLine(QPointF(0, 0), Reach(hex, d));
+}
+
+// A cased line (a road or a pike): the casing, then the surface. The spokes end square, each
+// layer as far as the other, so that where the next hex's line overlaps this one its casing
+// stays at the sides and never crosses the surface; discs round the joint at the centre.
+void Cased(QPainter &p, const Hex &hex, int set, const QColor &casing, double casing_width,
+           const QColor &surface, double surface_width)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const QColor &colour = pass == 0 ? casing : surface;
+        const double width = pass == 0 ? casing_width : surface_width;
+        QPen pen(colour, width);
+        pen.setCapStyle(Qt::FlatCap);
+        Spokes(p, hex, set, pen);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(0, 0), width / 2, width / 2);
+    }
 }
 
 QPen Round(const QColor &colour, double width)
@@ -82,13 +109,23 @@ void PaintLines(QPainter &p, const Hex &hex, LineKind kind, int set, const Palet
         p.drawEllipse(QPointF(0, 0), Width(hex, 1.8) / 2, Width(hex, 1.8) / 2);
         break;
     }
+    // At the smallest scale a casing narrower than a whole pixel a side comes and goes along
+    // the line: there both are solid lines two pixels wide, the road a darker dust, the pike
+    // pale.
     case LineKind::Road:
-        Spokes(p, hex, set, Round(palette._road_edge, Width(hex, 4.2)));
-        Spokes(p, hex, set, Round(palette._road, std::max(1.0, 2.4 * hex.LineUnit())));
+        if (hex._level == 0)
+            Cased(p, hex, set, palette._road_edge, 2.0,
+                  Mix(palette._road, palette._road_edge, 0.45), 2.0);
+        else
+            Cased(p, hex, set, palette._road_edge, Width(hex, 4.2), palette._road,
+                  std::max(1.0, 2.4 * hex.LineUnit()));
         break;
     case LineKind::Pike:
-        Spokes(p, hex, set, Round(palette._pike_edge, Width(hex, 5.6)));
-        Spokes(p, hex, set, Round(palette._pike, std::max(1.2, 3.4 * hex.LineUnit())));
+        if (hex._level == 0)
+            Cased(p, hex, set, palette._pike_edge, 2.0, palette._pike, 2.0);
+        else
+            Cased(p, hex, set, palette._pike_edge, Width(hex, 5.6), palette._pike,
+                  std::max(1.2, 3.4 * hex.LineUnit()));
         break;
     case LineKind::Rail:
         PaintRail(p, hex, set, palette);
@@ -110,7 +147,7 @@ QImage LineSheet(const ArtFile &file, LineKind kind)
     return sheet.Done();
 }
 
-QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only)
+QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only, bool grown)
 {
     QImage mask = NewSheet(w, h);
     {
@@ -125,8 +162,9 @@ QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roa
                         PaintLines(p, hex, kind, DirectionBits[static_cast<std::size_t>(d)],
                                    PaletteOf(season));
     }
+    if (!grown) return mask;
     // Grown by a pixel, so that no edge pixel of a tree or a roof can touch a line.
-    QImage grown = NewSheet(w, h);
+    QImage wider = NewSheet(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             bool any = false;
@@ -136,9 +174,9 @@ QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roa
                     const int sy = y + dy;
                     any = sx >= 0 && sy >= 0 && sx < w && sy < h && qAlpha(mask.pixel(sx, sy)) > 0;
                 }
-            if (any) grown.setPixel(x, y, 0xFF000000);
+            if (any) wider.setPixel(x, y, 0xFF000000);
         }
-    return grown;
+    return wider;
 }
 
 void ClearMasked(QImage &sheet, const ArtRect &rect, const QImage &mask)

@@ -27,8 +27,10 @@ QImage LineSheet(const ArtFile &file, LineKind kind);
 // A w x h mask (alpha only) of every pixel that a single-direction trail, road, pike or rail cell
 // of either season could cover for any side of the open set, grown by a pixel, with the hex
 // centre at the given point of the mask. With roads_only, the room of a road alone (a town's own
-// streets).
-QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only = false);
+// streets); without grown, exactly the pixels the lines may touch (what a ground cover gives way
+// to, while trees and roofs keep the extra pixel).
+QImage ClearanceMask(int level, int open, int w, int h, QPointF centre, bool roads_only = false,
+                     bool grown = true);
 
 // Makes transparent every pixel of the sheet's rectangle that the mask (placed at the
 // rectangle's corner) covers.

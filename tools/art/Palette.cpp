@@ -42,6 +42,7 @@ const Palette SummerPalette = {
     QColor(92, 66, 40),                         // earth_dark
     QColor(120, 96, 70),                        // cliff
     QColor(60, 46, 34),                         // ink
+    QColor(170, 162, 152),                      // lot: yards and lanes of a town
 };
 
 const Palette WinterPalette = {
@@ -79,6 +80,7 @@ const Palette WinterPalette = {
     QColor(86, 70, 52),                         // earth_dark
     QColor(128, 112, 96),                       // cliff
     QColor(60, 46, 34),                         // ink
+    QColor(160, 152, 144),                      // lot: trodden snow and mud
 };
 
 struct Stop

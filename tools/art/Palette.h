@@ -45,6 +45,7 @@ struct Palette
     QColor _earth_dark;
     QColor _cliff;
     QColor _ink;
+    QColor _lot;
 };
 
 const Palette &PaletteOf(Season season);

@@ -136,7 +136,17 @@ QImage Features(const ArtFile &file)
             const QImage mask = open != 0
                                     ? ClearanceMask(file._level, open, w, h, QPointF(w / 2, h / 2))
                                     : QImage();
-            const Clearance clear{open != 0 ? &mask : nullptr, QPointF(w / 2, h / 2)};
+            // Trees stand back from the lines by the extra pixel of the mask; houses, which
+            // would hardly find room in a town cell open on many sides, and the ground cover (a
+            // wood's floor, a town's yards) give way to exactly the room of the lines.
+            const QImage tight = open != 0 ? ClearanceMask(file._level, open, w, h,
+                                                           QPointF(w / 2, h / 2), false, false)
+                                           : QImage();
+            const bool town = row >= Features2DTownRoadRow && row < Features2DOrchardRoadRow;
+            const Clearance clear{open == 0 ? nullptr
+                                  : town    ? &tight
+                                            : &mask,
+                                  QPointF(w / 2, h / 2)};
             {
                 CellPainter cp(s._image, cell._rect);
                 QPainter &p = cp.P();
@@ -176,7 +186,7 @@ QImage Features(const ArtFile &file)
                     break;
                 }
             }
-            if (open != 0) ClearMasked(s._image, cell._rect, mask);
+            if (open != 0) ClearMasked(s._image, cell._rect, tight);
         }
         // Woods reach over their hex's sides to join the next hex's wood.
         const bool wood = row == Features2DForestRow ||
@@ -238,21 +248,25 @@ void Water(QPainter &p, const Hex &hex, int combination, bool stream, const Pale
 void Fence(QPainter &p, const Hex &hex, int combination, const Palette &pal)
 {
     const double u = hex.Unit();
-    QPen pen(pal._trunk, std::max(1.0, 0.9 * u));
+    // Split rails laid zigzag, dark enough to show on a field as on grass.
+    QPen pen(Scale(pal._trunk, 0.8), std::max(1.0, 1.1 * u));
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
     for (int d = 0; d < 3; ++d) {
         if ((combination & DirectionBits[static_cast<std::size_t>(d)]) == 0) continue;
-        // A zigzag of split rails.
         const QPointF a = hex.SideStart(d);
         const QPointF b = hex.SideEnd(d);
         const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
         const QPointF along = (b - a) / length;
         const QPointF across(-along.y(), along.x());
+        // Whole zigzags from corner to corner, so that the fences of two sides meet.
+        const int legs = std::max(2, static_cast<int>(std::round(length / (2.0 * u))));
+        const double amplitude = std::max(0.7, 1.3 * u);
         QPolygonF zig;
-        int k = 0;
-        for (double t = 0; t <= length + 0.01; t += 1.3 * u, ++k)
-            zig << a + along * std::min(t, length) + across * ((k % 2 == 0 ? 0.9 : -0.9) * u);
+        for (int k = 0; k <= legs; ++k)
+            zig << a + along * (length * k / legs) +
+                       across * (k == 0 || k == legs ? 0 : (k % 2 == 0 ? amplitude : -amplitude));
         p.drawPolyline(zig);
     }
 }
@@ -264,15 +278,26 @@ void Stone(QPainter &p, const Hex &hex, int combination, const Palette &pal)
         if ((combination & DirectionBits[static_cast<std::size_t>(d)]) == 0) continue;
         const QPointF a = hex.SideStart(d);
         const QPointF b = hex.SideEnd(d);
-        QPen wall(pal._rock_dark, std::max(1.6, 2.4 * u));
+        // A dry wall: dark joints, and at the larger scales the stones laid along it.
+        QPen wall(pal._rock_dark, std::max(2.0, 2.8 * u));
         wall.setCapStyle(Qt::RoundCap);
         p.setPen(wall);
         p.drawLine(a, b);
-        QPen stones(pal._rock, std::max(1.0, 1.5 * u));
-        stones.setCapStyle(Qt::RoundCap);
-        stones.setDashPattern({0.9, 0.7});
-        p.setPen(stones);
-        p.drawLine(a, b);
+        if (u < 0.75) continue;
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const QPointF along = (b - a) / length;
+        const QPointF across(-along.y(), along.x());
+        const double angle = std::atan2(along.y(), along.x()) * 180 / Pi;
+        p.setPen(Qt::NoPen);
+        int k = 0;
+        for (double t = 0.9 * u; t < length - 0.5 * u; t += 1.7 * u, ++k) {
+            p.save();
+            p.translate(a + along * t + across * ((k % 2 == 0 ? 0.35 : -0.35) * u));
+            p.rotate(angle);
+            p.setBrush(k % 3 == 1 ? pal._rock.lighter(112) : pal._rock);
+            p.drawEllipse(QPointF(0, 0), 0.75 * u, 0.6 * u);
+            p.restore();
+        }
     }
 }
 
@@ -368,7 +393,7 @@ QImage HexSides(const ArtFile &file)
             // engraver's.
             // At the smallest scale the marks thin out, or they would draw the hex grid.
             const QColor hachure =
-                s._season == Season::Winter ? QColor(164, 168, 182) : QColor(148, 128, 80);
+                s._season == Season::Winter ? QColor(150, 154, 170) : QColor(122, 102, 60);
             const QColor mark =
                 file._level == 0 ? Mix(hachure, GroundColour(s._season, 10), 0.45) : hachure;
             Ticks(p, s._hex, column, QPen(mark, std::max(1.0, 0.6 * u)), 3.0 * u,

@@ -342,38 +342,56 @@ void StandingTown(QPainter &p, const Hex &hex, const Palette &pal, Rng &rng, int
                   const QImage *mask, QPointF origin)
 {
     const double u = hex.Unit();
+    // The yards and lanes of the town on the hex's face, kept in from its sides (where streams,
+    // fences and walls run), so that the town reads as one place among the fields.
+    {
+        QPolygonF lot;
+        for (const QPointF &corner : hex.Outline())
+            lot << corner * 0.86;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Mix(pal._lot, GroundColour(pal._season, 8), 0.25));
+        p.drawPolygon(lot);
+    }
     struct House
     {
         QPointF _base;
         double _length;
         bool _church;
         bool _slate;
+        double _unit; // a cottage is drawn smaller
     };
     std::vector<House> houses;
     const bool church_wanted = variant % 2 == 0;
     bool church_done = !church_wanted;
-    for (double y = -hex._h * 0.9; y <= hex._h * 0.95; y += 1.7 * u)
-        for (double x = -hex._w; x <= hex._w; x += 1.3 * u) {
-            const QPointF at(x + rng.Uniform(-0.4, 0.4) * u, y);
-            if (!InsideHex(hex, at, 0.88)) continue;
+    for (double y = -hex._h * 0.9; y <= hex._h * 0.95; y += 1.5 * u)
+        for (double x = -hex._w; x <= hex._w; x += 1.0 * u) {
+            const QPointF at(x + rng.Uniform(-0.3, 0.3) * u, y);
+            if (!InsideHex(hex, at, 0.84)) continue;
             const bool church =
                 !church_done && std::abs(at.x()) < hex._w * 0.4 && std::abs(at.y()) < hex._h * 0.5;
-            const double length = church ? 4.2 * u : rng.Uniform(2.6, 3.8) * u;
-            if (!RectClear(mask, HouseBounds(at + origin, u, length, church))) continue;
-            bool apart = true;
-            for (const House &h : houses)
-                if (std::abs(h._base.y() - at.y()) < 1.5 * u &&
-                    std::abs(h._base.x() - at.x()) < (h._length + length) / 2 + 0.8 * u)
-                    apart = false;
-            if (!apart) continue;
-            houses.push_back({at, length, church, rng.Uniform() < 0.25});
-            church_done = church_done || church;
+            const double share = rng.Uniform(2.6, 3.8);
+            // Where a house would stand over the room of a line, a smaller one may fit.
+            for (double scale : {1.0, 0.8, 0.64, 0.5}) {
+                if (church && scale < 1.0) break;
+                const double su = u * scale;
+                const double length = church ? 4.2 * su : share * su;
+                if (!RectClear(mask, HouseBounds(at + origin, su, length, church))) continue;
+                bool apart = true;
+                for (const House &h : houses)
+                    if (std::abs(h._base.y() - at.y()) < 1.2 * u &&
+                        std::abs(h._base.x() - at.x()) < (h._length + length) / 2 + 0.5 * u)
+                        apart = false;
+                if (!apart) break;
+                houses.push_back({at, length, church, rng.Uniform() < 0.25, su});
+                church_done = church_done || church;
+                break;
+            }
         }
     (void)open;
     std::stable_sort(houses.begin(), houses.end(),
                      [](const House &a, const House &b) { return a._base.y() < b._base.y(); });
     for (const House &h : houses)
-        StandingHouse(p, h._base, u, pal, h._length, h._church,
+        StandingHouse(p, h._base, h._unit, pal, h._length, h._church,
                       h._slate && pal._season == Season::Summer);
 }
 
@@ -440,7 +458,9 @@ QImage Features(const ArtFile &file)
             At a(s._image, r, origin);
             StandingTown(a.P(), s._hex, s._palette, rng, cell, open, &mask, origin);
         }
-        ClearMasked(s._image, r, mask);
+        // The houses keep the extra pixel of the mask; the yards give way to the lines' room.
+        ClearMasked(s._image, r,
+                    ClearanceMask(file._level, open, r._w, r._h, origin, false, false));
     }
     return s.Done();
 }

@@ -13,6 +13,7 @@ CountingStreamBuffer::CountingStreamBuffer(std::streambuf *inner)
     : _inner(inner)
     , _line(1)
     , _error_line(0)
+    , _reported(false)
 {}
 
 CountingStreamBuffer::int_type CountingStreamBuffer::underflow()
@@ -49,6 +50,7 @@ CountingStreamBuffer::pos_type CountingStreamBuffer::Rewind(std::ios_base::openm
 {
     _line = 1;
     _error_line = 0;
+    _reported = false;
     return _inner->pubseekpos(0, which);
 }
 
@@ -83,8 +85,9 @@ bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> 
     std::istream in(&counted);
     _read_error = false;
     if (!read(in)) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
-               path.Text(), counted.ReportLine());
+        if (!counted._reported)
+            XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
+                   path.Text(), counted.ReportLine());
         return false;
     }
     return true;

@@ -21,6 +21,9 @@ public:
     std::streambuf *_inner;
     int _line;
     int _error_line;
+    // Set by a reader that has already told the user why it fails (a file it names is missing):
+    // the data-error message would only repeat it.
+    bool _reported;
 
 protected:
     int_type pbackfail(int_type c) override;
@@ -37,4 +40,5 @@ private:
 // Opens a game file, clears the read-error flag and hands the reader a stream through a counting
 // buffer; a missing file, an unopenable one or a failed read is reported to the user with the
 // file's name ("%s not found", "%s file open error", "%s file data error, at or before line %d").
+// A failure the reader has reported itself (the buffer's `_reported`) is not reported again.
 bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> &read);

@@ -3,6 +3,7 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
+#include "common/platform/SafeSave.h"
 #include "common/vulm/lib/FileDialog.h"
 
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -216,8 +218,9 @@ bool XCWindow::ReadFile()
         return false;
     }
     if (!ReadData(in, path)) {
-        XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
-               "%s file data error, at or before line %d", path, counted.ReportLine());
+        if (!counted._reported)
+            XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
+                   "%s file data error, at or before line %d", path, counted.ReportLine());
         return false;
     }
     _modified = false;
@@ -228,34 +231,28 @@ bool XCWindow::WriteFile()
 {
     XC_TRACE(TraceLevel);
     const char *path = _file_name.Text();
-    // The battle goes to a scratch file beside the old one, which it replaces only when every
-    // byte is written: a failed save must never destroy the previous file.
-    const std::string real = RealPath(path);
-    const std::string scratch = real + ".saving";
-    std::ofstream file(scratch, Mode(std::ios_base::out | std::ios_base::trunc, _binary));
-    if (!file.is_open()) {
+    // The document is made in memory, then saved through a scratch file that replaces the old
+    // one only once it is on the disk: neither a failed save nor a crash may cost the old file.
+    std::ostringstream document(Mode(std::ios_base::out, _binary));
+    if (!WriteData(document)) {
+        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
+        return false;
+    }
+    switch (SaveReplacing(RealPath(path), document.view())) {
+    case SaveResult::Saved:
+        _modified = false;
+        return true;
+    case SaveResult::OpenError:
         XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", path);
         return false;
-    }
-    if (!WriteData(file) || !file.flush()) {
+    case SaveResult::WriteError:
         XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
-        file.close();
-        std::remove(scratch.c_str());
         return false;
-    }
-    file.close();
-    if (file.fail()) {
+    case SaveResult::CloseError:
         XC_LOG(LogToErrorLog, true, LogError, CloseErrorId, "%s file close error", path);
-        std::remove(scratch.c_str());
         return false;
     }
-    if (std::rename(scratch.c_str(), real.c_str()) != 0) {
-        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
-        std::remove(scratch.c_str());
-        return false;
-    }
-    _modified = false;
-    return true;
+    return false;
 }
 
 void XCWindow::SetFileName(const char *path)

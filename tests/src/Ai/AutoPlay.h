@@ -6,6 +6,7 @@
 // headless play test and by the turn benchmark; it holds no test assertions itself.
 
 #include "common/addons/lib/Callbackk.h"
+#include "common/addons/lib/CountingStreamBuffer.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Direction.h"
 #include "src/Base/Misc.h"
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace auto_play {
@@ -326,5 +329,44 @@ private:
     ClassCallbackk<Player> _hook;
     PhaseRecord *_record = nullptr;
 };
+
+// Saves the battle, reads the save into a fresh engine as a saved battle is opened, and saves that
+// again: whatever the program saves must read back and write the very same text (the clock, the
+// scripts and the computer opponent's orders included). False, with the reason, when it does not.
+[[nodiscard]] inline bool SaveReadsBack(const Control &engine, std::string &why)
+{
+    std::ostringstream first;
+    if (!engine.Write(first)) {
+        why = "the battle could not be written";
+        return false;
+    }
+    auto again = std::make_unique<Control>();
+    std::istringstream stream(first.str());
+    CountingStreamBuffer counted(stream.rdbuf());
+    std::istream in(&counted);
+    _read_error = false;
+    if (!again->Read(in, true)) {
+        why = "the saved battle does not read back: data error at line " +
+              std::to_string(counted.ReportLine());
+        return false;
+    }
+    std::ostringstream second;
+    if (!again->Write(second)) {
+        why = "the battle read back could not be written";
+        return false;
+    }
+    if (second.str() == first.str()) return true;
+    // Name the first line that differs; the whole files would drown the report.
+    std::istringstream a(first.str());
+    std::istringstream b(second.str());
+    std::string la;
+    std::string lb;
+    int line = 1;
+    while (std::getline(a, la) && std::getline(b, lb) && la == lb)
+        ++line;
+    why = "the battle read back writes differently at line " + std::to_string(line) +
+          ":\n  written: " + la + "\n  again:   " + lb;
+    return false;
+}
 
 } // namespace auto_play

@@ -6,7 +6,6 @@
 
 #include "tests/src/Ai/AutoPlay.h"
 
-#include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
@@ -87,27 +86,9 @@ protected:
     // Saves the battle, reads it into a fresh engine and saves that: both files must agree.
     void CheckWriteReadWrite(const Control &engine, const std::string &where)
     {
-        const std::string first = WriteText(engine);
-        auto again = std::make_unique<Control>();
-        std::istringstream stream(first);
-        CountingStreamBuffer counted(stream.rdbuf());
-        std::istream in(&counted);
-        _read_error = false;
-        ASSERT_TRUE(again->Read(in, true)) << where << ": line " << counted.ReportLine() << "\n"
-                                           << _boxes;
-        const std::string second = WriteText(*again);
-        if (second != first) {
-            // Name the first line that differs; the whole files would drown the report.
-            std::istringstream a(first);
-            std::istringstream b(second);
-            std::string la;
-            std::string lb;
-            int line = 0;
-            while (std::getline(a, la) && std::getline(b, lb) && la == lb)
-                ++line;
-            ADD_FAILURE() << where << ": the battle read back writes differently at line "
-                          << line + 1 << ":\n  written: " << la << "\n  again:   " << lb;
-        }
+        std::string why;
+        if (!auto_play::SaveReadsBack(engine, why))
+            ADD_FAILURE() << where << ": " << why << "\n" << _boxes;
     }
 
     // Plays the sample battle to its end with both sides run by the computer opponent; answers

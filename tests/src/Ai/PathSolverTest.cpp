@@ -215,6 +215,51 @@ TEST(PathSolverResult, UnreachableWithoutCacheSearchesAgain)
     EXPECT_FALSE(solver.CacheStatistics().has_value());
 }
 
+// A graph of one-way edges with an estimate of 0; a cost below zero is what a broken cost table
+// could hand the solver.
+class EdgeGraph : public micropather::Graph
+{
+public:
+    explicit EdgeGraph(int states)
+        : _edges(static_cast<std::size_t>(states))
+    {}
+
+    void Add(State from, State to, float cost) { _edges[from].push_back(StateCost{to, cost}); }
+
+    float LeastCostEstimate(State, State) override { return 0.0f; }
+    void AdjacentCost(State state, std::vector<StateCost> &adjacent) override
+    {
+        adjacent.insert(adjacent.end(), _edges[state].begin(), _edges[state].end());
+    }
+    void PrintStateInfo(State) override {}
+
+private:
+    std::vector<std::vector<StateCost>> _edges;
+};
+
+// 0 -> 1 -> 2 -> 3, and 2 -> 1 at -10: state 1, already closed, takes 2 as its parent, so the
+// links back from the goal run 3, 2, 1, 2, 1, ... and never reach the start.
+TEST(PathSolverResult, ParentLinksThatLoopEndTheSearchWithNoSolution)
+{
+    for (const bool cache : {false, true}) {
+        SCOPED_TRACE(cache ? "with route cache" : "without route cache");
+        EdgeGraph graph(4);
+        graph.Add(0, 1, 1.0f);
+        graph.Add(1, 2, 1.0f);
+        graph.Add(2, 1, -10.0f);
+        graph.Add(2, 3, 100.0f);
+        PathSolver solver(graph, 4, TypicalNeighbours, cache);
+        const Query query = Solve(solver, 0, 3);
+        EXPECT_EQ(query._result, Result::NoSolution);
+        EXPECT_TRUE(query._path.empty());
+        EXPECT_EQ(query._cost, 0.0f);
+        // Nothing of the broken search is remembered as a route.
+        if (cache) EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 0u);
+        // A search whose links are sound still finds its path.
+        EXPECT_EQ(Solve(solver, 0, 2)._path, (std::vector<State>{0, 1, 2}));
+    }
+}
+
 TEST(PathSolverResult, TimeLimitGivesThreeWithEmptyPath)
 {
     TestHexGraph graph = Column(200, 1);

@@ -328,6 +328,37 @@ const std::array ReadCases = {
     ReadCase{"CheckSumMatches", "3\nUnion L 1 2 3 Ab\nChecksum 245\n", 0},
     ReadCase{"CheckSumWrong", "3\nUnion L 1 2 3 Ab\nChecksum 246\n", 3},
     ReadCase{"ItemAfterCheckSum", "3\nUnion L 1 2 3 Ab\nChecksum 245\nUnion L 1 2 3 Ab\n", 4},
+    // Ratings, strengths and counts outside the ranges the rules compute with.
+    ReadCase{"CommandRatingSeven", "3\nUnion L 7 2 3 Ab\n", 2},
+    ReadCase{"LeadershipRatingNegative", "3\nUnion L 1 -1 3 Ab\n", 2},
+    ReadCase{"RatingsAtTheirBounds", "3\nUnion L 0 6 3 Ab\n", 0},
+    ReadCase{"MenAtTheCeiling", "3\nUnion U 100000 6 I A 0 1 Foot\n", 0},
+    ReadCase{"MenOverTheCeiling", "3\nUnion U 100001 2 I A 0 1 Foot\n", 2},
+    ReadCase{"MenNegative", "3\nUnion U -1 2 I A 0 1 Foot\n", 2},
+    ReadCase{"QualitySeven", "3\nUnion U 100 7 I A 0 1 Foot\n", 2},
+    ReadCase{"GunsOverTheCeiling", "3\nUnion U 1001 2 A N 0 1 Battery\n", 2},
+    ReadCase{"StrengthPointsOverTheCeiling", "2\nUnion U 4001 2 I A 0 1 Foot\n", 2},
+    ReadCase{"SuppliesNegative", "3\nUnion S -1 0 Wagon\n", 2},
+    ReadCase{"GunboatGunsOverTheCeiling", "3\nUnion G 1001 2 A 0 0 Boat\n", 2},
+    ReadCase{"GunboatOfTooManyBoats", "3\nUnion G.1001 1 2 A 0 0 Boat\n", 2},
+    ReadCase{"GunboatOfMostBoats", "3\nUnion G.1000 1 2 A 0 0 Boat\n", 0},
+    // The totals are checked once the file is read: the line after its last.
+    ReadCase{"SideOfMoreThanAMillion",
+             "3\nUnion U 100000 2 I A 0 1 A\nUnion U 100000 2 I A 0 1 B\n"
+             "Union U 100000 2 I A 0 1 C\nUnion U 100000 2 I A 0 1 D\n"
+             "Union U 100000 2 I A 0 1 E\nUnion U 100000 2 I A 0 1 F\n"
+             "Union U 100000 2 I A 0 1 G\nUnion U 100000 2 I A 0 1 H\n"
+             "Union U 100000 2 I A 0 1 I\nUnion U 100000 2 I A 0 1 J\n"
+             "Union S 1 0 K\n",
+             13},
+    ReadCase{"TwoSidesOfAMillionEach",
+             "3\nUnion U 100000 2 I A 0 1 A\nUnion U 100000 2 I A 0 1 B\n"
+             "Union U 100000 2 I A 0 1 C\nUnion U 100000 2 I A 0 1 D\n"
+             "Union U 100000 2 I A 0 1 E\nUnion U 100000 2 I A 0 1 F\n"
+             "Union U 100000 2 I A 0 1 G\nUnion U 100000 2 I A 0 1 H\n"
+             "Union U 100000 2 I A 0 1 I\nUnion U 99500 2 I A 0 1 J\n"
+             "Union S 500 0 K\nConfederate U 100000 2 I A 0 1 L\n",
+             0},
 };
 using ReadTest = ::testing::TestWithParam<ReadCase>;
 TEST_P(ReadTest, AcceptsOrReportsTheLine)
@@ -345,6 +376,22 @@ TEST_P(ReadTest, AcceptsOrReportsTheLine)
 }
 INSTANTIATE_TEST_SUITE_P(OB, ReadTest, ::testing::ValuesIn(ReadCases),
                          [](const auto &info) { return std::string(info.param._name); });
+
+TEST(OBRead, MoreThanTenThousandItemsAreRefused)
+{
+    for (const int items : {10000, 10001}) {
+        SCOPED_TRACE(items);
+        std::string text = "3\n";
+        // Two wagons, which a file without them would get, are among the items.
+        text += "Union S 0 0 W\nConfederate S 0 0 W\n";
+        for (int i = 2; i < items; ++i)
+            text += "Union L 1 1 0 A\n";
+        std::istringstream in(text);
+        OB ob;
+        _read_error = false;
+        EXPECT_EQ(ob.Read(in), items <= 10000);
+    }
+}
 
 TEST(OBRead, CheckSumAddsTokensNumbersAndNames)
 {
@@ -578,6 +625,8 @@ const std::array RepairCases = {
     RepairCase{"BothNoneStayNone", "1.2.2.2.2 64 64 400 0 0 0 0", 64, 64, 400, 0},
     RepairCase{"StrengthCutToTheItems", "1.2.2.2.2 1 1 999 0 0 0 0", 1, 1, 450, 0},
     RepairCase{"LeaderKeepsHisStrength", "1.2.1 1 1 9 0 0 0 0", 1, 1, 9, 0},
+    // The command rating of a leader rated 0, lowered by the night.
+    RepairCase{"LeaderKeepsANegativeRating", "1.2.1 1 1 -1 0 0 0 0", 1, 1, -1, 0},
     RepairCase{"WagonAlwaysInColumn", "3 1 1 800 0 0 0 0", 1, 1, 800, CounterColumn},
     RepairCase{"EmplacedNeverFixed", "1.3 1 1 4 0 0 512 0", 1, 1, 4, CounterEmplaced},
     RepairCase{"UnitLosesLeaderMarks", "1.2.2.2.2 1 1 400 0 0 7169 0", 1, 1, 400,
@@ -590,6 +639,11 @@ const std::array RepairCases = {
                CounterUncrewed | CounterOverrun},
     RepairCase{"UncrewedFootKeepsItsMarks", "1.2.2.2.2 1 1 400 0 0 4353 0", 1, 1, 400,
                CounterUncrewed | CounterRouted | CounterDisrupted},
+    // Works and bridge repair (0x200000, 0x10000000) are for foot and horse only.
+    RepairCase{"FootKeepsWorksAndBridgeRepair", "1.2.2.2.2 1 1 400 0 0 270532608 0", 1, 1, 400,
+               CounterBuildingWorks | CounterRepairingBridge},
+    RepairCase{"WagonNeverBuildsWorks", "3 1 1 800 0 0 270532608 0", 1, 1, 800, CounterColumn},
+    RepairCase{"GunsNeverRepairBridges", "1.2.2.2.3 1 1 6 0 0 270532608 0", 1, 1, 6, 0},
 };
 using RepairTest = ::testing::TestWithParam<RepairCase>;
 TEST_P(RepairTest, ReadRepairsTheCounter)
@@ -622,6 +676,14 @@ const std::array BadCounterCases = {
     BadCounterCase{"FlagsNotANumber", "1.2.2.2.2 1 1 400 0 0 x 0"},
     BadCounterCase{"Flags2Missing", "1.2.2.2.2 1 1 400 0 0 0"},
     BadCounterCase{"Empty", ""},
+    BadCounterCase{"FacingOver127", "1.2.2.2.2 128 1 400 0 0 0 0"},
+    BadCounterCase{"FacingOfTwoDirections", "1.2.2.2.2 3 1 400 0 0 0 0"},
+    BadCounterCase{"PositionOfNoDirection", "1.2.2.2.2 1 0 400 0 0 0 0"},
+    BadCounterCase{"StrengthNegative", "1.2.2.2.2 1 1 -1 0 0 0 0"},
+    BadCounterCase{"StrengthBelowMinusOne", "1.2.2.2.2 1 1 -2 0 0 0 0"},
+    BadCounterCase{"FatigueOverTheCeiling", "1.2.2.2.2 1 1 400 100001 0 0 0"},
+    BadCounterCase{"MovementUsedOverTheCeiling", "1.2.2.2.2 1 1 400 0 10000001 0 0"},
+    BadCounterCase{"MovementUsedBelowTheFloor", "1.2.2.2.2 1 1 400 0 -10000001 0 0"},
 };
 using BadCounterTest = ::testing::TestWithParam<BadCounterCase>;
 TEST_P(BadCounterTest, FailsAndSetsTheErrorFlag)

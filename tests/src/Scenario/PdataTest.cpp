@@ -159,8 +159,7 @@ struct BadLineCase
 };
 
 const std::array BadLineCases = {
-    BadLineCase{"FirstSideTwo", 2, "2"},
-    BadLineCase{"MaxStackingOne", 6, "1 12 25"},
+    BadLineCase{"FirstSideTwo", 2, "2"}, BadLineCase{"MaxStackingOne", 6, "1 12 25"},
     BadLineCase{"StrengthPointZero", 6, "3000 12 0"},
     BadLineCase{"LetterForANumber", 10, "0 x 0 2 2 4 1 1 2"},
     BadLineCase{"InfantryAllowanceZero", 9, "0 12 6 4"},
@@ -170,15 +169,45 @@ const std::array BadLineCases = {
     BadLineCase{"RangeZero", 24, "R 0 1.2 -1"},
     BadLineCase{"RangeMinusTwo", 24, "R 1 1.2 -2 0.7 -1"},
     BadLineCase{"ValueNotANumber", 24, "R 1 1.2 3 x -1"},
-    BadLineCase{"NoWeaponCode", 24, "% 1 1.2 -1"},
-    BadLineCase{"GunboatDivisorZero", 26, "25 0 0"},
+    BadLineCase{"NoWeaponCode", 24, "% 1 1.2 -1"}, BadLineCase{"GunboatDivisorZero", 26, "25 0 0"},
     BadLineCase{"LeaderLossDieNegative", 30, "-1 3 4 5 6 8 9 11 12 15 15"},
     BadLineCase{"PoorWeatherTwo", 34, "6 -15 6 -50 20 3 25 2 200 2 10"},
     BadLineCase{"WeatherMonthThirteen", 35, "1 1862 13 17 5 0 60 2 150 90 -10 1 Fog"},
     BadLineCase{"WeatherFlagsTwo", 35, "1 1862 9 17 5 0 60 2 150 90 -10 2 Fog"},
     BadLineCase{"CrewKillZero", 37, "0 5 25 50 200 25 125 6 60"},
     BadLineCase{"GunLossZero", 37, "100 5 25 50 200 25 125 6 0"},
-    BadLineCase{"CasualtyNotANumber", 37, "100 5 high 50 200 25 125 6 60"}};
+    BadLineCase{"CasualtyNotANumber", 37, "100 5 high 50 200 25 125 6 60"},
+    // Values outside the ranges the rules compute with: a cost below 0 made the path search
+    // loop, a negative turn length ran the clock backwards.
+    BadLineCase{"TerrainCostMinusOne", 12, "0 1 0 3 -1 5 1 1 3"},
+    BadLineCase{"TerrainCostNearTheIntLimit", 13, "0 1 0 4 3 0 1 2147483647 4"},
+    BadLineCase{"HexsideCostOverCeiling", 16, "0 1001 0 0 1 2 0 0 1 1"},
+    BadLineCase{"ElevationCostNegative", 20, "1 1 -1 2 2"},
+    BadLineCase{"FacingCostNegative", 21, "1 1 1 2 2 2 2 2 -3"},
+    BadLineCase{"RearMoveNegative", 22, "-2"}, BadLineCase{"DayTurnNegative", 5, "-20 60"},
+    BadLineCase{"NightTurnOfADay", 5, "20 1440"}, BadLineCase{"DawnHourTwentyFour", 3, "24 0 18 0"},
+    BadLineCase{"NightMinuteSixty", 3, "6 0 18 60"},
+    BadLineCase{"VisibilityOverTheWidestMap", 4, "1 4 1 1001"},
+    BadLineCase{"CountersOverCeiling", 6, "3000 1001 25"},
+    BadLineCase{"CommandDistanceNegative", 7, "4 4 8 -8 12 12 16 16"},
+    BadLineCase{"RecoveryOverHundred", 8, "900 0 0 0 25 101"},
+    BadLineCase{"AllowanceOverCeiling", 9, "7 1001 6 4"},
+    BadLineCase{"AmmunitionLossNegative", 23, "24 1 -1 2 2"},
+    BadLineCase{"FireValueNegative", 24, "R 1 1.2 3 -0.7 -1"},
+    BadLineCase{"FireValueOverCeiling", 24, "R 1 1000.5 -1"},
+    BadLineCase{"ModifierBelowMinusHundred", 26, "-101 0 2"},
+    BadLineCase{"TerrainCombatOverCeiling", 27, "0 0 0 -25 -10 0 1001 0 -15"},
+    BadLineCase{"LeaderLossThresholdNegative", 30, "100 3 4 5 -6 8 9 11 12 15 15"},
+    BadLineCase{"ManHeightOverCeiling", 31, "0 0 0 40 15 0 25 6 0 1001"},
+    BadLineCase{"GunboatAmmunitionLossOverHundred", 32, "10 2 -25 101 6 4"},
+    BadLineCase{"TerrainFlagsEight", 33, "0 0 0 0 0 1 8 0 0"},
+    BadLineCase{"BridgeMaximumNegative", 34, "6 -15 6 -50 20 3 25 0 -200 2 10"},
+    BadLineCase{"WeatherChanceOverHundred", 35, "1 1862 9 17 5 0 101 2 150 90 -10 1 Fog"},
+    BadLineCase{"WeatherMoveCostNegative", 35, "1 1862 9 17 5 0 60 2 -150 90 -10 1 Fog"},
+    BadLineCase{"WeatherYearZero", 35, "1 0 9 17 5 0 60 2 150 90 -10 1 Fog"},
+    BadLineCase{"CasualtyFactorNegative", 37, "100 -5 25 50 200 25 125 6 60"},
+    BadLineCase{"FatigueMultiplierOverCeiling", 37, "100 5 25 50 200 25 125 101 60"},
+    BadLineCase{"GunLossOverCeiling", 37, "100 5 25 50 200 25 125 6 100001"}};
 
 class PdataBadLineTest : public ::testing::TestWithParam<BadLineCase>
 {};
@@ -199,6 +228,29 @@ TEST_P(PdataBadLineTest, RefusesWithTheLineAndKeepsTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(Pdata, PdataBadLineTest, ::testing::ValuesIn(BadLineCases),
                          [](const auto &info) { return std::string(info.param._name); });
+
+// Each range includes its bounds; a cost of 0 still reads as "may not enter".
+TEST(Pdata, ValuesAtTheBoundsOfTheirRangesRead)
+{
+    const std::array<std::pair<int, const char *>, 8> bounds = {{
+        {3, "0 0 23 59"},
+        {5, "0 1439"},
+        {9, "1 1000 1 1000"},
+        {10, "0 1000 0 0 0 0 0 0 0"},
+        {24, "R 1 0 2 1000 -1"},
+        {26, "-100 1000 100000"},
+        {35, "1 9999 12 31 23 59 100 1000 1000 0 -100 0 Storm"},
+        {37, "100000 0 1000 0 0 0 0 100 100000"},
+    }};
+    for (const auto &[line, text] : bounds) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> lines = CompactLines;
+        lines[static_cast<size_t>(line - 1)] = text;
+        Pdata pdata;
+        const ReadResult result = ReadCounted(pdata, Join(lines));
+        EXPECT_TRUE(result._ok) << "line " << result._line;
+    }
+}
 
 TEST(Pdata, RefusesTrailingFieldsAndMissingOnes)
 {
@@ -256,74 +308,78 @@ TEST(Pdata, ReadingAgainReplacesTheWeatherList)
 Pdata DistinctPdata()
 {
     Pdata pdata = CompactPdata();
-    int next = 101;
-    auto fill = [&next](auto &values) {
+    // Consecutive numbers, each folded into its field's range.
+    int next = 1;
+    auto in = [&next](int low, int high) {
+        return low + next++ % (high - low + 1);
+    };
+    auto fill = [&in](auto &values, int low, int high) {
         for (auto &value : values)
-            value = next++;
+            value = in(low, high);
     };
     pdata._param_title = "  Two leading blanks";
     pdata._first_side = 1;
-    pdata._dawn_hour = next++;
-    pdata._dawn_minute = next++;
-    pdata._night_hour = next++;
-    pdata._night_minute = next++;
-    pdata._twilight_hours = next++;
-    pdata._twilight_visibility = next++;
-    pdata._night_visibility = next++;
-    pdata._max_visibility = next++;
-    pdata._day_turn_minutes = next++;
-    pdata._night_turn_minutes = next++;
-    pdata._max_stacking = next++;
-    pdata._max_counters = next++;
-    pdata._strength_point = next++;
+    pdata._dawn_hour = in(0, 23);
+    pdata._dawn_minute = in(0, 59);
+    pdata._night_hour = in(0, 23);
+    pdata._night_minute = in(0, 59);
+    pdata._twilight_hours = in(0, 23);
+    pdata._twilight_visibility = in(0, 1000);
+    pdata._night_visibility = in(0, 1000);
+    pdata._max_visibility = in(0, 1000);
+    pdata._day_turn_minutes = in(0, 1439);
+    pdata._night_turn_minutes = in(0, 1439);
+    pdata._max_stacking = in(2, 1000000);
+    pdata._max_counters = in(0, 1000);
+    pdata._strength_point = in(1, 1000);
     for (auto &row : pdata._command_distance)
-        fill(row);
-    pdata._max_fatigue = next++;
-    fill(pdata._reserved_fatigue);
-    pdata._day_recovery = next++;
-    pdata._night_recovery = next++;
-    fill(pdata._allowance);
+        fill(row, 0, 1000);
+    pdata._max_fatigue = in(0, 100000);
+    fill(pdata._reserved_fatigue, -1000, 1000);
+    pdata._day_recovery = in(0, 100);
+    pdata._night_recovery = in(0, 100);
+    fill(pdata._allowance, 1, 1000);
     for (auto &row : pdata._terrain_cost)
-        fill(row);
+        fill(row, 0, 1000);
     for (auto &row : pdata._hexside_cost)
-        fill(row);
-    fill(pdata._elevation_cost);
-    fill(pdata._facing_cost);
-    fill(pdata._about_face_cost);
-    fill(pdata._formation_cost);
-    pdata._rear_move = next++;
-    pdata._ammo_loss_die = next++;
-    fill(pdata._infantry_ammo_loss);
-    fill(pdata._artillery_ammo_loss);
-    pdata._enfilade_modifier = next++;
-    pdata._cavalry_fire_modifier = next++;
-    pdata._gunboat_divisor = next++;
-    fill(pdata._terrain_combat);
-    fill(pdata._hexside_combat);
-    pdata._elevation_combat = next++;
-    pdata._leader_loss_die = next++;
+        fill(row, 0, 1000);
+    fill(pdata._elevation_cost, 0, 1000);
+    fill(pdata._facing_cost, 0, 1000);
+    fill(pdata._about_face_cost, 0, 1000);
+    fill(pdata._formation_cost, 0, 1000);
+    pdata._rear_move = in(0, 1000);
+    pdata._ammo_loss_die = in(1, 10000);
+    fill(pdata._infantry_ammo_loss, 0, 10000);
+    fill(pdata._artillery_ammo_loss, 0, 10000);
+    pdata._enfilade_modifier = in(-100, 1000);
+    pdata._cavalry_fire_modifier = in(-100, 1000);
+    pdata._gunboat_divisor = in(1, 100000);
+    fill(pdata._terrain_combat, -100, 1000);
+    fill(pdata._hexside_combat, -100, 1000);
+    pdata._elevation_combat = in(-100, 1000);
+    pdata._leader_loss_die = in(0, 10000);
     for (auto &row : pdata._leader_loss)
-        fill(row);
-    fill(pdata._terrain_height);
-    pdata._man_height = next++;
-    pdata._breastworks_building = next++;
-    pdata._breastworks_movement = next++;
-    pdata._breastworks_combat = next++;
-    pdata._gunboat_ammo_loss = next++;
-    fill(pdata._artillery_resupply);
-    fill(pdata._terrain_flags);
-    pdata._abatis_movement = next++;
-    pdata._abatis_fire = next++;
-    pdata._trench_movement = next++;
-    pdata._trench_fire = next++;
-    pdata._trench_construction = next++;
-    pdata._skirmisher_cost = next++;
-    pdata._night_attack_penalty = next++;
+        fill(row, 0, 10000);
+    fill(pdata._terrain_height, 0, 10000);
+    pdata._man_height = in(0, 1000);
+    pdata._breastworks_building = in(0, 1000);
+    pdata._breastworks_movement = in(0, 1000);
+    pdata._breastworks_combat = in(-100, 1000);
+    pdata._gunboat_ammo_loss = in(0, 100);
+    fill(pdata._artillery_resupply, 0, 1000);
+    fill(pdata._terrain_flags, 0, 7);
+    pdata._abatis_movement = in(0, 1000);
+    pdata._abatis_fire = in(-100, 1000);
+    pdata._trench_movement = in(0, 1000);
+    pdata._trench_fire = in(-100, 1000);
+    pdata._trench_construction = in(0, 100000);
+    pdata._skirmisher_cost = in(0, 1000);
+    pdata._night_attack_penalty = in(0, 100000);
     pdata._poor_weather = true;
-    pdata._bridge_maximum = next++;
-    pdata._bridge_repair = next++;
-    pdata._night_movement_penalty = next++;
-    pdata._crew_kill = next++;
+    pdata._bridge_maximum = in(0, 100000);
+    pdata._bridge_repair = in(0, 1000);
+    pdata._night_movement_penalty = in(0, 100000);
+    pdata._crew_kill = in(1, 100000);
     pdata._fire_low = 0.1;
     pdata._fire_high = 1.0 / 3.0;
     pdata._attack_low = 51.25;
@@ -331,7 +387,7 @@ Pdata DistinctPdata()
     pdata._defense_low = 24.5;
     pdata._defense_high = 126.75;
     pdata._fatigue_multiplier = 5.5;
-    pdata._gun_loss = next++;
+    pdata._gun_loss = in(1, 100000);
     pdata._weather_list.Clear();
     WeatherData empty_name;
     empty_name._date = Date(1863, 7, 2, 4, 30);
@@ -349,7 +405,7 @@ Pdata DistinctPdata()
         values[3] = 7.25;
         values[4] = 7.25;
         values[6] = 0.0;
-        values[9] = -2.5;
+        values[9] = 2.5;
         values[Pdata::MaxRange - 1] = 1.0 / 7.0;
     }
     return pdata;

@@ -375,9 +375,6 @@ constexpr BadCase BadCases[] = {
     {"MapNameLeavesItsFolder", 9, "..\\secret.map", 9},
     {"AbsoluteOrderOfBattleName", 10, "/etc/passwd", 10},
     {"ParameterNameWithDrive", 11, "c:harrow.pdt", 11},
-    {"MissingMap", 9, "nomap.map", 9},
-    {"MissingOrderOfBattle", 10, "none.oob", 10},
-    {"MissingParameterData", 11, "none.pdt", 11},
     {"CounterOffTheMap", 14, "1 1.2.2 4 4 420 0 0 0 0 20 6", 14},
     {"CounterNamesAFormation", 14, "1 1.2 4 4 420 0 0 0 0 5 6", 14},
     {"CounterOfUnknownItem", 14, "1 9.9 4 4 420 0 0 0 0 5 6", 14},
@@ -394,6 +391,42 @@ constexpr BadCase BadCases[] = {
     {"ScriptCountZero", 24, "0 0", 24},
     {"ScriptIndexPastTheCount", 24, "1 1", 24},
     {"ScriptHexOffTheMap", 26, "3 1863 5 14 7 0 25 7 1", 25},
+    // Values outside the ranges the rules can compute with.
+    {"YearZero", 3, "0 5 14 7 0 0 0 1 12", 3},
+    {"YearTenThousand", 3, "10000 5 14 7 0 0 0 1 12", 3},
+    {"NegativePoints", 4, "10 -20 30 0 5", 4},
+    {"PointsOverHundred", 5, "10 20 101 0 5", 5},
+    {"GunboatPointsOverLossCeiling", 5, "10 20 30 1000001 5", 5},
+    {"VictoryLevelOverAMillion", 6, "50 150 300 1000001", 6},
+    {"PostureMinusOne", 7, "-1 2 0 0 117439700 0 0", 7},
+    {"PostureFive", 7, "1 5 0 0 117439700 0 0", 7},
+    {"AdvantageOverHundred", 7, "1 2 0 101 117439700 0 0", 7},
+    {"NegativeWeather", 7, "1 2 0 0 117439700 -1 0", 7},
+    {"NegativeAmmunition", 8, "-240 160", 8},
+    {"NegativeLoss", 12, "0 0 0 0 -1 0 0 0 0 0 0 0", 12},
+    {"LossOverAMillion", 12, "0 0 0 0 0 0 0 0 0 0 0 1000001", 12},
+    {"AutomaticFireThree", 13, "1 3 1 1", 13},
+    {"CounterFacingOver127", 14, "1 1.2.2 128 4 420 0 0 0 0 5 6", 14},
+    {"CounterPositionOfAllSides", 14, "1 1.2.2 4 127 420 0 0 0 0 5 6", 14},
+    {"CounterNegativeStrength", 14, "1 1.2.2 4 4 -1 0 0 0 0 5 6", 14},
+    {"CounterFatigueOverCeiling", 14, "1 1.2.2 4 4 420 100001 0 0 0 5 6", 14},
+    {"CounterMovementUsedOverCeiling", 14, "1 1.2.2 4 4 420 0 10000001 0 0 5 6", 14},
+    {"CounterMovementUsedBelowFloor", 14, "1 1.2.2 4 4 420 0 -10000001 0 0 5 6", 14},
+    {"ArrivalChanceOverHundred", 15, "2 1863 5 14 7 30 101 0 0 0 7 1", 15},
+    {"ArrivalBonusNegative", 15, "2 1863 5 14 7 30 80 -1 0 0 7 1", 15},
+    {"ArrivalHexPercentNegative", 18, "    0 7 -5", 18},
+    {"ReleaseChanceOverHundred", 19, "4 1863 5 14 8 30 150 1.3", 19},
+    {"ReleaseOnTheThirtiethOfFebruary", 19, "4 1863 2 30 8 30 50 1.3", 19},
+    {"SpottedThree", 22, "8 10 6 0 3", 22},
+    {"BodiesNegative", 22, "9 10 6 -5 0", 22},
+    {"BreastworksOver127", 22, "10 10 6 200", 22},
+    {"BridgeValueNegative", 22, "11 10 6 100 -1", 22},
+    {"TrenchValueOverCeiling", 22, "17 10 6 100001", 22},
+    {"FallenFateThree", 22, "3 1.1 1 1 3 0 0 0 0 10 6 3 0", 22},
+    {"FallenHexOffTheMap", 22, "3 1.1 1 1 3 0 0 0 0 10 60 1 0", 22},
+    {"ScriptOrderMinusOne", 26, "3 1863 5 14 7 0 11 7 -1", 26},
+    {"ScriptOrderSix", 26, "3 1863 5 14 7 0 11 7 6", 26},
+    {"ScriptOrderIntMax", 26, "3 1863 5 14 7 0 11 7 2147483647", 26},
 };
 
 class UnitsBadInput : public UnitsHome, public ::testing::WithParamInterface<BadCase>
@@ -425,14 +458,46 @@ TEST_F(UnitsFile, TheBaseOfTheBadCasesReads)
     EXPECT_TRUE(units.ReadScenarioFile("good.scn")) << Boxes();
 }
 
-TEST_F(UnitsFile, MissingMapIsRetriedAsPicture)
+// A file the scenario names is missing: one box names it, and no data error repeats it.
+TEST_F(UnitsFile, MissingFileIsReportedOnce)
+{
+    struct Missing
+    {
+        int _line;
+        const char *_name;
+        const char *_box;
+    };
+    for (const Missing &missing : {Missing{9, "nomap.map", "Maps\\nomap.bmp not found"},
+                                   Missing{10, "none.oob", "OOBs\\none.oob not found"},
+                                   Missing{11, "none.pdt", "Data\\none.pdt not found"}}) {
+        SCOPED_TRACE(missing._name);
+        _boxes.clear();
+        std::vector<std::string> lines = BaseScenario;
+        lines[static_cast<size_t>(missing._line - 1)] = missing._name;
+        WriteFile("Scenarios/bad.scn", Join(lines));
+        Units units;
+        EXPECT_FALSE(units.ReadScenarioFile("bad.scn"));
+        ASSERT_EQ(_boxes.size(), 1u) << Boxes();
+        EXPECT_TRUE(BoxContains(missing._box)) << Boxes();
+    }
+}
+
+// The folder in front of a name is matched without regard to case, as every path of the game.
+TEST_F(UnitsFile, FolderPrefixOfANameIgnoresCase)
 {
     std::vector<std::string> lines = BaseScenario;
-    lines[8] = "nomap.map";
-    WriteFile("Scenarios/bad.scn", Join(lines));
+    lines[8] = "maps\\harrow.map";
+    lines[9] = "OOBS\\harrow.oob";
+    lines[10] = "data\\harrow.pdt";
     Units units;
-    EXPECT_FALSE(units.ReadScenarioFile("bad.scn"));
-    EXPECT_TRUE(BoxContains("Maps\\nomap.bmp not found")) << Boxes();
+    ASSERT_TRUE(ReadText(units, Join(lines), true)) << Boxes();
+    EXPECT_EQ(units._map_file, "Maps\\harrow.map");
+    EXPECT_EQ(units._oob_file, "OOBs\\harrow.oob");
+    EXPECT_EQ(units._param_file, "Data\\harrow.pdt");
+    std::ostringstream out;
+    ASSERT_TRUE(units.Write(out));
+    EXPECT_NE(out.str().find("\nharrow.map\nharrow.oob\nharrow.pdt\n"), std::string::npos)
+        << out.str();
 }
 
 TEST_F(UnitsFile, ShortMapNameIsNotRetriedAsPicture)

@@ -290,6 +290,26 @@ TEST_F(WindowFixture, AFailedWriteKeepsTheOldFile)
     EXPECT_TRUE(_window.IsModified());
 }
 
+// A link planted at the scratch name is never written through: the save is refused.
+TEST_F(WindowFixture, ALinkAtTheScratchNameIsRefused)
+{
+    const QString target = Path("battle.btl");
+    const QString outside = Path("elsewhere.txt");
+    Write(target, "the old battle\n");
+    Write(outside, "not the game's\n");
+    ASSERT_TRUE(QFile::link(outside, target + ".saving"));
+    _window.SetFileName(target.toUtf8().constData());
+    _window.SetModifiedFlag(true);
+    _window._text = "a new battle";
+
+    EXPECT_FALSE(_window.WriteFile());
+    EXPECT_EQ(Contents(target), "the old battle\n");
+    EXPECT_EQ(Contents(outside), "not the game's\n");
+    ASSERT_EQ(_boxes.size(), 1u);
+    EXPECT_NE(_boxes[0].find("battle.btl file open error"), std::string::npos);
+    EXPECT_TRUE(_window.IsModified());
+}
+
 TEST_F(WindowFixture, AWriteIntoAMissingFolderIsAnOpenError)
 {
     _window.SetFileName(Path("no such folder/battle.btl").toUtf8().constData());
