@@ -1,41 +1,49 @@
 // The map view's back buffer on the shipped 250 x 250 map with the shipped art: a full redraw at
 // 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a pre-drawn
 // picture of the map; one scroll step of a column and of a row (at the oblique levels a full
-// redraw), and the redraw of one hex. Offscreen; the view is a shown top-level window, as the
+// redraw), and the redraw of one hex; the overview of that map; the snapshot of a 200 x 150 map
+// made by the battle generator. Offscreen; the view is a shown top-level window, as the
 // program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Dib.h"
-#include "gr/MapDraw.h"
+#include "gr/JumpMap.h"
 #include "src/Base/Map.h"
+#include "tools/BattleMaker.h"
 #include "tools/WholeMapView.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int MapCentre = 125;
+constexpr unsigned SnapshotSeed = 29;
 // The pre-drawn picture covers the top-left corner of the map: what the largest client shows at
 // level 3, where it is drawn 55 / 111 across and half down.
 constexpr int PictureWidth = 3840 * 111 / 55 + 1;
 constexpr int PictureHeight = 2160 * 2;
 
-// The view, with the hexes each redraw visits and the map's file name in reach.
-class BenchView : public WholeMapView
+// The view, with the overview, the hexes each redraw visits and the map's file name in reach.
+class BenchView : public AllClientView<JumpMap>
 {
 public:
-    using WholeMapView::WholeMapView;
+    using AllClientView<JumpMap>::AllClientView;
+    using JumpMap::BuildOverview;
     using MapDraw::TerrainRange;
     void SetMapFileName(const char *name) { _map_file_name = name; }
 };
@@ -46,12 +54,70 @@ struct Scene
     std::unique_ptr<BenchView> _view;
 };
 
+// The scenes, each made when a benchmark first needs it, so that a case run alone holds only
+// its own (the snapshot's peak memory is read from the whole process).
 Scene *the_scene = nullptr;
+Scene *the_battle = nullptr;
 
-// The view at a level and client size, centred on a hex.
+bool OpenScene(Scene &scene, const char *map_file = "")
+{
+    scene._view = std::make_unique<BenchView>(&scene._map);
+    scene._view->SetMapFileName(map_file);
+    scene._view->resize(1920, 1080);
+    scene._view->show();
+    QApplication::processEvents();
+    if (!scene._view->OnCreate()) return false;
+    scene._view->Startup();
+    // Blinking would redraw the current hex between the measured runs.
+    scene._view->ToggleBlink();
+    return true;
+}
+
+Scene &Bench250()
+{
+    static Scene scene;
+    if (the_scene == nullptr) {
+        if (!ReadGameFile("Maps\\bench250.map",
+                          [](std::istream &in) { return scene._map.Read(in); }) ||
+            !OpenScene(scene, "bench250.map")) {
+            std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
+            std::exit(1);
+        }
+        the_scene = &scene;
+    }
+    return *the_scene;
+}
+
+// The battle generator's 200 x 150 map, with a fixed seed.
+Scene &Battle200()
+{
+    static Scene scene;
+    if (the_battle == nullptr) {
+        std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
+        std::ostringstream source;
+        source << pdt.rdbuf();
+        battle_maker::Recipe recipe;
+        recipe._width = 200;
+        recipe._height = 150;
+        recipe._seed = SnapshotSeed;
+        battle_maker::Maker maker(recipe);
+        battle_maker::Made made;
+        std::string error;
+        std::istringstream map_text;
+        if (maker.Make(source.str(), made, error)) map_text.str(made._map);
+        if (!error.empty() || !scene._map.Read(map_text) || !OpenScene(scene)) {
+            std::fprintf(stderr, "MapViewBench: no battle map: %s\n", error.c_str());
+            std::exit(1);
+        }
+        the_battle = &scene;
+    }
+    return *the_battle;
+}
+
+// The view at a level and client size, centred on a hex, by default the middle of the map.
 BenchView &ViewAt(int level, int width, int height, int centre = MapCentre)
 {
-    BenchView &view = *the_scene->_view;
+    BenchView &view = *Bench250()._view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
@@ -120,7 +186,7 @@ BENCHMARK(BenchRedrawPredrawn)
     ->Unit(benchmark::kMillisecond);
 
 // One step of a column (axis 0) or a row (axis 1), to and fro: the shifted copy of the buffer and
-// the exposed strip.
+// the exposed strip, at the oblique levels a full redraw.
 void BenchScrollStep(benchmark::State &state)
 {
     BenchView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
@@ -173,6 +239,50 @@ BENCHMARK(BenchRedrawHex)
     ->Arg(4)
     ->Unit(benchmark::kMicrosecond);
 
+// The whole map into a PNG file at a level: time, and the process's peak resident size, which
+// is the case's own when it runs alone (--benchmark_filter).
+void BenchSaveSnapshot(benchmark::State &state)
+{
+    BenchView &view = *Battle200()._view;
+    const int level = static_cast<int>(state.range(0));
+    view.SetZoomLevel(level, 100, 75);
+    const std::string file = (fs::current_path() / "snapshot.png").string();
+    constexpr double KilobytesPerMegabyte = 1024.0;
+    rusage usage{};
+    // The view with its art and buffer, before any snapshot.
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["view_MB"] = static_cast<double>(usage.ru_maxrss) / KilobytesPerMegabyte;
+    for (auto _ : state) {
+        const String failure = view.SaveSnapshot(file);
+        if (!failure.IsEmpty()) state.SkipWithError(failure.Text());
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / KilobytesPerMegabyte;
+    state.counters["Mpixels"] = static_cast<double>(view.MapPixelWidth()) *
+                                view.MapPixelHeight() / 1e6;
+    state.counters["file_MB"] =
+        static_cast<double>(fs::file_size(file)) / (KilobytesPerMegabyte * KilobytesPerMegabyte);
+    state.SetItemsProcessed(state.iterations() * view.MapPixelHeight());
+}
+BENCHMARK(BenchSaveSnapshot)
+    ->ArgName("level")
+    ->Arg(4)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The overview of the 250 x 250 map at the jump dialog's largest size.
+void BenchBuildOverview(benchmark::State &state)
+{
+    BenchView &view = ViewAt(1, 1920, 1080);
+    for (auto _ : state) {
+        view.BuildOverview(640, 480);
+        benchmark::DoNotOptimize(view.Overview());
+    }
+    state.SetItemsProcessed(state.iterations() * 250 * 250);
+}
+BENCHMARK(BenchBuildOverview)->Unit(benchmark::kMillisecond);
+
 // A picture of some texture, 24 bits a pixel, as a pre-drawn map picture would be.
 bool WritePicture(const fs::path &path)
 {
@@ -197,7 +307,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Resources"});
+    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Resources", "Data"});
     // A folder of maps of its own, which the pre-drawn picture joins.
     fs::create_directories(home / "Maps");
     fs::create_symlink(fs::path(XC_BENCH_HOME) / "Maps" / "bench250.map",
@@ -206,26 +316,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "MapViewBench: cannot write the pre-drawn picture\n");
         return 1;
     }
-    Scene scene;
-    if (!ReadGameFile("Maps\\bench250.map",
-                      [&scene](std::istream &in) { return scene._map.Read(in); })) {
-        std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
-        return 1;
-    }
-    scene._view = std::make_unique<BenchView>(&scene._map);
-    scene._view->SetMapFileName("bench250.map");
-    scene._view->resize(1920, 1080);
-    scene._view->show();
-    QApplication::processEvents();
-    if (!scene._view->OnCreate()) return 1;
-    scene._view->Startup();
-    // Blinking would redraw the current hex between the measured runs.
-    scene._view->ToggleBlink();
-    the_scene = &scene;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (Scene *scene : {the_scene, the_battle})
+        if (scene != nullptr) scene->_view.reset();
     the_scene = nullptr;
-    scene._view.reset();
+    the_battle = nullptr;
     LeaveBenchHome(home);
     return 0;
 }

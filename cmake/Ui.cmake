@@ -1,6 +1,9 @@
 # The user interface on Qt 6 and SDL2: the platform layer, the framework, the map view and panels, the program.
+# The snapshot streams its rows into PNG and JPEG files.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 xc_library(platform common/platform EXCLUDE ${XC_PLATFORM_BASE_FILES}
-    DEPS platform_base addons Qt6::Widgets Qt6::Gui Qt6::Core Qt6::Network)
+    DEPS platform_base addons Qt6::Widgets Qt6::Gui Qt6::Core Qt6::Network PNG::PNG JPEG::JPEG)
 xc_library(vulm common/vulm/lib DEPS platform addons Qt6::Widgets Qt6::Multimedia Qt6::MultimediaWidgets)
 xc_library(dorq common/dorq/lib EXCLUDE ${XC_DORQ_BASE_FILES} DEPS vulm dorq_base PkgConfig::SDL2)
 xc_library(gr gr DEPS vulm ai)

@@ -25,6 +25,7 @@ class QPaintEvent;
 class QResizeEvent;
 class QTimer;
 class XCBitmap;
+class XCImageRowWriter;
 class XCMemoryDC;
 
 // The view's unit-symbol sheet, for the status bar, the unit lists and the hex panel; valid from
@@ -145,6 +146,11 @@ public:
     // Pushes the clip of a 3D hex: its rectangle less the prisms of higher hexes in front.
     void ClipHex3D(XCDC *dc, int column, int row);
 
+    // The whole map at the current level into a picture file, PNG or JPEG by the name's
+    // extension: the failure's text, empty when written.
+    String SaveSnapshot(const std::string &file_name);
+    bool IsSnapshotting() const { return _snapshot; }
+
     // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
     // missing or unreadable, which draws nothing.
     static std::unique_ptr<XCBitmap> LoadMapBitmap(const std::string &name);
@@ -188,6 +194,8 @@ protected:
     void DrawOutsideMap(XCDC *dc, const XCRect &rect) const;
     void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
     void DrawCurrentOutline(XCDC *dc);
+    // The snapshot drawn in bands of so many rows (0: as many as about 64 MB of buffer hold).
+    String SaveSnapshotInBands(const std::string &file_name, int band_rows);
     // A rectangle around a 3D hex less the prisms of the higher hexes in front of it, in the
     // surface's device pixels (window pixels, or the picture's own while a snapshot renders).
     XCRegion FrontClip(XCDC *dc, int column, int row, const XCRect &rect) const;
@@ -292,6 +300,8 @@ private:
     // The elevations or the coordinates of the hexes of a rectangle in the font: a black shadow,
     // then white.
     void DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations);
+    // The whole map, band after band of rows, into the writer.
+    bool RenderSnapshot(XCImageRowWriter &writer, int width, int height, int band_rows);
     // The window pixels of a whole-map rectangle, cut to the client and the buffer.
     XCRect WindowRect(const XCRect &rect) const;
     // The first draws of the variant generator of every hex of a column, made once per start-up.

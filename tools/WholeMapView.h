@@ -1,19 +1,23 @@
 #pragma once
 // A map view whose window is all client: no scroll bars and no frame, so that its client is the
-// size it is given. The map pictures, the benchmark and the tests draw through it.
+// size it is given. The map pictures, the benchmark and the tests draw through it, on the layer
+// of the view's chain they need.
 
 #include "gr/MapDraw.h"
 
 #include <QFrame>
 
-class WholeMapView : public MapDraw
+template <class View>
+class AllClientView : public View
 {
 public:
-    explicit WholeMapView(Map *map)
-        : MapDraw(map)
+    explicit AllClientView(Map *map)
+        : View(map)
     {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFrameShape(QFrame::NoFrame);
+        this->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        this->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        this->setFrameShape(QFrame::NoFrame);
     }
 };
+
+using WholeMapView = AllClientView<MapDraw>;

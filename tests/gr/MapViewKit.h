@@ -36,6 +36,7 @@ public:
     using MapDraw::GroundLift3D;
     using MapDraw::HexVariant;
     using MapDraw::OnBlinkTimer;
+    using MapDraw::SaveSnapshotInBands;
     using MapDraw::Scaled;
     using MapDraw::ShadeIndex;
     using MapDraw::SpriteSize;
@@ -215,7 +216,7 @@ inline Map HillyMap(int width = 24, int height = 20)
 }
 
 // A window of the given client size over the map, created (buffer, art, timer) and started.
-inline void OpenView(TestView &view, int width, int height)
+inline void OpenView(MapDraw &view, int width, int height)
 {
     view.resize(width, height);
     view.show();
