@@ -318,7 +318,7 @@ private:
     {
         bool _exists = false;
         int _level = 0;
-        bool _water = false; // a Water hex
+        bool _water = false;  // a Water hex
         int _water_sides = 0; // its sides carrying a Stream or a Creek
         HexCoord _hex;
     };

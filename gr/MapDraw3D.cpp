@@ -74,8 +74,9 @@ void MapDraw::CheckDrawn()
         auto picture = std::make_unique<Dib>(name.Text());
         // A picture the reader refuses leaves the terrain to be drawn hex by hex.
         if (picture->IsEmpty())
-            XC_LOG(LogToEngineLog, false, LogNotice, 0, "in %s(), %s is no picture that can be read",
-                   "MapDraw::CheckDrawn", name.Text());
+            XC_LOG(LogToEngineLog, false, LogNotice, 0,
+                   "in %s(), %s is no picture that can be read", "MapDraw::CheckDrawn",
+                   name.Text());
         else
             _predrawn = std::move(picture);
         return;
@@ -101,7 +102,8 @@ void MapDraw::DrawPredrawn3D(XCDC *dc, const XCRect &rect)
     const XCRect bands[] = {
         {rect._left, rect._top, std::min(rect._right, 0), rect._bottom},
         {std::max(rect._left, width), rect._top, rect._right, rect._bottom},
-        {std::max(rect._left, 0), rect._top, std::min(rect._right, width), std::min(rect._bottom, 0)},
+        {std::max(rect._left, 0), rect._top, std::min(rect._right, width),
+         std::min(rect._bottom, 0)},
         {std::max(rect._left, 0), std::max(rect._top, height), std::min(rect._right, width),
          rect._bottom},
     };
@@ -122,9 +124,8 @@ void MapDraw::StretchPredrawn(XCDC *dc, const XCRect &shown) const
     const int width = picture.Width() * PictureAcross3 / PictureAcross4;
     const int mode = dc->SetStretchBltMode(COLORONCOLOR);
     const int left = shown._left / PictureAcross3 * PictureAcross3;
-    const int right = std::min(FloorDiv(shown._right + PictureAcross3 - 1, PictureAcross3) *
-                                   PictureAcross3,
-                               whole);
+    const int right = std::min(
+        FloorDiv(shown._right + PictureAcross3 - 1, PictureAcross3) * PictureAcross3, whole);
     if (right > left)
         (void)dc->StretchDIBits(left, shown._top, right - left, shown.Height(),
                                 left / PictureAcross3 * PictureAcross4, shown._top * PictureDown,
@@ -191,8 +192,7 @@ HexRange MapDraw::TerrainRange(const XCRect &rect) const
     const int first_row = std::max(FloorDiv(top, rh), 0);
     const int last_row = std::min(FloorDiv(bottom, rh) + 1, _map->Height() - 1);
     const int first_column = std::max(FloorDiv(rect._left - reach._across, p) - 1, 0);
-    const int last_column =
-        std::min(FloorDiv(rect._right + reach._across, p), _map->Width() - 1);
+    const int last_column = std::min(FloorDiv(rect._right + reach._across, p), _map->Width() - 1);
     const int end_row = std::max(range._row + range._rows, last_row + 1);
     const int end_column = std::max(range._column + range._columns, last_column + 1);
     range._row = std::min(range._row, first_row);
@@ -241,9 +241,9 @@ void MapDraw::DrawHex3D(XCDC *dc, int column, int row) const
         const SheetGroup &sheet = layer == LayerStream ? _streams_3d : _creeks_3d;
         for (int n : StreamPiecesOf(column, row, layer, around)) {
             const StreamPiece &piece = StreamPieces3D[static_cast<std::size_t>(n)];
-            DrawSprite(dc, sheet, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)),
-                       GridCell(piece._cell, Stream3DColumns, Stream3DCellWidth,
-                                Stream3DCellHeight));
+            DrawSprite(
+                dc, sheet, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)),
+                GridCell(piece._cell, Stream3DColumns, Stream3DCellWidth, Stream3DCellHeight));
         }
     }
     DrawBridges3D(dc, column, row, around);
@@ -287,8 +287,8 @@ void MapDraw::DrawGround3D(XCDC *dc, int column, int row, int variant) const
     default: {
         const int level = _map->ElevationLevel(column, row);
         // Higher levels keep the last shading row: the rows after it are Marsh, Rough, Blocked.
-        cell_row = std::clamp(_map->ShadingMode() == 0 ? level : level / 2, 0,
-                              Ground3DShadingRows - 1);
+        cell_row =
+            std::clamp(_map->ShadingMode() == 0 ? level : level / 2, 0, Ground3DShadingRows - 1);
         break;
     }
     }
@@ -313,8 +313,8 @@ void MapDraw::DrawObstacles3D(XCDC *dc, int column, int row, const Around3D &aro
     const int hp = HalfColumnPitch();
     const int back = Scaled(19);
     const int front = Scaled(13);
-    const std::array<QPoint, 6> at = {QPoint(0, -h),    QPoint(hp, -back),  QPoint(hp, front),
-                                      QPoint(0, h),     QPoint(-hp, front), QPoint(-hp, -back)};
+    const std::array<QPoint, 6> at = {QPoint(0, -h), QPoint(hp, -back),  QPoint(hp, front),
+                                      QPoint(0, h),  QPoint(-hp, front), QPoint(-hp, -back)};
     const QPoint centre = HexCentre(column, row);
     for (const Obstacle &obstacle : Obstacles) {
         const DirectionSet sides = _map->SideFeature(column, row, obstacle._layer);
@@ -344,8 +344,8 @@ void MapDraw::DrawDrops3D(XCDC *dc, int column, int row, const Around3D &around)
         if (!near._exists || near._level >= level) continue;
         const int facing = DirectionBits[static_cast<std::size_t>(OppositeIndex(index))];
         if (!_map->SideFeature(near._hex._x, near._hex._y, LayerCut).Contains(facing)) continue;
-        const std::size_t depth =
-            static_cast<std::size_t>(std::min(level - near._level, static_cast<int>(DropDepths3D.size())) - 1);
+        const std::size_t depth = static_cast<std::size_t>(
+            std::min(level - near._level, static_cast<int>(DropDepths3D.size())) - 1);
         const DropDepth &drop = DropDepths3D[depth];
         const int dx = side._direction == DirectionDownLeft    ? -Scaled(50)
                        : side._direction == DirectionDownRight ? Scaled(50)
@@ -378,10 +378,9 @@ void MapDraw::DrawBridges3D(XCDC *dc, int column, int row, const Around3D &aroun
         const bool over_creek =
             has(LayerCreek) && (has(LayerRoad) || has(LayerTrail) || has(LayerPike));
         if (!over_stream && !over_creek) continue;
-        DrawSprite(dc, _bridges_3d,
-                   centre + QPoint(Scaled(bridge._at.x()), Scaled(bridge._at.y())),
-                   {static_cast<int>(i) * Bridges3DCellWidth, 0, Bridges3DCellWidth,
-                    Bridges3DHeight});
+        DrawSprite(
+            dc, _bridges_3d, centre + QPoint(Scaled(bridge._at.x()), Scaled(bridge._at.y())),
+            {static_cast<int>(i) * Bridges3DCellWidth, 0, Bridges3DCellWidth, Bridges3DHeight});
     }
 }
 
@@ -474,9 +473,15 @@ StreamPieceList MapDraw::StreamPiecesOf(int column, int row, int layer,
     auto near = [&around](int side) -> const Near3D & {
         return around[static_cast<std::size_t>(side)];
     };
-    auto carries = [&](int side) { return drawn.Contains(bit(side)); };
-    auto higher = [&](int side) { return near(side)._exists && near(side)._level > level; };
-    auto lower = [&](int side) { return near(side)._exists && near(side)._level < level; };
+    auto carries = [&](int side) {
+        return drawn.Contains(bit(side));
+    };
+    auto higher = [&](int side) {
+        return near(side)._exists && near(side)._level > level;
+    };
+    auto lower = [&](int side) {
+        return near(side)._exists && near(side)._level < level;
+    };
     // The neighbour exists and has water on one of its sides.
     auto wet = [&](int side, int its_side) {
         return near(side)._exists && (near(side)._water_sides & bit(its_side)) != 0;
@@ -485,11 +490,15 @@ StreamPieceList MapDraw::StreamPiecesOf(int column, int row, int layer,
     auto dry_land = [&](int side, int a, int b) {
         return near(side)._exists && !near(side)._water && !wet(side, a) && !wet(side, b);
     };
-    auto missing_or_water = [&](int side) { return !near(side)._exists || near(side)._water; };
+    auto missing_or_water = [&](int side) {
+        return !near(side)._exists || near(side)._water;
+    };
 
     // The piece of one half of the top, -1 for none; the rules read as for the left half.
     auto top_half = [&](const TopHalf &half) -> int {
-        auto piece = [&half](int left_piece) { return HalfPiece(half, left_piece); };
+        auto piece = [&half](int left_piece) {
+            return HalfPiece(half, left_piece);
+        };
         const Near3D &corner = near(half._corner);
         const Near3D &up = near(Up);
         const bool corner_meets = wet(half._corner, half._corner_inner);

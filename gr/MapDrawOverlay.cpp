@@ -196,8 +196,8 @@ void MapDraw::DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, boo
         elevations ? QStringLiteral("888") : text_of(_map->Width() - 1, _map->Height() - 1));
     const int grow_x = widest.width() / 2 + 1;
     const int grow_y = widest.height() + HexTextDrop + 1;
-    const HexRange range = TerrainRange({rect._left - grow_x, rect._top - grow_y,
-                                         rect._right + grow_x, rect._bottom + grow_y});
+    const HexRange range = TerrainRange(
+        {rect._left - grow_x, rect._top - grow_y, rect._right + grow_x, rect._bottom + grow_y});
     for (int column = range._column; column < range._column + range._columns; ++column)
         for (int row = range._row; row < range._row + range._rows; ++row) {
             const QString text = text_of(column, row);

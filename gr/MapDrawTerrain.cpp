@@ -162,8 +162,7 @@ void MapDraw::DrawShore(XCDC *dc, int column, int row, std::span<const ShorePiec
         if ((land & piece._land) != piece._land || (land & piece._water) != 0) continue;
         const bool either = piece._any_land == 0 && piece._any_water == 0;
         if (!either && (land & piece._any_land) == 0 && (~land & piece._any_water) == 0) continue;
-        DrawSprite(dc, group, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)),
-                   piece._source);
+        DrawSprite(dc, group, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)), piece._source);
     }
 }
 

@@ -738,9 +738,9 @@ bool XCDC::StretchDIBits(int x, int y, int width, int height, int source_x, int 
     const bool merges = mode == HALFTONE || ((mode == BLACKONWHITE || mode == WHITEONBLACK) &&
                                              (width < source_width || height < source_height));
     if (!merges && width > 0 && height > 0 && NeedsSource(rop)) {
-        const QImage sampled =
-            DibSampled(dib, _state->_now._palette,
-                       QRect(source_x, source_y, source_width, source_height), QSize(width, height));
+        const QImage sampled = DibSampled(dib, _state->_now._palette,
+                                          QRect(source_x, source_y, source_width, source_height),
+                                          QSize(width, height));
         if (!sampled.isNull())
             return Blit(QRect(QPoint(x, y) + _state->_now._origin, sampled.size()), sampled,
                         QPoint(), false, WhiteColour, rop);

@@ -77,12 +77,12 @@ struct GroundCase
 TEST_F(Oblique, GroundTakesItsRowByLevelKindAndModeAndKeepsWithinTheShadingRows)
 {
     const std::array cases = {
-        GroundCase{TerrainClear, 0, 0, 0, true},     GroundCase{TerrainClear, 0, 5, 5, true},
-        GroundCase{TerrainClear, 0, 13, 13, true},   GroundCase{TerrainClear, 0, 14, 13, true},
-        GroundCase{TerrainClear, 0, 20, 13, true},   GroundCase{TerrainClear, 0, 35, 13, true},
-        GroundCase{TerrainClear, 1, 5, 2, true},     GroundCase{TerrainClear, 1, 27, 13, true},
-        GroundCase{TerrainClear, 1, 30, 13, true},   GroundCase{TerrainMarsh, 0, 3, 14, true},
-        GroundCase{TerrainRough, 1, 20, 15, true},   GroundCase{TerrainBlocked, 0, 3, 16, false},
+        GroundCase{TerrainClear, 0, 0, 0, true},   GroundCase{TerrainClear, 0, 5, 5, true},
+        GroundCase{TerrainClear, 0, 13, 13, true}, GroundCase{TerrainClear, 0, 14, 13, true},
+        GroundCase{TerrainClear, 0, 20, 13, true}, GroundCase{TerrainClear, 0, 35, 13, true},
+        GroundCase{TerrainClear, 1, 5, 2, true},   GroundCase{TerrainClear, 1, 27, 13, true},
+        GroundCase{TerrainClear, 1, 30, 13, true}, GroundCase{TerrainMarsh, 0, 3, 14, true},
+        GroundCase{TerrainRough, 1, 20, 15, true}, GroundCase{TerrainBlocked, 0, 3, 16, false},
     };
     Map map = FlatMap(5, 5);
     Open(map);
@@ -140,14 +140,14 @@ struct Land
 const std::array<std::function<bool(const Land &)>, 16> &ShoreRules3D()
 {
     static const std::array<std::function<bool(const Land &)>, 16> rules = {
-        [](const Land &l) { return l._u && l._ur; },   [](const Land &l) { return l._u && !l._ur; },
-        [](const Land &l) { return l._u && l._ul; },   [](const Land &l) { return l._u && !l._ul; },
-        [](const Land &l) { return !l._u && l._ur; },  [](const Land &l) { return !l._u && l._ul; },
-        [](const Land &l) { return l._dl && l._ul; },  [](const Land &l) { return l._dl && !l._ul; },
-        [](const Land &l) { return l._d && l._dl; },   [](const Land &l) { return l._d && !l._dl; },
-        [](const Land &l) { return l._d && l._dr; },   [](const Land &l) { return l._d && !l._dr; },
-        [](const Land &l) { return !l._d && l._dl; },  [](const Land &l) { return !l._d && l._dr; },
-        [](const Land &l) { return l._dr && l._ur; },  [](const Land &l) { return l._dr && !l._ur; },
+        [](const Land &l) { return l._u && l._ur; },  [](const Land &l) { return l._u && !l._ur; },
+        [](const Land &l) { return l._u && l._ul; },  [](const Land &l) { return l._u && !l._ul; },
+        [](const Land &l) { return !l._u && l._ur; }, [](const Land &l) { return !l._u && l._ul; },
+        [](const Land &l) { return l._dl && l._ul; }, [](const Land &l) { return l._dl && !l._ul; },
+        [](const Land &l) { return l._d && l._dl; },  [](const Land &l) { return l._d && !l._dl; },
+        [](const Land &l) { return l._d && l._dr; },  [](const Land &l) { return l._d && !l._dr; },
+        [](const Land &l) { return !l._d && l._dl; }, [](const Land &l) { return !l._d && l._dr; },
+        [](const Land &l) { return l._dr && l._ur; }, [](const Land &l) { return l._dr && !l._ur; },
     };
     return rules;
 }
@@ -173,7 +173,8 @@ PieceSpot SpotOf(const TestView &view, QPoint centre, std::size_t p)
         for (const ShorePiece &other : ShorePieces3D) {
             const QRect o(view.SpriteSize(other._source._x), view.SpriteSize(other._source._y),
                           view.SpriteSize(other._source._w), view.SpriteSize(other._source._h));
-            shared = shared || (o.width() * o.height() < w * h && o.contains(source.topLeft() + in));
+            shared =
+                shared || (o.width() * o.height() < w * h && o.contains(source.topLeft() + in));
         }
         if (!shared) return {rect, rect.topLeft() + in};
     }
@@ -233,8 +234,8 @@ QPoint ObstacleAt(const TestView &view, QPoint centre, int direction)
     const int hp = view.HalfColumnPitch();
     const int back = view.Scaled(19);
     const int front = view.Scaled(13);
-    const std::array<QPoint, 6> at = {QPoint(0, -h),    QPoint(hp, -back),  QPoint(hp, front),
-                                      QPoint(0, h),     QPoint(-hp, front), QPoint(-hp, -back)};
+    const std::array<QPoint, 6> at = {QPoint(0, -h), QPoint(hp, -back),  QPoint(hp, front),
+                                      QPoint(0, h),  QPoint(-hp, front), QPoint(-hp, -back)};
     return centre + at[static_cast<std::size_t>(Index(direction))];
 }
 
@@ -247,10 +248,10 @@ int BlockedCell(int layer, int direction)
 struct SharedSideCase
 {
     int _layer;
-    int _front;      // the side of the hex behind, A, that faces the hex in front, B
+    int _front; // the side of the hex behind, A, that faces the hex in front, B
     int _level_a;
     int _level_b;
-    bool _a_draws;   // else B draws it
+    bool _a_draws; // else B draws it
 };
 
 TEST_F(Oblique, ASharedFenceOrStoneIsDrawnOnceByTheHigherOrElseTheFrontHex)
@@ -353,13 +354,13 @@ TEST_F(Oblique, ACutShowsAFaceAsHighAsTheDropUpToThreeLevels)
 {
     const int dl_back = UpRight; // the lower hex's side that faces the higher one
     const std::array cases = {
-        DropCase{Down, 1, Up, 40},        DropCase{Down, 2, Up, 50},
-        DropCase{Down, 3, Up, 60},        DropCase{Down, 4, Up, 60},
+        DropCase{Down, 1, Up, 40},          DropCase{Down, 2, Up, 50},
+        DropCase{Down, 3, Up, 60},          DropCase{Down, 4, Up, 60},
         DropCase{DownLeft, 1, dl_back, 40}, DropCase{DownLeft, 4, dl_back, 60},
         DropCase{DownRight, 2, UpLeft, 50}, DropCase{DownRight, 4, UpLeft, 60},
-        DropCase{Down, 2, UpLeft, 0},     // the cut faces elsewhere
-        DropCase{Down, 0, Up, 0},         // no drop
-        DropCase{Down, -2, Up, 0},        // the neighbour is higher
+        DropCase{Down, 2, UpLeft, 0}, // the cut faces elsewhere
+        DropCase{Down, 0, Up, 0},     // no drop
+        DropCase{Down, -2, Up, 0},    // the neighbour is higher
     };
     Map map = FlatMap(5, 5);
     Open(map);
@@ -437,9 +438,9 @@ TEST_F(Oblique, BridgesStandOnTheBackSidesOnly)
             Level(level);
             _view->DrawOnly(2, 2);
             // The bridge of each back side, at its place.
-            const std::array<std::pair<int, QPoint>, 3> places = {
-                std::pair{Up, Off(0, -12)}, std::pair{UpRight, Off(31, -6)},
-                std::pair{UpLeft, Off(-31, -6)}};
+            const std::array<std::pair<int, QPoint>, 3> places = {std::pair{Up, Off(0, -12)},
+                                                                  std::pair{UpRight, Off(31, -6)},
+                                                                  std::pair{UpLeft, Off(-31, -6)}};
             for (std::size_t column = 0; column < places.size(); ++column) {
                 const bool here = c._drawn && places[column].first == c._side;
                 const ProbeHit bridge = Expect("3DBridges", static_cast<int>(column));
@@ -503,8 +504,8 @@ TEST_F(Oblique, RoadCrossedTerrainTakesTheFlatViewsPickFromItsList)
         RoadCase3D{TerrainTown, "3DFeatures", Features3DTownRow, true},
     };
     Map map = FlatMap(6, 5);
-    Open(map, {"2DRoads25.bmp", "2DRoads50.bmp", "2DRoads100.bmp", "3DRoads50.bmp",
-               "3DRoads100.bmp"});
+    Open(map,
+         {"2DRoads25.bmp", "2DRoads50.bmp", "2DRoads100.bmp", "3DRoads50.bmp", "3DRoads100.bmp"});
     for (const RoadCase3D &c : cases) {
         for (std::size_t n : {std::size_t{0}, std::size_t{2}, std::size_t{17}, std::size_t{62}}) {
             for (int x = 0; x < 6; ++x)
@@ -634,8 +635,8 @@ struct StreamCase
 {
     const char *_name;
     HexCoord _hex;
-    int _drawn;       // the hex's sides of the drawn layer
-    int _other = 0;   // its sides of the other water layer
+    int _drawn;     // the hex's sides of the drawn layer
+    int _other = 0; // its sides of the other water layer
     std::vector<NearCase> _near = {};
     std::vector<int> _pieces = {};
 };
@@ -676,21 +677,15 @@ std::vector<StreamCase> StreamCases()
          {25, 2, 16, 3, 15, 7}},
         {"BackCornersLower", mid, 63, 0, {{UpLeft, 1}, {UpRight, 1}}, {13, 0}},
         {"UpLower", mid, 63, 0, {{Up, 1}}, {2, 22, 9, 15}},
-        {"CornersHigherNoUpSide", mid, UpLeft | UpRight, 0, {{UpLeft, 3}, {UpRight, 3}},
+        {"CornersHigherNoUpSide",
+         mid,
+         UpLeft | UpRight,
+         0,
+         {{UpLeft, 3}, {UpRight, 3}},
          {2, 14, 1, 15}},
-        {"CornerHigherMeetsWater",
-         mid,
-         UpLeft,
-         0,
-         {{UpLeft, 3, false, UpRight}, {Up, 3}},
-         {2, 17}},
+        {"CornerHigherMeetsWater", mid, UpLeft, 0, {{UpLeft, 3, false, UpRight}, {Up, 3}}, {2, 17}},
         {"CornerHigherUpWet", mid, UpRight, 0, {{UpRight, 3}, {Up, 2, false, DownRight}}, {9, 15}},
-        {"CornerLevelUpBelowIt",
-         mid,
-         UpLeft,
-         0,
-         {{UpLeft, 2, false, UpRight}, {Up, 1}},
-         {2, 22}},
+        {"CornerLevelUpBelowIt", mid, UpLeft, 0, {{UpLeft, 2, false, UpRight}, {Up, 1}}, {2, 22}},
         {"CornerLevelPlain", mid, UpLeft, 0, {}, {2, 14}},
         {"CornerIsWater", mid, UpLeft, 0, {{UpLeft, 2, true}}, {2, 17}},
         {"UpIsWater", mid, UpLeft, 0, {{Up, 2, true}}, {2, 22}},
@@ -706,7 +701,11 @@ std::vector<StreamCase> StreamCases()
          0,
          {{UpLeft, 3}, {UpRight, 3}, {Up, 2, false, DownLeft}},
          {21, 0}},
-        {"UpHalfCornerHigherPlain", mid, Up, 0, {{UpLeft, 3}, {UpRight, 2, false, DownLeft}},
+        {"UpHalfCornerHigherPlain",
+         mid,
+         Up,
+         0,
+         {{UpLeft, 3}, {UpRight, 2, false, DownLeft}},
          {13, 5}},
         {"TopEdgeEvenColumn", HexCoord(2, 0), UpLeft | UpRight, 0, {}, {2, 22, 9, 15}},
         {"TopEdgeOddColumn", HexCoord(1, 0), Up | UpLeft | UpRight, 0, {}, {2, 16, 3, 15}},
@@ -823,18 +822,22 @@ struct LookupCase
 TEST_F(Oblique, ThePictureIsLookedForByTheMapsStemInMaps)
 {
     const std::array cases = {
-        LookupCase{"PercentFirst", "Valley.map",
-                   {{"Maps/Valley%100.bmp", Red}, {"Maps/Valley.bmp", Green}}, Red},
+        LookupCase{"PercentFirst",
+                   "Valley.map",
+                   {{"Maps/Valley%100.bmp", Red}, {"Maps/Valley.bmp", Green}},
+                   Red},
         LookupCase{"ThenPlain", "Valley.map", {{"Maps/Valley.bmp", Green}}, Green},
         LookupCase{"NoneThere", "Valley.map", {{"Maps/Other%100.bmp", Red}}, Black},
         LookupCase{"ShortStem", "Ab", {{"Maps/Ab%100.bmp", Red}}, Red},
         LookupCase{"NoExtension", "Valley", {{"Maps/Valley%100.bmp", Red}}, Red},
         LookupCase{"OtherExtension", "Valley.mp", {{"Maps/Valley.bmp", Green}}, Green},
-        LookupCase{"DotInAFolder", "Maps\\Old.v2\\Valley",
-                   {{"Maps/Old.v2/Valley%100.bmp", Red}}, Red},
+        LookupCase{
+            "DotInAFolder", "Maps\\Old.v2\\Valley", {{"Maps/Old.v2/Valley%100.bmp", Red}}, Red},
         LookupCase{"WithTheFolder", "Maps\\Valley.map", {{"Maps/Valley%100.bmp", Red}}, Red},
-        LookupCase{"OutOfTheFolder", "Maps\\..\\Scenarios\\Valley.map",
-                   {{"Scenarios/Valley%100.bmp", Red}}, Black},
+        LookupCase{"OutOfTheFolder",
+                   "Maps\\..\\Scenarios\\Valley.map",
+                   {{"Scenarios/Valley%100.bmp", Red}},
+                   Black},
     };
     for (const LookupCase &c : cases) {
         SCOPED_TRACE(c._name);

@@ -182,19 +182,23 @@ inline Map HillyMap(int width = 24, int height = 20)
     };
     constexpr std::array<Hill, 3> Hills = {{{6, 5, 35, 6}, {16, 12, 24, 5}, {20, 3, 16, 4}}};
     constexpr std::array<int, 16> Terrains = {
-        TerrainClear,  TerrainClear, TerrainClear,  TerrainClear, TerrainClear, TerrainForest,
-        TerrainForest, TerrainTown,  TerrainTown,   TerrainField, TerrainField, TerrainOrchard,
-        TerrainRough,  TerrainMarsh, TerrainWater,  TerrainBlocked};
-    constexpr std::array<int, 9> Layers = {LayerTrail, LayerRoad,  LayerPike,  LayerRail,  LayerStream,
-                                           LayerCreek, LayerFence, LayerStone, LayerEmbank};
+        TerrainClear,  TerrainClear, TerrainClear, TerrainClear,  TerrainClear, TerrainForest,
+        TerrainForest, TerrainTown,  TerrainTown,  TerrainField,  TerrainField, TerrainOrchard,
+        TerrainRough,  TerrainMarsh, TerrainWater, TerrainBlocked};
+    constexpr std::array<int, 9> Layers = {LayerTrail, LayerRoad,   LayerPike,
+                                           LayerRail,  LayerStream, LayerCreek,
+                                           LayerFence, LayerStone,  LayerEmbank};
     Map map(width, height);
     std::mt19937 random(11);
-    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
             int level = 0;
             for (const Hill &hill : Hills)
-                level = std::max(level, hill._top - hill._fall * HexDistance(x, y, hill._x, hill._y));
+                level =
+                    std::max(level, hill._top - hill._fall * HexDistance(x, y, hill._x, hill._y));
             map.SetElevationLevel(x, y, level);
             map.SetTerrain(x, y, Terrains[static_cast<std::size_t>(pick(16))]);
         }
@@ -202,13 +206,15 @@ inline Map HillyMap(int width = 24, int height = 20)
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
             for (int layer : Layers)
-                if (pick(6) == 0) AddSide(map, x, y, layer, DirectionBits[static_cast<std::size_t>(pick(6))]);
+                if (pick(6) == 0)
+                    AddSide(map, x, y, layer, DirectionBits[static_cast<std::size_t>(pick(6))]);
             // A cut faces the higher side of a step.
             for (int direction : DirectionBits) {
                 const HexCoord next = NeighbourHex(map, x, y, direction);
-                if (!next.IsNone() && map.ElevationLevel(next._x, next._y) > map.ElevationLevel(x, y) &&
-                    pick(3) == 0)
-                    SetFeature(map, x, y, LayerCut, map.SideFeature(x, y, LayerCut).Value() | direction);
+                if (!next.IsNone() &&
+                    map.ElevationLevel(next._x, next._y) > map.ElevationLevel(x, y) && pick(3) == 0)
+                    SetFeature(map, x, y, LayerCut,
+                               map.SideFeature(x, y, LayerCut).Value() | direction);
             }
         }
     }

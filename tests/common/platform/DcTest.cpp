@@ -380,18 +380,17 @@ TEST(Dc, APictureStretchedByNearestPixelsTakesTheBitmapStretchsPixels)
             XCRect _to;
             QRect _from;
         };
-        for (const Part &part : {Part{{0, 0, 55, 7}, QRect(0, 0, 111, 14)},
-                                 Part{{3, 2, 58, 5}, QRect(111, 1, 111, 6)},
-                                 Part{{0, 0, 40, 30}, QRect(5, 3, 13, 9)}}) {
+        for (const Part &part :
+             {Part{{0, 0, 55, 7}, QRect(0, 0, 111, 14)}, Part{{3, 2, 58, 5}, QRect(111, 1, 111, 6)},
+              Part{{0, 0, 40, 30}, QRect(5, 3, 13, 9)}}) {
             Surface by_picture(60, 30);
             Surface by_bitmap(60, 30);
             for (Surface *target : {&by_picture, &by_bitmap})
                 target->_dc.SetStretchBltMode(COLORONCOLOR);
             const QRect &f = part._from;
-            ASSERT_TRUE(by_picture._dc.StretchDIBits(part._to._left, part._to._top,
-                                                     part._to.Width(), part._to.Height(), f.x(),
-                                                     f.y(), f.width(), f.height(), picture.Ref(),
-                                                     SRCCOPY));
+            ASSERT_TRUE(by_picture._dc.StretchDIBits(
+                part._to._left, part._to._top, part._to.Width(), part._to.Height(), f.x(), f.y(),
+                f.width(), f.height(), picture.Ref(), SRCCOPY));
             ASSERT_TRUE(by_bitmap._dc.StretchBlt(part._to._left, part._to._top, part._to.Width(),
                                                  part._to.Height(), &source._dc, f.x(), f.y(),
                                                  f.width(), f.height(), SRCCOPY));
