@@ -242,6 +242,18 @@ int NearestIndex(const std::vector<QRgb> &table, QRgb pixel)
     return best;
 }
 
+// The colour of pixel x of a picture's row: its bytes at 24 bits, else its table entry.
+QRgb DibPixel(const unsigned char *row, int x, int bits, const std::vector<QRgb> &colours)
+{
+    if (bits == 24) {
+        const unsigned char *p = row + 3 * x;
+        return qRgb(p[2], p[1], p[0]);
+    }
+    const int index = IndexAt(row, x, bits);
+    return index < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(index)]
+                                                    : BlackPixel;
+}
+
 // The nearest source pixel of each destination pixel, read straight from the picture's rows: a
 // stretch that picks pixels need not convert the whole source first. The source rectangle lies
 // inside the picture.
@@ -258,17 +270,9 @@ QImage DibSampled(const XCDibRef &dib, const XCPalette *palette, const QRect &so
         const int dib_row = shape._height - 1 - (source.top() + rows[static_cast<size_t>(y)]._from);
         const unsigned char *row = dib._bits + dib_row * shape._row_bytes;
         auto *out = reinterpret_cast<QRgb *>(sampled.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int px = source.left() + columns[static_cast<size_t>(x)]._from;
-            if (shape._bits == 24) {
-                const unsigned char *p = row + 3 * px;
-                out[x] = qRgb(p[2], p[1], p[0]);
-                continue;
-            }
-            const int index = IndexAt(row, px, shape._bits);
-            out[x] = index < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(index)]
-                                                              : BlackPixel;
-        }
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = DibPixel(row, source.left() + columns[static_cast<size_t>(x)]._from,
+                              shape._bits, colours);
     }
     return sampled;
 }
@@ -287,17 +291,8 @@ QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &so
         const int dib_row = shape._height - 1 - (area.top() + y);
         const unsigned char *row = dib._bits + dib_row * shape._row_bytes;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            const int px = area.left() + x;
-            if (shape._bits == 24) {
-                const unsigned char *p = row + 3 * px;
-                out[x] = qRgb(p[2], p[1], p[0]);
-                continue;
-            }
-            const int index = IndexAt(row, px, shape._bits);
-            out[x] = index < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(index)]
-                                                              : BlackPixel;
-        }
+        for (int x = 0; x < area.width(); ++x)
+            out[x] = DibPixel(row, area.left() + x, shape._bits, colours);
     }
     return image;
 }

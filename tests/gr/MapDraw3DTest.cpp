@@ -421,7 +421,7 @@ TEST_F(Oblique, BridgesStandOnTheBackSidesOnly)
         BridgeCase{"FrontSide", DownRight, LayerCreek, LayerRoad, 3, false},
     };
     Map map = FlatMap(5, 5);
-    Open(map, {"3DStreams50.bmp", "3DStreams100.bmp", "3DCreeks50.bmp", "3DCreeks100.bmp"});
+    Open(map, SheetFiles({"3DStreams", "3DCreeks"}, {50, 100}));
     for (const BridgeCase &c : cases) {
         for (int x = 0; x < 5; ++x)
             for (int y = 0; y < 5; ++y) {
@@ -559,16 +559,12 @@ TEST_F(Oblique, LinesDrawTrailRoadPikeRailInThatOrderAndNoTrailOverWater)
     };
     for (const Case &c : order) {
         SCOPED_TRACE(c._name);
-        std::set<std::string> left_out;
-        for (const char *base : c._without)
-            for (int scale : {50, 100})
-                left_out.insert(base + std::to_string(scale) + ".bmp");
         Map map = FlatMap(4, 4);
         SetFeature(map, 1, 1, LayerTrail, Up);
         SetFeature(map, 1, 1, LayerRoad, Down);
         SetFeature(map, 1, 1, LayerPike, UpRight);
         SetFeature(map, 1, 1, LayerRail, DownRight);
-        Open(map, left_out);
+        Open(map, SheetFiles(c._without, {50, 100}));
         for (int level : ObliqueLevels) {
             Level(level);
             EXPECT_EQ(Hit(Centre(1, 1)), Expect(c._base, c._cell)) << level;

@@ -17,12 +17,9 @@ namespace {
 constexpr std::array<int, 3> FlatLevels = {0, 1, 2};
 
 // The sheets of the lines, left out of a home where what lies under the lines is to be seen.
-std::set<std::string> WithoutLines(std::set<std::string> more = {})
+std::set<std::string> WithoutLines()
 {
-    for (const char *base : {"2DTrails", "2DRoads", "2DPikes", "2DRail"})
-        for (int scale : {25, 50, 100})
-            more.insert(base + std::to_string(scale) + ".bmp");
-    return more;
+    return SheetFiles({"2DTrails", "2DRoads", "2DPikes", "2DRail"}, {25, 50, 100});
 }
 
 class TerrainTest : public ::testing::Test
@@ -434,10 +431,7 @@ TEST_F(TerrainTest, LinesDrawInTheirOrderAndATrailMeetingARoadTakesTheUnion)
     };
     for (const Case &c : order) {
         SCOPED_TRACE(c._name);
-        std::set<std::string> left_out;
-        for (const char *base : c._without)
-            for (int scale : {25, 50, 100})
-                left_out.insert(base + std::to_string(scale) + ".bmp");
+        const std::set<std::string> left_out = SheetFiles(c._without, {25, 50, 100});
         Map map = FlatMap(4, 4);
         SetFeature(map, 1, 1, LayerTrail, DirectionUp);
         SetFeature(map, 1, 1, LayerRoad, DirectionDown);

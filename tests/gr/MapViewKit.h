@@ -269,6 +269,18 @@ inline std::string SheetAt(const std::string &base, int level)
     return base + std::to_string(scale) + ".bmp";
 }
 
+// The file names of sheets at scales, as a probe home leaves them out: "2DRoads" at 25 and 50
+// give "2DRoads25.bmp" and "2DRoads50.bmp".
+inline std::set<std::string> SheetFiles(const std::vector<const char *> &bases,
+                                        std::initializer_list<int> scales)
+{
+    std::set<std::string> files;
+    for (const char *base : bases)
+        for (int scale : scales)
+            files.insert(base + std::to_string(scale) + ".bmp");
+    return files;
+}
+
 // A game home whose "Map/" holds the probe art's files except those named (below "Map/", as
 // "2DRoads50.bmp" or "Alt/2DGround25.bmp"), and whose "Resources/" holds its cursors.
 class ProbeHome
