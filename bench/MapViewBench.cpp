@@ -18,14 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -258,8 +257,8 @@ void BenchSaveSnapshot(benchmark::State &state)
     }
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / KilobytesPerMegabyte;
-    state.counters["Mpixels"] = static_cast<double>(view.MapPixelWidth()) *
-                                view.MapPixelHeight() / 1e6;
+    state.counters["Mpixels"] =
+        static_cast<double>(view.MapPixelWidth()) * view.MapPixelHeight() / 1e6;
     state.counters["file_MB"] =
         static_cast<double>(fs::file_size(file)) / (KilobytesPerMegabyte * KilobytesPerMegabyte);
     state.SetItemsProcessed(state.iterations() * view.MapPixelHeight());

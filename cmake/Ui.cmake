@@ -8,7 +8,7 @@ xc_library(vulm common/vulm/lib DEPS platform addons Qt6::Widgets Qt6::Multimedi
 xc_library(dorq common/dorq/lib EXCLUDE ${XC_DORQ_BASE_FILES} DEPS vulm dorq_base PkgConfig::SDL2)
 xc_library(gr gr DEPS vulm ai)
 xc_library(info info DEPS gr)
-xc_library(zrklib zrk EXCLUDE main.cpp DEPS info dorq Qt6::Network)
+xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES} DEPS info dorq zrk_base Qt6::Network)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/zrk/main.cpp)
     add_executable(zrk ${PROJECT_SOURCE_DIR}/zrk/main.cpp)

@@ -44,7 +44,7 @@ const std::vector<std::string> &MapCopy::UnitSheetFiles()
 {
     static const std::vector<std::string> files = [] {
         std::vector<std::string> names = {
-            "2DSymbols25.bmp",  "2DSymbols50.bmp",  "2DSymbols100.bmp", "2DSymbols25a.bmp",
+            "2DSymbols25.bmp",  "2DSymbols50.bmp",   "2DSymbols100.bmp", "2DSymbols25a.bmp",
             "2DSymbols50a.bmp", "2DSymbols100a.bmp", "3DSymbols100.bmp", "3DSymbols50.bmp"};
         for (int k = 0; k < FigureSheetCount; ++k)
             for (const char *scale : {"100", "50"})
@@ -54,8 +54,8 @@ const std::vector<std::string> &MapCopy::UnitSheetFiles()
             for (const char *scale : {"100", "50"})
                 names.push_back(std::string("3DBases") + scale + static_cast<char>('a' + k) +
                                 ".bmp");
-        for (const char *name : {"3DExplosion100.bmp", "3DExplosion50.bmp", "3DFiring100.bmp",
-                                 "3DFiring50.bmp"})
+        for (const char *name :
+             {"3DExplosion100.bmp", "3DExplosion50.bmp", "3DFiring100.bmp", "3DFiring50.bmp"})
             names.emplace_back(name);
         return names;
     }();

@@ -245,10 +245,11 @@ void MapDraw::DrawCompass(XCDC *dc)
     const QPoint centre = HexCentre(hex._x, hex._y);
     constexpr int Cell = 32; // the compass is cut from the level-1 symbol sheet
     if (_symbol_sheet != nullptr)
-        _symbol_sheet->Draw(dc,
-                            {centre.x() - Cell / 2, centre.y() - Cell / 2, centre.x() + Cell / 2,
-                             centre.y() + Cell / 2},
-                            QPoint(CompassCell % SymbolColumns * Cell, CompassCell / SymbolColumns * Cell));
+        _symbol_sheet->Draw(
+            dc,
+            {centre.x() - Cell / 2, centre.y() - Cell / 2, centre.x() + Cell / 2,
+             centre.y() + Cell / 2},
+            QPoint(CompassCell % SymbolColumns * Cell, CompassCell / SymbolColumns * Cell));
     int orientation = _map->CompassOrientation();
     if (orientation < 0 || orientation >= Map::CompassOrientationCount) orientation = 0;
     const int saved = dc->SaveDC();
@@ -463,5 +464,6 @@ void MapDraw::ClipHex3D(XCDC *dc, int column, int row)
     const int p = ColumnPitch();
     const int q = QuarterWidth();
     const int rh = RowHeight();
-    PushClip(dc, FrontClip(dc, column, row, {c.x() + q - p, c.y() - rh, c.x() + p - q, c.y() + rh}));
+    PushClip(dc,
+             FrontClip(dc, column, row, {c.x() + q - p, c.y() - rh, c.x() + p - q, c.y() + rh}));
 }

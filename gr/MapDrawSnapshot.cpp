@@ -110,8 +110,8 @@ String MapDraw::SaveSnapshotInBands(const std::string &file_name, int band_rows)
 bool MapDraw::RenderSnapshot(XCImageRowWriter &writer, int width, int height, int band_rows)
 {
     const long long rows_in_budget = BandBytes / (static_cast<long long>(width) * BufferPixelBytes);
-    const int band =
-        static_cast<int>(std::clamp<long long>(band_rows > 0 ? band_rows : rows_in_budget, 1, height));
+    const int band = static_cast<int>(
+        std::clamp<long long>(band_rows > 0 ? band_rows : rows_in_budget, 1, height));
     const int margin = BandMarginRows * RowHeight();
     BandSurface surface;
     if (!surface._bitmap.Create(width, band + 2 * margin, false)) return false;

@@ -89,7 +89,8 @@ int main(int argc, char **argv)
     InitLogPaths(std::filesystem::current_path().string(), true);
 
     Map map;
-    if (!ReadGameFile(options._rest[1].c_str(), [&map](std::istream &in) { return map.Read(in); })) {
+    if (!ReadGameFile(options._rest[1].c_str(),
+                      [&map](std::istream &in) { return map.Read(in); })) {
         std::fprintf(stderr, "MapShot: cannot read the map %s\n", options._rest[1].c_str());
         return 1;
     }

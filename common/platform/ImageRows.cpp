@@ -3,14 +3,13 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <jpeglib.h>
+#include <png.h>
 #include <system_error>
 #include <vector>
 
@@ -91,8 +90,7 @@ bool PngEnd(png_structp png, png_infop info)
     return true;
 }
 
-bool JpegStart(jpeg_compress_struct *jpeg, JpegError *error, std::FILE *file, int width,
-               int height)
+bool JpegStart(jpeg_compress_struct *jpeg, JpegError *error, std::FILE *file, int width, int height)
 {
     jpeg->err = jpeg_std_error(&error->_manager);
     error->_manager.error_exit = JpegErrorExit;
@@ -169,8 +167,7 @@ XCImageRowWriter::XCImageRowWriter() = default;
 
 XCImageRowWriter::~XCImageRowWriter() = default;
 
-bool XCImageRowWriter::Open(const std::string &file_name, ImageFileType type, int width,
-                            int height)
+bool XCImageRowWriter::Open(const std::string &file_name, ImageFileType type, int width, int height)
 {
     _encoder.reset();
     if (width <= 0 || height <= 0) return false;
@@ -183,7 +180,8 @@ bool XCImageRowWriter::Open(const std::string &file_name, ImageFileType type, in
     encoder->_temporary += ".tmp";
     encoder->_file = std::fopen(encoder->_temporary.c_str(), "wb");
     if (encoder->_file == nullptr) {
-        XC_LOG(LogToErrorLog, false, LogError, OpenErrorId, "%s file open error", file_name.c_str());
+        XC_LOG(LogToErrorLog, false, LogError, OpenErrorId, "%s file open error",
+               file_name.c_str());
         return false;
     }
     bool started = false;
@@ -215,10 +213,9 @@ bool XCImageRowWriter::WriteRows(const QImage &rows, int first, int count)
     for (int y = 0; y < count; ++y)
         e._row_pointers[static_cast<std::size_t>(y)] =
             const_cast<unsigned char *>(rows.constScanLine(first + y));
-    const bool written =
-        e._type == ImageFileType::Png
-            ? PngRows(e._png, e._row_pointers.data(), count)
-            : JpegRows(&e._jpeg, &e._jpeg_error, e._row_pointers.data(), count);
+    const bool written = e._type == ImageFileType::Png
+                             ? PngRows(e._png, e._row_pointers.data(), count)
+                             : JpegRows(&e._jpeg, &e._jpeg_error, e._row_pointers.data(), count);
     if (!written || std::ferror(e._file) != 0) {
         e._failed = true;
         return false;
@@ -232,8 +229,8 @@ bool XCImageRowWriter::Finish()
     if (_encoder == nullptr || _encoder->_failed) return false;
     Encoder &e = *_encoder;
     if (e._rows != e._height) return false;
-    const bool ended = e._type == ImageFileType::Png ? PngEnd(e._png, e._info)
-                                                     : JpegEnd(&e._jpeg, &e._jpeg_error);
+    const bool ended =
+        e._type == ImageFileType::Png ? PngEnd(e._png, e._info) : JpegEnd(&e._jpeg, &e._jpeg_error);
     const bool flushed = ended && std::fflush(e._file) == 0 && std::ferror(e._file) == 0;
     const bool closed = std::fclose(e._file) == 0;
     e._file = nullptr;

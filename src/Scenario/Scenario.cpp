@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace {
 // Bridge repair and the share of a unit's strength are counted in percent.
@@ -27,6 +29,68 @@ bool HasGuns(const Counter &counter)
 String HexLine(int x, int y)
 {
     return String("    ") + AtHexText(x, y) + "\n";
+}
+
+// Every hex's counters and per-hex values, apart from the spotted marks, flat in map order: what
+// the peers hold of a hex, so that a phase start can list every hex it changed.
+struct MapFingerprint
+{
+    std::vector<long long> _values;
+    std::vector<size_t> _starts; // one per hex, then the end
+};
+
+MapFingerprint Fingerprint(const Units &units)
+{
+    MapFingerprint print;
+    print._starts.reserve(units._units.Size() + 1);
+    for (int x = 0; x < units.Width(); ++x) {
+        for (int y = 0; y < units.Height(); ++y) {
+            print._starts.push_back(print._values.size());
+            for (const auto *node = units._units[x][y].Head(); node != nullptr;
+                 node = node->_next) {
+                const Counter &c = node->_value;
+                print._values.insert(
+                    print._values.end(),
+                    {static_cast<long long>(reinterpret_cast<std::uintptr_t>(c._item)),
+                     c._facing.Value(), c._position.Value(), c._strength, c._fatigue,
+                     c._movement_used, c._flags, c._flags2});
+            }
+            print._values.insert(print._values.end(),
+                                 {units._objectives[x][y]._owner, units._entry_cost[x][y],
+                                  units._casualties[0][x][y], units._casualties[1][x][y],
+                                  units._breastworks[x][y].Value(),
+                                  units._bridges[x][y]._sides.Value(), units._bridges[x][y]._value,
+                                  units._trench_value[x][y]});
+        }
+    }
+    print._starts.push_back(print._values.size());
+    return print;
+}
+
+// Appends every hex whose print changed and that the list does not hold yet.
+void AppendChangedHexes(const Units &units, const MapFingerprint &before,
+                        const MapFingerprint &after, List<HexCoord> &hexes)
+{
+    std::vector<bool> listed(units._units.Size(), false);
+    const auto index = [&units](HexCoord hex) {
+        return static_cast<size_t>(hex._x) * static_cast<size_t>(units.Height()) +
+               static_cast<size_t>(hex._y);
+    };
+    for (const auto *node = hexes.Head(); node != nullptr; node = node->_next) {
+        if (units.IsOnMap(node->_value._x, node->_value._y)) listed[index(node->_value)] = true;
+    }
+    for (int x = 0; x < units.Width(); ++x) {
+        for (int y = 0; y < units.Height(); ++y) {
+            const size_t i = index(HexCoord(x, y));
+            const auto b = before._values.begin();
+            const auto a = after._values.begin();
+            const bool same = std::equal(b + static_cast<std::ptrdiff_t>(before._starts[i]),
+                                         b + static_cast<std::ptrdiff_t>(before._starts[i + 1]),
+                                         a + static_cast<std::ptrdiff_t>(after._starts[i]),
+                                         a + static_cast<std::ptrdiff_t>(after._starts[i + 1]));
+            if (!same && !listed[i]) hexes.Append(HexCoord(x, y));
+        }
+    }
 }
 
 int SideIndex(int side)
@@ -541,6 +605,18 @@ String Scenario::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List
                           List<int> &releases)
 {
     XC_TRACE(TraceMain);
+    // The steps list the hexes they mean to show; some change counters elsewhere too (fatigue
+    // rest, command ratings and flags), and the peers learn of a phase start only through the
+    // listed hexes. So every changed hex is listed.
+    const MapFingerprint before = Fingerprint(*this);
+    String report = NewPhaseSteps(hexes, rout_list, arrivals, releases);
+    AppendChangedHexes(*this, before, Fingerprint(*this), hexes);
+    return report;
+}
+
+String Scenario::NewPhaseSteps(List<HexCoord> &hexes, List<HexCoord> &rout_list,
+                               List<Arrival> &arrivals, List<int> &releases)
+{
     String report;
     Next(report, arrivals, releases, hexes);
     const int phase = CurrentPhase();

@@ -160,6 +160,9 @@ public:
     HexCoord _stack_cursor;
 
 private:
+    // The phase-start steps of NewPhase, which lists every changed hex on top of theirs.
+    String NewPhaseSteps(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<Arrival> &arrivals,
+                         List<int> &releases);
     // Whether the cursor hex holds units of the side to move that can act in this phase.
     [[nodiscard]] bool CursorQualifies(bool move);
 };

@@ -127,6 +127,34 @@ private:
     int ParseToken(const std::string &token, int last_turn, int &covered);
 };
 
+// One hex's counters and per-hex state as the peer messages carry them: read whole before it
+// replaces anything on the map.
+struct HexUnits
+{
+    HexStack _stack;
+    std::array<int, 2> _spotted{0, 0};
+    int _owner = -1;
+    int _entry_cost = 0;
+    std::array<int, 2> _casualties{0, 0};
+    DirectionSet _breastworks;
+    Bridge _bridge;
+    int _trench_value = 0;
+};
+
+// The ammunition pools and the six loss pairs that the peer messages carry.
+struct LossState
+{
+    std::array<int, 2> _artillery_ammo{0, 0};
+    std::array<int, 2> _lost_infantry{0, 0};
+    std::array<int, 2> _lost_cavalry{0, 0};
+    std::array<int, 2> _lost_guns{0, 0};
+    std::array<int, 2> _lost_spiked_guns{0, 0};
+    std::array<int, 2> _lost_gunboats{0, 0};
+    std::array<int, 2> _lost_wagons{0, 0};
+
+    auto operator<=>(const LossState &) const = default;
+};
+
 // One arrival as the multi-player layer repeats it: the entry's place in `_scheduled`, the hex.
 struct Arrival
 {
@@ -167,6 +195,8 @@ public:
     static constexpr int ArtilleryWeight = 30;
     static constexpr int DefaultPosture = 2;
     static constexpr int DefaultAdf = 1;
+    // A peer message carries at most this many counters for one hex; stacks are far smaller.
+    static constexpr int MaxHexCounters = 512;
 
     Units();
     Units(const Units &) = delete;
@@ -305,12 +335,26 @@ public:
     int AmmoPerGun(int side) const;
     void ConsumePool(int side, int amount);
     void TallyOrganizations(int strength_point);
+    // The partial state of the peer messages. Each reader takes its payload whole into a
+    // temporary and answers false, with nothing changed (the read-error flag included), unless
+    // all of it read; the Parse forms only read, the Apply forms commit what a Parse form read.
+    HexUnits HexUnitsAt(HexCoord hex) const;
     void WriteHexUnits(std::ostream &out, HexCoord hex) const;
-    void ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting);
+    void WriteHexUnits(std::ostream &out, const HexUnits &units) const;
+    [[nodiscard]] bool ParseHexUnits(std::istream &in, HexUnits &units) const;
+    // The spotted marks of both sides are taken only with with_spotting.
+    void ApplyHexUnits(HexCoord hex, const HexUnits &units, bool with_spotting);
+    [[nodiscard]] bool ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting);
     void WriteFallenList(std::ostream &out) const;
-    void ReadFallenList(std::istream &in);
+    void WriteFallenList(std::ostream &out, const List<Fallen> &list) const;
+    [[nodiscard]] bool ParseFallenList(std::istream &in, List<Fallen> &list) const;
+    [[nodiscard]] bool ReadFallenList(std::istream &in);
+    LossState CurrentLossState() const;
     void WriteLossState(std::ostream &out) const;
-    void ReadLossState(std::istream &in);
+    static void WriteLossState(std::ostream &out, const LossState &state);
+    [[nodiscard]] static bool ParseLossState(std::istream &in, LossState &state);
+    void ApplyLossState(const LossState &state);
+    [[nodiscard]] bool ReadLossState(std::istream &in);
     [[nodiscard]] bool WriteRegion(std::ostream &out, int x0, int y0, int width, int height) const;
 
     // ---- the scenario and battle file

@@ -6,6 +6,7 @@
 #include "src/Base/ValueRange.h"
 #include "src/Units/Units.h"
 
+#include <climits>
 #include <istream>
 #include <ostream>
 
@@ -264,104 +265,203 @@ void Units::TallyOrganizations(int strength_point)
 
 // ---------------------------------------------------------------- partial state
 
-void Units::WriteHexUnits(std::ostream &out, HexCoord hex) const
+HexUnits Units::HexUnitsAt(HexCoord hex) const
 {
+    HexUnits units;
     const int x = hex._x;
     const int y = hex._y;
-    if (!IsOnMap(x, y)) return;
-    const HexStack &stack = _units[x][y];
-    out << stack.Count();
+    if (!IsOnMap(x, y)) return units;
+    units._stack = _units[x][y];
+    units._spotted = {_spotted[0][x][y], _spotted[1][x][y]};
+    units._owner = _objectives[x][y]._owner;
+    units._entry_cost = _entry_cost[x][y];
+    units._casualties = {_casualties[0][x][y], _casualties[1][x][y]};
+    units._breastworks = _breastworks[x][y];
+    units._bridge = _bridges[x][y];
+    units._trench_value = _trench_value[x][y];
+    return units;
+}
+
+void Units::WriteHexUnits(std::ostream &out, HexCoord hex) const
+{
+    if (!IsOnMap(hex._x, hex._y)) return;
+    WriteHexUnits(out, HexUnitsAt(hex));
+}
+
+// The fields older battle versions lack are left out here exactly as ParseHexUnits skips them.
+void Units::WriteHexUnits(std::ostream &out, const HexUnits &units) const
+{
+    out << units._stack.Count();
     int i = 0;
-    for (const auto *node = stack.Head(); node != nullptr; node = node->_next, ++i) {
+    for (const auto *node = units._stack.Head(); node != nullptr; node = node->_next, ++i) {
         out << (i > 0 && i % CountersPerLine == 0 ? '\n' : ' ');
         node->_value.Write(out, _ob);
     }
-    out << ' ' << _spotted[0][x][y] << ' ' << _spotted[1][x][y] << ' ' << _objectives[x][y]._owner
-        << ' ' << static_cast<int>(_entry_cost[x][y]) << ' ' << _casualties[0][x][y] << ' '
-        << _casualties[1][x][y] << ' ' << _breastworks[x][y];
-    if (_file_version > SpottingPairVersion)
-        out << ' ' << _bridges[x][y]._sides << ' ' << _bridges[x][y]._value;
-    out << ' ' << _trench_value[x][y];
+    out << ' ' << units._spotted[0];
+    if (_file_version >= SpottingPairVersion) out << ' ' << units._spotted[1];
+    out << ' ' << units._owner << ' ' << units._entry_cost << ' ' << units._casualties[0] << ' '
+        << units._casualties[1] << ' ' << units._breastworks;
+    if (_file_version >= BridgeVersion)
+        out << ' ' << units._bridge._sides << ' ' << units._bridge._value;
+    if (_file_version >= TrenchVersion) out << ' ' << units._trench_value;
 }
 
-void Units::ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting)
+bool Units::ParseHexUnits(std::istream &in, HexUnits &units) const
 {
     XC_TRACE(TraceLevel);
+    const bool flagged = _read_error;
+    HexUnits read;
+    const bool whole = [&] {
+        int n = 0;
+        if (!(in >> n) || n < 0 || n > MaxHexCounters) return false;
+        for (int i = 0; i < n; ++i) {
+            Counter counter;
+            if (!counter.Read(in, _ob, _file_version >= Flags2Version) || counter._item == nullptr)
+                return false;
+            read._stack.Append(counter);
+        }
+        if (!(in >> read._spotted[0])) return false;
+        read._spotted[1] = read._spotted[0];
+        if (_file_version >= SpottingPairVersion && !(in >> read._spotted[1])) return false;
+        if (!(in >> read._owner) || read._owner < -1 || read._owner > 1) return false;
+        if (!(in >> read._entry_cost) || read._entry_cost < SCHAR_MIN ||
+            read._entry_cost > SCHAR_MAX)
+            return false;
+        if (!(in >> read._casualties[0] >> read._casualties[1] >> read._breastworks)) return false;
+        if (_file_version >= BridgeVersion && !(in >> read._bridge._sides >> read._bridge._value))
+            return false;
+        return _file_version < TrenchVersion || static_cast<bool>(in >> read._trench_value);
+    }();
+    // A message that does not read is refused; it is no file, so the file error mark stays.
+    _read_error = flagged;
+    if (!whole) return false;
+    units = std::move(read);
+    return true;
+}
+
+void Units::ApplyHexUnits(HexCoord hex, const HexUnits &units, bool with_spotting)
+{
     const int x = hex._x;
     const int y = hex._y;
     if (!IsOnMap(x, y)) return;
-    HexStack &stack = _units[x][y];
-    stack.Clear();
-    int n = 0;
-    if (!(in >> n)) return;
-    for (int i = 0; i < n; ++i) {
-        Counter counter;
-        if (!counter.Read(in, _ob, _file_version >= Flags2Version) || counter._item == nullptr)
-            return;
-        stack.Append(counter);
-    }
-    int spotted0 = 0;
-    int spotted1 = 0;
-    if (!(in >> spotted0)) return;
-    if (_file_version < SpottingPairVersion)
-        spotted1 = spotted0;
-    else if (!(in >> spotted1))
-        return;
+    _units[x][y] = units._stack;
     if (with_spotting) {
-        _spotted[0][x][y] = spotted0;
-        _spotted[1][x][y] = spotted1;
+        _spotted[0][x][y] = units._spotted[0];
+        _spotted[1][x][y] = units._spotted[1];
     }
-    int value = 0;
-    if (in >> value && value >= -1 && value <= 1) _objectives[x][y]._owner = value;
-    if (in >> value) _entry_cost[x][y] = static_cast<signed char>(value);
-    if (in >> value) _casualties[0][x][y] = value;
-    if (in >> value) _casualties[1][x][y] = value;
-    DirectionSet sides;
-    if (in >> sides) _breastworks[x][y] = sides;
-    if (_file_version >= BridgeVersion) {
-        if (in >> sides) _bridges[x][y]._sides = sides;
-        if (in >> value) _bridges[x][y]._value = value;
-    }
-    if (_file_version >= TrenchVersion && in >> value) _trench_value[x][y] = value;
+    _objectives[x][y]._owner = units._owner;
+    _entry_cost[x][y] = static_cast<signed char>(units._entry_cost);
+    _casualties[0][x][y] = units._casualties[0];
+    _casualties[1][x][y] = units._casualties[1];
+    _breastworks[x][y] = units._breastworks;
+    _bridges[x][y] = units._bridge;
+    _trench_value[x][y] = units._trench_value;
+}
+
+bool Units::ReadHexUnits(std::istream &in, HexCoord hex, bool with_spotting)
+{
+    HexUnits units;
+    if (!IsOnMap(hex._x, hex._y) || !ParseHexUnits(in, units)) return false;
+    ApplyHexUnits(hex, units, with_spotting);
+    return true;
 }
 
 void Units::WriteFallenList(std::ostream &out) const
 {
-    out << _fallen.Count();
-    for (const auto *node = _fallen.Head(); node != nullptr; node = node->_next) {
+    WriteFallenList(out, _fallen);
+}
+
+void Units::WriteFallenList(std::ostream &out, const List<Fallen> &list) const
+{
+    out << list.Count();
+    for (const auto *node = list.Head(); node != nullptr; node = node->_next) {
         out << '\n';
         node->_value.Write(out, _ob);
     }
 }
 
-void Units::ReadFallenList(std::istream &in)
+bool Units::ParseFallenList(std::istream &in, List<Fallen> &list) const
 {
-    _fallen.Clear();
-    int count = 0;
-    if (!(in >> count)) return;
-    for (int i = 0; i < count; ++i) {
-        Fallen fallen;
-        if (!fallen.Read(in, _ob, _file_version)) return;
-        _fallen.Append(fallen);
-    }
+    XC_TRACE(TraceLevel);
+    const bool flagged = _read_error;
+    List<Fallen> read;
+    const bool whole = [&] {
+        int count = 0;
+        if (!(in >> count) || count < 0) return false;
+        // Every record takes input, so a count beyond the payload fails at the first missing one.
+        for (int i = 0; i < count; ++i) {
+            Fallen fallen;
+            if (!fallen.Read(in, _ob, _file_version)) return false;
+            read.Append(fallen);
+        }
+        return true;
+    }();
+    _read_error = flagged;
+    if (!whole) return false;
+    list = read;
+    return true;
+}
+
+bool Units::ReadFallenList(std::istream &in)
+{
+    List<Fallen> list;
+    if (!ParseFallenList(in, list)) return false;
+    _fallen = list;
+    return true;
+}
+
+LossState Units::CurrentLossState() const
+{
+    return LossState{_artillery_ammo,   _lost_infantry, _lost_cavalry, _lost_guns,
+                     _lost_spiked_guns, _lost_gunboats, _lost_wagons};
 }
 
 void Units::WriteLossState(std::ostream &out) const
 {
-    out << _artillery_ammo[0] << ' ' << _artillery_ammo[1] << ' ' << _lost_infantry[0] << ' '
-        << _lost_infantry[1] << ' ' << _lost_cavalry[0] << ' ' << _lost_cavalry[1] << ' '
-        << _lost_guns[0] << ' ' << _lost_guns[1] << ' ' << _lost_spiked_guns[0] << ' '
-        << _lost_spiked_guns[1] << ' ' << _lost_gunboats[0] << ' ' << _lost_gunboats[1] << ' '
-        << _lost_wagons[0] << ' ' << _lost_wagons[1];
+    WriteLossState(out, CurrentLossState());
 }
 
-void Units::ReadLossState(std::istream &in)
+void Units::WriteLossState(std::ostream &out, const LossState &state)
 {
-    int ammo0 = 0;
-    int ammo1 = 0;
-    if (!(in >> ammo0 >> ammo1)) return;
-    _artillery_ammo = {ammo0, ammo1};
-    const bool flagged = _read_error;
-    // The battle file's loss reader, which changes nothing unless all of it reads.
-    if (!ReadLosses(in)) _read_error = flagged;
+    const std::array<const std::array<int, 2> *, 7> pairs{
+        &state._artillery_ammo,   &state._lost_infantry, &state._lost_cavalry, &state._lost_guns,
+        &state._lost_spiked_guns, &state._lost_gunboats, &state._lost_wagons};
+    const char *separator = "";
+    for (const auto *pair : pairs) {
+        out << separator << (*pair)[0] << ' ' << (*pair)[1];
+        separator = " ";
+    }
+}
+
+// All fourteen values, whatever the battle's version: the writer always writes them all.
+bool Units::ParseLossState(std::istream &in, LossState &state)
+{
+    LossState read;
+    const std::array<std::array<int, 2> *, 7> pairs{
+        &read._artillery_ammo,   &read._lost_infantry, &read._lost_cavalry, &read._lost_guns,
+        &read._lost_spiked_guns, &read._lost_gunboats, &read._lost_wagons};
+    for (auto *pair : pairs) {
+        if (!(in >> (*pair)[0] >> (*pair)[1])) return false;
+    }
+    state = read;
+    return true;
+}
+
+void Units::ApplyLossState(const LossState &state)
+{
+    _artillery_ammo = state._artillery_ammo;
+    _lost_infantry = state._lost_infantry;
+    _lost_cavalry = state._lost_cavalry;
+    _lost_guns = state._lost_guns;
+    _lost_spiked_guns = state._lost_spiked_guns;
+    _lost_gunboats = state._lost_gunboats;
+    _lost_wagons = state._lost_wagons;
+}
+
+bool Units::ReadLossState(std::istream &in)
+{
+    LossState state;
+    if (!ParseLossState(in, state)) return false;
+    ApplyLossState(state);
+    return true;
 }

@@ -50,9 +50,9 @@ protected:
 
 TEST_F(JumpMapTest, EachBlockSamplesTheMiddleOfItsHexsCell)
 {
-    const std::array<int, 9> terrains = {TerrainBlocked, TerrainClear,  TerrainWater,
+    const std::array<int, 9> terrains = {TerrainBlocked, TerrainClear,   TerrainWater,
                                          TerrainForest,  TerrainOrchard, TerrainMarsh,
-                                         TerrainTown,    TerrainField,  TerrainRough};
+                                         TerrainTown,    TerrainField,   TerrainRough};
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 8; ++y)
             _map.SetTerrain(x, y, terrains[static_cast<std::size_t>(x + y) % terrains.size()]);
@@ -113,10 +113,9 @@ struct LineCase
 
 TEST_F(JumpMapTest, LinesAndWaterRunBetweenOverviewPoints)
 {
-    const std::array lines = {LineCase{LayerTrail, qRgb(128, 128, 128)},
-                              LineCase{LayerRoad, qRgb(206, 148, 90)},
-                              LineCase{LayerPike, qRgb(0, 0, 0)},
-                              LineCase{LayerRail, qRgb(192, 192, 192)}};
+    const std::array lines = {
+        LineCase{LayerTrail, qRgb(128, 128, 128)}, LineCase{LayerRoad, qRgb(206, 148, 90)},
+        LineCase{LayerPike, qRgb(0, 0, 0)}, LineCase{LayerRail, qRgb(192, 192, 192)}};
     constexpr int W = 400;
     constexpr int H = 320;
     for (const LineCase &line : lines) {
@@ -135,16 +134,18 @@ TEST_F(JumpMapTest, LinesAndWaterRunBetweenOverviewPoints)
             const QPoint to = view.OverviewPoint(next._x, next._y, W, H);
             EXPECT_EQ(overview.pixel((from + to) / 2), line._colour) << direction;
         }
-        const QPoint crossing = (view.OverviewPoint(6, 4, W, H) + view.OverviewPoint(6, 3, W, H)) / 2;
+        const QPoint crossing =
+            (view.OverviewPoint(6, 4, W, H) + view.OverviewPoint(6, 3, W, H)) / 2;
         EXPECT_EQ(overview.pixel(crossing), qRgb(206, 148, 90));
         // The points themselves: x by the column's middle, y at the bottom of the row's band in
         // even columns and its middle in odd ones.
-        EXPECT_EQ(view.OverviewPoint(3, 3, W, H), QPoint((3 * W + W / 2) / 10, (3 * H + H / 2) / 8));
+        EXPECT_EQ(view.OverviewPoint(3, 3, W, H),
+                  QPoint((3 * W + W / 2) / 10, (3 * H + H / 2) / 8));
         EXPECT_EQ(view.OverviewPoint(4, 3, W, H), QPoint((4 * W + W / 2) / 10, H * 4 / 8));
     }
     // Water starts above (Up-Right) or below (Down-Right) the hex's point by half a row.
-    for (const LineCase &water : {LineCase{LayerStream, qRgb(66, 173, 206)},
-                                  LineCase{LayerCreek, qRgb(0, 107, 148)}}) {
+    for (const LineCase &water :
+         {LineCase{LayerStream, qRgb(66, 173, 206)}, LineCase{LayerCreek, qRgb(0, 107, 148)}}) {
         SCOPED_TRACE(water._layer);
         _map = FlatMap(10, 8);
         SetFeature(_map, 3, 3, water._layer, DirectionUpRight | DirectionDownRight);
@@ -158,12 +159,14 @@ TEST_F(JumpMapTest, LinesAndWaterRunBetweenOverviewPoints)
         ASSERT_TRUE(_map.Neighbour(DirectionSet(DirectionDownRight), 3, 3, down_right));
         EXPECT_EQ(overview.pixel(at - QPoint(0, m)), water._colour);
         EXPECT_EQ(overview.pixel(at + QPoint(0, m)), water._colour);
-        EXPECT_EQ(overview.pixel(((at - QPoint(0, m)) + view.OverviewPoint(up_right._x, up_right._y,
-                                                                             W, H)) / 2),
-                  water._colour);
-        EXPECT_EQ(overview.pixel(((at + QPoint(0, m)) +
-                                  view.OverviewPoint(down_right._x, down_right._y, W, H)) / 2),
-                  water._colour);
+        EXPECT_EQ(
+            overview.pixel(
+                ((at - QPoint(0, m)) + view.OverviewPoint(up_right._x, up_right._y, W, H)) / 2),
+            water._colour);
+        EXPECT_EQ(
+            overview.pixel(
+                ((at + QPoint(0, m)) + view.OverviewPoint(down_right._x, down_right._y, W, H)) / 2),
+            water._colour);
     }
 }
 

@@ -118,13 +118,7 @@ std::vector<GestureCase> Gestures()
          HexCoord(0, 0),
          None,
          ""},
-        {"RightClickPokes",
-         {{Act::RightPress, b}},
-         {"poke 2,2 5,3"},
-         Start,
-         b,
-         None,
-         ""},
+        {"RightClickPokes", {{Act::RightPress, b}}, {"poke 2,2 5,3"}, Start, b, None, ""},
         {"AltRightClickPokesTheOtherWay",
          {{Act::RightPress, b, Qt::AltModifier}},
          {"altpoke 2,2 5,3"},
@@ -176,7 +170,8 @@ protected:
 
 void Send(CopyView &view, const Step &step)
 {
-    const QPoint at = step._hex.IsNone() ? step._outside : view.WindowCentre(step._hex._x, step._hex._y);
+    const QPoint at =
+        step._hex.IsNone() ? step._outside : view.WindowCentre(step._hex._x, step._hex._y);
     const QPointF local(at);
     const QPointF global = view.viewport()->mapToGlobal(local);
     auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
@@ -254,15 +249,6 @@ protected:
         OpenView(*_view, width, height);
         return *_view;
     }
-    // The rectangle RedrawHex takes around a hex.
-    XCRect Around(int column, int row) const
-    {
-        const int cx = _view->HexCentreX(column, row);
-        const int cy = _view->HexCentreY(column, row);
-        return {cx - _view->ColumnPitch(), cy - _view->RowHeight(), cx + _view->ColumnPitch(),
-                cy + _view->RowHeight()};
-    }
-
     QApplication &_app = TestApplication();
     ProbeHome _home;
     Map _map = FlatMap(60, 50);
@@ -282,12 +268,13 @@ TEST_F(MapCopyTest, ScrollToHexCentresOrMovesTheLeastIntoTheMiddleHalf)
     // At level 1 a client of 520 x 390 shows 19 columns and 12 rows: a quarter is 4 columns and
     // 3 rows, three quarters 14 and 9.
     const std::array cases = {
-        ScrollCase{{21, 19}, {30, 25}, true, {21, 19}},   ScrollCase{{0, 0}, {30, 25}, true, {21, 19}},
-        ScrollCase{{21, 19}, {27, 24}, false, {21, 19}},  // already in the middle half
-        ScrollCase{{21, 19}, {23, 20}, false, {19, 17}},  // left and above of it
-        ScrollCase{{21, 19}, {40, 30}, false, {26, 21}},  // right and below of it
-        ScrollCase{{21, 19}, {2, 1}, false, {0, 0}},      // limited by the map's edge
-        ScrollCase{{21, 19}, {59, 49}, false, {41, 38}},  // and by the maxima
+        ScrollCase{{21, 19}, {30, 25}, true, {21, 19}},
+        ScrollCase{{0, 0}, {30, 25}, true, {21, 19}},
+        ScrollCase{{21, 19}, {27, 24}, false, {21, 19}}, // already in the middle half
+        ScrollCase{{21, 19}, {23, 20}, false, {19, 17}}, // left and above of it
+        ScrollCase{{21, 19}, {40, 30}, false, {26, 21}}, // right and below of it
+        ScrollCase{{21, 19}, {2, 1}, false, {0, 0}},     // limited by the map's edge
+        ScrollCase{{21, 19}, {59, 49}, false, {41, 38}}, // and by the maxima
         ScrollCase{{21, 19}, {59, 49}, true, {41, 38}},
         ScrollCase{{21, 19}, {25, 19}, false, {21, 16}},
     };
@@ -374,11 +361,11 @@ TEST_F(MapCopyTest, TheNeighboursAreRedrawnInDirectionOrder)
     CopyView &view = Open(520, 390);
     for (const HexCoord hex : {HexCoord(5, 5), HexCoord(6, 5), HexCoord(0, 0)}) {
         SCOPED_TRACE(std::to_string(hex._x) + "," + std::to_string(hex._y));
-        std::vector<XCRect> expected = {Around(hex._x, hex._y)};
+        std::vector<XCRect> expected = {AroundHex(view, hex._x, hex._y)};
         for (int direction : DirectionBits) {
             HexCoord next;
             if (_map.Neighbour(DirectionSet(direction), hex._x, hex._y, next))
-                expected.push_back(Around(next._x, next._y));
+                expected.push_back(AroundHex(view, next._x, next._y));
         }
         view._drawn.clear();
         view.RedrawHexAndNeighbours(hex._x, hex._y);
@@ -390,7 +377,8 @@ TEST_F(MapCopyTest, TheNeighboursAreRedrawnInDirectionOrder)
     hexes.Append(HexCoord(7, 2));
     view._drawn.clear();
     view.RedrawHexes(hexes);
-    EXPECT_EQ(view._drawn, (std::vector<XCRect>{Around(7, 2), Around(1, 1), Around(7, 2)}));
+    EXPECT_EQ(view._drawn, (std::vector<XCRect>{AroundHex(view, 7, 2), AroundHex(view, 1, 1),
+                                                AroundHex(view, 7, 2)}));
 }
 
 // Which file a sheet came from: its first cell's middle names it in the probe art.
@@ -450,7 +438,8 @@ TEST_F(MapCopyTest, UnitSheetsByLevelAndFigureType)
         EXPECT_EQ(FileOf(view.FiringSheet(), 20), "Map/3DFiring100.bmp");
     }
     // Cells of 64 pixels at levels 2 and 4, of 32 elsewhere, twelve to a row.
-    const std::array<std::pair<int, int>, 5> sizes = {{{0, 32}, {1, 32}, {2, 64}, {3, 32}, {4, 64}}};
+    const std::array<std::pair<int, int>, 5> sizes = {
+        {{0, 32}, {1, 32}, {2, 64}, {3, 32}, {4, 64}}};
     for (const auto &[level, size] : sizes) {
         view.SetZoom(level);
         EXPECT_EQ(view.UnitSymbolCell(0), QPoint(0, 0));
@@ -478,9 +467,9 @@ TEST_F(MapCopyTest, TheUnitSheetsAreReadInTheirOrderAtWindowCreation)
             name.starts_with("3DFiring"))
             read.push_back(name);
     }
-    std::vector<std::string> expected = {"2DSymbols25.bmp",  "2DSymbols50.bmp",  "2DSymbols100.bmp",
-                                         "2DSymbols25a.bmp", "2DSymbols50a.bmp", "2DSymbols100a.bmp",
-                                         "3DSymbols100.bmp", "3DSymbols50.bmp"};
+    std::vector<std::string> expected = {
+        "2DSymbols25.bmp",  "2DSymbols50.bmp",   "2DSymbols100.bmp", "2DSymbols25a.bmp",
+        "2DSymbols50a.bmp", "2DSymbols100a.bmp", "3DSymbols100.bmp", "3DSymbols50.bmp"};
     for (char letter = 'a'; letter <= 'g'; ++letter)
         for (const char *scale : {"100", "50"})
             expected.push_back(std::string("3DUnits") + scale + letter + ".bmp");

@@ -121,8 +121,8 @@ TEST_F(OverlayTest, ContoursDrawOnlyEdgesBetweenLevelsInEachOfTheTwelvePens)
     const auto raised = Edges(view, 3, 2);
     const auto flat = Edges(view, 1, 1);
     view.ToggleContours();
-    const std::array<QRgb, 4> colours = {qRgb(175, 134, 60), qRgb(145, 104, 30),
-                                         qRgb(115, 74, 0), qRgb(85, 107, 47)};
+    const std::array<QRgb, 4> colours = {qRgb(175, 134, 60), qRgb(145, 104, 30), qRgb(115, 74, 0),
+                                         qRgb(85, 107, 47)};
     for (int width = 1; width <= 3; ++width)
         for (int colour = 0; colour < 4; ++colour) {
             SCOPED_TRACE(std::to_string(width) + " " + std::to_string(colour));
@@ -212,11 +212,11 @@ struct LabelCase
 TEST_F(OverlayTest, LabelsTakeTheirFontBySizeAndLevel)
 {
     const std::array cases = {
-        LabelCase{0, 0, 0, false},  LabelCase{0, 1, 12, false}, LabelCase{0, 2, 14, true},
-        LabelCase{0, 4, 14, true},  LabelCase{0, 3, 12, false}, LabelCase{1, 0, 12, false},
-        LabelCase{1, 1, 14, true},  LabelCase{2, 1, 18, true},  LabelCase{3, 1, 24, true},
-        LabelCase{4, 1, 30, true},  LabelCase{5, 1, 30, true},  LabelCase{5, 2, 30, true},
-        LabelCase{9, 1, 30, true},  LabelCase{-1, 1, 0, false}, LabelCase{-1, 2, 12, false},
+        LabelCase{0, 0, 0, false}, LabelCase{0, 1, 12, false}, LabelCase{0, 2, 14, true},
+        LabelCase{0, 4, 14, true}, LabelCase{0, 3, 12, false}, LabelCase{1, 0, 12, false},
+        LabelCase{1, 1, 14, true}, LabelCase{2, 1, 18, true},  LabelCase{3, 1, 24, true},
+        LabelCase{4, 1, 30, true}, LabelCase{5, 1, 30, true},  LabelCase{5, 2, 30, true},
+        LabelCase{9, 1, 30, true}, LabelCase{-1, 1, 0, false}, LabelCase{-1, 2, 12, false},
     };
     _map = FlatMap(12, 10);
     TestView &view = Open(600, 400, 1);
@@ -282,8 +282,7 @@ TEST_F(OverlayTest, LabelsAreAlignedBoxedOrHaloedAndColouredByKind)
     TextRecorder record;
     view.DrawLabel(view.Dc(), MapLabel(5.5, 4.5, 1, 1, "Mill", 1));
     ASSERT_EQ(record._texts.size(), 5u);
-    const std::array<QPoint, 4> halo = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
-                                        QPoint(-1, 1)};
+    const std::array<QPoint, 4> halo = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1), QPoint(-1, 1)};
     for (std::size_t i = 0; i < halo.size(); ++i) {
         EXPECT_EQ(record._texts[i]._at, anchor + halo[i]);
         EXPECT_EQ(record._texts[i]._colour, WhiteColour);
@@ -352,7 +351,8 @@ TEST_F(OverlayTest, TheCompassShowsOnlyAtLevelOneAfterLabelsWereSwitchedOn)
         ASSERT_EQ(record._texts.size(), 6u);
         for (std::size_t i = 0; i < 6; ++i) {
             const XCDrawnText &t = record._texts[i];
-            EXPECT_EQ(t._text, QString::fromLatin1(words[static_cast<std::size_t>(orientation)][i]));
+            EXPECT_EQ(t._text,
+                      QString::fromLatin1(words[static_cast<std::size_t>(orientation)][i]));
             EXPECT_EQ(t._font.Height(), FontHeightForPoints(14));
             EXPECT_EQ(t._font.Weight(), FW_BOLD);
             EXPECT_EQ(t._alignment, unsigned(TA_CENTER | TA_BASELINE));
@@ -395,10 +395,9 @@ struct MessageCase
 
 TEST_F(OverlayTest, TheHexMessageIsOutlinedInBlackAndColouredByItsLastLetter)
 {
-    const std::array cases = {MessageCase{"Range: 3", WhiteColour},
-                              MessageCase{"Leader lost B", Rgb(255, 0, 0)},
-                              MessageCase{"Disrupted D", Rgb(255, 255, 0)},
-                              MessageCase{"Bd", WhiteColour}};
+    const std::array cases = {
+        MessageCase{"Range: 3", WhiteColour}, MessageCase{"Leader lost B", Rgb(255, 0, 0)},
+        MessageCase{"Disrupted D", Rgb(255, 255, 0)}, MessageCase{"Bd", WhiteColour}};
     _map = FlatMap(12, 10);
     TestView &view = Open(400, 340, 1);
     for (const MessageCase &c : cases) {
@@ -558,7 +557,7 @@ TEST_F(OverlayTest, TheClipOfAnObliqueHexSparesTheHigherPrismsInFront)
     const QPoint front = view.HexCentre(4, 6);
     const QPoint front_right = view.HexCentre(5, 6);
     EXPECT_EQ(view.At(c.x(), c.y()), filled);
-    EXPECT_EQ(view.At(c.x() + q - p, c.y() - rh), filled);   // the rectangle's corner
+    EXPECT_EQ(view.At(c.x() + q - p, c.y() - rh), filled);     // the rectangle's corner
     EXPECT_NE(view.At(c.x() + q - p - 1, c.y() - rh), filled); // just outside it
     EXPECT_NE(view.At(c.x() + p - q, c.y()), filled);
     EXPECT_NE(view.At(front.x(), front.y()), filled);             // the raised front hex

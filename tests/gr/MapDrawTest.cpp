@@ -35,10 +35,7 @@ protected:
     // The rectangle RedrawHexArea takes around a hex.
     static XCRect Around(const TestView &view, int column, int row, int a, int b)
     {
-        const int cx = view.HexCentreX(column, row);
-        const int cy = view.HexCentreY(column, row);
-        return {cx - a * view.ColumnPitch(), cy - b * view.RowHeight(), cx + a * view.ColumnPitch(),
-                cy + b * view.RowHeight()};
+        return AroundHex(view, column, row, a, b);
     }
     // A pixel of the outline of a hex: the middle of its top edge.
     static QPoint OnOutline(const TestView &view, int column, int row)

@@ -221,6 +221,15 @@ inline Map HillyMap(int width = 24, int height = 20)
     return map;
 }
 
+// The rectangle MapDraw::RedrawHexArea takes around a hex: a columns and b rows each way.
+inline XCRect AroundHex(const Geometry &view, int column, int row, int a = 1, int b = 1)
+{
+    const int cx = view.HexCentreX(column, row);
+    const int cy = view.HexCentreY(column, row);
+    return {cx - a * view.ColumnPitch(), cy - b * view.RowHeight(), cx + a * view.ColumnPitch(),
+            cy + b * view.RowHeight()};
+}
+
 // A window of the given client size over the map, created (buffer, art, timer) and started.
 inline void OpenView(MapDraw &view, int width, int height)
 {

@@ -2,6 +2,7 @@
 // that chooses a whole-map point and closes it, and closing without a click that chooses nothing.
 
 #include "info/JumpDialog.h"
+
 #include "tests/gr/MapCopyKit.h"
 
 #include <QKeyEvent>
@@ -31,10 +32,10 @@ TEST(JumpDialog, TheSizeFollowsTheMapsProportions)
         SizeCase{80, 60, {399, 360}},  // 533 x 480, three quarters
         SizeCase{70, 90, {311, 480}},  // tall enough to stay
         SizeCase{40, 100, {160, 480}},
-        SizeCase{60, 50, {360, 360}},  // 640 x 640 limited to 480 x 480, three quarters
-        SizeCase{1, 60, {4, 360}},     // one column
-        SizeCase{60, 1, {320, 6}},     // one row
-        SizeCase{0, 0, {200, 240}},    // no columns or rows: as one hex
+        SizeCase{60, 50, {360, 360}}, // 640 x 640 limited to 480 x 480, three quarters
+        SizeCase{1, 60, {4, 360}},    // one column
+        SizeCase{60, 1, {320, 6}},    // one row
+        SizeCase{0, 0, {200, 240}},   // no columns or rows: as one hex
         SizeCase{200, 150, {533, 480}},
     };
     for (const SizeCase &c : cases)
@@ -92,7 +93,8 @@ TEST_F(JumpDialogTest, AClickChoosesAWholeMapPointAndTheViewJumpsThere)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsRedrawing());
     const QPoint chosen = dialog.ChosenPoint();
-    EXPECT_EQ(chosen, QPoint(250 * _view->MapPixelWidth() / 500, 120 * _view->MapPixelHeight() / 480));
+    EXPECT_EQ(chosen,
+              QPoint(250 * _view->MapPixelWidth() / 500, 120 * _view->MapPixelHeight() / 480));
     _view->JumpTo(chosen);
     const HexCoord hex = _view->PixelToHex(chosen.x(), chosen.y());
     EXPECT_EQ(_view->CurrentHex(), hex);

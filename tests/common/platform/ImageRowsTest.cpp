@@ -8,12 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -97,8 +96,8 @@ TEST_F(ImageRowsTest, RowsThatDoNotFitAndUnfinishedPicturesLeaveNoFile)
     for (ImageFileType type : {ImageFileType::Png, ImageFileType::Jpeg}) {
         XCImageRowWriter writer;
         ASSERT_TRUE(writer.Open(Path("c.png"), type, 20, 10));
-        EXPECT_FALSE(writer.WriteRows(Pattern(21, 10), 0, 5));                  // too wide
-        EXPECT_FALSE(writer.WriteRows(picture, 6, 5));                          // past its end
+        EXPECT_FALSE(writer.WriteRows(Pattern(21, 10), 0, 5)); // too wide
+        EXPECT_FALSE(writer.WriteRows(picture, 6, 5));         // past its end
         EXPECT_FALSE(writer.WriteRows(picture.convertToFormat(QImage::Format_RGB888), 0, 5));
         ASSERT_TRUE(writer.WriteRows(picture, 0, 8));
         EXPECT_FALSE(writer.WriteRows(picture, 0, 3)); // more than the picture has left

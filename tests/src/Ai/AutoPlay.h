@@ -28,6 +28,36 @@ constexpr int ActivityMelee = 2;
 constexpr int ActivityFireFirst = 4;
 constexpr int ActivityNone = -1;
 
+// The first activity of the phase: with play in phases one activity per phase; without, the turn
+// opens with fire, or is the separate melee phase.
+inline int FirstActivity(const Control &engine)
+{
+    const int phase = engine.CurrentPhase();
+    if ((engine._options & OptionPlayInPhases) == 0) {
+        if ((engine._options & OptionSeparateMelee) != 0 && phase == 3) return ActivityMelee;
+        return ActivityFireFirst;
+    }
+    if (phase == 0) return ActivityMove;
+    if (phase == 3) return ActivityMelee;
+    return ActivityFire;
+}
+
+// Without play in phases a side's turn is fire, movement, fire, melee.
+inline int NextActivity(const Control &engine, int activity)
+{
+    if ((engine._options & OptionPlayInPhases) != 0) return ActivityNone;
+    switch (activity) {
+    case ActivityFireFirst:
+        return ActivityMove;
+    case ActivityMove:
+        return ActivityFire;
+    case ActivityFire:
+        return ActivityMelee;
+    default:
+        return ActivityNone;
+    }
+}
+
 // One phase of one side as it was played.
 struct PhaseRecord
 {
@@ -150,37 +180,8 @@ private:
             std::max(record._largest_step_solves, _engine.Solver().Counts()._solves - solves);
     }
 
-    bool HasOption(int bits) const { return (_engine._options & bits) != 0; }
-
-    // The first activity of the phase: with play in phases one activity per phase; without,
-    // the turn opens with fire, or is the separate melee phase.
-    int FirstActivity() const
-    {
-        const int phase = _engine.CurrentPhase();
-        if (!HasOption(OptionPlayInPhases)) {
-            if (HasOption(OptionSeparateMelee) && phase == 3) return ActivityMelee;
-            return ActivityFireFirst;
-        }
-        if (phase == 0) return ActivityMove;
-        if (phase == 3) return ActivityMelee;
-        return ActivityFire;
-    }
-
-    // Without play in phases a side's turn is fire, movement, fire, melee.
-    int NextActivity(int activity) const
-    {
-        if (HasOption(OptionPlayInPhases)) return ActivityNone;
-        switch (activity) {
-        case ActivityFireFirst:
-            return ActivityMove;
-        case ActivityMove:
-            return ActivityFire;
-        case ActivityFire:
-            return ActivityMelee;
-        default:
-            return ActivityNone;
-        }
-    }
+    int FirstActivity() const { return auto_play::FirstActivity(_engine); }
+    int NextActivity(int activity) const { return auto_play::NextActivity(_engine, activity); }
 
     // Planning runs until the queue is empty; an order handed out for the player (none under
     // Automatic) is placed unchanged.
@@ -223,8 +224,7 @@ private:
             String ammo;
             (void)_engine.ResolveTripFire(ammo);
             if (_record != nullptr) ++_record->_reaction_shots;
-            if (!_engine.IsOnMap(target._x, target._y) ||
-                !_engine.TripWire(target._x, target._y))
+            if (!_engine.IsOnMap(target._x, target._y) || !_engine.TripWire(target._x, target._y))
                 break;
         }
     }
@@ -266,8 +266,7 @@ private:
                     break;
                 case ActivityFire:
                 case ActivityFireFirst:
-                    (void)_engine.FireAI(text, action, target, unit,
-                                         activity == ActivityFireFirst);
+                    (void)_engine.FireAI(text, action, target, unit, activity == ActivityFireFirst);
                     break;
                 case ActivityMelee:
                     (void)_engine.MeleeAI(text, action);

@@ -179,7 +179,7 @@ TEST_F(UnitsLoss, HexStateBreaksLinesBeforeEveryTenthCounterAndReadsBack)
     Units other;
     LoadTestBattle(other);
     std::istringstream in(text);
-    other.ReadHexUnits(in, HexCoord(4, 4), false);
+    EXPECT_TRUE(other.ReadHexUnits(in, HexCoord(4, 4), false));
     EXPECT_EQ(other._units[4][4].Count(), 25);
     EXPECT_EQ(other._spotted[0][4][4], 0);
     EXPECT_EQ(other._objectives[4][4]._owner, 1);
@@ -187,7 +187,7 @@ TEST_F(UnitsLoss, HexStateBreaksLinesBeforeEveryTenthCounterAndReadsBack)
     EXPECT_EQ(other._bridges[4][4]._value, 40);
     EXPECT_EQ(other.TrenchValue(4, 4), 2);
     std::istringstream again(text);
-    other.ReadHexUnits(again, HexCoord(4, 4), true);
+    EXPECT_TRUE(other.ReadHexUnits(again, HexCoord(4, 4), true));
     EXPECT_EQ(other._spotted[0][4][4], 2);
     EXPECT_EQ(other._spotted[1][4][4], 1);
 }
@@ -210,28 +210,97 @@ TEST_F(UnitsLoss, LossStateAndFallenListTravelAndReadBack)
     Units other;
     LoadTestBattle(other);
     std::istringstream in(out.str());
-    other.ReadLossState(in);
+    EXPECT_TRUE(other.ReadLossState(in));
     EXPECT_EQ(other._artillery_ammo[1], 80);
     EXPECT_EQ(other._lost_infantry[1], 2);
     EXPECT_EQ(other._lost_wagons[0], 13);
     other._fallen.Append(Fallen());
     std::istringstream fallen_in(fallen.str());
-    other.ReadFallenList(fallen_in);
+    EXPECT_TRUE(other.ReadFallenList(fallen_in));
     ASSERT_EQ(other._fallen.Count(), 1);
     EXPECT_EQ(other._fallen.Head()->_value._fate, FallenCaptured);
     EXPECT_EQ(other._fallen.Head()->_value._hex, HexCoord(6, 6));
 }
 
-TEST_F(UnitsLoss, ShortLossStateChangesNoLoss)
+TEST_F(UnitsLoss, ShortLossStateChangesNothing)
 {
     Units units;
     LoadTestBattle(units);
+    units._artillery_ammo = {30, 40};
     units._lost_infantry = {5, 6};
     std::istringstream in("10 20 7 8 9");
-    units.ReadLossState(in);
-    EXPECT_EQ(units._artillery_ammo[0], 10);
+    EXPECT_FALSE(units.ReadLossState(in));
+    EXPECT_EQ(units._artillery_ammo[0], 30);
     EXPECT_EQ(units._lost_infantry[0], 5);
     EXPECT_EQ(units._lost_infantry[1], 6);
+}
+
+TEST_F(UnitsLoss, HexStateThatDoesNotReadWholeChangesNothing)
+{
+    Units units;
+    LoadTestBattle(units);
+    units._units[4][4].Append(MakeCounter(units, "1.2", DirectionUp));
+    units._units[4][4].Append(MakeCounter(units, "1.4", DirectionDown));
+    units._objectives[4][4]._owner = 0;
+    units.SetTrenchValue(4, 4, 3);
+    std::ostringstream out;
+    units.WriteHexUnits(out, HexCoord(4, 4));
+    const std::string whole = out.str();
+
+    Units other;
+    LoadTestBattle(other);
+    other._units[4][4].Append(MakeCounter(other, "4.2", DirectionUp));
+    other._objectives[4][4]._owner = 1;
+    const struct
+    {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"cut after the counters", whole.substr(0, whole.find(" 0 0 0 "))},
+        {"cut before the trench value", whole.substr(0, whole.rfind(' '))},
+        {"unknown item", "1 9.9 1 1 450 0 0 0 0 0 0 0 0 0 0 64 64 0 0"},
+        {"formation as a counter", "1 1 1 1 450 0 0 0 0 0 0 0 0 0 0 64 64 0 0"},
+        {"owner out of range", "0 0 0 2 0 0 0 64 64 0 0"},
+        {"entry cost beyond a byte", "0 0 0 0 300 0 0 64 64 0 0"},
+        {"too many counters", "513 1.2 1 1 450 0 0 0 0"},
+        {"negative count", "-1 0 0 0 0 0 0 64 64 0 0"},
+    };
+    for (const auto &c : cases) {
+        _read_error = false;
+        std::istringstream in(c.text);
+        EXPECT_FALSE(other.ReadHexUnits(in, HexCoord(4, 4), true)) << c.name;
+        EXPECT_FALSE(_read_error) << c.name;
+        ASSERT_EQ(other._units[4][4].Count(), 1) << c.name;
+        EXPECT_EQ(other._units[4][4].Head()->_value._item, other._ob.FindItem("4.2")) << c.name;
+        EXPECT_EQ(other._objectives[4][4]._owner, 1) << c.name;
+    }
+    std::istringstream off_map(whole);
+    EXPECT_FALSE(other.ReadHexUnits(off_map, HexCoord(-1, 4), true));
+    std::istringstream in(whole);
+    EXPECT_TRUE(other.ReadHexUnits(in, HexCoord(4, 4), true));
+    EXPECT_EQ(other._units[4][4].Count(), 2);
+    EXPECT_EQ(other.TrenchValue(4, 4), 3);
+}
+
+TEST_F(UnitsLoss, FallenListThatDoesNotReadWholeChangesNothing)
+{
+    Units units;
+    LoadTestBattle(units);
+    units._fallen.Append(Fallen(MakeCounter(units, "4.1", DirectionUp), 6, 6, FallenKilled, false));
+    units._fallen.Append(Fallen(MakeCounter(units, "1.1", DirectionUp), 2, 3, FallenWounded, true));
+    std::ostringstream out;
+    units.WriteFallenList(out);
+    const std::string whole = out.str();
+    for (const std::string &text : {whole.substr(0, whole.size() - 4), std::string("3\n"),
+                                    std::string("-2"), std::string("x")}) {
+        Units other;
+        LoadTestBattle(other);
+        other._fallen.Append(Fallen(MakeCounter(other, "1.6", DirectionUp), 1, 1, 0, false));
+        std::istringstream in(text);
+        EXPECT_FALSE(other.ReadFallenList(in)) << text;
+        ASSERT_EQ(other._fallen.Count(), 1) << text;
+        EXPECT_EQ(other._fallen.Head()->_value._hex, HexCoord(1, 1)) << text;
+    }
 }
 
 TEST_F(UnitsLoss, RegionIsWrittenRelativeToItsCorner)

@@ -1,0 +1,92 @@
+// The peer message applier on arbitrary texts over the sample battle. The first byte chooses the
+// receiver (its side, same side as the host or not, replay, scrolling, objectives shown, its
+// player id), the rest is the message. A refused message leaves the battle as it was; an applied
+// one leaves a battle that reads back; every hex shown lies on the map; a shot or explosion leaves
+// no fire hexes behind.
+#include "tests/fuzz/ModemFuzzHome.h"
+#include "zrk/ModemText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+using fuzz_home::Check;
+
+namespace {
+
+class CheckingView : public modem::View
+{
+public:
+    explicit CheckingView(const Control &engine)
+        : _engine(engine)
+    {}
+
+    void RefreshHex(HexCoord hex) override { OnMap(hex); }
+    void RedrawHex(HexCoord hex) override { OnMap(hex); }
+    void ShowActionHex(HexCoord hex) override { OnMap(hex); }
+    void RedrawLine(HexCoord from, HexCoord to) override
+    {
+        Check(from.IsNone() || _engine.IsOnMap(from._x, from._y));
+        OnMap(to);
+    }
+    void FireEffects(const Item *item, DirectionSet, HexCoord from, HexCoord to) override
+    {
+        Check(item != nullptr);
+        OnMap(from);
+        OnMap(to);
+    }
+    void MeleeEffects(HexCoord hex) override { OnMap(hex); }
+    void ExplosionEffects(HexCoord hex) override { OnMap(hex); }
+    void ObjectiveChanged(HexCoord hex) override { OnMap(hex); }
+
+private:
+    void OnMap(HexCoord hex) const { Check(_engine.IsOnMap(hex._x, hex._y)); }
+
+    const Control &_engine;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    modem_fuzz::MakeSampleBattle("message-fuzz");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0) return 0;
+    const std::uint8_t role = data[0];
+    modem::Receiver receiver;
+    receiver._side = role & 1;
+    receiver._same_side_as_host = ((role >> 4) & 1) != 0;
+    receiver._in_replay = ((role >> 5) & 1) != 0;
+    receiver._scroll_to_enemy = ((role >> 6) & 1) != 0;
+    receiver._shows_objectives = ((role >> 7) & 1) != 0;
+    receiver._local_id = role;
+    const std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+
+    // One engine serves every input until a message changes it: most inputs are refused.
+    static std::unique_ptr<Control> engine;
+    static bool changed = true;
+    if (changed) engine = modem_fuzz::FreshSample();
+    changed = false;
+    CheckingView view(*engine);
+    const bool flagged = _read_error;
+    const modem::Applied applied = modem::Applier(*engine, view).Apply(text, receiver);
+    Check(_read_error == flagged);
+    if (applied._outcome == modem::Outcome::Reject) {
+        Check(modem_fuzz::BattleText(*engine) == modem_fuzz::SampleText());
+        Check(!applied._modified && !applied._startup && applied._side == -1);
+        return 0;
+    }
+    const char code = text.empty() ? '\0' : text.front();
+    changed = modem::IsBattleCode(code) || code == 'u';
+    if (!changed) return 0;
+    if (code == 'f' || code == 'D') Check(engine->_fire_from.IsNone() && engine->_fire_to.IsNone());
+    if (applied._startup) Check(applied._side == 0 || applied._side == 1);
+    modem_fuzz::CheckReadsBack(*engine);
+    return 0;
+}
