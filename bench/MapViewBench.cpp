@@ -1,11 +1,14 @@
 // The map view's back buffer on the shipped 250 x 250 map with the shipped art: a full redraw at
-// 1920 x 1080 and 3840 x 2160 at the flat levels, one scroll step of a column and of a row, and
-// the redraw of one hex; the overview of that map; the snapshot of a 200 x 150 map made by the
-// battle generator. Offscreen; the view is a shown top-level window, as the program's is.
+// 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a pre-drawn
+// picture of the map; one scroll step of a column and of a row (at the oblique levels a full
+// redraw), and the redraw of one hex; the overview of that map; the snapshot of a 200 x 150 map
+// made by the battle generator. Offscreen; the view is a shown top-level window, as the
+// program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Dib.h"
 #include "gr/JumpMap.h"
 #include "src/Base/Map.h"
 #include "tools/BattleMaker.h"
@@ -29,12 +32,19 @@ namespace fs = std::filesystem;
 
 constexpr int MapCentre = 125;
 constexpr unsigned SnapshotSeed = 29;
+// The pre-drawn picture covers the top-left corner of the map: what the largest client shows at
+// level 3, where it is drawn 55 / 111 across and half down.
+constexpr int PictureWidth = 3840 * 111 / 55 + 1;
+constexpr int PictureHeight = 2160 * 2;
 
+// The view, with the overview, the hexes each redraw visits and the map's file name in reach.
 class BenchView : public AllClientView<JumpMap>
 {
 public:
     using AllClientView<JumpMap>::AllClientView;
     using JumpMap::BuildOverview;
+    using MapDraw::TerrainRange;
+    void SetMapFileName(const char *name) { _map_file_name = name; }
 };
 
 struct Scene
@@ -48,9 +58,10 @@ struct Scene
 Scene *the_scene = nullptr;
 Scene *the_battle = nullptr;
 
-bool OpenScene(Scene &scene)
+bool OpenScene(Scene &scene, const char *map_file = "")
 {
     scene._view = std::make_unique<BenchView>(&scene._map);
+    scene._view->SetMapFileName(map_file);
     scene._view->resize(1920, 1080);
     scene._view->show();
     QApplication::processEvents();
@@ -67,7 +78,7 @@ Scene &Bench250()
     if (the_scene == nullptr) {
         if (!ReadGameFile("Maps\\bench250.map",
                           [](std::istream &in) { return scene._map.Read(in); }) ||
-            !OpenScene(scene)) {
+            !OpenScene(scene, "bench250.map")) {
             std::fprintf(stderr, "MapViewBench: no Maps/bench250.map in %s\n", XC_BENCH_HOME);
             std::exit(1);
         }
@@ -102,23 +113,24 @@ Scene &Battle200()
     return *the_battle;
 }
 
-// The view at a level and client size, centred on the middle of the map.
-BenchView &ViewAt(int level, int width, int height)
+// The view at a level and client size, centred on a hex, by default the middle of the map.
+BenchView &ViewAt(int level, int width, int height, int centre = MapCentre)
 {
     BenchView &view = *Bench250()._view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
     }
-    view.SetZoomLevel(level, MapCentre, MapCentre);
+    view.SetZoomLevel(level, centre, centre);
     return view;
 }
 
 int HexesShown(const BenchView &view)
 {
     const QSize client = view.ClientSize();
-    const HexRange range = view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(),
-                                                client.width(), client.height());
+    const int ox = view.ViewOriginX();
+    const int oy = view.ViewOriginY();
+    const HexRange range = view.TerrainRange({ox, oy, ox + client.width(), oy + client.height()});
     return range._columns * range._rows;
 }
 
@@ -141,10 +153,39 @@ BENCHMARK(BenchRedrawAll)
     ->Args({0, 3840, 2160})
     ->Args({1, 3840, 2160})
     ->Args({2, 3840, 2160})
+    ->Args({3, 1920, 1080})
+    ->Args({4, 1920, 1080})
+    ->Args({3, 3840, 2160})
+    ->Args({4, 3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+
+// The oblique levels from the pre-drawn picture, at the map's top-left corner, which it covers.
+void BenchRedrawPredrawn(benchmark::State &state)
+{
+    BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             static_cast<int>(state.range(2)), 0);
+    if (!view.HasPredrawn()) {
+        state.SkipWithError("no pre-drawn picture");
+        return;
+    }
+    view.SetHandDrawn3DMap(true);
+    for (auto _ : state) {
+        view.RedrawAll();
+        benchmark::DoNotOptimize(view.BackBuffer());
+    }
+    view.SetHandDrawn3DMap(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchRedrawPredrawn)
+    ->ArgNames({"level", "width", "height"})
+    ->Args({3, 1920, 1080})
+    ->Args({4, 1920, 1080})
+    ->Args({3, 3840, 2160})
+    ->Args({4, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
 
 // One step of a column (axis 0) or a row (axis 1), to and fro: the shifted copy of the buffer and
-// the exposed strip.
+// the exposed strip, at the oblique levels a full redraw.
 void BenchScrollStep(benchmark::State &state)
 {
     BenchView &view = ViewAt(static_cast<int>(state.range(0)), 1920, 1080);
@@ -168,6 +209,10 @@ BENCHMARK(BenchScrollStep)
     ->Args({1, 1})
     ->Args({2, 0})
     ->Args({2, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // One hex redrawn, as after every change of a hex, cycling over the hexes in view.
@@ -184,7 +229,14 @@ void BenchRedrawHex(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BenchRedrawHex)->ArgName("level")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchRedrawHex)
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole map into a PNG file at a level: time, and the process's peak resident size, which
 // is the case's own when it runs alone (--benchmark_filter).
@@ -230,6 +282,22 @@ void BenchBuildOverview(benchmark::State &state)
 }
 BENCHMARK(BenchBuildOverview)->Unit(benchmark::kMillisecond);
 
+// A picture of some texture, 24 bits a pixel, as a pre-drawn map picture would be.
+bool WritePicture(const fs::path &path)
+{
+    Dib dib(PictureWidth, PictureHeight, 0);
+    if (dib.IsEmpty()) return false;
+    for (int y = 0; y < PictureHeight; ++y) {
+        unsigned char *row = dib.Bits() + static_cast<std::ptrdiff_t>(y) * dib.RowBytes();
+        for (int x = 0; x < PictureWidth; ++x) {
+            row[3 * x] = static_cast<unsigned char>(x ^ y);
+            row[3 * x + 1] = static_cast<unsigned char>(x + y);
+            row[3 * x + 2] = static_cast<unsigned char>(x * y >> 4);
+        }
+    }
+    return dib.WriteFile(path.string().c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,7 +306,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Maps", "Resources", "Data"});
+    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Resources", "Data"});
+    // A folder of maps of its own, which the pre-drawn picture joins.
+    fs::create_directories(home / "Maps");
+    fs::create_symlink(fs::path(XC_BENCH_HOME) / "Maps" / "bench250.map",
+                       home / "Maps" / "bench250.map");
+    if (!WritePicture(home / "Maps" / "bench250%100.bmp")) {
+        std::fprintf(stderr, "MapViewBench: cannot write the pre-drawn picture\n");
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (Scene *scene : {the_scene, the_battle})

@@ -205,7 +205,14 @@ void MapDraw::RedrawHexArea(int column, int row, int a, int b)
     const int cy = HexCentreY(column, row);
     const int dx = a * ColumnPitch();
     const int dy = b * RowHeight();
-    RedrawRect({cx - dx, cy - dy, cx + dx, cy + dy});
+    if (!Is3D()) {
+        RedrawRect({cx - dx, cy - dy, cx + dx, cy + dy});
+        return;
+    }
+    // An oblique hex draws further up than a row: all of what it may have drawn goes.
+    const HexReach reach = Reach3D();
+    RedrawRect({cx - std::max(dx, reach._across), cy - std::max(dy, reach._above),
+                cx + std::max(dx, reach._across), cy + std::max(dy, reach._below)});
 }
 
 void MapDraw::RedrawAll()
@@ -228,14 +235,16 @@ void MapDraw::Startup()
     ReleaseOverview();
     _ready = false;
     _current_hex = HexCoord(0, 0);
-    // The map may have another size now.
+    // The map may have another size and other heights now.
     _variant_draws.clear();
+    FindLevelSpan();
     SetScrollSizes();
     _ready = true;
     _compass_hex = HexCoord(1, 1);
     _hex_message = String();
     _hex_message_hex = HexCoord();
     ReloadAltArt();
+    CheckDrawn();
     RedrawAll();
 }
 

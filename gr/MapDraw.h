@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,28 @@ struct SheetGroup
     std::array<std::unique_ptr<XCBitmap>, 3> _sheets;
 };
 
+// How far a hex's drawing reaches from its centre at an oblique level: its terrain and what the
+// upper layers stand on it (figures, bases, markers).
+struct HexReach
+{
+    int _above;
+    int _below;
+    int _across; // to either side
+};
+
+// The stream or creek pieces of one hex at the oblique levels, in drawing order.
+struct StreamPieceList
+{
+    static constexpr int MaxPieces = 6; // one per side handled and one per half of the top
+
+    void Add(int piece) { _pieces[static_cast<std::size_t>(_count++)] = piece; }
+    const int *begin() const { return _pieces.data(); }
+    const int *end() const { return _pieces.data() + _count; }
+
+    std::array<int, MaxPieces> _pieces{};
+    int _count = 0;
+};
+
 class MapDraw : public Geometry
 {
 public:
@@ -46,6 +69,11 @@ public:
     static constexpr int ContourColours = 4;
     static constexpr int ContourWidths = 3;
     static constexpr std::size_t ContourPens = ContourWidths * ContourColours;
+    // The reach of a hex at levels 3 and 4. A Town stands highest: 85 pixels above the centre at
+    // level 4 (lifted 15, 140 high); the ground's side face reaches lowest; a stream piece on the
+    // right corner widest. The upper layers' figures stay within these.
+    static constexpr HexReach Reach3DLevel3 = {43, 32, 53};
+    static constexpr HexReach Reach3DLevel4 = {85, 62, 106};
 
     // Builds the geometry on the borrowed map and loads the unit-symbol sheet.
     explicit MapDraw(Map *map, QWidget *parent = nullptr);
@@ -82,6 +110,8 @@ public:
     void SetLabels(bool on, bool redraw);
     void SetAltLabels(bool on);
     void SetHandDrawn3DMap(bool on);
+    // A pre-drawn picture of the map was found at start-up.
+    bool HasPredrawn() const { return _predrawn != nullptr; }
     void ToggleOutlines();
     void ToggleContours();
     void ToggleSlopes();
@@ -169,6 +199,23 @@ protected:
     // A rectangle around a 3D hex less the prisms of the higher hexes in front of it, in the
     // surface's device pixels (window pixels, or the picture's own while a snapshot renders).
     XCRegion FrontClip(XCDC *dc, int column, int row, const XCRect &rect) const;
+
+    // The road-aware cell of a Forest, Orchard or Town crossed by lines, -1 for any other hex.
+    int RoadCell(int column, int row) const;
+
+    // The oblique levels: the pre-drawn picture, or the terrain hex by hex from the back.
+    void CheckDrawn();
+    void DrawPredrawn3D(XCDC *dc, const XCRect &rect);
+    void DrawTerrain3D(XCDC *dc, int column, int row, int columns, int rows) const;
+    void DrawHex3D(XCDC *dc, int column, int row) const;
+    // How far ground and water sprites are lowered, and plain features raised.
+    int GroundLift3D() const;
+    HexReach Reach3D() const;
+    // The hexes whose drawing may touch the rectangle: at the oblique levels also those whose
+    // lift or tall sprites reach into it from below, or whose side faces from above. Every pass
+    // over the hexes of a redraw takes it, so that a part redrawn equals the whole.
+    HexRange TerrainRange(const XCRect &rect) const;
+    StreamPieceList ChooseStreamPieces(int column, int row, int layer) const;
 
     std::array<XCPen, 2> _current_outline_pens;
     std::unique_ptr<XCMemoryDC> _back_dc;
@@ -261,13 +308,38 @@ private:
     // The first draws of the variant generator of every hex of a column, made once per start-up.
     const std::uint32_t *VariantColumn(int column) const;
     void DrawGround2D(XCDC *dc, int column, int row) const;
-    void DrawShore2D(XCDC *dc, int column, int row) const;
+    void DrawShore(XCDC *dc, int column, int row, std::span<const ShorePiece> pieces,
+                   const SheetGroup &group) const;
     void DrawSymbol2D(XCDC *dc, int column, int row) const;
     void DrawSlopes2D(XCDC *dc, int column, int row) const;
     void DrawHexSides2D(XCDC *dc, int column, int row) const;
     void DrawLines2D(XCDC *dc, int column, int row) const;
+    // A neighbour as the oblique rules read it.
+    struct Near3D
+    {
+        bool _exists = false;
+        int _level = 0;
+        bool _water = false;  // a Water hex
+        int _water_sides = 0; // its sides carrying a Stream or a Creek
+        HexCoord _hex;
+    };
+    // The six neighbours in direction index order.
+    using Around3D = std::array<Near3D, 6>;
+    Around3D Surroundings3D(int column, int row) const;
+    void DrawWater3D(XCDC *dc, int column, int row, int variant) const;
+    void DrawGround3D(XCDC *dc, int column, int row, int variant) const;
+    void DrawObstacles3D(XCDC *dc, int column, int row, const Around3D &around) const;
+    void DrawDrops3D(XCDC *dc, int column, int row, const Around3D &around) const;
+    void DrawBridges3D(XCDC *dc, int column, int row, const Around3D &around) const;
+    void DrawFeature3D(XCDC *dc, int column, int row, int variant) const;
+    StreamPieceList StreamPiecesOf(int column, int row, int layer, const Around3D &around) const;
+    void StretchPredrawn(XCDC *dc, const XCRect &shown) const;
+    // The lowest and highest elevation level of the map, read at start-up.
+    void FindLevelSpan();
 
     QTimer *_blink_timer;
+    int _lowest_level = 0;
+    int _highest_level = 0;
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.
     mutable std::vector<std::vector<std::uint32_t>> _variant_draws;
 };

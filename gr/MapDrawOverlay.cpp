@@ -129,7 +129,7 @@ void MapDraw::DrawOutlines(XCDC *dc, const XCRect &rect)
 {
     if (!_outlines) return;
     const XCPen previous = dc->SelectObject(Is3D() ? _grid_pen_3d : _grid_pen_2d);
-    const HexRange range = VisibleHexRange(rect._left, rect._top, rect.Width(), rect.Height());
+    const HexRange range = TerrainRange(rect);
     for (int column = range._column; column < range._column + range._columns; ++column)
         for (int row = range._row; row < range._row + range._rows; ++row) {
             const HexOutline outline = HexOutlineEdges(column, row);
@@ -150,7 +150,7 @@ void MapDraw::DrawContours(XCDC *dc, const XCRect &rect)
     const int colour = std::clamp(_contour_colour, 0, ContourColours - 1);
     const XCPen previous = dc->SelectObject(
         _contour_pens[static_cast<std::size_t>((width - 1) * ContourColours + colour)]);
-    const HexRange range = VisibleHexRange(rect._left, rect._top, rect.Width(), rect.Height());
+    const HexRange range = TerrainRange(rect);
     for (int column = range._column; column < range._column + range._columns; ++column)
         for (int row = range._row; row < range._row + range._rows; ++row) {
             const HexOutline outline = HexOutlineEdges(column, row);
@@ -196,8 +196,8 @@ void MapDraw::DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, boo
         elevations ? QStringLiteral("888") : text_of(_map->Width() - 1, _map->Height() - 1));
     const int grow_x = widest.width() / 2 + 1;
     const int grow_y = widest.height() + HexTextDrop + 1;
-    const HexRange range = VisibleHexRange(rect._left - grow_x, rect._top - grow_y,
-                                           rect.Width() + 2 * grow_x, rect.Height() + 2 * grow_y);
+    const HexRange range = TerrainRange(
+        {rect._left - grow_x, rect._top - grow_y, rect._right + grow_x, rect._bottom + grow_y});
     for (int column = range._column; column < range._column + range._columns; ++column)
         for (int row = range._row; row < range._row + range._rows; ++row) {
             const QString text = text_of(column, row);

@@ -1,5 +1,5 @@
 // The terrain of the map view's background: the area outside the map, the hex-by-hex terrain of
-// the flat levels assembled from sprite cells, and the map-label symbols.
+// the flat levels assembled from sprite cells, and the map-label symbols of every level.
 
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/MapDraw.h"
@@ -44,7 +44,7 @@ Colour FlatColour(int terrain, int level)
 // The road-aware cell of a list, chosen by the hex's variant among the entries before -1; -1
 // for an empty list.
 template <std::size_t Capacity, typename Pick>
-int RoadCell(const RoadList<Capacity> &list, Pick pick)
+int PickRoadCell(const RoadList<Capacity> &list, Pick pick)
 {
     const auto end = std::find(list.begin(), list.end(), -1);
     const int count = static_cast<int>(end - list.begin());
@@ -56,14 +56,24 @@ int RoadCell(const RoadList<Capacity> &list, Pick pick)
 
 void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
 {
-    DrawOutsideMap(dc, rect);
-    if (!Is3D()) {
-        const HexRange range = VisibleHexRange(rect._left, rect._top, rect.Width(), rect.Height());
-        DrawTerrain2D(dc, range._column, range._row, range._columns, range._rows);
+    if (_hand_drawn_3d && _predrawn != nullptr && Is3D()) {
+        DrawPredrawn3D(dc, rect);
+    } else {
+        // Oblique hexes leave gaps where a hex stands higher above the one in front than its side
+        // face reaches down: those show black, as the margin does, never what the buffer held.
+        if (Is3D())
+            (void)dc->FillRect(rect, _margin_brush);
+        else
+            DrawOutsideMap(dc, rect);
+        const HexRange range = TerrainRange(rect);
+        if (Is3D())
+            DrawTerrain3D(dc, range._column, range._row, range._columns, range._rows);
+        else
+            DrawTerrain2D(dc, range._column, range._row, range._columns, range._rows);
+        DrawLabelSymbols(dc, rect);
+        DrawOutlines(dc, rect);
+        DrawContours(dc, rect);
     }
-    DrawLabelSymbols(dc, rect);
-    DrawOutlines(dc, rect);
-    DrawContours(dc, rect);
     if (Is3D() && _blink_phase) DrawCurrentOutline(dc);
 }
 
@@ -116,7 +126,7 @@ void MapDraw::DrawGround2D(XCDC *dc, int column, int row) const
     if (terrain == TerrainWater) {
         DrawSprite(dc, _features_2d, centre, Feature(v, Features2DWaterRow));
         DrawLineFeature(dc, column, row, LayerTrail, LayerRoad, _fords_2d);
-        DrawShore2D(dc, column, row);
+        DrawShore(dc, column, row, ShorePieces2D, _edges_2d);
         return;
     }
     const int shade = std::clamp(ShadeIndex(column, row), 0, Ground2DShadingRows - 1);
@@ -136,7 +146,8 @@ void MapDraw::DrawGround2D(XCDC *dc, int column, int row) const
     }
 }
 
-void MapDraw::DrawShore2D(XCDC *dc, int column, int row) const
+void MapDraw::DrawShore(XCDC *dc, int column, int row, std::span<const ShorePiece> pieces,
+                        const SheetGroup &group) const
 {
     // Sides whose neighbour is land: it exists and is not Water.
     int land = 0;
@@ -147,12 +158,34 @@ void MapDraw::DrawShore2D(XCDC *dc, int column, int row) const
             land |= direction;
     }
     const QPoint centre = HexCentre(column, row);
-    for (const ShorePiece &piece : ShorePieces2D) {
+    for (const ShorePiece &piece : pieces) {
         if ((land & piece._land) != piece._land || (land & piece._water) != 0) continue;
         const bool either = piece._any_land == 0 && piece._any_water == 0;
         if (!either && (land & piece._any_land) == 0 && (~land & piece._any_water) == 0) continue;
-        DrawSprite(dc, _edges_2d, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)),
-                   piece._source);
+        DrawSprite(dc, group, centre + QPoint(Scaled(piece._dx), Scaled(piece._dy)), piece._source);
+    }
+}
+
+int MapDraw::RoadCell(int column, int row) const
+{
+    int roads = 0;
+    for (int layer : {LayerTrail, LayerRoad, LayerPike, LayerRail})
+        roads |= _map->SideFeature(column, row, layer).Value();
+    const int n = DirectionCellOf(roads);
+    if (n < 0) return -1;
+    auto pick = [&](int count) {
+        return HexVariant(column, row, count);
+    };
+    const auto position = static_cast<std::size_t>(n);
+    switch (_map->Terrain(column, row)) {
+    case TerrainForest:
+        return PickRoadCell(ForestRoadLists[position], pick);
+    case TerrainOrchard:
+        return PickRoadCell(OrchardRoadLists[position], pick);
+    case TerrainTown:
+        return PickRoadCell(TownRoadLists[position], pick);
+    default:
+        return -1;
     }
 }
 
@@ -160,38 +193,14 @@ void MapDraw::DrawSymbol2D(XCDC *dc, int column, int row) const
 {
     const int terrain = _map->Terrain(column, row);
     const QPoint centre = HexCentre(column, row);
-    int roads = 0;
-    for (int layer : {LayerTrail, LayerRoad, LayerPike, LayerRail})
-        roads |= _map->SideFeature(column, row, layer).Value();
-    const int n = DirectionCellOf(roads);
-    if (n >= 0) {
-        auto pick = [&](int count) {
-            return HexVariant(column, row, count);
-        };
-        const auto position = static_cast<std::size_t>(n);
-        int cell = -1;
-        int first_row = 0;
-        switch (terrain) {
-        case TerrainForest:
-            cell = RoadCell(ForestRoadLists[position], pick);
-            first_row = Features2DForestRoadRow;
-            break;
-        case TerrainOrchard:
-            cell = RoadCell(OrchardRoadLists[position], pick);
-            first_row = Features2DOrchardRoadRow;
-            break;
-        case TerrainTown:
-            cell = RoadCell(TownRoadLists[position], pick);
-            first_row = Features2DTownRoadRow;
-            break;
-        default:
-            break;
-        }
-        if (cell >= 0) {
-            DrawSprite(dc, _features_2d, centre,
-                       Feature(cell % Terrain2DColumns, first_row + cell / Terrain2DColumns));
-            return;
-        }
+    const int cell = RoadCell(column, row);
+    if (cell >= 0) {
+        const int first_row = terrain == TerrainForest    ? Features2DForestRoadRow
+                              : terrain == TerrainOrchard ? Features2DOrchardRoadRow
+                                                          : Features2DTownRoadRow;
+        DrawSprite(dc, _features_2d, centre,
+                   Feature(cell % Terrain2DColumns, first_row + cell / Terrain2DColumns));
+        return;
     }
     const int v = HexVariant(column, row, TerrainVariants);
     switch (terrain) {
@@ -297,11 +306,13 @@ void MapDraw::DrawLineFeature(XCDC *dc, int column, int row, int layer, int part
 
 void MapDraw::DrawLabelSymbols(XCDC *dc, const XCRect &rect) const
 {
-    if (Is3D()) return;
+    const bool three_d = Is3D();
+    const int cell_w = three_d ? Terrain3DCellWidth : CellW;
+    const int cell_h = three_d ? Features3DCellHeight : CellH;
     // The rectangle is widened by its own size, and at least by a symbol's, so that a narrow
     // redraw still draws the part of a symbol anchored beside it.
-    const int grow_x = std::max(rect.Width(), SpriteSize(CellW));
-    const int grow_y = std::max(rect.Height(), SpriteSize(CellH));
+    const int grow_x = std::max(rect.Width(), SpriteSize(cell_w));
+    const int grow_y = std::max(rect.Height(), SpriteSize(cell_h));
     ListIterator<MapLabel> labels(_map->Labels());
     for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {
         const MapLabel &label = node->_value;
@@ -313,7 +324,11 @@ void MapDraw::DrawLabelSymbols(XCDC *dc, const XCRect &rect) const
         if (x < rect._left - grow_x || x > rect._right + grow_x || y < rect._top - grow_y ||
             y > rect._bottom + grow_y)
             continue;
-        DrawSprite(dc, _features_2d, {x, y},
-                   Feature(kind - FirstLabelSymbolKind, Features2DLabelRow));
+        const int column = kind - FirstLabelSymbolKind;
+        if (three_d)
+            DrawSprite(dc, _features_3d, {x, y},
+                       {column * cell_w, Features3DLabelRow * cell_h, cell_w, cell_h});
+        else
+            DrawSprite(dc, _features_2d, {x, y}, Feature(column, Features2DLabelRow));
     }
 }

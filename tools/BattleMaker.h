@@ -450,8 +450,9 @@ private:
             const int length = Between(6, 20);
             for (int y = y0; y < std::min(Height(), y0 + length); ++y) {
                 if (_map.Terrain(x, y) == TerrainWater) break;
-                _map.SetFeatureMirrored(x, y, DirectionSet(DirectionUpRight | DirectionDownRight),
-                                        layer);
+                // One side at a time: the mirror on the neighbour follows a single direction.
+                _map.SetFeatureMirrored(x, y, DirectionSet(DirectionUpRight), layer);
+                _map.SetFeatureMirrored(x, y, DirectionSet(DirectionDownRight), layer);
                 if (Chance(15) && x + 1 < Width() - 1) ++x;
             }
         }

@@ -242,6 +242,41 @@ int NearestIndex(const std::vector<QRgb> &table, QRgb pixel)
     return best;
 }
 
+// The colour of pixel x of a picture's row: its bytes at 24 bits, else its table entry.
+QRgb DibPixel(const unsigned char *row, int x, int bits, const std::vector<QRgb> &colours)
+{
+    if (bits == 24) {
+        const unsigned char *p = row + 3 * x;
+        return qRgb(p[2], p[1], p[0]);
+    }
+    const int index = IndexAt(row, x, bits);
+    return index < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(index)]
+                                                    : BlackPixel;
+}
+
+// The nearest source pixel of each destination pixel, read straight from the picture's rows: a
+// stretch that picks pixels need not convert the whole source first. The source rectangle lies
+// inside the picture.
+QImage DibSampled(const XCDibRef &dib, const XCPalette *palette, const QRect &source, QSize size)
+{
+    DibShape shape;
+    if (!ShapeOf(dib, shape) || !QRect(0, 0, shape._width, shape._height).contains(source))
+        return QImage();
+    const std::vector<QRgb> colours = ColourTable(dib, palette);
+    const std::vector<Span> columns = Spans(source.width(), size.width(), false);
+    const std::vector<Span> rows = Spans(source.height(), size.height(), false);
+    QImage sampled(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const int dib_row = shape._height - 1 - (source.top() + rows[static_cast<size_t>(y)]._from);
+        const unsigned char *row = dib._bits + dib_row * shape._row_bytes;
+        auto *out = reinterpret_cast<QRgb *>(sampled.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = DibPixel(row, source.left() + columns[static_cast<size_t>(x)]._from,
+                              shape._bits, colours);
+    }
+    return sampled;
+}
+
 } // namespace
 
 QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source)
@@ -256,17 +291,8 @@ QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &so
         const int dib_row = shape._height - 1 - (area.top() + y);
         const unsigned char *row = dib._bits + dib_row * shape._row_bytes;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            const int px = area.left() + x;
-            if (shape._bits == 24) {
-                const unsigned char *p = row + 3 * px;
-                out[x] = qRgb(p[2], p[1], p[0]);
-                continue;
-            }
-            const int index = IndexAt(row, px, shape._bits);
-            out[x] = index < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(index)]
-                                                              : BlackPixel;
-        }
+        for (int x = 0; x < area.width(); ++x)
+            out[x] = DibPixel(row, area.left() + x, shape._bits, colours);
     }
     return image;
 }
@@ -702,6 +728,18 @@ bool XCDC::StretchDIBits(int x, int y, int width, int height, int source_x, int 
                          std::uint32_t rop)
 {
     if (!_state || source_width <= 0 || source_height <= 0) return false;
+    // A stretch that picks the nearest pixels reads only those, when the source is all picture.
+    const int mode = _state->_now._stretch_mode;
+    const bool merges = mode == HALFTONE || ((mode == BLACKONWHITE || mode == WHITEONBLACK) &&
+                                             (width < source_width || height < source_height));
+    if (!merges && width > 0 && height > 0 && NeedsSource(rop)) {
+        const QImage sampled = DibSampled(dib, _state->_now._palette,
+                                          QRect(source_x, source_y, source_width, source_height),
+                                          QSize(width, height));
+        if (!sampled.isNull())
+            return Blit(QRect(QPoint(x, y) + _state->_now._origin, sampled.size()), sampled,
+                        QPoint(), false, WhiteColour, rop);
+    }
     const QImage part = DibToImage(dib, _state->_now._palette,
                                    QRect(source_x, source_y, source_width, source_height));
     if (part.isNull()) return false;

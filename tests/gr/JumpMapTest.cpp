@@ -48,11 +48,6 @@ protected:
     std::unique_ptr<CopyView> _view;
 };
 
-void SetFeature(Map &map, int x, int y, int layer, int set)
-{
-    map.GetHex(x, y).StoreFeature(layer, DirectionSet(set));
-}
-
 TEST_F(JumpMapTest, EachBlockSamplesTheMiddleOfItsHexsCell)
 {
     const std::array<int, 9> terrains = {TerrainBlocked, TerrainClear,   TerrainWater,

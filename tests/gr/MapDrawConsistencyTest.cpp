@@ -1,10 +1,13 @@
 // Every partial redraw leaves the buffer as a full redraw would: scroll steps (the shifted copy
-// and the exposed strip), blink ticks, a new current hex, hex messages and any sub-rectangle; on
-// the sample battle, at each flat level, two window sizes, the shipped and the probe art, and
-// with the overlays on (outlines, contours, coordinates, labels with the compass). And the
-// shipped ground cells tile: an all-Clear map shows no margin black inside its hexes.
+// and the exposed strip, or at the oblique levels a full redraw), blink ticks, a new current hex,
+// hex messages, a changed hex redrawn alone and any sub-rectangle; on the sample battle at each
+// flat level and on a map of steep hills at the oblique ones (hex by hex and from a pre-drawn
+// picture), two window sizes, the shipped and the probe art, and with the overlays on (outlines,
+// contours, coordinates, labels with the compass). And the ground cells tile: an all-Clear map
+// shows no margin black inside its hexes.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
+#include "common/vulm/lib/Dib.h"
 #include "tests/gr/MapViewKit.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +25,50 @@ struct ConsistencyCase
     int _level;
     QSize _client;
     bool _overlays = false;
+    bool _predrawn = false; // the oblique levels from a picture of the map
 };
 
 std::string CaseName(const ConsistencyCase &c)
 {
     return std::string(c._art == HomeArt::Normal ? "Shipped" : "Probe") + "Level" +
            std::to_string(c._level) + "Client" + std::to_string(c._client.width()) + "x" +
-           std::to_string(c._client.height()) + (c._overlays ? "Overlays" : "");
+           std::to_string(c._client.height()) + (c._overlays ? "Overlays" : "") +
+           (c._predrawn ? "Picture" : "");
 }
 
 std::vector<ConsistencyCase> Cases()
 {
     std::vector<ConsistencyCase> cases;
     for (HomeArt art : {HomeArt::Normal, HomeArt::Probe})
-        for (int level : {0, 1, 2})
+        for (int level : {0, 1, 2, 3, 4})
             for (QSize client : {QSize(200, 150), QSize(257, 181)})
                 cases.push_back({art, level, client});
     for (HomeArt art : {HomeArt::Normal, HomeArt::Probe})
-        for (int level : {0, 1, 2})
+        for (int level : {0, 1, 2, 3, 4})
             cases.push_back({art, level, QSize(257, 181), true});
+    for (int level : {3, 4})
+        for (bool overlays : {false, true})
+            cases.push_back({HomeArt::Probe, level, QSize(257, 181), overlays, true});
     return cases;
+}
+
+// A picture whose every pixel differs from its neighbours', wider than whole periods of 111
+// columns, so that a stretch that samples other pixels for a part than for the whole shows.
+void WritePicture(const std::string &path)
+{
+    constexpr int Width = 2050;
+    constexpr int Height = 1101;
+    Dib dib(Width, Height, 0);
+    ASSERT_FALSE(dib.IsEmpty());
+    for (int y = 0; y < Height; ++y) {
+        unsigned char *row = dib.Bits() + (Height - 1 - y) * dib.RowBytes();
+        for (int x = 0; x < Width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(x);
+            row[3 * x + 1] = static_cast<unsigned char>(y);
+            row[3 * x + 2] = static_cast<unsigned char>(x * 7 + y * 13);
+        }
+    }
+    ASSERT_TRUE(dib.WriteFile(path.c_str()));
 }
 
 // "" when equal, else where the two pictures first differ and how many pixels do.
@@ -67,8 +94,12 @@ protected:
     void SetUp() override
     {
         _home.Enter("consistency", GetParam()._art);
-        ASSERT_TRUE(
-            ReadGameFile("Maps\\harrow.map", [this](std::istream &in) { return _map.Read(in); }));
+        if (GetParam()._level >= 3) {
+            _map = HillyMap();
+        } else {
+            ASSERT_TRUE(ReadGameFile("Maps\\harrow.map",
+                                     [this](std::istream &in) { return _map.Read(in); }));
+        }
         // Two map-label symbols in view, one between hexes.
         _map.Labels().Append(MapLabel(9.5, 6.5, 1, 1, "Mill", 3));
         _map.Labels().Append(MapLabel(11.0, 8.0, 1, 1, "Church", 5));
@@ -77,7 +108,13 @@ protected:
         _map.Labels().Append(MapLabel(12.5, 9.5, 4, 2, "Long Ridge", 2));
         _map.Labels().Append(MapLabel(6.5, 4.2, 0, 1, "Ford", 0));
         _view = std::make_unique<TestView>(&_map);
+        if (GetParam()._predrawn) {
+            WritePicture((_home.Path() / "Maps" / "hilly%100.bmp").string());
+            _view->SetMapFileName("hilly.map");
+            _view->SetHandDrawn3DMap(true);
+        }
         OpenView(*_view, GetParam()._client.width(), GetParam()._client.height());
+        ASSERT_EQ(_view->HasPredrawn(), GetParam()._predrawn);
         ASSERT_TRUE(_view->SetZoomLevel(GetParam()._level, 10, 7));
         if (GetParam()._overlays) {
             _view->ToggleOutlines();
@@ -174,10 +211,42 @@ TEST_P(Consistency, RedrawingAnyPartChangesNothing)
         ASSERT_EQ(Difference(_view->Client(), full), "")
             << "after " << x << "," << y << " " << w << "x" << h;
     }
-    for (int column = 0; column < _map.Width(); column += 3)
-        for (int row = 0; row < _map.Height(); row += 2)
+    for (int column = 0; column < _map.Width(); ++column)
+        for (int row = 0; row < _map.Height(); ++row)
             _view->RedrawHex(column, row);
     EXPECT_EQ(Difference(_view->Client(), full), "") << "after hexes";
+}
+
+TEST_P(Consistency, EveryPixelOfTheClientIsDrawnAnew)
+{
+    // Magenta is no colour the art, the probe or the overlays draw.
+    constexpr Colour Stale = Rgb(255, 0, 255);
+    const QSize client = _view->ClientSize();
+    _view->Dc()->FillSolidRect({0, 0, client.width(), client.height()}, Stale);
+    _view->RedrawAll();
+    const QImage drawn = _view->Client();
+    int stale = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            stale += (drawn.pixel(x, y) & 0xFFFFFF) == 0xFF00FF ? 1 : 0;
+    EXPECT_EQ(stale, 0);
+}
+
+TEST_P(Consistency, AChangedHexRedrawnAloneEqualsAFullRedraw)
+{
+    // A Town stands highest over its hex; Clear leaves the most of what was there to clear.
+    for (int column = _view->PosX(); column < std::min(_view->PosX() + 4, _map.Width()); ++column) {
+        for (int row = _view->PosY(); row < std::min(_view->PosY() + 5, _map.Height()); ++row) {
+            const int was = _map.Terrain(column, row);
+            for (int terrain : {TerrainTown, TerrainClear, was}) {
+                _map.SetTerrain(column, row, terrain);
+                _view->RedrawHex(column, row);
+                ExpectAsFullRedraw(("hex " + std::to_string(column) + "," + std::to_string(row) +
+                                    " terrain " + std::to_string(terrain))
+                                       .c_str());
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MapDraw, Consistency, ::testing::ValuesIn(Cases()),
@@ -195,9 +264,9 @@ TEST_P(Tiling, AnAllClearMapShowsNoMarginInsideItsHexes)
     home.Enter("tiling", GetParam());
     Map map = FlatMap(12, 9);
     TestView view(&map);
-    OpenView(view, 700, 640); // the whole map at level 2: 676 x 630
+    OpenView(view, 1450, 740); // the whole map at level 4: 1443 x 736
     view.SetCurrentHex(-1, -1);
-    for (int level : {0, 1, 2}) {
+    for (int level : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(level);
         ASSERT_TRUE(view.SetZoomLevel(level, 0, 0));
         ASSERT_EQ(view.PosX(), 0);

@@ -17,26 +17,9 @@ namespace {
 constexpr std::array<int, 3> FlatLevels = {0, 1, 2};
 
 // The sheets of the lines, left out of a home where what lies under the lines is to be seen.
-std::set<std::string> WithoutLines(std::set<std::string> more = {})
+std::set<std::string> WithoutLines()
 {
-    for (const char *base : {"2DTrails", "2DRoads", "2DPikes", "2DRail"})
-        for (int scale : {25, 50, 100})
-            more.insert(base + std::to_string(scale) + ".bmp");
-    return more;
-}
-
-// The variant as the rule gives it: a generator seeded with the column, row draws discarded.
-int RuleVariant(int column, int row, int n)
-{
-    RandomSC random(column);
-    for (int i = 0; i < row; ++i)
-        (void)random.Next();
-    return static_cast<int>(random.Next() * n);
-}
-
-void SetFeature(Map &map, int x, int y, int layer, int set)
-{
-    map.GetHex(x, y).StoreFeature(layer, DirectionSet(set));
+    return SheetFiles({"2DTrails", "2DRoads", "2DPikes", "2DRail"}, {25, 50, 100});
 }
 
 class TerrainTest : public ::testing::Test
@@ -448,10 +431,7 @@ TEST_F(TerrainTest, LinesDrawInTheirOrderAndATrailMeetingARoadTakesTheUnion)
     };
     for (const Case &c : order) {
         SCOPED_TRACE(c._name);
-        std::set<std::string> left_out;
-        for (const char *base : c._without)
-            for (int scale : {25, 50, 100})
-                left_out.insert(base + std::to_string(scale) + ".bmp");
+        const std::set<std::string> left_out = SheetFiles(c._without, {25, 50, 100});
         Map map = FlatMap(4, 4);
         SetFeature(map, 1, 1, LayerTrail, DirectionUp);
         SetFeature(map, 1, 1, LayerRoad, DirectionDown);

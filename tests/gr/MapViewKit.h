@@ -19,6 +19,7 @@
 
 #include <array>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,14 +29,17 @@
 class TestView : public WholeMapView
 {
 public:
+    using MapDraw::ChooseStreamPieces;
     using MapDraw::DrawLineFeature;
     using MapDraw::DrawSprite;
     using MapDraw::DrawTerrain2D;
+    using MapDraw::GroundLift3D;
     using MapDraw::HexVariant;
     using MapDraw::OnBlinkTimer;
     using MapDraw::SaveSnapshotInBands;
     using MapDraw::Scaled;
     using MapDraw::ShadeIndex;
+    using MapDraw::SpriteSize;
 
     // No scroll bars that come and go to resize the client under a test.
     explicit TestView(Map *map)
@@ -54,6 +58,8 @@ public:
     // The level alone, without the scroll sizes a zoom change sets.
     void SetZoom(int level) { _zoom = level; }
     void SetHighlight(bool on) { _highlight = on; }
+    // What the forces layer hands the view at start-up.
+    void SetMapFileName(const char *name) { _map_file_name = name; }
     void SetContourPen(int width, int colour)
     {
         _contour_width = width;
@@ -80,7 +86,10 @@ public:
         XCDC *dc = _back_dc.get();
         dc->FillSolidRect({0, 0, BackBuffer()->Width(), BackBuffer()->Height()}, Rgb(1, 2, 3));
         dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
-        DrawTerrain2D(dc, column, row, columns, rows);
+        if (Is3D())
+            DrawTerrain3D(dc, column, row, columns, rows);
+        else
+            DrawTerrain2D(dc, column, row, columns, rows);
         dc->SetViewportOrg(0, 0);
     }
 
@@ -127,6 +136,90 @@ inline Map FlatMap(int width, int height, int terrain = TerrainClear)
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y)
             map.SetTerrain(x, y, terrain);
+    return map;
+}
+
+// The variant as the rule gives it: a generator seeded with the column, row draws discarded.
+inline int RuleVariant(int column, int row, int n)
+{
+    RandomSC random(column);
+    for (int i = 0; i < row; ++i)
+        (void)random.Next();
+    return static_cast<int>(random.Next() * n);
+}
+
+inline void SetFeature(Map &map, int x, int y, int layer, int set)
+{
+    map.GetHex(x, y).StoreFeature(layer, DirectionSet(set));
+}
+
+// The neighbour of a hex in one direction; the test's own look-up, by the map.
+inline HexCoord NeighbourHex(const Map &map, int x, int y, int direction)
+{
+    HexCoord hex;
+    if (!map.Neighbour(DirectionSet(direction), x, y, hex)) return HexCoord();
+    return hex;
+}
+
+// Adds the feature on a side of the hex and on the facing side of its neighbour, as maps store
+// the shared hexside features.
+inline void AddSide(Map &map, int x, int y, int layer, int direction)
+{
+    auto add = [&map, layer](int at_x, int at_y, int side) {
+        Hex &hex = map.GetHex(at_x, at_y);
+        hex.StoreFeature(layer, DirectionSet(hex.Feature(layer).Value() | side));
+    };
+    add(x, y, direction);
+    const HexCoord next = NeighbourHex(map, x, y, direction);
+    if (!next.IsNone()) add(next._x, next._y, DirectionSet(direction).Opposite().Value());
+}
+
+// A map of steep hills, up to level 35 (at level 4 such a hex rises four and a half rows), with
+// every terrain and hexside feature the oblique view draws; the same map every time.
+inline Map HillyMap(int width = 24, int height = 20)
+{
+    struct Hill
+    {
+        int _x, _y, _top, _fall;
+    };
+    constexpr std::array<Hill, 3> Hills = {{{6, 5, 35, 6}, {16, 12, 24, 5}, {20, 3, 16, 4}}};
+    constexpr std::array<int, 16> Terrains = {
+        TerrainClear,  TerrainClear, TerrainClear, TerrainClear,  TerrainClear, TerrainForest,
+        TerrainForest, TerrainTown,  TerrainTown,  TerrainField,  TerrainField, TerrainOrchard,
+        TerrainRough,  TerrainMarsh, TerrainWater, TerrainBlocked};
+    constexpr std::array<int, 9> Layers = {LayerTrail, LayerRoad,   LayerPike,
+                                           LayerRail,  LayerStream, LayerCreek,
+                                           LayerFence, LayerStone,  LayerEmbank};
+    Map map(width, height);
+    std::mt19937 random(11);
+    auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            int level = 0;
+            for (const Hill &hill : Hills)
+                level =
+                    std::max(level, hill._top - hill._fall * HexDistance(x, y, hill._x, hill._y));
+            map.SetElevationLevel(x, y, level);
+            map.SetTerrain(x, y, Terrains[static_cast<std::size_t>(pick(16))]);
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            for (int layer : Layers)
+                if (pick(6) == 0)
+                    AddSide(map, x, y, layer, DirectionBits[static_cast<std::size_t>(pick(6))]);
+            // A cut faces the higher side of a step.
+            for (int direction : DirectionBits) {
+                const HexCoord next = NeighbourHex(map, x, y, direction);
+                if (!next.IsNone() &&
+                    map.ElevationLevel(next._x, next._y) > map.ElevationLevel(x, y) && pick(3) == 0)
+                    SetFeature(map, x, y, LayerCut,
+                               map.SideFeature(x, y, LayerCut).Value() | direction);
+            }
+        }
+    }
     return map;
 }
 
@@ -179,11 +272,24 @@ inline ProbeHit Decode(QRgb pixel)
     return {Catalogue()[static_cast<std::size_t>(file)]._name, cell};
 }
 
-// The file of a 2D sheet at a flat level: "Map/2DGround" and level 0 give "Map/2DGround25.bmp".
+// The file of a sheet at a level: "Map/2DGround" and level 0 give "Map/2DGround25.bmp",
+// "Map/3DGround" and level 3 "Map/3DGround50.bmp".
 inline std::string SheetAt(const std::string &base, int level)
 {
-    const int scale = level == 0 ? 25 : (level == 2 ? 100 : 50);
+    const int scale = level == 0 ? 25 : (level == 2 || level == 4 ? 100 : 50);
     return base + std::to_string(scale) + ".bmp";
+}
+
+// The file names of sheets at scales, as a probe home leaves them out: "2DRoads" at 25 and 50
+// give "2DRoads25.bmp" and "2DRoads50.bmp".
+inline std::set<std::string> SheetFiles(const std::vector<const char *> &bases,
+                                        std::initializer_list<int> scales)
+{
+    std::set<std::string> files;
+    for (const char *base : bases)
+        for (int scale : scales)
+            files.insert(base + std::to_string(scale) + ".bmp");
+    return files;
 }
 
 // A game home whose "Map/" holds the probe art's files except those named (below "Map/", as

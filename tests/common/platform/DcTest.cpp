@@ -1,5 +1,6 @@
 #include "common/platform/Dc.h"
 
+#include "common/platform/BmpFormat.h"
 #include "tests/common/platform/QtTestApp.h"
 
 #include <QFontInfo>
@@ -327,6 +328,76 @@ TEST(Dc, StretchOfASourcePartlyOutsideDrawsTheInsidePartInProportion)
     ASSERT_TRUE(target._dc.StretchBlt(0, 0, 8, 4, &source._dc, 0, 0, 4, 2, SRCCOPY));
     EXPECT_EQ(target.At(3, 3), BlackColour);
     EXPECT_EQ(target.At(4, 0), WhiteColour);
+}
+
+// A picture of every pixel its own colour, at 8 bits (a colour table) or 24.
+struct Picture
+{
+    BmpBlock _block;
+
+    Picture(int width, int height, int bits)
+    {
+        const int colours = bits == 8 ? 256 : 0;
+        EXPECT_TRUE(MakeBmpBlock(width, height, bits, colours, _block));
+        unsigned char *table = _block._data.get() + BmpInfoHeaderSize;
+        for (int i = 0; i < colours; ++i) {
+            table[4 * i] = static_cast<unsigned char>(i);
+            table[4 * i + 1] = static_cast<unsigned char>(255 - i);
+            table[4 * i + 2] = static_cast<unsigned char>(i * 7);
+        }
+        const std::int64_t row_bytes = BmpRowBytes(width, bits);
+        for (int y = 0; y < height; ++y) {
+            unsigned char *row = _block._data.get() + _block._bits_offset + y * row_bytes;
+            for (int x = 0; x < width; ++x) {
+                if (bits == 8) {
+                    row[x] = static_cast<unsigned char>(x + 37 * y);
+                    continue;
+                }
+                row[3 * x] = static_cast<unsigned char>(x);
+                row[3 * x + 1] = static_cast<unsigned char>(y);
+                row[3 * x + 2] = static_cast<unsigned char>(x * y);
+            }
+        }
+    }
+    XCDibRef Ref() const
+    {
+        unsigned char *data = _block._data.get();
+        return {data, data + BmpInfoHeaderSize, data + _block._bits_offset, _block._colors, 0};
+    }
+};
+
+TEST(Dc, APictureStretchedByNearestPixelsTakesTheBitmapStretchsPixels)
+{
+    EnsureQtApp();
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        const Picture picture(230, 15, bits);
+        Surface source(230, 15);
+        ASSERT_TRUE(source._dc.SetDIBits(source._bitmap, picture.Ref()));
+        // Shrinking by 55 / 111 across and half down, and growing, from inner parts.
+        struct Part
+        {
+            XCRect _to;
+            QRect _from;
+        };
+        for (const Part &part :
+             {Part{{0, 0, 55, 7}, QRect(0, 0, 111, 14)}, Part{{3, 2, 58, 5}, QRect(111, 1, 111, 6)},
+              Part{{0, 0, 40, 30}, QRect(5, 3, 13, 9)}}) {
+            Surface by_picture(60, 30);
+            Surface by_bitmap(60, 30);
+            for (Surface *target : {&by_picture, &by_bitmap})
+                target->_dc.SetStretchBltMode(COLORONCOLOR);
+            const QRect &f = part._from;
+            ASSERT_TRUE(by_picture._dc.StretchDIBits(
+                part._to._left, part._to._top, part._to.Width(), part._to.Height(), f.x(), f.y(),
+                f.width(), f.height(), picture.Ref(), SRCCOPY));
+            ASSERT_TRUE(by_bitmap._dc.StretchBlt(part._to._left, part._to._top, part._to.Width(),
+                                                 part._to.Height(), &source._dc, f.x(), f.y(),
+                                                 f.width(), f.height(), SRCCOPY));
+            for (int y = 0; y < 30; ++y)
+                ASSERT_EQ(by_picture.Row(y), by_bitmap.Row(y)) << "row " << y;
+        }
+    }
 }
 
 TEST(Dc, LinesLeaveOutTheirEndPixel)
