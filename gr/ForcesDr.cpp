@@ -485,10 +485,12 @@ void ForcesDraw::DrawBackground(XCDC *dc, const XCRect &rect)
 
 HexRange ForcesDraw::ForcesRange(const XCRect &rect) const
 {
+    // At the oblique levels the terrain's reach covers the figures too.
+    if (Is3D()) return TerrainRange(rect);
     // A hex's cells reach beyond its own outline: half a cell, and the boxes of a stack further.
     const int level = LevelOf(_zoom);
-    const int reach = SymbolCellSize(level) / 2 +
-                      (Is3D() ? 0 : MaxBoxes * StackSteps[static_cast<std::size_t>(level)]);
+    const int reach =
+        SymbolCellSize(level) / 2 + MaxBoxes * StackSteps[static_cast<std::size_t>(level)];
     return VisibleHexRange(rect._left - reach, rect._top - reach, rect.Width() + 2 * reach,
                            rect.Height() + 2 * reach);
 }

@@ -3,7 +3,7 @@
 // looks different from the same hex drawn without them.
 
 #include "common/addons/lib/Logging.h"
-#include "gr/ForcesDr.h"
+#include "gr/ZoomDr.h"
 #include "src/Ai/Control.h"
 #include "tests/GameHome.h"
 #include "tests/common/platform/TestApplication.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using PictureView = AllClientView<ForcesDraw>;
+using PictureView = AllClientView<ZoomDraw>;
 
 class ForcesPicture : public ::testing::TestWithParam<int>
 {
@@ -100,7 +100,7 @@ TEST_P(ForcesPicture, UnitsShowOnTheSampleBattle)
     EXPECT_GT(hexes, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ForcesPicture, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Levels, ForcesPicture, ::testing::Values(0, 1, 2, 3, 4),
                          [](const auto &info) { return "Level" + std::to_string(info.param); });
 
 } // namespace
