@@ -74,6 +74,9 @@ public:
     // right corner widest. The upper layers' figures stay within these.
     static constexpr HexReach Reach3DLevel3 = {43, 32, 53};
     static constexpr HexReach Reach3DLevel4 = {85, 62, 106};
+    // At level 0 a 32-pixel unit cell, moved by the boxes of a stack, reaches past the hex's own
+    // column and row; at levels 1 and 2 they hold it.
+    static constexpr HexReach ReachFlatLevel0 = {18, 18, 18};
 
     // Builds the geometry on the borrowed map and loads the unit-symbol sheet.
     explicit MapDraw(Map *map, QWidget *parent = nullptr);
@@ -287,6 +290,8 @@ private:
     void DrawExposed(int dx, int dy);
     // Makes the back buffer anew when the client outgrows it.
     bool FitBackBuffer();
+    // Half the width of the widest strength label the forces may write beside a hex centre.
+    int StrengthLabelReach() const;
     // The radius in columns that a hex message of that many characters clears.
     int MessageRadius(int length) const;
     void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;

@@ -53,6 +53,54 @@ struct PointScale
 constexpr PointScale PointsLevel3 = {6, 7, 5, 2};
 constexpr PointScale PointsLevel4 = {12, 14, 9, 5};
 
+// How far a figure, base, breastworks or marker of a hex reaches from its centre at a level, for
+// the view's redraw rectangle and region to hold: the cell rectangles around the six unit points
+// (the leader points are the same points), the bases moved by up to 3s across and 4s to 7s down,
+// the breastworks points 12s aside and 6s or 7s down, the marker cells on the centre.
+constexpr HexReach ForcesReach(const PointScale &k, int s)
+{
+    const int top = -(k._d + k._b);
+    const int low = -k._d + k._b;
+    const int side = k._c;
+    HexReach reach{0, 0, 0};
+    auto hold = [&reach](int up, int down, int across) {
+        reach._above = std::max(reach._above, up);
+        reach._below = std::max(reach._below, down);
+        reach._across = std::max(reach._across, across);
+    };
+    for (const FigureSheet &f : FigureSheets) {
+        const int w = f._w * s;
+        const int h = f._h * s;
+        hold(h / 2 - top, low + h - h / 2, side + w - w / 2);
+    }
+    constexpr int LeastBaseDrop = 4;
+    constexpr int MostBaseDrop = 7;
+    constexpr int MostBaseShift = 3;
+    for (const FigureSheet &b : BaseSheets) {
+        const int w = b._w * s;
+        const int h = b._h * s;
+        hold(h / 2 - top - LeastBaseDrop * s, low + MostBaseDrop * s + h - h / 2,
+             side + MostBaseShift * s + w - w / 2);
+    }
+    const int cell = SymbolCellSize(s == 2 ? 4 : 3);
+    constexpr int WorksAside = 12;
+    constexpr int WorksDrop = 6;
+    constexpr int WorksLower = 7;
+    hold(cell / 2 - top - WorksDrop * s, low + WorksLower * s + cell - cell / 2,
+         side + WorksAside * s + cell - cell / 2);
+    return reach;
+}
+
+constexpr bool Holds(const HexReach &outer, const HexReach &inner)
+{
+    return inner._above <= outer._above && inner._below <= outer._below &&
+           inner._across <= outer._across;
+}
+// A gunboat reaches 77 pixels up at level 4: the view's reach covers it.
+static_assert(Holds(MapDraw::Reach3DLevel3, ForcesReach(PointsLevel3, 1)));
+static_assert(Holds(MapDraw::Reach3DLevel4, ForcesReach(PointsLevel4, 2)));
+static_assert(ForcesReach(PointsLevel4, 2)._above == 77);
+
 // Casualty marks: up to 200 bodies light, up to 400 medium, heavy above.
 constexpr int BodiesPerMark = 25;
 constexpr int MarksPerLevel = 8;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,23 @@ public:
 
     std::vector<XCDrawnText> _texts;
 };
+
+// "" when equal, else where the two pictures first differ and how many pixels do.
+inline std::string Difference(const QImage &got, const QImage &full)
+{
+    if (got.size() != full.size()) return "sizes differ";
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != full.pixel(x, y)) {
+                if (count++ == 0) first = QPoint(x, y);
+            }
+    if (count == 0) return "";
+    std::ostringstream out;
+    out << count << " pixels differ, the first at " << first.x() << "," << first.y();
+    return out.str();
+}
 
 // A map of one terrain everywhere, flat.
 inline Map FlatMap(int width, int height, int terrain = TerrainClear)
