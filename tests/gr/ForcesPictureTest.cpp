@@ -3,7 +3,7 @@
 // looks different from the same hex drawn without them.
 
 #include "common/addons/lib/Logging.h"
-#include "gr/ZoomDr.h"
+#include "gr/Animate.h"
 #include "src/Ai/Control.h"
 #include "tests/GameHome.h"
 #include "tests/common/platform/TestApplication.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using PictureView = AllClientView<ZoomDraw>;
+using PictureView = AllClientView<AnimateDraw>;
 
 class ForcesPicture : public ::testing::TestWithParam<int>
 {
@@ -65,20 +65,12 @@ protected:
 TEST_P(ForcesPicture, UnitsShowOnTheSampleBattle)
 {
     const int level = GetParam();
-    const QImage picture = Draw(level);
     const std::filesystem::path folder =
         std::filesystem::path(XC_TEST_BINARY_DIR) / "forces-pictures";
     std::filesystem::create_directories(folder);
-    const std::string name = (folder / ("main-level" + std::to_string(level) + ".png")).string();
-    ASSERT_TRUE(picture.save(QString::fromStdString(name))) << name;
-    // With colour bars and strengths as a player may turn them on.
-    _view->SetColors(true);
-    _view->ToggleUnitStrength();
-    const QImage extras = _view->BackBuffer()->Image().copy(0, 0, _view->ClientSize().width(),
-                                                            _view->ClientSize().height());
-    const std::string extras_name =
-        (folder / ("main-level" + std::to_string(level) + "-colours.png")).string();
-    ASSERT_TRUE(extras.save(QString::fromStdString(extras_name))) << extras_name;
+    const std::string stem = (folder / ("main-level" + std::to_string(level))).string();
+    const QImage picture = Draw(level);
+    ASSERT_TRUE(picture.save(QString::fromStdString(stem + ".png"))) << stem;
     // The same map before the battle is ready: terrain alone.
     _game_ready = false;
     const QImage terrain = Draw(level);
@@ -98,6 +90,24 @@ TEST_P(ForcesPicture, UnitsShowOnTheSampleBattle)
             EXPECT_GT(changed, 20) << "hex " << x << "," << y;
         }
     EXPECT_GT(hexes, 10);
+    // A crowded hex with works and casualties, two of its units selected, moved units
+    // highlighted, with colour bars (flat levels) and strengths as a player may turn them on.
+    _game_ready = true;
+    const HexCoord crowd = panel_scene::Crowd(_engine, 7);
+    _engine.SetBreastworks(crowd._x, crowd._y, DirectionUp | DirectionDownLeft);
+    _engine._casualties[1][crowd._x][crowd._y + 1] = 300 | BodiesMark;
+    Draw(level);
+    const int selected[] = {0, 2};
+    _view->MakeCurrent(crowd._x, crowd._y, selected, 2);
+    _view->ToggleHighlight(ForcesDraw::MovedUnits);
+    _view->SetLeadersOnTop(true);
+    // At the oblique levels the bars would stand for the bases, whose marks show here.
+    _view->SetColors(level < 3);
+    _view->ToggleUnitStrength();
+    const QImage dressed = _view->BackBuffer()->Image().copy(0, 0, _view->ClientSize().width(),
+                                                             _view->ClientSize().height());
+    ASSERT_TRUE(dressed.save(QString::fromStdString(stem + "-dressed.png"))) << stem;
+    EXPECT_NE(dressed, picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ForcesPicture, ::testing::Values(0, 1, 2, 3, 4),
