@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 // A dialog with one control of each kind a test fills, ids 101 to 106.
 struct Form
