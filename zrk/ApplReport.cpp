@@ -57,21 +57,14 @@ ReportDialog::ReportDialog(const char *template_name, QWidget *parent, bool moda
     , _timer_id(0)
 {
     XC_TRACE(TraceConstructor);
-    CreateControls(QString::fromUtf8(template_name != nullptr ? template_name : ""));
+    // Without a template the window and its controls come later, with Create.
+    if (template_name != nullptr) CreateControls(QString::fromUtf8(template_name));
     if (!modal) setModal(false);
 }
 
 ReportDialog::ReportDialog(bool modal)
-    : CSmartDialog(modal ? ModalFraction : ModelessVertical,
-                   modal ? ModalFraction : ModelessHorizontal, SaveFlags)
-    , _text_control(nullptr)
-    , _modal(modal)
-    , _auto_close(false)
-    , _auto_close_time(DefaultAutoCloseTime)
-    , _timer_id(0)
-{
-    XC_TRACE(TraceConstructor);
-}
+    : ReportDialog(nullptr, nullptr, modal)
+{}
 
 void ReportDialog::Create(const char *template_name, QWidget *parent)
 {

@@ -159,10 +159,7 @@ TEST_F(Settings, ProfileValuesOutOfRangeTakeTheDefaultAndAreLogged)
 {
     for (const BadValue &bad : BadValues) {
         SCOPED_TRACE(std::string(bad._key) + " " + std::to_string(bad._read));
-        QFile::remove(ProfilePath());
-        OptionRegistry.Clear();
-        WriteOption(bad._key, bad._read);
-        Initialize();
+        StartWith(bad._key, bad._read);
         // "rules" also gains the required ones on its way to the engine.
         const int expected =
             std::string(bad._key) == "rules" ? bad._used | RequiredRules : bad._used;
@@ -185,10 +182,7 @@ TEST_F(Settings, ValuesInRangeAndAnyBoolAreKeptAndOldToolbarTypesReadAsNew)
     };
     for (const BadValue &c : kept) {
         SCOPED_TRACE(std::string(c._key) + " " + std::to_string(c._read));
-        QFile::remove(ProfilePath());
-        OptionRegistry.Clear();
-        WriteOption(c._key, c._read);
-        Initialize();
+        StartWith(c._key, c._read);
         EXPECT_EQ(OptionValue(c._key), c._used);
     }
     EXPECT_EQ(ErrorLog().find("profile value"), std::string::npos) << ErrorLog();
@@ -357,10 +351,7 @@ TEST_F(Settings, TheLastViewIsKeptOnlyWhenTheCommandLineGaveNone)
          {LastViewCase{"last, no view given", true, -1, 1},
           LastViewCase{"last, view given", true, 4, 3}, LastViewCase{"not last", false, -1, 3}}) {
         SCOPED_TRACE(c._name);
-        QFile::remove(ProfilePath());
-        OptionRegistry.Clear();
-        WriteOption("last", c._last ? 1 : 0);
-        Initialize();
+        StartWith("last", c._last ? 1 : 0);
         SaveOptions(c._command_line_view, ZoomLevel::ZoomOut2D);
         EXPECT_EQ(SavedOption("initial"), c._saved_initial);
     }

@@ -85,6 +85,15 @@ protected:
         InitializeOptions(handlers, _engine);
     }
 
+    // A fresh start from a profile holding only that value.
+    void StartWith(const char *key, int value)
+    {
+        QFile::remove(ProfilePath());
+        OptionRegistry.Clear();
+        WriteOption(key, value);
+        Initialize();
+    }
+
     static void WriteOption(const char *key, int value)
     {
         WriteProfileInt(OptionsSection, key, value);
