@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Folders and names
@@ -818,6 +819,35 @@ inline constexpr std::array<int, 83> ToolbarStaticAll = {
     606, 0,   401, 403, 405, 404,  402, 0,   1501, 1502, 711, 720, 710,  0,    715, 713, 712,
     716, 714, 0,   705, 723, 1113, 702, 0,   701,  703,  722, 707, 708,  709,  0,   802, 803,
     808, 814, 805, 0,   813, 809,  812, 801, 806,  0,    811, 816, 1503, 1504, 1627};
+
+// The buttons of a drawn category toolbar: the common part, then the category's own (0 all,
+// 1 unit, 2 combat, 4 report, 5 map, 6 highlight; any other category shows the "All" set).
+inline std::vector<int> ToolbarCategorySet(int category)
+{
+    std::vector<int> ids(ToolbarCommonSet.begin(), ToolbarCommonSet.end());
+    auto add = [&ids](const auto &own) { ids.insert(ids.end(), own.begin(), own.end()); };
+    switch (category) {
+    case 1:
+        add(ToolbarUnitOwn);
+        break;
+    case 2:
+        add(ToolbarCombatOwn);
+        break;
+    case 4:
+        add(ToolbarReportOwn);
+        break;
+    case 5:
+        add(ToolbarMapOwn);
+        break;
+    case 6:
+        add(ToolbarHighlightOwn);
+        break;
+    default:
+        add(ToolbarAllOwn);
+        break;
+    }
+    return ids;
+}
 
 // The image strips: 10 the "None" toolbar; 11 to 13 "Static All" small, medium, large (one row
 // on white); the drawn category toolbars 14 to 16, 18 to 20 small, 21 to 26 medium, 27 to 29

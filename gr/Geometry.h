@@ -13,6 +13,16 @@
 
 class Map;
 
+// The map view's zoom levels: three flat scales, then two oblique ones. Another value behaves as
+// level 1.
+enum class ZoomLevel : int {
+    ExtremeZoomOut2D = 0,
+    ZoomOut2D = 1,
+    Normal2D = 2,
+    ZoomOut3D = 3,
+    Normal3D = 4,
+};
+
 // The part of a hex outline that one hex draws: a polyline, flag i for the segment from point i
 // to point i + 1 (true where the hex meets a lower neighbour: an elevation contour).
 struct HexOutline

@@ -265,31 +265,8 @@ inline int NonSeparators(const int *ids, std::size_t n)
 inline std::vector<int> CategoryToolbarImages(int category)
 {
     std::vector<int> ids;
-    auto add = [&ids](const auto &set) {
-        for (int id : set)
-            if (id != 0) ids.push_back(id);
-    };
-    add(ToolbarCommonSet);
-    switch (category) {
-    case 0:
-        add(ToolbarAllOwn);
-        break;
-    case 1:
-        add(ToolbarUnitOwn);
-        break;
-    case 2:
-        add(ToolbarCombatOwn);
-        break;
-    case 4:
-        add(ToolbarReportOwn);
-        break;
-    case 5:
-        add(ToolbarMapOwn);
-        break;
-    default:
-        add(ToolbarHighlightOwn);
-        break;
-    }
+    for (int id : ToolbarCategorySet(category))
+        if (id != 0) ids.push_back(id);
     return ids;
 }
 

@@ -5,6 +5,7 @@
 #include "common/platform/UiHooks.h"
 #include "common/vulm/lib/Window.h"
 #include "src/Base/Misc.h"
+#include "zrk/ApplOptions.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -116,10 +117,12 @@ void Application::ParseCommandLine(const char *line)
                 break;
             case 'C':
                 _continuous_start = true;
+                _backup_saves = true;
                 break;
             case 'T':
                 _test_mode = true;
                 _continuous_start = true;
+                _backup_saves = true;
                 break;
             case 'M': {
                 const bool turns = Dice(2) == 1;

@@ -104,7 +104,9 @@ const std::string *CommandChain::HandlingLayer(int id) const
 void CommandChain::Bind(QAction *action, int id) const
 {
     action->setProperty(CommandIdProperty, id);
-    QObject::connect(action, &QAction::triggered, action, [this, id] { Run(id); });
+    // The id is read when triggered: a bound action may change its command later.
+    QObject::connect(action, &QAction::triggered, action,
+                     [this, action] { Run(CommandId(action)); });
 }
 
 void CommandChain::BindMenu(QMenu *menu) const
@@ -137,6 +139,12 @@ void CommandChain::UpdateActions(const QList<QAction *> &actions) const
 {
     for (QAction *action : actions)
         UpdateAction(action);
+}
+
+void SetCommandId(QAction *action, int id)
+{
+    if (action != nullptr)
+        action->setProperty(CommandIdProperty, id);
 }
 
 int CommandId(const QAction *action)

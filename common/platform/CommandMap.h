@@ -110,3 +110,5 @@ private:
 
 // The command id an action was bound to; 0 when none.
 int CommandId(const QAction *action);
+// Gives a bound action another command: triggering it runs the new one from then on.
+void SetCommandId(QAction *action, int id);

@@ -74,6 +74,7 @@ Units::Units()
     , _test_mode(_in_test)
     , _weather(0)
     , _alt_art(false)
+    , _on_map_results(true)
 {
     XC_TRACE(TraceConstructor);
     _scripts.resize(1);

@@ -415,6 +415,9 @@ public:
     bool _test_mode;
     int _weather;
     bool _alt_art;
+    // The setting "onmap": results of actions shown on the map instead of in report boxes. A
+    // player's preference, so a new or loaded battle keeps it.
+    bool _on_map_results;
 
 protected:
     // The selected counters of a hex, collected before any of them moves.

@@ -2,6 +2,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Window.h"
+#include "zrk/ApplOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,18 @@ TEST_F(Startup, SmallFlagsSetTheirValues)
     EXPECT_TRUE(_print_version);
     EXPECT_TRUE(_show_started);
     EXPECT_FALSE(application._launched);
+}
+
+TEST_F(Startup, ContinuousAndTestRunsKeepBackupSaves)
+{
+    Application application;
+    for (const char *line : {"-C", "-T", "-l"}) {
+        SCOPED_TRACE(line);
+        _backup_saves = false;
+        application.ParseCommandLine(line);
+        EXPECT_EQ(_backup_saves, std::string(line) != "-l");
+    }
+    _backup_saves = true;
 }
 
 TEST_F(Startup, ARandomViewIsOneOfTheFive)

@@ -5,6 +5,7 @@
 #include "common/dorq/lib/SoundDS.h"
 #include "common/platform/Dc.h"
 #include "common/vulm/lib/Dib.h"
+#include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Xc.h"
 
 #include <QGuiApplication>
@@ -90,7 +91,7 @@ int XCSplashDS::DoModal()
 {
     OnInitDialog();
     if (_ended) return result();
-    return exec();
+    return RunModal(*this);
 }
 
 void XCSplashDS::Create()

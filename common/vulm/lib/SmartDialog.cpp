@@ -6,9 +6,12 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -32,7 +35,48 @@ constexpr const char *SizeY = "SIZE_Y";
 
 float Fraction(float value) { return std::clamp(value, 0.0F, 1.0F); }
 
+// The installed dialog hooks by dialog name; only tests install any.
+QHash<QString, DialogHook> &DialogHooks()
+{
+    static QHash<QString, DialogHook> hooks;
+    return hooks;
+}
+
 } // namespace
+
+void SetDialogHook(const QString &name, DialogHook hook)
+{
+    if (hook)
+        DialogHooks().insert(name, std::move(hook));
+    else
+        DialogHooks().remove(name);
+}
+
+void ClearDialogHooks() { DialogHooks().clear(); }
+
+int RunModal(QDialog &dialog)
+{
+    XC_TRACE(TraceLevel);
+    const QHash<QString, DialogHook> &hooks = DialogHooks();
+    auto found = hooks.constFind(dialog.objectName());
+    if (found == hooks.constEnd())
+        found = hooks.constFind(QString::fromLatin1(AnyDialog));
+    if (found != hooks.constEnd()) {
+        // Answered from inside the modal loop, once the dialog is shown and initialised.
+        QTimer::singleShot(0, &dialog, [dialog = QPointer<QDialog>(&dialog), hook = *found] {
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            const int answer = hook(*dialog);
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            if (answer == IDOK)
+                dialog->accept();
+            else if (answer == IDCANCEL)
+                dialog->reject();
+        });
+    }
+    return dialog.exec();
+}
 
 CSmartDialog::CSmartDialog(const char *template_name, QWidget *parent, float vertical,
                            float horizontal, int save_flags)
@@ -155,6 +199,8 @@ void CSmartDialog::OnCancel()
     SavePlacement();
     QDialog::reject();
 }
+
+int CSmartDialog::DoModal() { return RunModal(*this); }
 
 void CSmartDialog::accept() { OnOK(); }
 

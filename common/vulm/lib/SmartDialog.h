@@ -8,8 +8,25 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
+
+// Every modal dialog of the program, whether a CSmartDialog or a plain QDialog, runs through
+// RunModal, so that a test can answer it in place of the user: a hook installed for the dialog's
+// name (its template name, or the object name it was created under) gets the dialog once it is
+// shown and initialised, fills its controls by id (ControlId.h) and answers.
+// The hook's answer: IDOK or IDCANCEL close the dialog through its own OK or Cancel; any other
+// value leaves it to close by itself (the hook pressed a button, or a timer ends it).
+using DialogHook = std::function<int(QDialog &dialog)>;
+// The name whose hook answers every dialog that has none of its own.
+constexpr const char *AnyDialog = "*";
+// Installs the hook for that name; an empty hook removes it.
+void SetDialogHook(const QString &name, DialogHook hook);
+void ClearDialogHooks();
+// Runs the dialog modally; the result is what the modal loop gave (QDialog::Accepted, Rejected
+// or the code it was ended with).
+int RunModal(QDialog &dialog);
 
 // How one control follows a resize: move flags 1 (stays at the top), 2 (moves with the bottom),
 // 8 (stays at the left), 4 (moves with the right), none of a pair: proportionally; size flags
@@ -67,6 +84,9 @@ public:
     virtual void OnGetMinMaxInfo();
     virtual void OnOK();
     virtual void OnCancel();
+
+    // The modal run, through RunModal.
+    int DoModal();
 
     void accept() override;
     void reject() override;

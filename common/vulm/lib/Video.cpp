@@ -3,6 +3,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
+#include "common/vulm/lib/SmartDialog.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -147,7 +148,7 @@ void XCVideo::OnTimer()
 int XCVideo::DoModal()
 {
     OnInitDialog();
-    return exec();
+    return RunModal(*this);
 }
 
 void XCVideo::accept()

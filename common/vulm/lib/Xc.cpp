@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstring>
@@ -377,44 +379,82 @@ int XcPicture::Height() const
     return _bitmap->Height();
 }
 
-XCDrawnToolBar::XCDrawnToolBar(const QImage &strip, const Colour *colour_map, QWidget *parent)
+// ---------------------------------------------------------------------------------------------
+// Toolbars
+
+XCToolBar::XCToolBar(QWidget *parent)
     : QWidget(parent)
     , _strip_dc(std::make_unique<XCMemoryDC>())
+    , _grey_strip_dc(std::make_unique<XCMemoryDC>())
 {
-    if (!_strip.Attach(strip)) return;
-    if (colour_map != nullptr) {
-        const QPalette &style = palette();
-        const QRgb to[3] = {style.color(QPalette::Button).rgb(), style.color(QPalette::Light).rgb(),
-                            style.color(QPalette::Dark).rgb()};
-        QImage &image = _strip.Image();
-        for (int y = 0; y < image.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                for (int i = 0; i < 3; ++i) {
-                    if ((row[x] | 0xFF000000u) == ToPixel(colour_map[i])) {
-                        row[x] = to[i] | 0xFF000000u;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    _strip_dc->SelectObject(&_strip);
 }
 
-XCDrawnToolBar::~XCDrawnToolBar()
+XCToolBar::~XCToolBar()
 {
     _strip_dc->RestoreBitmap();
     _strip_dc.reset();
+    _grey_strip_dc->RestoreBitmap();
+    _grey_strip_dc.reset();
 }
 
-bool XCDrawnToolBar::SetButtons(const unsigned *ids, int count)
+void XCToolBar::SetStrip(const QImage &strip)
+{
+    _strip_dc->RestoreBitmap();
+    _grey_strip_dc->RestoreBitmap();
+    _strip.Delete();
+    _grey_strip.Delete();
+    update();
+    if (strip.isNull() || !_strip.Attach(strip)) return;
+    // Disabled buttons show their picture washed towards the face, as the platform greys them.
+    QImage grey = _strip.Image().convertToFormat(QImage::Format_RGB32);
+    const QRgb face = palette().color(QPalette::Button).rgb();
+    for (int y = 0; y < grey.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int level = qGray(row[x]);
+            row[x] = qRgb((level + 2 * qRed(face)) / 3, (level + 2 * qGreen(face)) / 3,
+                          (level + 2 * qBlue(face)) / 3);
+        }
+    }
+    (void)_grey_strip.Attach(grey);
+    _strip_dc->SelectObject(&_strip);
+    _grey_strip_dc->SelectObject(&_grey_strip);
+    update();
+}
+
+const XCMemoryDC &XCToolBar::StripDc(bool enabled) const
+{
+    return enabled ? *_strip_dc : *_grey_strip_dc;
+}
+
+void XCToolBar::SetBitmap(const QImage &strip)
+{
+    if (strip.isNull()) {
+        SetStrip(QImage());
+        return;
+    }
+    // White is the button face of the style.
+    QImage mapped = strip.convertToFormat(QImage::Format_RGB32);
+    const QRgb face = palette().color(QPalette::Button).rgb() | 0xFF000000u;
+    for (int y = 0; y < mapped.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(mapped.scanLine(y));
+        for (int x = 0; x < mapped.width(); ++x)
+            if ((row[x] | 0xFF000000u) == 0xFFFFFFFFu) row[x] = face;
+    }
+    SetStrip(mapped);
+}
+
+void XCToolBar::SetSizes(QSize button, QSize image)
+{
+    _button_size = button;
+    _image_size = image;
+    updateGeometry();
+    update();
+}
+
+bool XCToolBar::MakeButtons(const unsigned *ids, int count)
 {
     if (ids == nullptr || count <= 0) return false;
-    const int images =
-        static_cast<int>(std::count_if(ids, ids + count, [](unsigned id) { return id != 0; }));
-    // No button to share the strip among: the image width would divide by zero.
-    if (images == 0) return false;
     std::vector<Button> buttons(static_cast<size_t>(count));
     int image = 0;
     for (int i = 0; i < count; ++i) {
@@ -423,45 +463,75 @@ bool XCDrawnToolBar::SetButtons(const unsigned *ids, int count)
         b._image = ids[i] == 0 ? -1 : image++;
         b._separator_width = DefaultSeparatorWidth;
     }
+    if (image == 0) return false;
     _buttons = std::move(buttons);
-    _image_width = _strip.Width() / images;
-    _row_height = _strip.Height() / 2;
-    _button_size = QSize(_image_width, _row_height);
-    _image_size = QSize(_image_width - ImageMarginX, _row_height - ImageMarginY);
+    _pressed = -1;
     updateGeometry();
     update();
     return true;
 }
 
-unsigned XCDrawnToolBar::CommandId(int index) const
+bool XCToolBar::SetButtons(const unsigned *ids, int count)
 {
-    return index >= 0 && index < ButtonCount() ? _buttons[static_cast<size_t>(index)]._id : 0;
+    // A set of separators alone is a toolbar too (the "None" toolbar holds one).
+    if (ids == nullptr || count <= 0) return false;
+    if (MakeButtons(ids, count)) return true;
+    _buttons.assign(static_cast<size_t>(count), Button{0, -1, DefaultSeparatorWidth});
+    _pressed = -1;
+    updateGeometry();
+    update();
+    return true;
 }
 
-void XCDrawnToolBar::SetCommandId(int index, unsigned id)
+unsigned XCToolBar::CommandId(int index) const
+{
+    return index >= 0 && index < ButtonCount() ? ButtonOf(index)._id : 0;
+}
+
+int XCToolBar::CommandToIndex(unsigned id) const
+{
+    for (int i = 0; i < ButtonCount(); ++i)
+        if (!IsSeparator(i) && ButtonOf(i)._id == id) return i;
+    return -1;
+}
+
+void XCToolBar::SetCommandId(int index, unsigned id)
 {
     if (index < 0 || index >= ButtonCount() || IsSeparator(index)) return;
     _buttons[static_cast<size_t>(index)]._id = id;
 }
 
-bool XCDrawnToolBar::IsSeparator(int index) const
+bool XCToolBar::IsSeparator(int index) const
 {
-    return index >= 0 && index < ButtonCount() && _buttons[static_cast<size_t>(index)]._image < 0;
+    return index >= 0 && index < ButtonCount() && ButtonOf(index)._image < 0;
 }
 
-void XCDrawnToolBar::SetChecked(int index, bool on)
+void XCToolBar::SetChecked(int index, bool on)
 {
-    if (index < 0 || index >= ButtonCount()) return;
+    if (index < 0 || index >= ButtonCount() || ButtonOf(index)._checked == on) return;
     _buttons[static_cast<size_t>(index)]._checked = on;
     update();
 }
 
-bool XCDrawnToolBar::IsChecked(int index) const
+bool XCToolBar::IsChecked(int index) const
 {
-    return index >= 0 && index < ButtonCount() && _buttons[static_cast<size_t>(index)]._checked;
+    return index >= 0 && index < ButtonCount() && ButtonOf(index)._checked;
 }
 
-void XCDrawnToolBar::SetSeparatorWidth(int index, int width)
+void XCToolBar::SetButtonEnabled(int index, bool on)
+{
+    if (index < 0 || index >= ButtonCount() || ButtonOf(index)._enabled == on) return;
+    _buttons[static_cast<size_t>(index)]._enabled = on;
+    if (!on && _pressed == index) _pressed = -1;
+    update();
+}
+
+bool XCToolBar::IsButtonEnabled(int index) const
+{
+    return index >= 0 && index < ButtonCount() && ButtonOf(index)._enabled;
+}
+
+void XCToolBar::SetSeparatorWidth(int index, int width)
 {
     if (!IsSeparator(index) || width < 0) return;
     _buttons[static_cast<size_t>(index)]._separator_width = width;
@@ -469,7 +539,12 @@ void XCDrawnToolBar::SetSeparatorWidth(int index, int width)
     update();
 }
 
-void XCDrawnToolBar::SetWrapped(int index, bool on)
+int XCToolBar::SeparatorWidth(int index) const
+{
+    return IsSeparator(index) ? ButtonOf(index)._separator_width : 0;
+}
+
+void XCToolBar::SetWrapped(int index, bool on)
 {
     if (index < 0 || index >= ButtonCount()) return;
     _buttons[static_cast<size_t>(index)]._wrapped = on;
@@ -477,55 +552,52 @@ void XCDrawnToolBar::SetWrapped(int index, bool on)
     update();
 }
 
-bool XCDrawnToolBar::IsWrapped(int index) const
+bool XCToolBar::IsWrapped(int index) const
 {
-    return index >= 0 && index < ButtonCount() && _buttons[static_cast<size_t>(index)]._wrapped;
+    return index >= 0 && index < ButtonCount() && ButtonOf(index)._wrapped;
 }
 
-XCRect XCDrawnToolBar::ItemRect(int index) const
+XCRect XCToolBar::ItemRect(int index) const
 {
     if (index < 0 || index >= ButtonCount()) return XCRect{};
+    const int height = _button_size.height();
     int x = 0;
-    int y = 0;
+    int y = _top_margin;
     for (int i = 0;; ++i) {
-        const Button &b = _buttons[static_cast<size_t>(i)];
-        const int width = b._image < 0 ? b._separator_width : _image_width;
-        if (i == index) return XCRect{x, y, x + width, y + _row_height};
+        const Button &b = ButtonOf(i);
+        const int width = b._image < 0 ? b._separator_width : _button_size.width();
+        if (i == index) return XCRect{x, y, x + width, y + height};
         x += width;
         if (b._wrapped) {
             x = 0;
-            y += _row_height;
+            y += height;
         }
     }
 }
 
-QSize XCDrawnToolBar::sizeHint() const
+void XCToolBar::SetTopMargin(int margin)
+{
+    _top_margin = std::max(margin, 0);
+    updateGeometry();
+    update();
+}
+
+QSize XCToolBar::sizeHint() const
 {
     QRect all;
     for (int i = 0; i < ButtonCount(); ++i)
         all = all.united(ItemRect(i).ToQRect());
-    return all.isEmpty() ? QSize(0, _row_height) : QSize(all.right() + 1, all.bottom() + 1);
+    if (all.isEmpty()) return QSize(0, _button_size.height() + 2 * _top_margin);
+    return QSize(all.right() + 1, all.bottom() + 1 + _top_margin);
 }
 
-void XCDrawnToolBar::OnPaint(XCDC &dc) const
+QString XCToolBar::ToolTipOf(int index) const
 {
-    for (int i = 0; i < ButtonCount(); ++i) {
-        const Button &b = _buttons[static_cast<size_t>(i)];
-        if (b._image < 0) continue;
-        const bool down = b._checked || i == _pressed;
-        const QPoint source(_image_width * b._image, down ? _row_height : 0);
-        (void)XcBitBlt(&dc, ItemRect(i), _strip_dc.get(), source, SRCCOPY);
-    }
+    if (!_tool_tips || index < 0 || index >= ButtonCount() || IsSeparator(index)) return {};
+    return _tool_tips(ButtonOf(index)._id);
 }
 
-void XCDrawnToolBar::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    XCDC dc(&painter, size());
-    OnPaint(dc);
-}
-
-int XCDrawnToolBar::ButtonAt(QPoint point) const
+int XCToolBar::ButtonAt(QPoint point) const
 {
     for (int i = 0; i < ButtonCount(); ++i) {
         if (!IsSeparator(i) && ItemRect(i).ToQRect().contains(point)) return i;
@@ -533,16 +605,121 @@ int XCDrawnToolBar::ButtonAt(QPoint point) const
     return -1;
 }
 
-void XCDrawnToolBar::mousePressEvent(QMouseEvent *event)
+void XCToolBar::OnPaint(XCDC &dc) const
 {
-    _pressed = ButtonAt(event->position().toPoint());
+    const Colour face = FromPixel(palette().color(QPalette::Button).rgb());
+    const Colour light = FromPixel(palette().color(QPalette::Light).rgb());
+    const Colour shadow = FromPixel(palette().color(QPalette::Dark).rgb());
+    for (int i = 0; i < ButtonCount(); ++i) {
+        const XCRect r = ItemRect(i);
+        dc.FillSolidRect(r, face);
+        if (IsSeparator(i)) continue;
+        const bool down = IsDown(i);
+        if (down) {
+            // Sunk: shadow along the top and left, light along the bottom and right.
+            dc.FillSolidRect({r._left, r._top, r._right, r._top + 1}, shadow);
+            dc.FillSolidRect({r._left, r._top, r._left + 1, r._bottom}, shadow);
+            dc.FillSolidRect({r._left, r._bottom - 1, r._right, r._bottom}, light);
+            dc.FillSolidRect({r._right - 1, r._top, r._right, r._bottom}, light);
+        }
+        if (!HasStrip()) continue;
+        const int shift = down ? 1 : 0;
+        const int x = r._left + (r.Width() - _image_size.width()) / 2 + shift;
+        const int y = r._top + (r.Height() - _image_size.height()) / 2 + shift;
+        const QPoint source(_image_size.width() * ButtonOf(i)._image, 0);
+        (void)XcBitBlt(&dc, {x, y, x + _image_size.width(), y + _image_size.height()},
+                       &StripDc(ButtonOf(i)._enabled), source, SRCCOPY);
+    }
+}
+
+void XCToolBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    // Margins and separators show the face.
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    XCDC dc(&painter, size());
+    OnPaint(dc);
+}
+
+bool XCToolBar::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int index = ButtonAt(help->pos());
+    const QString text = ToolTipOf(index);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text, this, ItemRect(index).ToQRect());
+    return true;
+}
+
+void XCToolBar::mousePressEvent(QMouseEvent *event)
+{
+    const int at = ButtonAt(event->position().toPoint());
+    _pressed = IsButtonEnabled(at) ? at : -1;
     update();
 }
 
-void XCDrawnToolBar::mouseReleaseEvent(QMouseEvent *event)
+void XCToolBar::mouseReleaseEvent(QMouseEvent *event)
 {
     const int pressed = std::exchange(_pressed, -1);
     update();
-    if (pressed >= 0 && ButtonAt(event->position().toPoint()) == pressed)
-        emit CommandTriggered(_buttons[static_cast<size_t>(pressed)]._id);
+    if (pressed >= 0 && ButtonAt(event->position().toPoint()) == pressed &&
+        IsButtonEnabled(pressed))
+        emit CommandTriggered(ButtonOf(pressed)._id);
+}
+
+XCDrawnToolBar::XCDrawnToolBar(const QImage &strip, const Colour *colour_map, QWidget *parent)
+    : XCToolBar(parent)
+{
+    if (strip.isNull()) return;
+    if (colour_map == nullptr) {
+        SetStrip(strip);
+        return;
+    }
+    const QPalette &style = palette();
+    const QRgb to[3] = {style.color(QPalette::Button).rgb(), style.color(QPalette::Light).rgb(),
+                        style.color(QPalette::Dark).rgb()};
+    QImage image = strip.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            for (int i = 0; i < 3; ++i) {
+                if ((row[x] | 0xFF000000u) == ToPixel(colour_map[i])) {
+                    row[x] = to[i] | 0xFF000000u;
+                    break;
+                }
+            }
+        }
+    }
+    SetStrip(image);
+}
+
+XCDrawnToolBar::~XCDrawnToolBar() = default;
+
+bool XCDrawnToolBar::SetButtons(const unsigned *ids, int count)
+{
+    // No button to share the strip among: the image width would divide by zero.
+    if (!MakeButtons(ids, count)) return false;
+    int images = 0;
+    for (const Button &b : _buttons)
+        images += b._image < 0 ? 0 : 1;
+    _image_width = StripWidth() / images;
+    _row_height = StripHeight() / 2;
+    SetSizes(QSize(_image_width, _row_height),
+             QSize(_image_width - ImageMarginX, _row_height - ImageMarginY));
+    return true;
+}
+
+void XCDrawnToolBar::OnPaint(XCDC &dc) const
+{
+    for (int i = 0; i < ButtonCount(); ++i) {
+        const Button &b = ButtonOf(i);
+        if (b._image < 0 || !HasStrip()) continue;
+        const QPoint source(_image_width * b._image, IsDown(i) ? _row_height : 0);
+        (void)XcBitBlt(&dc, ItemRect(i), &StripDc(b._enabled), source, SRCCOPY);
+    }
 }

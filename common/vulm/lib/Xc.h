@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -141,9 +142,109 @@ private:
     std::unique_ptr<XCMemoryDC> _dc;
 };
 
+// The frame's standard toolbar: buttons of one size, each showing its image from one strip (one
+// row, one image per button that is not a separator, in button order) centred on the button
+// face. White in the strip shows as the button face; a checked or pressed button is drawn sunk,
+// a disabled one greyed and deaf to clicks. The buttons stand in rows: a row ends after every
+// wrapped button, which the owner sets for the window's width (a tool bar of the platform
+// cannot break at given buttons). Each button shows the tooltip of its command.
+class XCToolBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The tooltip of a command; an empty text shows none.
+    using ToolTipSource = std::function<QString(unsigned id)>;
+
+    explicit XCToolBar(QWidget *parent = nullptr);
+    ~XCToolBar() override;
+
+    // The image strip; a null image leaves the buttons without pictures.
+    void SetBitmap(const QImage &strip);
+    void SetSizes(QSize button, QSize image);
+    // Command ids, 0 for a separator.
+    [[nodiscard]] virtual bool SetButtons(const unsigned *ids, int count);
+    int ButtonCount() const { return static_cast<int>(_buttons.size()); }
+    unsigned CommandId(int index) const;
+    // The index of the first button with the command; -1 when none has it.
+    int CommandToIndex(unsigned id) const;
+    // Changes a button's command; its image and state stay.
+    void SetCommandId(int index, unsigned id);
+    bool IsSeparator(int index) const;
+    void SetChecked(int index, bool on);
+    bool IsChecked(int index) const;
+    void SetButtonEnabled(int index, bool on);
+    bool IsButtonEnabled(int index) const;
+    void SetSeparatorWidth(int index, int width);
+    int SeparatorWidth(int index) const;
+    // The row breaks after a wrapped button.
+    void SetWrapped(int index, bool on);
+    bool IsWrapped(int index) const;
+    XCRect ItemRect(int index) const;
+    QSize ButtonSize() const { return _button_size; }
+    QSize ImageSize() const { return _image_size; }
+    // Room above the first row and below the last.
+    void SetTopMargin(int margin);
+    int TopMargin() const { return _top_margin; }
+    QSize sizeHint() const override;
+
+    void SetToolTipSource(ToolTipSource source) { _tool_tips = std::move(source); }
+    QString ToolTipOf(int index) const;
+    // The button under a point of the toolbar; -1 over a separator or nothing.
+    int ButtonAt(QPoint point) const;
+
+    // Paints every button.
+    virtual void OnPaint(XCDC &dc) const;
+
+signals:
+    void CommandTriggered(unsigned id);
+
+protected:
+    struct Button
+    {
+        unsigned _id = 0;
+        int _image = -1; // index in the strip, -1 for a separator
+        int _separator_width = 0;
+        bool _checked = false;
+        bool _enabled = true;
+        bool _wrapped = false;
+    };
+    // A separator is this wide until told otherwise.
+    static constexpr int DefaultSeparatorWidth = 8;
+
+    // The strip as it is drawn: the colours given, and a greyed copy for disabled buttons.
+    void SetStrip(const QImage &strip);
+    const XCMemoryDC &StripDc(bool enabled) const;
+    bool HasStrip() const { return !_strip.IsNull(); }
+    int StripWidth() const { return _strip.Width(); }
+    int StripHeight() const { return _strip.Height(); }
+    const Button &ButtonOf(int index) const { return _buttons[static_cast<size_t>(index)]; }
+    bool IsDown(int index) const { return ButtonOf(index)._checked || index == _pressed; }
+    // The buttons for the ids, images counted in order; false when the set has no button.
+    bool MakeButtons(const unsigned *ids, int count);
+
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    std::vector<Button> _buttons;
+    QSize _button_size;
+    QSize _image_size;
+
+private:
+    XCDeviceBitmap _strip;
+    XCDeviceBitmap _grey_strip;
+    std::unique_ptr<XCMemoryDC> _strip_dc;
+    std::unique_ptr<XCMemoryDC> _grey_strip_dc;
+    ToolTipSource _tool_tips;
+    int _pressed = -1;
+    int _top_margin = 0;
+};
+
 // A toolbar whose buttons are painted from one strip: two rows of equally wide images, one per
 // button that is not a separator, the normal state above and the checked or pressed one below.
-class XCDrawnToolBar : public QWidget
+class XCDrawnToolBar : public XCToolBar
 {
     Q_OBJECT
 
@@ -153,56 +254,15 @@ public:
     XCDrawnToolBar(const QImage &strip, const Colour *colour_map, QWidget *parent = nullptr);
     ~XCDrawnToolBar() override;
 
-    // Command ids, 0 for a separator; refused when the strip would have no buttons to share.
-    [[nodiscard]] bool SetButtons(const unsigned *ids, int count);
-    int ButtonCount() const { return static_cast<int>(_buttons.size()); }
-    unsigned CommandId(int index) const;
-    void SetCommandId(int index, unsigned id);
-    bool IsSeparator(int index) const;
-    void SetChecked(int index, bool on);
-    bool IsChecked(int index) const;
-    void SetSeparatorWidth(int index, int width);
-    // The row breaks after a wrapped button.
-    void SetWrapped(int index, bool on);
-    bool IsWrapped(int index) const;
-    XCRect ItemRect(int index) const;
+    // Refused when the strip would have no buttons to share.
+    [[nodiscard]] bool SetButtons(const unsigned *ids, int count) override;
     int ImageWidth() const { return _image_width; }
     int RowHeight() const { return _row_height; }
-    QSize ButtonSize() const { return _button_size; }
-    QSize ImageSize() const { return _image_size; }
-    QSize sizeHint() const override;
 
     // Paints every button that is not a separator from the strip.
-    void OnPaint(XCDC &dc) const;
-
-signals:
-    void CommandTriggered(unsigned id);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void OnPaint(XCDC &dc) const override;
 
 private:
-    struct Button
-    {
-        unsigned _id = 0;
-        int _image = -1; // index in the strip, -1 for a separator
-        int _separator_width = 0;
-        bool _checked = false;
-        bool _wrapped = false;
-    };
-    // A separator is this wide until told otherwise.
-    static constexpr int DefaultSeparatorWidth = 8;
-
-    int ButtonAt(QPoint point) const;
-
-    XCDeviceBitmap _strip;
     int _image_width = 1;
     int _row_height = 1;
-    std::unique_ptr<XCMemoryDC> _strip_dc;
-    std::vector<Button> _buttons;
-    QSize _button_size;
-    QSize _image_size;
-    int _pressed = -1;
 };

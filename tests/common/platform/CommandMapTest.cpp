@@ -100,4 +100,16 @@ TEST(CommandChain, BoundActionsRunAndFollowTheirUpdates)
     EXPECT_EQ(c.calls, (std::vector<std::string>{"top save"}));
 }
 
+TEST(CommandChain, ABoundActionGivenAnotherCommandRunsTheNewOne)
+{
+    TestApplication();
+    Chain c;
+    QAction action("Next");
+    c.chain.Bind(&action, FileSave);
+    SetCommandId(&action, FileExit);
+    EXPECT_EQ(CommandId(&action), FileExit);
+    action.trigger();
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"base exit"}));
+}
+
 } // namespace

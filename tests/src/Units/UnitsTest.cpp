@@ -59,6 +59,18 @@ TEST(Units, OptionsWithoutPhasesReturnToMovement)
     EXPECT_EQ(units.CurrentPhase(), MovementPhase);
 }
 
+TEST(Units, OnMapResultsFlagIsAPreferenceThatANewBattleKeeps)
+{
+    Units units;
+    EXPECT_TRUE(units._on_map_results);
+    units._on_map_results = false;
+    units.Reset();
+    EXPECT_FALSE(units._on_map_results);
+    units._on_map_results = true;
+    units.Reset();
+    EXPECT_TRUE(units._on_map_results);
+}
+
 TEST(Units, AdvantageOfNoneChangesNothingAndAFullOneEverything)
 {
     Units units;

@@ -1,11 +1,14 @@
 #include "common/vulm/lib/SmartDialog.h"
 
+#include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/Profile.h"
 #include "tests/common/platform/TestApplication.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -13,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -231,6 +235,96 @@ TEST_F(SmartDialog, ALayoutOfAnEmptyDialogDividesNothing)
     dialog.AddLayout({{ListId, 0, 0}}, 0);
     dialog.resize(100, 100);
     EXPECT_EQ(control->pos(), QPoint(0, 0));
+}
+
+// The dialog hook: a modal run answered in place of the user, keyed by the dialog's name.
+class DialogHook : public SmartDialog
+{
+protected:
+    void TearDown() override
+    {
+        ClearDialogHooks();
+        SmartDialog::TearDown();
+    }
+};
+
+// A dialog on a template with an edit, a check box and OK and Cancel.
+class EntryDialog : public CSmartDialog
+{
+public:
+    explicit EntryDialog(QWidget *parent)
+        : CSmartDialog("EntryDialog", parent, 0.5F, 0.5F, 0)
+    {
+        _edit = new QLineEdit(this);
+        SetControlId(_edit, EditId);
+        _check = new QCheckBox(this);
+        SetControlId(_check, CheckId);
+        auto *ok = new QPushButton("OK", this);
+        SetControlId(ok, OkId);
+        connect(ok, &QPushButton::clicked, this, &EntryDialog::accept);
+        resize(200, 100);
+    }
+    bool OnInitDialog() override
+    {
+        (void)CSmartDialog::OnInitDialog();
+        _edit->setText("start");
+        return true;
+    }
+
+    static constexpr int EditId = 101;
+    static constexpr int CheckId = 102;
+    QLineEdit *_edit;
+    QCheckBox *_check;
+};
+
+TEST_F(DialogHook, AHookFillsTheControlsOfTheShownDialogAndAnswers)
+{
+    struct Case
+    {
+        int _answer;
+        int _result;
+    };
+    for (const Case c : {Case{IDOK, QDialog::Accepted}, Case{IDCANCEL, QDialog::Rejected}}) {
+        SCOPED_TRACE(c._answer);
+        EntryDialog dialog(&_parent);
+        QString seen;
+        SetDialogHook("EntryDialog", [&](QDialog &shown) {
+            seen = ControlText(&shown, EntryDialog::EditId);
+            EXPECT_TRUE(SetControlText(&shown, EntryDialog::EditId, "typed"));
+            EXPECT_TRUE(SetControlCheck(&shown, EntryDialog::CheckId, true));
+            return c._answer;
+        });
+        EXPECT_EQ(dialog.DoModal(), c._result);
+        EXPECT_EQ(seen, "start"); // answered after its initialisation
+        EXPECT_EQ(dialog._edit->text(), "typed");
+        EXPECT_TRUE(dialog._check->isChecked());
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST_F(DialogHook, AHookMayPressAButtonItselfAndAnyDialogHasAFallback)
+{
+    EntryDialog dialog(&_parent);
+    SetDialogHook("EntryDialog", [](QDialog &shown) {
+        EXPECT_TRUE(ClickControl(&shown, OkId));
+        EXPECT_FALSE(ClickControl(&shown, 77));
+        return 0;
+    });
+    EXPECT_EQ(RunModal(dialog), QDialog::Accepted);
+
+    // A plain dialog is known by the name it was created under; the fallback answers the rest.
+    QDialog plain(&_parent);
+    plain.setObjectName("PhaseDialog");
+    std::vector<QString> answered;
+    SetDialogHook(AnyDialog, [&](QDialog &shown) {
+        answered.push_back(shown.objectName());
+        return IDCANCEL;
+    });
+    EXPECT_EQ(RunModal(plain), QDialog::Rejected);
+    EXPECT_EQ(RunModal(dialog), QDialog::Accepted); // its own hook still wins
+    SetDialogHook("EntryDialog", nullptr);
+    EXPECT_EQ(RunModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(answered, (std::vector<QString>{"PhaseDialog", "EntryDialog"}));
 }
 
 } // namespace

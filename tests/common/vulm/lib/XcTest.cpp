@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
@@ -231,6 +232,174 @@ TEST(XCDrawnToolBar, ClickReportsTheCommand)
     QCoreApplication::sendEvent(&bar, &press);
     QCoreApplication::sendEvent(&bar, &release);
     EXPECT_EQ(triggered, 202u);
+}
+
+// A one-row strip of 10 images of 6 x 5: image i is shade i on white, with a white frame.
+QImage StandardStrip()
+{
+    QImage strip(60, 5, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    for (int i = 0; i < 10; ++i)
+        for (int y = 1; y < 4; ++y)
+            for (int x = 1; x < 5; ++x)
+                strip.setPixel(6 * i + x, y, ToPixel(Rgb(20 * i + 10, 0, 0)));
+    return strip;
+}
+
+struct StandardBar
+{
+    StandardBar()
+    {
+        bar.SetSizes(QSize(10, 9), QSize(6, 5));
+        bar.SetBitmap(StandardStrip());
+        EXPECT_TRUE(bar.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
+    }
+    Colour Face() const { return FromPixel(bar.palette().color(QPalette::Button).rgb()); }
+
+    bool _app = (EnsureQtApp(), true); // before the widget
+    XCToolBar bar;
+};
+
+TEST(XCToolBar, ButtonsAreCentredImagesOnTheFaceWithWhiteAsTheFace)
+{
+    StandardBar b;
+    // Buttons are 10 wide, separators 8 until told otherwise.
+    EXPECT_EQ(b.bar.ItemRect(3), (XCRect{2 * 10 + 8, 0, 3 * 10 + 8, 9}));
+    Canvas canvas(b.bar.sizeHint().width(), b.bar.sizeHint().height());
+    b.bar.OnPaint(canvas._dc);
+    const XCRect first = b.bar.ItemRect(0);
+    const XCRect third = b.bar.ItemRect(3); // the third image
+    // Images of 6 x 5 centred on 10 x 9 buttons: 2 pixels in, 2 down.
+    EXPECT_EQ(canvas.At(first._left + 3, first._top + 3), Rgb(10, 0, 0));
+    EXPECT_EQ(canvas.At(third._left + 3, third._top + 3), Rgb(50, 0, 0));
+    // The image's white frame and the button's rim both show the face.
+    EXPECT_EQ(canvas.At(first._left + 2, first._top + 2), b.Face());
+    EXPECT_EQ(canvas.At(first._left, first._top), b.Face());
+}
+
+TEST(XCToolBar, CheckedButtonIsSunkAndDisabledOneGreyedAndDeaf)
+{
+    StandardBar b;
+    b.bar.SetChecked(0, true);
+    b.bar.SetButtonEnabled(1, false);
+    Canvas canvas(b.bar.sizeHint().width(), b.bar.sizeHint().height());
+    b.bar.OnPaint(canvas._dc);
+    const XCRect checked = b.bar.ItemRect(0);
+    const XCRect disabled = b.bar.ItemRect(1);
+    // Sunk: the picture one pixel down and right, a shadow along the top.
+    EXPECT_EQ(canvas.At(checked._left + 3, checked._top + 3), b.Face());
+    EXPECT_EQ(canvas.At(checked._left + 4, checked._top + 4), Rgb(10, 0, 0));
+    EXPECT_EQ(canvas.At(checked._left + 5, checked._top),
+              FromPixel(b.bar.palette().color(QPalette::Dark).rgb()));
+    // Greyed: no longer the image's own colour.
+    EXPECT_NE(canvas.At(disabled._left + 3, disabled._top + 3), Rgb(30, 0, 0));
+
+    unsigned triggered = 0;
+    QObject::connect(&b.bar, &XCToolBar::CommandTriggered, [&](unsigned id) { triggered = id; });
+    for (const int index : {1, 0}) {
+        const XCRect r = b.bar.ItemRect(index);
+        const QPointF at(r._left + 3, r._top + 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&b.bar, &press);
+        QCoreApplication::sendEvent(&b.bar, &release);
+        EXPECT_EQ(triggered, index == 1 ? 0u : 101u);
+    }
+}
+
+TEST(XCToolBar, RowsBreakAfterWrappedButtonsBelowTheTopMargin)
+{
+    StandardBar b;
+    b.bar.SetTopMargin(5);
+    b.bar.SetSeparatorWidth(6, 2);
+    b.bar.SetWrapped(6, true);
+    EXPECT_EQ(b.bar.ItemRect(0), (XCRect{0, 5, 10, 14}));
+    EXPECT_EQ(b.bar.ItemRect(7), (XCRect{0, 14, 10, 23}));
+    EXPECT_EQ(b.bar.SeparatorWidth(6), 2);
+    // Five buttons and a separator in the first row; margins above and below.
+    EXPECT_EQ(b.bar.sizeHint(), QSize(5 * 10 + 8 + 2, 5 + 2 * 9 + 5));
+}
+
+TEST(XCToolBar, ACommandMovesToAnotherIdKeepingItsButton)
+{
+    StandardBar b;
+    EXPECT_EQ(b.bar.CommandToIndex(104), 4);
+    EXPECT_EQ(b.bar.CommandToIndex(0), -1);
+    b.bar.SetChecked(4, true);
+    b.bar.SetCommandId(4, 202);
+    EXPECT_EQ(b.bar.CommandToIndex(104), -1);
+    EXPECT_EQ(b.bar.CommandToIndex(202), 4);
+    EXPECT_TRUE(b.bar.IsChecked(4));
+    b.bar.SetCommandId(2, 7); // a separator stays one
+    EXPECT_TRUE(b.bar.IsSeparator(2));
+    EXPECT_EQ(b.bar.CommandId(2), 0u);
+}
+
+TEST(XCToolBar, ASetOfSeparatorsAloneIsAToolbar)
+{
+    EnsureQtApp();
+    XCToolBar bar;
+    bar.SetSizes(QSize(8, 7), QSize(1, 1));
+    const std::array<unsigned, 1> separator = {0};
+    ASSERT_TRUE(bar.SetButtons(separator.data(), 1));
+    EXPECT_EQ(bar.ButtonCount(), 1);
+    EXPECT_TRUE(bar.IsSeparator(0));
+    EXPECT_EQ(bar.ButtonAt(QPoint(2, 2)), -1);
+    EXPECT_FALSE(bar.SetButtons(nullptr, 1));
+}
+
+TEST(XCToolBar, AStripThatCouldNotBeReadLeavesButtonsWithoutPictures)
+{
+    EnsureQtApp();
+    XCToolBar bar;
+    bar.SetSizes(QSize(10, 9), QSize(6, 5));
+    bar.SetBitmap(QImage());
+    ASSERT_TRUE(bar.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
+    Canvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
+    bar.OnPaint(canvas._dc);
+    const Colour face = FromPixel(bar.palette().color(QPalette::Button).rgb());
+    EXPECT_EQ(canvas.At(3, 3), face);
+    EXPECT_EQ(canvas.At(bar.ItemRect(9)._left + 3, 3), face);
+}
+
+TEST(XCToolBar, BothKindsShowTheTooltipOfTheButtonsCommand)
+{
+    StandardBar b;
+    XCDrawnToolBar drawn(Strip(), nullptr);
+    ASSERT_TRUE(drawn.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
+    const auto tips = [](unsigned id) {
+        return id == 103 ? QStringLiteral("Save Battle") : QString();
+    };
+    for (XCToolBar *bar : {&b.bar, static_cast<XCToolBar *>(&drawn)}) {
+        bar->SetToolTipSource(tips);
+        EXPECT_EQ(bar->ToolTipOf(3), QStringLiteral("Save Battle"));
+        EXPECT_TRUE(bar->ToolTipOf(4).isEmpty());
+        EXPECT_TRUE(bar->ToolTipOf(2).isEmpty()); // a separator
+        // The tooltip follows the command, not the place.
+        bar->SetCommandId(4, 103);
+        EXPECT_EQ(bar->ToolTipOf(4), QStringLiteral("Save Battle"));
+        const XCRect r = bar->ItemRect(3);
+        const QPoint at(r._left + 2, r._top + 2);
+        QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+        EXPECT_TRUE(QCoreApplication::sendEvent(bar, &help));
+    }
+}
+
+TEST(XCDrawnToolBar, DisabledButtonIsDrawnGreyed)
+{
+    EnsureQtApp();
+    XCDrawnToolBar bar(Strip(), nullptr);
+    ASSERT_TRUE(bar.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
+    bar.SetButtonEnabled(3, false);
+    EXPECT_FALSE(bar.IsButtonEnabled(3));
+    Canvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
+    bar.OnPaint(canvas._dc);
+    const XCRect plain = bar.ItemRect(4);
+    const XCRect greyed = bar.ItemRect(3);
+    EXPECT_EQ(canvas.At(plain._left + 5, plain._top + 5), Rgb(70, 0, 0));
+    EXPECT_NE(canvas.At(greyed._left + 5, greyed._top + 5), Rgb(50, 0, 0));
 }
 
 TEST(XcWaitCursor, RestoredByHandChangesNothingAtScopeEnd)
