@@ -14,22 +14,11 @@ bool ScenarioEditorBuild = false;
 
 namespace {
 
-// A zoom value outside 0..4 acts as level 1.
-int LevelOf(int zoom)
-{
-    return zoom >= 0 && zoom <= 4 ? zoom : 1;
-}
-
 bool IsFlatLevel12(int level)
 {
     return level == 1 || level == 2;
 }
 
-// The view's fonts, in the order MapDraw makes them.
-constexpr std::size_t Font12 = 1;
-constexpr std::size_t Font18Bold = 3;
-
-constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
 constexpr Colour UnionBlue = PaletteRgb(0, 0, 255);
 constexpr Colour ConfederateRed = PaletteRgb(255, 0, 0);
 constexpr Colour ObjectiveYellow = PaletteRgb(255, 255, 0);
@@ -70,8 +59,6 @@ constexpr std::array<std::array<QPoint, 4>, 3> LetterOffsets = {{
 }};
 // With the alternative symbols the letter moves left, by flat level.
 constexpr std::array<int, 3> AltSymbolLetterShift = {0, 7, 14};
-// The echelon letters: army, corps, division, brigade.
-constexpr std::array<const char *, 4> EchelonLetters = {"A", "C", "D", "B"};
 
 // The strength label's white halo around the black text three pixels below the centre.
 constexpr std::array<QPoint, 4> StrengthHalo = {QPoint(1, 4), QPoint(-1, 2), QPoint(1, 2),
@@ -91,12 +78,6 @@ constexpr int OverviewMinimum = 6;
 constexpr int FormationArrowRows = 3;
 constexpr int BrigadeArrowRows = 2;
 constexpr int OtherArrowRows = 1;
-
-// The counter's side; -1 without an item.
-int SideOf(const Counter &counter)
-{
-    return counter._item == nullptr ? -1 : counter._item->_side;
-}
 
 void ShiftRect(XCRect &rect, int dx, int dy)
 {
@@ -275,6 +256,19 @@ void ForcesDraw::RefreshPhaseHighlight()
     if (_ai_orders || follows) RedrawAll();
 }
 
+int ForcesDraw::SideOf(const Counter &counter)
+{
+    return counter._item == nullptr ? -1 : counter._item->_side;
+}
+
+QString ForcesDraw::EchelonLetter(int echelon)
+{
+    // Army, corps, division, brigade.
+    constexpr std::array<const char *, 4> Letters = {"A", "C", "D", "B"};
+    if (echelon < 0 || echelon >= static_cast<int>(Letters.size())) return QString();
+    return QString::fromLatin1(Letters[static_cast<std::size_t>(echelon)]);
+}
+
 bool ForcesDraw::IsHidden(int side) const
 {
     return _engine->HasFogOfWar(side);
@@ -422,7 +416,7 @@ const Item *ForcesDraw::ColourFormation(const Item *item)
 
 XCRect ForcesDraw::CounterRect(int column, int row) const
 {
-    const int size = SymbolCellSize(LevelOf(_zoom));
+    const int size = SymbolCellSize(EffectiveLevel(_zoom));
     const QPoint c = HexCentre(column, row);
     return {c.x() - size / 2, c.y() - size / 2, c.x() - size / 2 + size, c.y() - size / 2 + size};
 }
@@ -436,7 +430,7 @@ void ForcesDraw::DrawSymbol(XCDC *dc, int cell, const XCRect &rect) const
 
 XCRect ForcesDraw::ColorBar(const XCRect &rect) const
 {
-    const BarShift &s = BarShifts[static_cast<std::size_t>(LevelOf(_zoom))];
+    const BarShift &s = BarShifts[static_cast<std::size_t>(EffectiveLevel(_zoom))];
     const int w = rect.Width();
     const int h = rect.Height();
     const int x = rect._left + w / 3 + s._dx;
@@ -488,7 +482,7 @@ HexRange ForcesDraw::ForcesRange(const XCRect &rect) const
     // At the oblique levels the terrain's reach covers the figures too.
     if (Is3D()) return TerrainRange(rect);
     // A hex's cells reach beyond its own outline: half a cell, and the boxes of a stack further.
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     const int reach =
         SymbolCellSize(level) / 2 + MaxBoxes * StackSteps[static_cast<std::size_t>(level)];
     return VisibleHexRange(rect._left - reach, rect._top - reach, rect.Width() + 2 * reach,
@@ -593,7 +587,7 @@ int ForcesDraw::TrenchMask(int column, int row) const
 void ForcesDraw::DrawHexFeatures(XCDC *dc, int column, int row)
 {
     const Control &e = *_engine;
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     const XCRect rect = CounterRect(column, row);
     const int variant = (column + row) % 6;
     const Bridge &bridge = e._bridges[column][row];
@@ -636,7 +630,7 @@ void ForcesDraw::DrawShadowedText(XCDC *dc, QPoint at, const QString &text, QPoi
 void ForcesDraw::DrawHex(XCDC *dc, int column, int row)
 {
     const Control &e = *_engine;
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     const XCRect rect = CounterRect(column, row);
     DrawHexFeatures(dc, column, row);
     const DirectionSet breastworks = e.Breastworks(column, row);
@@ -709,7 +703,7 @@ void ForcesDraw::DrawStackBelow(XCDC *dc, HexCoord hex, XCRect &rect, bool with_
         if (m >= 1) m = std::max(1, m - n + MaxBoxes);
         n = MaxBoxes;
     }
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     const int step = StackSteps[static_cast<std::size_t>(std::min(level, 2))];
     // The stack is centred on the hex: it starts half its rise down and left.
     const int start = (n - 1) * step / 2;
@@ -748,7 +742,7 @@ void ForcesDraw::DrawUnitCounter(XCDC *dc, HexCoord hex, const Counter &top)
 
 QPoint ForcesDraw::LeaderLetterOffset(int depth) const
 {
-    const std::size_t level = static_cast<std::size_t>(std::min(LevelOf(_zoom), 2));
+    const std::size_t level = static_cast<std::size_t>(std::min(EffectiveLevel(_zoom), 2));
     QPoint at =
         LetterOffsets[level][static_cast<std::size_t>(std::clamp(depth, 0, MaxLetterDepth))];
     if (_unit_symbols) at.rx() -= AltSymbolLetterShift[level];
@@ -758,7 +752,7 @@ QPoint ForcesDraw::LeaderLetterOffset(int depth) const
 void ForcesDraw::DrawLeaderCounter(XCDC *dc, HexCoord hex, const Counter &top)
 {
     const Control &e = *_engine;
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     const int step = StackSteps[static_cast<std::size_t>(std::min(level, 2))];
     XCRect rect = CounterRect(hex._x, hex._y);
     DrawStackBelow(dc, hex, rect, true);
@@ -783,8 +777,7 @@ void ForcesDraw::DrawLeaderCounter(XCDC *dc, HexCoord hex, const Counter &top)
     dc->SetTextAlign(level == 0 ? TA_CENTER | TA_BASELINE : TA_LEFT | TA_TOP);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(side == 0 ? TextWhite : BlackColour);
-    dc->TextOut(at.x(), at.y(),
-                QString::fromLatin1(EchelonLetters[static_cast<std::size_t>(formation->Type())]));
+    dc->TextOut(at.x(), at.y(), EchelonLetter(formation->Type()));
     dc->RestoreDC(saved);
 }
 

@@ -141,6 +141,10 @@ protected:
     bool TrenchArtLoaded() const;
     // The engine hides the side by fog of war.
     bool IsHidden(int side) const;
+    // The counter's side; -1 without an item.
+    static int SideOf(const Counter &counter);
+    // The letter of a formation's echelon: "A" army, "C" corps, "D" division, "B" brigade.
+    static QString EchelonLetter(int echelon);
     // The hexes whose cells may reach into the rectangle.
     HexRange ForcesRange(const XCRect &rect) const;
     // The hexes whose texts may reach into the rectangle.

@@ -66,6 +66,19 @@ class MapDraw : public Geometry
 public:
     static constexpr int BlinkPeriod = 512; // ms the current-hex outline shows, then hides
     static constexpr int FontCount = 6;
+    // The view's fonts, in the order it makes them.
+    enum FontIndex : std::size_t {
+        Font10,
+        Font12,
+        Font14Bold,
+        Font18Bold,
+        Font24Bold,
+        Font30Bold,
+    };
+    // Texts over the map: palette white, outlined by black copies at the four diagonals.
+    static constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
+    static constexpr std::array<QPoint, 4> Diagonals = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
+                                                        QPoint(-1, 1)};
     static constexpr int ContourColours = 4;
     static constexpr int ContourWidths = 3;
     static constexpr std::size_t ContourPens = ContourWidths * ContourColours;

@@ -108,16 +108,6 @@ constexpr int MarksPerLevel = 8;
 // The leader letter stands above the hex's top-left corner cell: so far down from its top.
 constexpr int LetterDropLevel3 = 2;
 constexpr int LetterDropLevel4 = 3;
-constexpr std::array<QPoint, 4> Diagonals = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
-                                             QPoint(-1, 1)};
-constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
-constexpr std::array<const char *, 4> EchelonLetters = {"A", "C", "D", "B"};
-
-int SideOf(const Counter &counter)
-{
-    return counter._item == nullptr ? -1 : counter._item->_side;
-}
-
 int ArmOf(const Counter &counter)
 {
     return counter._item == nullptr ? ArmNone : counter._item->Arm();
@@ -678,8 +668,7 @@ void ZoomDraw::DrawLeaderLetter(XCDC *dc, int column, int row, const HexPlaces &
     const QPoint c = HexCentre(column, row);
     const int x = c.x() - size / 2;
     const int y = c.y() - size / 2 + (Zoom() == Level4 ? LetterDropLevel4 : LetterDropLevel3);
-    const QString letter =
-        QString::fromLatin1(EchelonLetters[static_cast<std::size_t>(best_echelon)]);
+    const QString letter = EchelonLetter(best_echelon);
     const int saved = dc->SaveDC();
     SetHexTextStyle(dc);
     dc->SetTextColor(BlackColour);

@@ -160,14 +160,7 @@ TEST_P(ForcesConsistency, ScrollStepsEqualAFullRedraw)
     ASSERT_GT(_view->PosX(), 0);
     ASSERT_GT(_view->PosY(), 0);
     _view->RedrawAll();
-    _view->ScrollRight();
-    ExpectAsFullRedraw("right");
-    _view->ScrollLeft();
-    ExpectAsFullRedraw("left");
-    _view->ScrollDown();
-    ExpectAsFullRedraw("down");
-    _view->ScrollUp();
-    ExpectAsFullRedraw("up");
+    ScrollEachWay(*_view, [this](const char *what) { ExpectAsFullRedraw(what); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Forces, ForcesConsistency, ::testing::ValuesIn(Cases()),

@@ -897,14 +897,22 @@ TEST_F(ForcesDrawTest, OrderArrowsBySizeOfFormation)
         EXPECT_EQ(FromPixel(view.At(from.x() + 20, from.y() + half)), Rgb(0, 0, 255)) << c._path;
         EXPECT_NE(FromPixel(view.At(from.x() + 20, from.y() + half + 2)), Rgb(0, 0, 255));
     }
+    // At the oblique levels the arrow lies flat: its shaft half as wide on the surface.
+    Open(3, 1000, 800);
+    _view->RedrawAll();
+    _view->DrawOrderArrow(_view->Dc(), pen, Find("1.2.2"), HexCoord(0, 3), HexCoord(6, 3));
+    const QPoint start = _view->HexCentre(0, 3);
+    const int brigade_half = 2 * _view->RowHeight() / 2;
+    EXPECT_EQ(FromPixel(_view->At(start.x() + 20, start.y() + brigade_half / 2)), Rgb(0, 0, 255));
+    EXPECT_NE(FromPixel(_view->At(start.x() + 20, start.y() + brigade_half)), Rgb(0, 0, 255));
     // Nothing for a missing item or a coordinate of -1.
     for (auto [item, from, to] : {std::tuple<Item *, HexCoord, HexCoord>{nullptr, {1, 2}, {5, 2}},
                                   {Find("1"), {-1, 2}, {5, 2}},
                                   {Find("1"), {1, 2}, {5, -1}}}) {
-        view.RedrawAll();
-        const QImage before = view.Client();
-        view.DrawOrderArrow(view.Dc(), pen, item, from, to);
-        EXPECT_EQ(view.Client(), before);
+        _view->RedrawAll();
+        const QImage before = _view->Client();
+        _view->DrawOrderArrow(_view->Dc(), pen, item, from, to);
+        EXPECT_EQ(_view->Client(), before);
     }
 }
 

@@ -135,14 +135,7 @@ TEST_P(Consistency, ScrollStepsEqualAFullRedraw)
     ASSERT_GT(_view->PosY(), 0);
     ASSERT_LT(_view->PosY(), _view->MaxY());
     _view->RedrawAll();
-    _view->ScrollRight();
-    ExpectAsFullRedraw("right");
-    _view->ScrollLeft();
-    ExpectAsFullRedraw("left");
-    _view->ScrollDown();
-    ExpectAsFullRedraw("down");
-    _view->ScrollUp();
-    ExpectAsFullRedraw("up");
+    ScrollEachWay(*_view, [this](const char *what) { ExpectAsFullRedraw(what); });
     // Two steps at once in one axis: one shifted copy of two columns.
     _view->ScrollTo(_view->PosX() + 2, _view->PosY());
     ExpectAsFullRedraw("two columns");

@@ -147,6 +147,20 @@ inline std::string Difference(const QImage &got, const QImage &full)
     return out.str();
 }
 
+// One scroll step each way, the buffer checked after each: check(what).
+template <class View, class Check>
+void ScrollEachWay(View &view, Check check)
+{
+    view.ScrollRight();
+    check("right");
+    view.ScrollLeft();
+    check("left");
+    view.ScrollDown();
+    check("down");
+    view.ScrollUp();
+    check("up");
+}
+
 // A map of one terrain everywhere, flat.
 inline Map FlatMap(int width, int height, int terrain = TerrainClear)
 {
