@@ -2,16 +2,21 @@
 // 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a pre-drawn
 // picture of the map; one scroll step of a column and of a row (at the oblique levels a full
 // redraw), and the redraw of one hex; the overview of that map; the snapshot of a 200 x 150 map
-// made by the battle generator. Offscreen; the view is a shown top-level window, as the
-// program's is.
+// made by the battle generator. The generated 120 x 120 battle with all its units (about 200
+// counters a side) drawn by the whole chain of the forces layers: a full redraw at every level at
+// both sizes, and one hex redrawn at level 4. Offscreen; the view is a shown top-level window, as
+// the program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Dib.h"
+#include "gr/Animate.h"
 #include "gr/JumpMap.h"
+#include "src/Ai/Control.h"
 #include "src/Base/Map.h"
 #include "tools/BattleMaker.h"
+#include "tools/PanelScene.h"
 #include "tools/WholeMapView.h"
 
 #include <QApplication>
@@ -25,6 +30,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -53,10 +59,19 @@ struct Scene
     std::unique_ptr<BenchView> _view;
 };
 
+// The battle with its units, on the engine the view draws.
+struct ForcesScene
+{
+    Control _engine;
+    std::unique_ptr<AllClientView<AnimateDraw>> _view;
+    HexCoord _centre;
+};
+
 // The scenes, each made when a benchmark first needs it, so that a case run alone holds only
 // its own (the snapshot's peak memory is read from the whole process).
 Scene *the_scene = nullptr;
 Scene *the_battle = nullptr;
+ForcesScene *the_forces = nullptr;
 
 bool OpenScene(Scene &scene, const char *map_file = "")
 {
@@ -113,6 +128,43 @@ Scene &Battle200()
     return *the_battle;
 }
 
+// The generated 120 x 120 battle, both sides played by hand without fog of war, its units shown.
+ForcesScene &Forces120()
+{
+    static ForcesScene scene;
+    if (the_forces == nullptr) {
+        if (!panel_scene::Start(scene._engine, "bench120.scn")) {
+            std::fprintf(stderr, "MapViewBench: no bench120 battle in %s\n", XC_BENCH_HOME);
+            std::exit(1);
+        }
+        _game_ready = true;
+        scene._view = std::make_unique<AllClientView<AnimateDraw>>(&scene._engine);
+        scene._view->resize(1920, 1080);
+        scene._view->show();
+        QApplication::processEvents();
+        if (!scene._view->OnCreate()) std::exit(1);
+        scene._view->Startup();
+        scene._view->ToggleBlink();
+        scene._view->SetCurrentHex(-1, -1);
+        scene._centre = panel_scene::FullestHex(scene._engine);
+        the_forces = &scene;
+    }
+    return *the_forces;
+}
+
+// The battle's view at a level and client size, centred on its fullest hex.
+AllClientView<AnimateDraw> &ForcesAt(int level, int width, int height)
+{
+    ForcesScene &scene = Forces120();
+    auto &view = *scene._view;
+    if (view.ClientSize() != QSize(width, height)) {
+        view.resize(width, height);
+        QApplication::processEvents();
+    }
+    view.SetZoomLevel(level, scene._centre._x, scene._centre._y);
+    return view;
+}
+
 // The view at a level and client size, centred on a hex, by default the middle of the map.
 BenchView &ViewAt(int level, int width, int height, int centre = MapCentre)
 {
@@ -158,6 +210,59 @@ BENCHMARK(BenchRedrawAll)
     ->Args({3, 3840, 2160})
     ->Args({4, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
+
+// The battle with all its units (units 1), or its terrain alone (units 0: as before a battle is
+// ready), for the forces' share; counters in view.
+void BenchForcesRedrawAll(benchmark::State &state)
+{
+    auto &view = ForcesAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                          static_cast<int>(state.range(2)));
+    _game_ready = state.range(3) != 0;
+    for (auto _ : state) {
+        view.RedrawAll();
+        benchmark::DoNotOptimize(view.BackBuffer());
+    }
+    _game_ready = true;
+    const QSize client = view.ClientSize();
+    const HexRange range = view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(),
+                                                client.width(), client.height());
+    int counters = 0;
+    const Control &engine = the_forces->_engine;
+    for (int x = range._column; x < range._column + range._columns; ++x)
+        for (int y = range._row; y < range._row + range._rows; ++y)
+            counters += engine._units[x][y].Count();
+    state.counters["counters"] = counters;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchForcesRedrawAll)
+    ->ArgNames({"level", "width", "height", "units"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+// One hex of the battle redrawn at level 4, as after a unit moves, cycling over the hexes that
+// hold units in view.
+void BenchForcesRedrawHex(benchmark::State &state)
+{
+    auto &view = ForcesAt(4, 1920, 1080);
+    const QSize shown = view.VisibleHexCount();
+    std::vector<HexCoord> hexes;
+    for (int x = view.PosX(); x < view.PosX() + shown.width(); ++x)
+        for (int y = view.PosY(); y < view.PosY() + shown.height(); ++y)
+            if (!the_forces->_engine._units[x][y].IsEmpty()) hexes.emplace_back(x, y);
+    if (hexes.empty()) {
+        state.SkipWithError("no units in view");
+        return;
+    }
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const HexCoord hex = hexes[n++ % hexes.size()];
+        view.RedrawHex(hex._x, hex._y);
+    }
+    state.counters["hexes"] = static_cast<double>(hexes.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchForcesRedrawHex)->Unit(benchmark::kMicrosecond);
 
 // The oblique levels from the pre-drawn picture, at the map's top-left corner, which it covers.
 void BenchRedrawPredrawn(benchmark::State &state)
@@ -306,11 +411,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path home = EnterBenchHome("map-view-bench", {"Map", "Resources", "Data"});
+    const fs::path home =
+        EnterBenchHome("map-view-bench", {"Map", "Resources", "Data", "OOBs", "Scenarios"});
     // A folder of maps of its own, which the pre-drawn picture joins.
     fs::create_directories(home / "Maps");
-    fs::create_symlink(fs::path(XC_BENCH_HOME) / "Maps" / "bench250.map",
-                       home / "Maps" / "bench250.map");
+    for (const char *map : {"bench250.map", "bench120.map"})
+        fs::create_symlink(fs::path(XC_BENCH_HOME) / "Maps" / map, home / "Maps" / map);
     if (!WritePicture(home / "Maps" / "bench250%100.bmp")) {
         std::fprintf(stderr, "MapViewBench: cannot write the pre-drawn picture\n");
         return 1;
@@ -319,8 +425,10 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     for (Scene *scene : {the_scene, the_battle})
         if (scene != nullptr) scene->_view.reset();
+    if (the_forces != nullptr) the_forces->_view.reset();
     the_scene = nullptr;
     the_battle = nullptr;
+    the_forces = nullptr;
     LeaveBenchHome(home);
     return 0;
 }

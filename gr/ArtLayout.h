@@ -77,9 +77,15 @@ inline constexpr std::array<LevelGeometry, 5> LevelGeometries = {{
     {64, 32, 37, 111, 55, 8, 7, 5, 96},
 }};
 
+// A zoom value outside 0..4 behaves as level 1.
+constexpr int EffectiveLevel(int zoom)
+{
+    return zoom >= 0 && zoom <= 4 ? zoom : 1;
+}
+
 constexpr const LevelGeometry &GeometryOfLevel(int level)
 {
-    return LevelGeometries[static_cast<std::size_t>(level >= 0 && level <= 4 ? level : 1)];
+    return LevelGeometries[static_cast<std::size_t>(EffectiveLevel(level))];
 }
 
 // How far a 3D ground, water or town sprite is lowered (or a plain feature raised).
@@ -825,7 +831,9 @@ inline constexpr std::array<int, 83> ToolbarStaticAll = {
 inline std::vector<int> ToolbarCategorySet(int category)
 {
     std::vector<int> ids(ToolbarCommonSet.begin(), ToolbarCommonSet.end());
-    auto add = [&ids](const auto &own) { ids.insert(ids.end(), own.begin(), own.end()); };
+    auto add = [&ids](const auto &own) {
+        ids.insert(ids.end(), own.begin(), own.end());
+    };
     switch (category) {
     case 1:
         add(ToolbarUnitOwn);

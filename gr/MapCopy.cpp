@@ -299,14 +299,19 @@ const XCBitmap *MapCopy::Sheet(std::size_t index) const
 
 const XCBitmap *MapCopy::UnitSheet(int figure_type) const
 {
-    switch (_zoom) {
+    return UnitSheetAt(_zoom, figure_type);
+}
+
+const XCBitmap *MapCopy::UnitSheetAt(int level, int figure_type) const
+{
+    switch (level) {
     case 0:
     case 2:
-        return Sheet((_unit_symbols ? AltSymbols2D : 0) + (_zoom == 0 ? 0 : 2));
+        return Sheet((_unit_symbols ? AltSymbols2D : 0) + (level == 0 ? 0 : 2));
     case 3:
     case 4: {
-        const std::size_t at_50 = _zoom == 3 ? 1 : 0;
-        if (figure_type == -1) return Sheet(_zoom == 3 ? Symbols3D50 : Symbols3D100);
+        const std::size_t at_50 = level == 3 ? 1 : 0;
+        if (figure_type == -1) return Sheet(level == 3 ? Symbols3D50 : Symbols3D100);
         if (figure_type < 0 || figure_type >= FigureSheetCount) return nullptr;
         return Sheet(FirstFigures + 2 * static_cast<std::size_t>(figure_type) + at_50);
     }

@@ -49,6 +49,8 @@ public:
     // The unit art by level: a figure type -1 asks for the symbol sheet, 0 to 6 for a 3D figure
     // sheet; null for a type or base out of range or a sheet whose file was missing.
     const XCBitmap *UnitSheet(int figure_type = -1) const;
+    // The same at a level other than the current one.
+    const XCBitmap *UnitSheetAt(int level, int figure_type) const;
     const XCBitmap *BaseSheet(int base_type) const;
     const XCBitmap *ExplosionSheet() const;
     const XCBitmap *FiringSheet() const;

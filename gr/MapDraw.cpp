@@ -16,6 +16,7 @@
 #include <utility>
 
 XCBitmap *SymbolSheet = nullptr;
+bool MapDraw::_highlight = false;
 
 namespace {
 
@@ -112,7 +113,6 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
     , _alt_labels(false)
     , _alt_art_loaded(false)
     , _current_hex(0, 0)
-    , _highlight(false)
     , _blink_timer(new QTimer(this))
 {
     XC_TRACE(TraceLevel);
@@ -206,13 +206,28 @@ void MapDraw::RedrawHexArea(int column, int row, int a, int b)
     const int dx = a * ColumnPitch();
     const int dy = b * RowHeight();
     if (!Is3D()) {
-        RedrawRect({cx - dx, cy - dy, cx + dx, cy + dy});
+        // What the forces draw over a hex: unit cells, and the strength label when shown.
+        const int reach = _zoom == 0 ? ReachFlatLevel0._across : 0;
+        const int across = std::max({dx, reach, _show_strength ? StrengthLabelReach() : 0});
+        const int up_down = std::max(dy, _zoom == 0 ? ReachFlatLevel0._above : 0);
+        RedrawRect({cx - across, cy - up_down, cx + across, cy + up_down});
         return;
     }
     // An oblique hex draws further up than a row: all of what it may have drawn goes.
     const HexReach reach = Reach3D();
     RedrawRect({cx - std::max(dx, reach._across), cy - std::max(dy, reach._above),
                 cx + std::max(dx, reach._across), cy + std::max(dy, reach._below)});
+}
+
+int MapDraw::StrengthLabelReach() const
+{
+    if (_back_dc == nullptr) return 0;
+    const int saved = _back_dc->SaveDC();
+    SetHexTextStyle(_back_dc.get());
+    // The men of a full hex and a count of guns with a limbered battery, and the halo's pixel.
+    const int width = _back_dc->GetTextExtent(QStringLiteral("88888 / 888+")).width();
+    _back_dc->RestoreDC(saved);
+    return width / 2 + 2;
 }
 
 void MapDraw::RedrawAll()

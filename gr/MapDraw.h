@@ -66,6 +66,19 @@ class MapDraw : public Geometry
 public:
     static constexpr int BlinkPeriod = 512; // ms the current-hex outline shows, then hides
     static constexpr int FontCount = 6;
+    // The view's fonts, in the order it makes them.
+    enum FontIndex : std::size_t {
+        Font10,
+        Font12,
+        Font14Bold,
+        Font18Bold,
+        Font24Bold,
+        Font30Bold,
+    };
+    // Texts over the map: palette white, outlined by black copies at the four diagonals.
+    static constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
+    static constexpr std::array<QPoint, 4> Diagonals = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
+                                                        QPoint(-1, 1)};
     static constexpr int ContourColours = 4;
     static constexpr int ContourWidths = 3;
     static constexpr std::size_t ContourPens = ContourWidths * ContourColours;
@@ -74,6 +87,9 @@ public:
     // right corner widest. The upper layers' figures stay within these.
     static constexpr HexReach Reach3DLevel3 = {43, 32, 53};
     static constexpr HexReach Reach3DLevel4 = {85, 62, 106};
+    // At level 0 a 32-pixel unit cell, moved by the boxes of a stack, reaches past the hex's own
+    // column and row; at levels 1 and 2 they hold it.
+    static constexpr HexReach ReachFlatLevel0 = {18, 18, 18};
 
     // Builds the geometry on the borrowed map and loads the unit-symbol sheet.
     explicit MapDraw(Map *map, QWidget *parent = nullptr);
@@ -277,8 +293,9 @@ protected:
     String _map_file_name;
     std::unique_ptr<Dib> _predrawn;
     HexCoord _current_hex;
-    // The setting "highlight": the current-hex outline in gold instead of white.
-    bool _highlight;
+    // The setting "highlight", one value for every view: the current-hex outline in gold instead
+    // of white, the other highlight outline colour, the other highlighted counter box.
+    static bool _highlight;
 
 private:
     // The scroll hooks of both axes: a step of d pixels along one of them.
@@ -286,6 +303,8 @@ private:
     void DrawExposed(int dx, int dy);
     // Makes the back buffer anew when the client outgrows it.
     bool FitBackBuffer();
+    // Half the width of the widest strength label the forces may write beside a hex centre.
+    int StrengthLabelReach() const;
     // The radius in columns that a hex message of that many characters clears.
     int MessageRadius(int length) const;
     void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;

@@ -13,53 +13,38 @@
 
 namespace {
 
-// The view's fonts, in the order MapDraw makes them.
-enum FontIndex : std::size_t {
-    Font10 = 0,
-    Font12 = 1,
-    Font14Bold = 2,
-    Font18Bold = 3,
-    Font24Bold = 4,
-    Font30Bold = 5,
-};
-
-// A zoom value outside 0..4 acts as level 1.
-int LevelOf(int zoom)
-{
-    return zoom >= 0 && zoom <= 4 ? zoom : 1;
-}
-
-FontIndex ElevationFont(int level)
+MapDraw::FontIndex ElevationFont(int level)
 {
     switch (level) {
     case 0:
-        return Font10;
+        return MapDraw::Font10;
     case 4:
-        return Font18Bold;
+        return MapDraw::Font18Bold;
     default:
-        return Font14Bold;
+        return MapDraw::Font14Bold;
     }
 }
 
-FontIndex HexTextFont(int level)
+MapDraw::FontIndex HexTextFont(int level)
 {
     switch (level) {
     case 0:
-        return Font10;
+        return MapDraw::Font10;
     case 1:
-        return Font12;
+        return MapDraw::Font12;
     case 4:
-        return Font18Bold;
+        return MapDraw::Font18Bold;
     default:
-        return Font14Bold;
+        return MapDraw::Font14Bold;
     }
 }
 
 // A label's font by its size adjusted to the level; sizes above the table take its largest.
-constexpr std::array<FontIndex, 6> LabelFonts = {Font12,     Font14Bold, Font18Bold,
-                                                 Font24Bold, Font30Bold, Font30Bold};
+constexpr std::array<MapDraw::FontIndex, 6> LabelFonts = {MapDraw::Font12,     MapDraw::Font14Bold,
+                                                          MapDraw::Font18Bold, MapDraw::Font24Bold,
+                                                          MapDraw::Font30Bold, MapDraw::Font30Bold};
 
-FontIndex LabelFont(int size)
+MapDraw::FontIndex LabelFont(int size)
 {
     return LabelFonts[static_cast<std::size_t>(std::min<int>(size, LabelFonts.size() - 1))];
 }
@@ -73,7 +58,6 @@ constexpr std::array<std::array<const char *, 6>, Map::CompassOrientationCount> 
     {"SE", "S", "SW", "NW", "N", "NE"},
 }};
 
-constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
 constexpr Colour LabelBlue = Rgb(0, 0, 255);
 constexpr Colour LabelGreen = Rgb(0, 102, 0);
 constexpr Colour MessageRed = Rgb(255, 0, 0);
@@ -84,9 +68,6 @@ constexpr int HexTextDrop = 3;
 // The box of a label reaches this far beyond the text on either side.
 constexpr int LabelBoxMargin = 5;
 constexpr int CompassBoxMargin = 2;
-// The one-pixel diagonal copies that outline a text (a halo or a shadow ring).
-constexpr std::array<QPoint, 4> Diagonals = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
-                                             QPoint(-1, 1)};
 
 QString TextOf(const String &text)
 {
@@ -172,13 +153,13 @@ void MapDraw::DrawContours(XCDC *dc, const XCRect &rect)
 void MapDraw::DrawElevations(XCDC *dc, const XCRect &rect)
 {
     if (!_show_elevations) return;
-    DrawHexTexts(dc, rect, _fonts[ElevationFont(LevelOf(_zoom))], true);
+    DrawHexTexts(dc, rect, _fonts[ElevationFont(EffectiveLevel(_zoom))], true);
 }
 
 void MapDraw::DrawCoordinates(XCDC *dc, const XCRect &rect)
 {
     if (!_show_coordinates) return;
-    DrawHexTexts(dc, rect, _fonts[HexTextFont(LevelOf(_zoom))], false);
+    DrawHexTexts(dc, rect, _fonts[HexTextFont(EffectiveLevel(_zoom))], false);
 }
 
 void MapDraw::DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations)
@@ -212,7 +193,7 @@ void MapDraw::DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, boo
 
 void MapDraw::SetHexTextStyle(XCDC *dc) const
 {
-    dc->SelectObject(_fonts[HexTextFont(LevelOf(_zoom))]);
+    dc->SelectObject(_fonts[HexTextFont(EffectiveLevel(_zoom))]);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(TextWhite);
     dc->SetTextAlign(TA_CENTER | TA_BASELINE);
@@ -220,7 +201,7 @@ void MapDraw::SetHexTextStyle(XCDC *dc) const
 
 void MapDraw::DrawLabels(XCDC *dc)
 {
-    if (LevelOf(_zoom) == 1) DrawCompass(dc);
+    if (EffectiveLevel(_zoom) == 1) DrawCompass(dc);
     // A label is drawn while its anchor lies within the visible area widened by the area's own
     // size on each side; a label anchored further out cannot reach into the window.
     const QSize client = ClientSize();
@@ -277,7 +258,7 @@ void MapDraw::DrawCompass(XCDC *dc)
 
 void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label)
 {
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     int size = label._size;
     if (level == 0) --size;
     if (level == 2 || level == 4) ++size;
@@ -412,7 +393,7 @@ void MapDraw::DrawTrenchArt3D(XCDC *dc, int column, int row, int mask)
 
 void MapDraw::DrawHighlightMark(XCDC *dc, int column, int row)
 {
-    const int level = LevelOf(_zoom);
+    const int level = EffectiveLevel(_zoom);
     QPoint centre = HexCentre(column, row);
     if (Is3D()) {
         const int mark = level == 3 ? Ground3DHighlightColumnLevel3 : Ground3DHighlightColumnLevel4;
@@ -434,7 +415,7 @@ void MapDraw::DrawHighlightMark(XCDC *dc, int column, int row)
 void MapDraw::DrawHighlightOutline(XCDC *dc, int column, int row)
 {
     // Thin pens at the smallest level; gold unless the setting "highlight" asks for white.
-    const std::size_t pen = (LevelOf(_zoom) == 0 ? 2 : 0) + (_highlight ? 1 : 0);
+    const std::size_t pen = (EffectiveLevel(_zoom) == 0 ? 2 : 0) + (_highlight ? 1 : 0);
     const XCPen previous = dc->SelectObject(_highlight_pens[pen]);
     const Polygon outline = HexPolygon(column, row);
     dc->Polyline(outline.data(), HexPolygonPoints);

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <string>
 
-bool ScenarioEditorBuild = false;
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "common/platform/Dc.h"
 #include "common/platform/Gdi.h"
+#include "gr/ForcesDr.h"
 #include "src/Base/Misc.h"
 
 #include <QFrame>
@@ -27,11 +28,6 @@ class QResizeEvent;
 class XCBitmap;
 class XCMemoryDC;
 class XcPicture;
-
-// The scenario-editor build: only there does the panel name a mine or torpedo hex. False in the
-// program; the editor build and tests set it. The units-on-the-map layer reads the same flag for
-// its mine letters.
-extern bool ScenarioEditorBuild;
 
 // Where the panel stands beside the map view (the setting "info"). Left and right stack the boxes
 // downwards, top and bottom side by side.

@@ -15,8 +15,6 @@
 
 namespace {
 
-// The optional rule "Extreme Fog of War".
-constexpr int OptionExtremeFogOfWar = 0x4000000;
 // A hidden unit's hex counts as seen when a spotting enemy stands this close.
 constexpr int NearSightRange = 3;
 

@@ -4,6 +4,7 @@
 #include "common/platform/Dc.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/ArtLayout.h"
+#include "gr/ForcesDr.h"
 #include "gr/MapDraw.h"
 #include "src/Base/Counter.h"
 #include "src/Units/Units.h"
@@ -88,30 +89,6 @@ bool IconList::IsGreyed(int) const
     return false;
 }
 
-int IconList::SymbolCell(const Counter &counter)
-{
-    const Item *item = counter._item;
-    const int kind = item == nullptr ? -1 : item->Type();
-    if (kind == ItemLeader) return item->_side == 1 ? ConfederateLeaderCell : UnionLeaderCell;
-    if (kind == ItemSupply) return SupplyWagonCell;
-    if (kind == ItemGunboat) return GunboatCell;
-    if (counter.IsRouted()) return RoutedCell;
-    const int facing = DirectionIndex(counter._facing);
-    int cell = UnitSymbolCell + (facing < 6 ? facing : 0);
-    const bool column = counter.IsColumn();
-    switch (item == nullptr ? ArmNone : item->Arm()) {
-    case ArmInfantry:
-        return cell + (column ? InfantryColumnOffset : 0);
-    case ArmCavalry:
-        return cell + (column ? CavalryMountedOffset : CavalryDismountedOffset);
-    case ArmArtillery:
-    case ArmHorseArtillery:
-        return cell + (column ? ArtilleryLimberedOffset : ArtilleryUnlimberedOffset);
-    default:
-        return cell;
-    }
-}
-
 void IconList::DrawItem(QPainter &painter, const QRect &rect, int line, bool selected,
                         bool focus) const
 {
@@ -127,7 +104,7 @@ void IconList::DrawItem(QPainter &painter, const QRect &rect, int line, bool sel
         if (_symbol_sheet != nullptr)
             _symbol_sheet->Draw(&dc,
                                 {x - SymbolShift, y, x - SymbolShift + SymbolSize, y + SymbolSize},
-                                SheetCell(SymbolCell(*counter)));
+                                SheetCell(ForcesDraw::SymbolCell(*counter, 1)));
         r._left = x + SymbolAdvance;
         if (counter->IsDisrupted() && !counter->IsLeader()) {
             x = r._left;

@@ -34,10 +34,6 @@ public:
     virtual bool IsSecondLine(int line) const;
     virtual bool IsGreyed(int line) const;
 
-    // The symbol cell of a counter on a 2D symbol sheet: a leader by side, a supply wagon, a
-    // gunboat, a routed unit, else the unit symbol by arm, formation and facing.
-    static int SymbolCell(const Counter &counter);
-
     const XCFont &Font() const { return _font; }
     Colour GreyTextColour() const { return _grey_text; }
 

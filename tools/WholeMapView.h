@@ -11,8 +11,10 @@ template <class View>
 class AllClientView : public View
 {
 public:
-    explicit AllClientView(Map *map)
-        : View(map)
+    // The map, or the engine for the layers that draw its forces.
+    template <class Model>
+    explicit AllClientView(Model *model)
+        : View(model)
     {
         this->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         this->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,7 @@
 RandomSC Global_RandomSC;
 RandomMTW Global_RandomMTW;
 bool _game_ended = false;
+bool _game_ready = false;
 
 long double RandomFraction(bool use_mtw)
 {

@@ -14,6 +14,8 @@ extern RandomMTW Global_RandomMTW;
 
 // Set while a finished battle is shown; the computer opponent then lifts the fog of war.
 extern bool _game_ended;
+// Set once a battle is created or loaded: only then does the map view draw units.
+extern bool _game_ready;
 
 long double RandomFraction(bool use_mtw = false);
 // 1 to n.

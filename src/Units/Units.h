@@ -26,6 +26,7 @@ constexpr int OptionLeaderVictoryPoints = 0x10;
 constexpr int OptionPlayInPhases = 0x100;
 constexpr int OptionPerCannonAmmo = 0x200000;
 constexpr int OptionSeparateMelee = 0x400000;
+constexpr int OptionExtremeFogOfWar = 0x4000000;
 constexpr int DefaultOptions = 0x6fffcd4;
 
 // Per-hex bits.

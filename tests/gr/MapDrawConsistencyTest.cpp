@@ -71,23 +71,6 @@ void WritePicture(const std::string &path)
     ASSERT_TRUE(dib.WriteFile(path.c_str()));
 }
 
-// "" when equal, else where the two pictures first differ and how many pixels do.
-std::string Difference(const QImage &got, const QImage &full)
-{
-    if (got.size() != full.size()) return "sizes differ";
-    int count = 0;
-    QPoint first(-1, -1);
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            if (got.pixel(x, y) != full.pixel(x, y)) {
-                if (count++ == 0) first = QPoint(x, y);
-            }
-    if (count == 0) return "";
-    std::ostringstream out;
-    out << count << " pixels differ, the first at " << first.x() << "," << first.y();
-    return out.str();
-}
-
 class Consistency : public ::testing::TestWithParam<ConsistencyCase>
 {
 protected:
@@ -152,14 +135,7 @@ TEST_P(Consistency, ScrollStepsEqualAFullRedraw)
     ASSERT_GT(_view->PosY(), 0);
     ASSERT_LT(_view->PosY(), _view->MaxY());
     _view->RedrawAll();
-    _view->ScrollRight();
-    ExpectAsFullRedraw("right");
-    _view->ScrollLeft();
-    ExpectAsFullRedraw("left");
-    _view->ScrollDown();
-    ExpectAsFullRedraw("down");
-    _view->ScrollUp();
-    ExpectAsFullRedraw("up");
+    ScrollEachWay(*_view, [this](const char *what) { ExpectAsFullRedraw(what); });
     // Two steps at once in one axis: one shifted copy of two columns.
     _view->ScrollTo(_view->PosX() + 2, _view->PosY());
     ExpectAsFullRedraw("two columns");

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     explicit TestView(Map *map)
         : WholeMapView(map)
     {}
+    // The highlight colour is one value for every view: a test leaves it as it found it.
+    ~TestView() override { _highlight = false; }
 
     void DrawBackground(XCDC *dc, const XCRect &rect) override
     {
@@ -126,6 +129,37 @@ public:
 
     std::vector<XCDrawnText> _texts;
 };
+
+// "" when equal, else where the two pictures first differ and how many pixels do.
+inline std::string Difference(const QImage &got, const QImage &full)
+{
+    if (got.size() != full.size()) return "sizes differ";
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != full.pixel(x, y)) {
+                if (count++ == 0) first = QPoint(x, y);
+            }
+    if (count == 0) return "";
+    std::ostringstream out;
+    out << count << " pixels differ, the first at " << first.x() << "," << first.y();
+    return out.str();
+}
+
+// One scroll step each way, the buffer checked after each: check(what).
+template <class View, class Check>
+void ScrollEachWay(View &view, Check check)
+{
+    view.ScrollRight();
+    check("right");
+    view.ScrollLeft();
+    check("left");
+    view.ScrollDown();
+    check("down");
+    view.ScrollUp();
+    check("up");
+}
 
 // A map of one terrain everywhere, flat.
 inline Map FlatMap(int width, int height, int terrain = TerrainClear)

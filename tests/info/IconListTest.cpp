@@ -181,39 +181,6 @@ TEST_F(IconListTest, UnitListLineNIsCounterNPlusOneOfItsHex)
     EXPECT_EQ(list.GetUnit(0), nullptr);
 }
 
-TEST_F(IconListTest, SymbolCellsByKindArmFormationAndFacing)
-{
-    struct Case
-    {
-        const char *_path;
-        unsigned _flags;
-        int _facing;
-        int _cell;
-    };
-    const Case cases[] = {
-        {"1.1", 0, DirectionUp, 70},                       // Union leader
-        {"2.1", CounterRouted, DirectionDown, 71},         // Confederate leader, even routed
-        {"4", CounterColumn, DirectionUp, 61},             // supply wagon
-        {"3", CounterRouted, DirectionUp, 63},             // gunboat
-        {"1.2.2.3", CounterRouted, DirectionUp, 62},       // routed unit
-        {"1.2.2.3", 0, DirectionDownRight, 26},            // infantry in line
-        {"1.2.2.3", CounterColumn, DirectionUpLeft, 35},   // infantry in column
-        {"2.2", 0, DirectionDown, 39},                     // cavalry dismounted
-        {"2.2", CounterColumn, DirectionUp, 42},           // cavalry mounted
-        {"1.2.2.4", 0, DirectionUpRight, 49},              // artillery unlimbered
-        {"1.2.2.4", CounterColumn, DirectionDownLeft, 58}, // artillery limbered
-        {"2.4", CounterColumn, DirectionUp, 54},           // horse artillery limbered
-        {"1.2.2.3", 0, DirectionNone, 24},                 // no facing counts as Up
-    };
-    for (const Case &c : cases) {
-        Counter counter(_engine._ob.FindItem(c._path));
-        counter._facing = c._facing;
-        counter.SetFlags(c._flags);
-        EXPECT_EQ(IconList::SymbolCell(counter), c._cell) << c._path << " " << c._flags;
-    }
-    EXPECT_EQ(IconList::SymbolCell(Counter()), 24);
-}
-
 TEST_F(IconListTest, RepaintingALineRedrawsTheSymbolsReachingIntoIt)
 {
     TestList list;

@@ -14,6 +14,13 @@
 
 namespace {
 
+// Before any battle is created or loaded the program shows no units and no finished battle.
+TEST(GameMarks, BothClearAtStart)
+{
+    EXPECT_FALSE(_game_ready);
+    EXPECT_FALSE(_game_ended);
+}
+
 TEST(Dice, StaysWithinOneToN)
 {
     SetRandomSeed(12345);
