@@ -355,7 +355,14 @@ bool Draw::IsVisibleFromCurrent(int column, int row) const
 {
     const HexCoord c = _current_hex;
     if (!_engine->IsOnMap(c._x, c._y) || !_engine->IsOnMap(column, row)) return false;
-    return _engine->HasLineOfSight(c._x, c._y, column, row);
+    // A sight check forgets the hex that stopped the last reported one, which the view marks:
+    // drawing must leave the engine as it found it.
+    const HexCoord blocked = _engine->_blocked_at;
+    const bool report = _engine->_report_sight;
+    const bool seen = _engine->HasLineOfSight(c._x, c._y, column, row);
+    _engine->_blocked_at = blocked;
+    _engine->_report_sight = report;
+    return seen;
 }
 
 bool Draw::VisibleHexesShown() const
