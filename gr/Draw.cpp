@@ -413,6 +413,8 @@ void Draw::DrawOverlay(XCDC *dc, const XCRect &rect)
     const int command_distance =
         _range_highlight == RangeCommand ? _engine->CommandRange(_command_counter, false) : 0;
     const bool no_command_hex = _command_hex._x == -1 && _command_hex._y == -1;
+    // No hex beyond the visibility range is in sight: those need no sight line walked.
+    const int sight = _range_highlight == RangeVisibleHexes ? _engine->MaxVisibility() : 0;
     const HexRange range = TerrainRange(rect);
     // Back to front, as the oblique terrain is drawn.
     for (int r = range._row; r < range._row + range._rows; ++r)
@@ -420,9 +422,11 @@ void Draw::DrawOverlay(XCDC *dc, const XCRect &rect)
             for (int c = range._column; c < range._column + range._columns; ++c) {
                 if (c % 2 != parity) continue;
                 switch (_range_highlight) {
-                case RangeVisibleHexes:
-                    MarkHex(dc, c, r, IsVisibleFromCurrent(c, r), false);
+                case RangeVisibleHexes: {
+                    const int d = HexDistance(_current_hex, HexCoord(c, r));
+                    MarkHex(dc, c, r, (d <= 1 || d <= sight) && IsVisibleFromCurrent(c, r), false);
                     break;
+                }
                 case RangeCommand:
                     MarkHex(dc, c, r,
                             no_command_hex || command_distance == 0 ||
