@@ -135,7 +135,7 @@ void SetOverlay(Control &engine, Draw &view, int kind)
         const int range = unit != nullptr && unit->_item != nullptr
                               ? engine.WeaponMaxRange(unit->_item->WeaponCode())
                               : 0;
-        for (int x = hex._x - range; x <= hex._x + range; ++x)
+        for (int x = hex._x - range; unit != nullptr && x <= hex._x + range; ++x)
             for (int y = hex._y - range; y <= hex._y + range; ++y) {
                 if (!engine.IsOnMap(x, y) || HexDistance(hex._x, hex._y, x, y) > range) continue;
                 if (engine.CanFireAtTarget(*unit, hex, HexCoord(x, y), false, true))
