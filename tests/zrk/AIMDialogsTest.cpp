@@ -1064,3 +1064,31 @@ TEST_F(ADFDialogTest, TheRowsAreSeparateAndTheKeyboardChooses)
 }
 
 } // namespace
+
+// ---- help
+
+TEST_F(AIMDialogsTest, EveryDialogsHelpOpensTheManual)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("Manuals");
+    std::ofstream("Manuals/zrk.pdf") << "%PDF-1.4\n";
+    std::vector<std::string> opened;
+    SetDocumentOpenerHook([&opened](const std::string &path) { opened.push_back(path); });
+    const auto help = [](QDialog &shown) {
+        EXPECT_TRUE(ClickControl(&shown, 9)) << shown.objectName().toStdString();
+        return IDOK;
+    };
+    OrderDialog order(OrderDialog::TemplateName, &_main, &_engine, nullptr, nullptr);
+    order.show();
+    help(order);
+    LeaderDialog leaders(LeaderDialog::TemplateName, &_main, &_engine, 0);
+    AdvantageDialog advantage(AdvantageDialog::TemplateName, &_main, 0);
+    ADFDialog adf(ADFDialog::TemplateName, &_main);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&leaders, &advantage, &adf}) {
+        SetDialogHook(dialog->objectName(), help);
+        RunModal(*dialog);
+    }
+    ASSERT_EQ(opened.size(), 4U);
+    for (const std::string &path : opened)
+        EXPECT_EQ(fs::path(path).filename(), "zrk.pdf");
+}
