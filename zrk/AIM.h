@@ -20,6 +20,7 @@
 class Control;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPaintEvent;
 class QPlainTextEdit;
@@ -177,10 +178,10 @@ private:
     QLabel *_leader_name;
     QListWidget *_formations;
     std::array<QRadioButton *, OrderTypeCount> _types;
-    QLabel *_objective_text;
-    QLabel *_location_text;
-    QLabel *_size_text;
-    QLabel *_health_text;
+    QLineEdit *_objective_text;
+    QLineEdit *_location_text;
+    QLineEdit *_size_text;
+    QLineEdit *_health_text;
     std::unique_ptr<Callbackk> _change;
     std::unique_ptr<Callbackk> _ok;
     HexCoord _objective;

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -417,16 +418,15 @@ void OrderDialog::CreateControls()
                                                                {"Location", LocationId},
                                                                {"Size", SizeId},
                                                                {"Health", HealthId}}};
-    std::array<QLabel *, 4> values{};
+    std::array<QLineEdit *, 4> values{};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int y = line * static_cast<int>(i) + line / 2;
         auto *label = new QLabel(QString::fromLatin1(rows[i].first), fields);
         label->setGeometry(6, y, fields->width() / 2 - 6, line);
-        auto *value = new QLabel(fields);
+        auto *value = new QLineEdit(fields);
         SetControlId(value, rows[i].second);
         value->setGeometry(fields->width() / 2, y, fields->width() / 2 - 6, line);
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
+        value->setReadOnly(true);
         values[i] = value;
     }
     _objective_text = values[0];

@@ -4,9 +4,12 @@
 
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
+#include "common/platform/Dc.h"
 #include "common/platform/FilePath.h"
+#include "common/vulm/lib/Bitmap.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Window.h"
+#include "gr/MapDraw.h"
 #include "src/Ai/Control.h"
 #include "tests/GameHome.h"
 #include "tests/common/platform/TestApplication.h"
@@ -17,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1091,4 +1095,37 @@ TEST_F(AIMDialogsTest, EveryDialogsHelpOpensTheManual)
     ASSERT_EQ(opened.size(), 4U);
     for (const std::string &path : opened)
         EXPECT_EQ(fs::path(path).filename(), "zrk.pdf");
+}
+
+// A leader not in play carries the mark that on a unit means disrupted: its line is greyed, but
+// shows no disrupted mark.
+TEST_F(LeaderDialogTest, LinesDrawTheLeadersSymbolsAndGreyTheAbsent)
+{
+    std::unique_ptr<XCBitmap> symbols = MapDraw::LoadMapBitmap("2DSymbols50.bmp");
+    ASSERT_FALSE(symbols->IsNull());
+    ASSERT_TRUE(TakeOffMap(Find("1.2.1")));
+    SymbolSheet = symbols.get();
+    LeaderDialog dialog(LeaderDialog::TemplateName, &_main, &_engine, 0);
+    (void)Lines(dialog);
+    std::vector<XCDrawnText> texts;
+    SetTextRecord(&texts);
+    constexpr int Line = IconList::LineHeight;
+    std::vector<ProbeHit> symbol;
+    for (int line = 0; line < 3; ++line) {
+        QImage image(200, 3 * Line, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        dialog.Leaders().DrawItem(painter, QRect(0, Line, 200, Line), line, false, false);
+        symbol.push_back(Decode(image.pixel(10, Line + 7)));
+    }
+    SetTextRecord(nullptr);
+    SymbolSheet = nullptr;
+    ASSERT_EQ(symbol[0]._file, "Map/2DSymbols50.bmp");
+    ASSERT_EQ(texts.size(), 3U);
+    for (int line = 0; line < 3; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(symbol[line], symbol[0]) << "every line a Union leader's symbol";
+        EXPECT_EQ(texts[line]._rect._left, 27) << "no disrupted mark before the text";
+        EXPECT_EQ(texts[line]._colour == dialog.Leaders().GreyTextColour(), line == 1);
+    }
 }
