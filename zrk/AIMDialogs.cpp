@@ -30,6 +30,14 @@ constexpr const char *HelpDocument = "zrk.pdf";
 // The step display and the order dialog stand this far from the screen's right and bottom edges.
 constexpr int RightMargin = 20;
 constexpr int BottomMargin = 60;
+constexpr int HelpControlId = 9;
+constexpr int Percent = 100;
+// Pixels between a group box's frame and its buttons, and between a slider and its texts.
+constexpr int Inset = 6;
+constexpr int LabelGap = 2;
+// The leader choice is centred on its parent each time.
+constexpr float Centre = 0.5F;
+constexpr int NoSavedPlacement = 0;
 
 // The dialogs' templates, in dialog units.
 constexpr QRect ActionRect(0, 0, 230, 118);
@@ -83,7 +91,7 @@ QPushButton *MakeButton(QDialog *dialog, const char *text, int id, const QRect &
 
 QPushButton *MakeHelpButton(QDialog *dialog, const QRect &units)
 {
-    QPushButton *help = MakeButton(dialog, "Help", 9, units);
+    QPushButton *help = MakeButton(dialog, "Help", HelpControlId, units);
     QObject::connect(help, &QPushButton::clicked, dialog, [] { PdfHelp(HelpDocument); });
     return help;
 }
@@ -406,26 +414,27 @@ void OrderDialog::CreateControls()
         auto *button = new QRadioButton(QString::fromLatin1(TypeTexts[type]), types);
         SetControlId(button, TypeIds[type]);
         const int row = OrderTypeCount - 1 - type;
-        button->setGeometry(8, step * row + step - 4, area.width() - 12, step);
+        button->setGeometry(Inset, step * row + step / 2, area.width() - 2 * Inset, step);
         connect(button, &QRadioButton::clicked, this, [this, type] { OnType(type); });
         _types[type] = button;
     }
 
     auto *fields = new QGroupBox(this);
     fields->setGeometry(MapDialogRect(units, OrderFieldsRect));
-    const int line = fields->height() / 5;
-    const std::array<std::pair<const char *, int>, 4> rows = {{{"Objective", ObjectiveId},
-                                                               {"Location", LocationId},
-                                                               {"Size", SizeId},
-                                                               {"Health", HealthId}}};
-    std::array<QLineEdit *, 4> values{};
+    constexpr std::size_t FieldCount = 4;
+    const int line = fields->height() / static_cast<int>(FieldCount + 1);
+    const std::array<std::pair<const char *, int>, FieldCount> rows = {{{"Objective", ObjectiveId},
+                                                                        {"Location", LocationId},
+                                                                        {"Size", SizeId},
+                                                                        {"Health", HealthId}}};
+    std::array<QLineEdit *, FieldCount> values{};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int y = line * static_cast<int>(i) + line / 2;
         auto *label = new QLabel(QString::fromLatin1(rows[i].first), fields);
-        label->setGeometry(6, y, fields->width() / 2 - 6, line);
+        label->setGeometry(Inset, y, fields->width() / 2 - Inset, line);
         auto *value = new QLineEdit(fields);
         SetControlId(value, rows[i].second);
-        value->setGeometry(fields->width() / 2, y, fields->width() / 2 - 6, line);
+        value->setGeometry(fields->width() / 2, y, fields->width() / 2 - Inset, line);
         value->setReadOnly(true);
         values[i] = value;
     }
@@ -506,7 +515,7 @@ void OrderDialog::OnLeaderChange()
         effective = assessment->EffectiveTotal();
     }
     _size_text->setText(QString::number(nominal));
-    const int health = nominal != 0 ? effective * 100 / nominal : 0;
+    const int health = nominal != 0 ? effective * Percent / nominal : 0;
     _health_text->setText(QStringLiteral("%1%").arg(health));
     update();
     RunChange();
@@ -640,7 +649,7 @@ void LeaderList::MarkAbsent(const Units &engine, int side)
 }
 
 LeaderDialog::LeaderDialog(const char *template_name, QWidget *parent, Units *engine, int side)
-    : CSmartDialog(template_name, parent, 0.5F, 0.5F, 0)
+    : CSmartDialog(template_name, parent, Centre, Centre, NoSavedPlacement)
     , _engine(engine)
     , _side(side)
     , _list(nullptr)
@@ -747,10 +756,11 @@ void AdvantageDialog::CreateControls()
     for (int i = 0; i < 3; ++i) {
         const int x = slider.x() + third * i;
         auto *name = new QLabel(QString::fromLatin1(labels[i][0]), this);
-        name->setGeometry(x, slider.y() - 2 * slider.height() / 2 - 4, third, slider.height() / 2);
+        name->setGeometry(x, slider.y() - slider.height() / 2 - LabelGap, third,
+                          slider.height() / 2);
         name->setAlignment(aligns[i]);
         auto *number = new QLabel(QString::fromLatin1(labels[i][1]), this);
-        number->setGeometry(x, slider.bottom() + 2, third, slider.height() / 2);
+        number->setGeometry(x, slider.bottom() + LabelGap, third, slider.height() / 2);
         number->setAlignment(aligns[i]);
     }
     QPushButton *ok = MakeButton(this, "OK", OkId, AdvantageOkRect);
@@ -810,7 +820,7 @@ void ADFDialog::CreateControls()
         for (int level = 0; level < Levels; ++level) {
             auto *button = new QRadioButton(QString::fromLatin1(names[level]), box);
             SetControlId(button, FirstInfantryId + r * Levels + level);
-            button->setGeometry(8 + width * level, box->height() / 2 - 4, width - 8,
+            button->setGeometry(Inset + width * level, box->height() / 3, width - Inset,
                                 box->height() / 2);
             _buttons[r * Levels + level] = button;
         }
