@@ -680,9 +680,15 @@ TEST_F(OrderDialogTest, OkHandsTheOrdersOverForPlacing)
 TEST_F(OrderDialogTest, CancelLeavesTheOrdersUnplaced)
 {
     _dialog->ShowOrders(_order, _list);
+    ASSERT_TRUE(ClickControl(_dialog.get(), OrderDialog::TypeIds[OrderAttackExtreme]));
+    const int planned = _engine.ToPlan().Count();
     const int changes = _changes._count;
     _pause_auto_scrollX = true;
     QTest::keyClick(Formations(), Qt::Key_Escape);
+    // The division's order still waits to be planned, and no order was installed for it.
+    ASSERT_EQ(_engine.ToPlan().Count(), planned);
+    EXPECT_EQ(_engine.ToPlan().Head()->_last->_value._formation, _order._formation);
+    EXPECT_EQ(_engine.Orders().FindOrder(_order._formation), nullptr);
     EXPECT_FALSE(_dialog->isVisible());
     EXPECT_FALSE(_dialog->IsActive());
     EXPECT_EQ(_oks._count, 0);
