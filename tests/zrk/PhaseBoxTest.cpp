@@ -1,0 +1,210 @@
+// The phase box in probe art: the cell for each side, phase and phase scheme, the turn text, and
+// how it closes (key, left click, timer, right clicks, Escape); and the test runs' "pass" file.
+
+#include "src/Base/Side.h"
+#include "tests/gr/MapViewKit.h"
+#include "tests/zrk/DialogBattle.h"
+#include "zrk/PhaseM.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+#include <array>
+#include <fstream>
+
+namespace {
+
+TEST(PassFile, WhenTheComputerOpponentStops)
+{
+    struct Case
+    {
+        const char *_text; // null: no file
+        int _turn;
+        int _side;
+        bool _stops;
+    };
+    const std::array cases = {
+        Case{nullptr, 1, UnionSide, true},
+        Case{nullptr, 7, ConfederateSide, true},
+        Case{"5B", 4, UnionSide, false},
+        Case{"5B", 4, ConfederateSide, false},
+        Case{"5B", 5, UnionSide, false},
+        Case{"5B", 5, ConfederateSide, true},
+        Case{"0a", 3, UnionSide, true},
+        Case{"0a", 9, UnionSide, true},
+        Case{"0a", 3, ConfederateSide, false},
+        Case{"7", 7, UnionSide, false},
+        Case{"7", 7, ConfederateSide, false},
+        Case{"", 1, UnionSide, false},
+        Case{"12AB", 12, UnionSide, true},
+        Case{"12AB", 12, ConfederateSide, true},
+        Case{"12AB", 1, UnionSide, false},
+        Case{"b\n", 2, ConfederateSide, true},
+        Case{"99999999999999999999A", 5, UnionSide, false},
+    };
+    for (const Case &c : cases) {
+        const std::string text = c._text == nullptr ? "" : c._text;
+        EXPECT_EQ(PassStopsAI(c._text == nullptr ? nullptr : &text, c._turn, c._side), c._stops)
+            << (c._text == nullptr ? "no file" : c._text) << " turn " << c._turn << " side "
+            << c._side;
+    }
+}
+
+TEST(PassFile, ReadFromTheFolder)
+{
+    GameHome home;
+    home.Enter("pass-file");
+    EXPECT_TRUE(PassFileStopsAI("", 5, UnionSide));
+    std::ofstream("pass") << "5B";
+    EXPECT_FALSE(PassFileStopsAI("", 5, UnionSide));
+    EXPECT_TRUE(PassFileStopsAI("", 5, ConfederateSide));
+    EXPECT_TRUE(PassFileStopsAI(home.Path().string(), 5, ConfederateSide));
+    home.Leave();
+}
+
+class PhaseBox : public DialogBattle
+{
+protected:
+    // The box as it paints, grabbed.
+    QImage Painted(PhaseDialog &box)
+    {
+        box.resize(PhaseDialog::Width, PhaseDialog::Height);
+        return box.grab().toImage();
+    }
+    static void Click(QWidget &box, Qt::MouseButton button)
+    {
+        const QPointF at(20, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, at, box.mapToGlobal(at), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &press);
+    }
+};
+
+TEST_F(PhaseBox, TheCellOfEachSidePhaseAndScheme)
+{
+    struct Case
+    {
+        int _side;
+        int _options;
+        std::array<int, 4> _cells; // by phase code
+    };
+    const std::array cases = {
+        Case{UnionSide, 0, {0, 1, 7, 3}},
+        Case{UnionSide, OptionPlayInPhases, {0, 7, 3, 4}},
+        Case{UnionSide, OptionSeparateMelee, {0, 7, 3, 4}},
+        Case{ConfederateSide, 0, {5, 6, 2, 8}},
+        Case{ConfederateSide, OptionPlayInPhases, {5, 2, 8, 9}},
+        Case{ConfederateSide, OptionSeparateMelee | OptionPlayInPhases, {5, 2, 8, 9}},
+    };
+    PhaseDialog box(_engine.get(), nullptr, false);
+    for (const Case &c : cases) {
+        _engine->_options =
+            (_engine->_options & ~(OptionPlayInPhases | OptionSeparateMelee)) | c._options;
+        _engine->SetSide(c._side);
+        for (int phase = 0; phase < 4; ++phase) {
+            _engine->SetPhase(phase);
+            const QImage image = Painted(box);
+            const ProbeHit expected{"Screens/phasebox.bmp", c._cells[static_cast<size_t>(phase)]};
+            for (QPoint at : {QPoint(2, 2), QPoint(265, 136), QPoint(200, 20)})
+                EXPECT_EQ(Decode(image.pixel(at)), expected)
+                    << "side " << c._side << " options " << c._options << " phase " << phase;
+        }
+    }
+}
+
+TEST_F(PhaseBox, TheTurnIsWrittenInItsColourAtItsPlace)
+{
+    _engine->SetTurn(3);
+    std::vector<XCDrawnText> texts;
+    SetTextRecord(&texts);
+    PhaseDialog box(_engine.get(), nullptr, false);
+    const QImage image = Painted(box);
+    SetTextRecord(nullptr);
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0]._text, QStringLiteral("Turn 3 of %1").arg(_engine->LastTurn()));
+    EXPECT_EQ(texts[0]._at, QPoint(PhaseDialog::TurnX, PhaseDialog::TurnY));
+    EXPECT_EQ(texts[0]._font.Height(), 14);
+    int coloured = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 204, 0)) {
+                const bool near = y >= PhaseDialog::TurnY && y < PhaseDialog::TurnY + 20 &&
+                                  x > PhaseDialog::TurnX - 45 && x < PhaseDialog::TurnX + 45;
+                ++(near ? coloured : outside);
+            }
+    EXPECT_GT(coloured, 10);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(PhaseBox, AKeyALeftClickOrTheTimerCloseItWithOk)
+{
+    PhaseDialog box(_engine.get(), nullptr, false);
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &shown) {
+        Key(&shown, Qt::Key_Space);
+        return 0;
+    });
+    EXPECT_EQ(box.Run(), QDialog::Accepted);
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &shown) {
+        Click(shown, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_EQ(box.Run(), QDialog::Accepted);
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &shown) {
+        Key(&shown, Qt::Key_Escape);
+        return 0;
+    });
+    EXPECT_EQ(box.Run(), QDialog::Rejected);
+
+    PhaseDialog timed(_engine.get(), nullptr, true);
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &shown) {
+        EXPECT_TRUE(static_cast<PhaseDialog &>(shown).TimerRunning());
+        return 0;
+    });
+    EXPECT_EQ(timed.Run(), QDialog::Accepted);
+    EXPECT_FALSE(timed.TimerRunning());
+}
+
+TEST_F(PhaseBox, RightClicksToggleAutoCloseForTheBoxesLife)
+{
+    PhaseDialog box(_engine.get(), nullptr, true);
+    // On: a right click stops the timer and keeps the box open, until Escape.
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &shown) {
+        Click(shown, Qt::RightButton);
+        EXPECT_TRUE(shown.isVisible());
+        EXPECT_FALSE(static_cast<PhaseDialog &>(shown).TimerRunning());
+        QTimer::singleShot(1500, &shown, [&shown] { Key(&shown, Qt::Key_Escape); });
+        return 0;
+    });
+    EXPECT_EQ(box.Run(), QDialog::Rejected);
+    EXPECT_FALSE(box.AutoClose());
+    // Off: a right click turns it on and closes the box with OK; the next box closes by itself.
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &shown) {
+        Click(shown, Qt::RightButton);
+        return 0;
+    });
+    EXPECT_EQ(box.Run(), QDialog::Accepted);
+    EXPECT_TRUE(box.AutoClose());
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &) { return 0; });
+    EXPECT_EQ(box.Run(), QDialog::Accepted);
+}
+
+TEST_F(PhaseBox, ItIsCentredOnItsParentAtItsSize)
+{
+    QWidget parent;
+    parent.setGeometry(100, 80, 800, 600);
+    parent.show();
+    PhaseDialog box(_engine.get(), &parent, false);
+    SetDialogHook(PhaseDialog::TemplateName, [&parent](QDialog &shown) {
+        EXPECT_EQ(shown.size(), QSize(PhaseDialog::Width, PhaseDialog::Height));
+        const QPoint centre = parent.mapToGlobal(parent.rect().center());
+        EXPECT_EQ(shown.pos(), QPoint(centre.x() - 133, centre.y() - 68));
+        EXPECT_TRUE(shown.windowFlags().testFlag(Qt::FramelessWindowHint));
+        return IDOK;
+    });
+    EXPECT_EQ(box.Run(), QDialog::Accepted);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "common/addons/lib/Logging.h"
+#include "common/platform/Dc.h"
+#include "common/vulm/lib/SmartDialog.h"
+#include "src/Base/Side.h"
+#include "src/Units/Units.h"
+#include "zrk/PhaseM.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The picture row of a side in each column: the Offensive Fire column shows the other side's
+// picture, since the side that fires is the one not moving.
+constexpr std::array<std::array<int, 5>, 2> Rows = {{{0, 0, 1, 0, 0}, {1, 1, 0, 1, 1}}};
+
+} // namespace
+
+bool PassStopsAI(const std::string *text, int turn, int side)
+{
+    if (text == nullptr) return true;
+    size_t at = 0;
+    long long number = 0;
+    // The digits' run; a number too long for an int counts as no turn of a battle.
+    while (at < text->size() && std::isdigit(static_cast<unsigned char>((*text)[at])) != 0) {
+        number = std::min<long long>(number * 10 + ((*text)[at] - '0'), INT_MAX);
+        ++at;
+    }
+    if (number != 0 && number != turn) return false;
+    const char letter = SideLetter(side);
+    for (; at < text->size() && std::isalpha(static_cast<unsigned char>((*text)[at])) != 0; ++at)
+        if (std::toupper(static_cast<unsigned char>((*text)[at])) == letter) return true;
+    return false;
+}
+
+bool PassFileStopsAI(const std::string &folder, int turn, int side)
+{
+    const std::string path = folder.empty() ? PassFileName : folder + "/" + PassFileName;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return PassStopsAI(nullptr, turn, side);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string read = text.str();
+    return PassStopsAI(&read, turn, side);
+}
+
+PhaseDialog::PhaseDialog(const Units *engine, QWidget *parent, bool auto_close)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , _engine(engine)
+    , _picture(std::make_unique<XcPicture>(PictureFile, nullptr))
+    , _font(QStringLiteral("MS Sans Serif"), FontHeight)
+    , _auto_close(auto_close)
+    , _timer(0)
+{
+    XC_TRACE(TraceConstructor);
+    setObjectName(TemplateName);
+    setFixedSize(Width, Height);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+PhaseDialog::~PhaseDialog()
+{
+    StopTimer();
+}
+
+int PhaseDialog::Column(int phase, int options)
+{
+    const bool phases = (options & (OptionPlayInPhases | OptionSeparateMelee)) != 0;
+    return phase + (phase != MovementPhase && phases ? 1 : 0);
+}
+
+int PhaseDialog::Row(int side, int column)
+{
+    if (column < 0 || column >= static_cast<int>(Rows[0].size())) return side == 1 ? 1 : 0;
+    return Rows[side == 1 ? 1 : 0][static_cast<size_t>(column)];
+}
+
+QString PhaseDialog::TurnText(int turn, int last_turn)
+{
+    return QStringLiteral("Turn %1 of %2").arg(turn).arg(last_turn);
+}
+
+int PhaseDialog::Run()
+{
+    XC_TRACE(TraceLevel);
+    return RunModal(*this);
+}
+
+void PhaseDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred on the parent: its centre less half the box.
+    if (const QWidget *parent = parentWidget()) {
+        const QPoint centre = parent->mapToGlobal(parent->rect().center());
+        move(centre.x() - Width / 2, centre.y() - Height / 2);
+    }
+    setFocus();
+    StopTimer();
+    if (_auto_close) _timer = startTimer(AutoCloseTime);
+}
+
+void PhaseDialog::hideEvent(QHideEvent *event)
+{
+    StopTimer();
+    QDialog::hideEvent(event);
+}
+
+void PhaseDialog::StopTimer()
+{
+    if (_timer != 0) killTimer(_timer);
+    _timer = 0;
+}
+
+void PhaseDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    XCDC dc(&painter, size());
+    if (_engine != nullptr) {
+        const int column = Column(_engine->CurrentPhase(), _engine->_options);
+        const int row = Row(_engine->CurrentSide(), column);
+        (void)_picture->Draw(&dc, {0, 0, Width, Height},
+                             QPoint(Width * column + 1, Height * row + 1));
+    }
+    dc.SelectObject(_font);
+    dc.SetTextColor(TextColour);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextAlign(TA_CENTER | TA_TOP);
+    if (_engine != nullptr)
+        (void)dc.TextOut(TurnX, TurnY, TurnText(_engine->Turn(), _engine->LastTurn()));
+}
+
+void PhaseDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        accept();
+    } else if (event->button() == Qt::RightButton) {
+        // Auto close on stays on for every later box; turning it off keeps this one open.
+        if (_auto_close) {
+            StopTimer();
+            _auto_close = false;
+        } else {
+            _auto_close = true;
+            accept();
+        }
+    }
+}
+
+void PhaseDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        reject();
+    else
+        accept();
+}
+
+void PhaseDialog::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != _timer) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    StopTimer();
+    accept();
+}
