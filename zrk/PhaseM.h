@@ -12,6 +12,9 @@
 #include <string>
 
 class Units;
+class XCSoundDS;
+class XCSplashDS;
+struct VictoryShown;
 
 // ---- the test runs' "pass" file
 
@@ -24,6 +27,15 @@ class Units;
 [[nodiscard]] bool PassFileStopsAI(const std::string &folder, int turn, int side);
 inline constexpr const char *PassFileName = "pass";
 inline constexpr const char *AIStoppedLine = "AI stopped; toggle AI > Activate AI to restart";
+
+// ---- the victory screen
+
+inline constexpr int VictorySplashTime = 2000; // ms
+// The victory picture of the result, shown modeless over the frame for two seconds with its sound
+// when with_sound (the setting "sound" or "music" is on). A missing sound is logged and the
+// picture shows without it; a missing picture is logged and nothing shows (null).
+std::unique_ptr<XCSplashDS> MakeVictorySplash(const VictoryShown &shown, bool with_sound,
+                                              XCSoundDS *player, QWidget *frame);
 
 // ---- the phase box
 

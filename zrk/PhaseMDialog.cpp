@@ -1,9 +1,12 @@
 #include "common/addons/lib/Logging.h"
+#include "common/dorq/lib/SplashDS.h"
 #include "common/platform/Dc.h"
 #include "common/vulm/lib/SmartDialog.h"
+#include "common/vulm/lib/Window.h"
 #include "src/Base/Side.h"
 #include "src/Units/Units.h"
 #include "zrk/PhaseM.h"
+#include "zrk/StatusM.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -51,6 +54,27 @@ bool PassFileStopsAI(const std::string &folder, int turn, int side)
     text << file.rdbuf();
     const std::string read = text.str();
     return PassStopsAI(&read, turn, side);
+}
+
+std::unique_ptr<XCSplashDS> MakeVictorySplash(const VictoryShown &shown, bool with_sound,
+                                              XCSoundDS *player, QWidget *frame)
+{
+    XC_TRACE(TraceLevel);
+    constexpr const char *Function = "PhaseMenu::VictoryScreen";
+    if (!FileExists(shown._picture)) {
+        XC_LOG(LogToEngineLog, true, LogWarning, XCWindow::NotFoundId, "in %s(), %s not found",
+               Function, shown._picture);
+        return nullptr;
+    }
+    if (!FileExists(shown._sound))
+        XC_LOG(LogToEngineLog, true, LogWarning, XCWindow::NotFoundId, "in %s(), %s not found",
+               Function, shown._sound);
+    auto splash = std::make_unique<XCSplashDS>(PhaseDialog::TemplateName, frame,
+                                               with_sound && FileExists(shown._sound) ? shown._sound
+                                                                                      : nullptr,
+                                               shown._picture, player, VictorySplashTime);
+    splash->Create();
+    return splash;
 }
 
 PhaseDialog::PhaseDialog(const Units *engine, QWidget *parent, bool auto_close)

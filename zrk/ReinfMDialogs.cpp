@@ -2,6 +2,7 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
+#include "common/vulm/lib/Scroller.h"
 #include "src/Base/Date.h"
 #include "src/Base/Side.h"
 #include "src/Scenario/Move.h"
@@ -150,6 +151,17 @@ const Release *ShownRelease(const Units &engine, int line)
         if (line-- == 0) return &node->_value;
     }
     return nullptr;
+}
+
+EdgeScrollPause::EdgeScrollPause()
+    : _paused(_scrolling_type == 1)
+{
+    if (_paused) XCScroller::PauseAutoScroll(true);
+}
+
+EdgeScrollPause::~EdgeScrollPause()
+{
+    if (_paused) XCScroller::PauseAutoScroll(false);
 }
 
 // ---- the template
@@ -321,6 +333,7 @@ void ScheduleDialog::ShowList()
     if (_engine == nullptr) return;
     const Scheduled *entry = ShownScheduled(*_engine, SelectedLine(_list));
     if (entry == nullptr) return;
+    const EdgeScrollPause pause;
     UnitListDialog units(*_engine, entry->_units, this);
     (void)units.DoModal();
 }

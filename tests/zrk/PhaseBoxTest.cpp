@@ -1,10 +1,13 @@
 // The phase box in probe art: the cell for each side, phase and phase scheme, the turn text, and
 // how it closes (key, left click, timer, right clicks, Escape); and the test runs' "pass" file.
 
+#include "common/dorq/lib/SplashDS.h"
 #include "src/Base/Side.h"
+#include "src/Scenario/Scenario.h"
 #include "tests/gr/MapViewKit.h"
 #include "tests/zrk/DialogBattle.h"
 #include "zrk/PhaseM.h"
+#include "zrk/StatusM.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -12,6 +15,7 @@
 #include <QTimer>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -205,6 +209,41 @@ TEST_F(PhaseBox, ItIsCentredOnItsParentAtItsSize)
         return IDOK;
     });
     EXPECT_EQ(box.Run(), QDialog::Accepted);
+}
+
+} // namespace
+
+namespace {
+
+using VictoryScreen = DialogBattle;
+
+bool Logged(const std::vector<std::string> &boxes, const std::string &text)
+{
+    for (const std::string &box : boxes)
+        if (box.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(VictoryScreen, ThePictureOfTheResultWithoutItsMissingSound)
+{
+    // The probe art holds the pictures but no sounds.
+    const VictoryShown shown = ShowVictory(VictoryMajorVictory, UnionSide);
+    std::unique_ptr<XCSplashDS> splash = MakeVictorySplash(shown, true, nullptr, nullptr);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    ASSERT_NE(splash->Picture(), nullptr);
+    EXPECT_EQ(splash->objectName().toStdString(), "BlankDialog");
+    EXPECT_TRUE(Logged(_boxes, "in PhaseMenu::VictoryScreen(), Media/uvictory.wav not found"));
+    EXPECT_FALSE(Logged(_boxes, "victory.bmp"));
+}
+
+TEST_F(VictoryScreen, AMissingPictureIsLoggedAndShowsNothing)
+{
+    std::filesystem::remove("Screens"); // the link to the art, not the art
+    const VictoryShown shown = ShowVictory(VictoryMinorDefeat, UnionSide);
+    EXPECT_EQ(MakeVictorySplash(shown, false, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(Logged(_boxes, "in PhaseMenu::VictoryScreen(), Screens/cvictory.bmp not found"));
+    EXPECT_FALSE(Logged(_boxes, ".wav"));
 }
 
 } // namespace

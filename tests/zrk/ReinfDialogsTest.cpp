@@ -113,6 +113,29 @@ TEST_F(ReinfDialogs, HiddenEntriesAreLeftOutAndSelectionsMapPastThem)
                                         "15th Infantry, Pell's Brigade, Rayburn's Division"}));
 }
 
+TEST_F(ReinfDialogs, TheUnitListPausesWindowEdgeScrolling)
+{
+    ScheduleDialog dialog(_engine.get(), nullptr, &_callback);
+    for (int type : {0, 1, 2}) {
+        _scrolling_type = type;
+        _pause_auto_scrollX = false;
+        bool paused = false;
+        SetDialogHook(UnitListDialog::TemplateName, [&](QDialog &) {
+            paused = _pause_auto_scrollX;
+            return IDOK;
+        });
+        SetDialogHook(ScheduleDialog::TemplateName, [&](QDialog &) {
+            dialog.List()->setCurrentRow(0);
+            dialog.ShowList();
+            return IDOK;
+        });
+        EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+        EXPECT_EQ(paused, type == 1) << type;
+        EXPECT_FALSE(_pause_auto_scrollX) << type;
+    }
+    _scrolling_type = 0;
+}
+
 TEST_F(ReinfDialogs, AnEmptyScheduleOpensEmptyAndADoubleClickDoesNothing)
 {
     _engine->_scheduled.Clear();
