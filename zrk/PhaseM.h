@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,31 @@ struct VictoryShown;
 [[nodiscard]] bool PassFileStopsAI(const std::string &folder, int turn, int side);
 inline constexpr const char *PassFileName = "pass";
 inline constexpr const char *AIStoppedLine = "AI stopped; toggle AI > Activate AI to restart";
+
+// ---- the end of a phase
+
+// Whether the end of a phase saves the battle into "Saves": the setting "save" is on, the side
+// that moved is not automatic (computer-opponent mode 2), this machine is not the caller of a
+// network game (play mode 2) and no replay runs.
+[[nodiscard]] bool AutoSaves(bool save_setting, int moved_side_ai_mode, int play_mode, bool replay);
+
+// The error log as the start of a phase looks at it: only growth during this run counts, so that
+// a log left by an earlier run, or the line that reports the log, does not raise a message box at
+// every phase. The size is taken when the watch is made and again by Retake, after each report.
+class ErrorLogWatch
+{
+public:
+    explicit ErrorLogWatch(std::string path);
+    // The log is now larger than when its size was last taken; a log that was emptied or made
+    // afresh counts from nothing.
+    [[nodiscard]] bool Grown() const;
+    void Retake();
+    const std::string &Path() const { return _path; }
+
+private:
+    std::string _path;
+    std::uintmax_t _size;
+};
 
 // ---- the victory screen
 

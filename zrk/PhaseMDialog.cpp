@@ -17,6 +17,7 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +55,40 @@ bool PassFileStopsAI(const std::string &folder, int turn, int side)
     text << file.rdbuf();
     const std::string read = text.str();
     return PassStopsAI(&read, turn, side);
+}
+
+bool AutoSaves(bool save_setting, int moved_side_ai_mode, int play_mode, bool replay)
+{
+    constexpr int Automatic = 2;
+    constexpr int NetworkCaller = 2;
+    return save_setting && moved_side_ai_mode != Automatic && play_mode != NetworkCaller && !replay;
+}
+
+namespace {
+
+std::uintmax_t SizeOf(const std::string &path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+} // namespace
+
+ErrorLogWatch::ErrorLogWatch(std::string path)
+    : _path(std::move(path))
+    , _size(SizeOf(_path))
+{}
+
+bool ErrorLogWatch::Grown() const
+{
+    const std::uintmax_t now = SizeOf(_path);
+    return now > (now < _size ? 0 : _size);
+}
+
+void ErrorLogWatch::Retake()
+{
+    _size = SizeOf(_path);
 }
 
 std::unique_ptr<XCSplashDS> MakeVictorySplash(const VictoryShown &shown, bool with_sound,

@@ -247,3 +247,56 @@ TEST_F(VictoryScreen, AMissingPictureIsLoggedAndShowsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PhaseEnd, WhenTheEndOfAPhaseSaves)
+{
+    struct Case
+    {
+        bool _setting;
+        int _ai_mode;
+        int _play_mode;
+        bool _replay;
+        bool _saves;
+    };
+    const std::array cases = {
+        Case{true, 0, 0, false, true}, Case{false, 0, 0, false, false},
+        Case{true, 1, 0, false, true}, Case{true, 2, 0, false, false}, // automatic side
+        Case{true, 0, 1, false, true}, Case{true, 0, 2, false, false}, // network caller
+        Case{true, 0, 3, false, true}, Case{true, 0, 5, false, true},
+        Case{true, 0, 4, true, false}, // replay
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AutoSaves(c._setting, c._ai_mode, c._play_mode, c._replay), c._saves)
+            << c._setting << ' ' << c._ai_mode << ' ' << c._play_mode << ' ' << c._replay;
+}
+
+TEST(PhaseEnd, OnlyTheErrorLogsGrowthDuringThisRunCounts)
+{
+    GameHome home;
+    home.Enter("error-log");
+    const std::string path = "Logs/error.log";
+    {
+        // No log at all.
+        ErrorLogWatch watch(path);
+        EXPECT_FALSE(watch.Grown());
+    }
+    std::ofstream(path) << "an error of an earlier run\n";
+    ErrorLogWatch watch(path);
+    EXPECT_FALSE(watch.Grown());
+    std::ofstream(path, std::ios::app) << "an error of this run\n";
+    EXPECT_TRUE(watch.Grown());
+    // The report writes its own line, then the size is taken again.
+    std::ofstream(path, std::ios::app) << "detected errlog\n";
+    watch.Retake();
+    EXPECT_FALSE(watch.Grown());
+    // A log emptied and written afresh counts from nothing.
+    std::ofstream(path, std::ios::trunc) << "x\n";
+    EXPECT_TRUE(watch.Grown());
+    std::ofstream(path, std::ios::trunc).close();
+    EXPECT_FALSE(watch.Grown());
+    home.Leave();
+}
+
+} // namespace
