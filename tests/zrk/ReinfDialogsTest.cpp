@@ -269,6 +269,48 @@ TEST_F(ReinfDialogs, PlacingTheLastArrivalClosesTheDialogWithOk)
     EXPECT_EQ(placer._placed, 2);
 }
 
+TEST_F(ReinfDialogs, TheSampleBattlesArrivalsArePlacedThroughTheDialog)
+{
+    SetRandomSeed(7);
+    // Phase by phase until the Confederacy has arrivals to place.
+    for (int step = 0; step < 12 && _engine->Reinforcements(ConfederateSide).Count() == 0; ++step) {
+        ASSERT_TRUE(_engine->NextPhase());
+        List<HexCoord> hexes;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        (void)_engine->NewPhase(hexes, routs, arrivals, releases);
+    }
+    ASSERT_EQ(_engine->CurrentSide(), ConfederateSide);
+    const int arrived = _engine->Reinforcements(-1).Count();
+    ASSERT_GT(arrived, 0);
+    // The entries that arrived have left the schedule.
+    ScheduleDialog schedule(_engine.get(), nullptr, &_callback);
+    schedule.Fill();
+    EXPECT_EQ(schedule.List()->count(), 3 - arrived - _engine->Reinforcements(UnionSide).Count());
+
+    Placer placer{_engine.get()};
+    ClassCallbackk<Placer> place(&placer, &Placer::Place);
+    ArrivedDialog dialog(_engine.get(), nullptr, &place);
+    placer._dialog = &dialog;
+    std::vector<std::string> lines;
+    HexCoord hex;
+    SetDialogHook(ArrivedDialog::TemplateName, [&](QDialog &) {
+        lines = Lines(dialog.List());
+        hex = _engine->Reinforcements(-1).Head()->_value._hex;
+        while (dialog.List()->count() > 0 && dialog.isVisible()) {
+            dialog.List()->setCurrentRow(0);
+            emit dialog.List()->itemDoubleClicked(dialog.List()->item(0));
+        }
+        return 0;
+    });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(static_cast<int>(lines.size()), arrived);
+    EXPECT_EQ(placer._placed, arrived);
+    EXPECT_EQ(_engine->Reinforcements(-1).Count(), 0);
+    EXPECT_EQ(_engine->HexSide(hex._x, hex._y), ConfederateSide);
+}
+
 TEST_F(ReinfDialogs, APostedCloseNeverClosesALaterRun)
 {
     _engine->SetSide(ConfederateSide);
