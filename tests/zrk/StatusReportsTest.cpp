@@ -12,6 +12,7 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -115,6 +116,30 @@ TEST_F(StatusReports, TheStrengthDialogBySideAndFogOfWar)
     SetDialogHook(StrengthDialog::TemplateName, [&](QDialog &) {
         EXPECT_GT(dialog.List(0)->count(), 0);
         EXPECT_EQ(dialog.List(1)->count(), 0);
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+}
+
+TEST_F(StatusReports, TheStrengthDialogRetalliesWithRoutedUnits)
+{
+    // Rout the 8th Infantry (400 men) of Dunmore's Brigade, which also holds the 17th (360).
+    bool routed = false;
+    for (int x = 0; x < _engine->Width(); ++x)
+        for (int y = 0; y < _engine->Height(); ++y)
+            for (auto *node = _engine->_units[x][y].Head(); node != nullptr; node = node->_next)
+                if (node->_value.Name().Str() == "8th Infantry") {
+                    node->_value.Rout();
+                    routed = true;
+                }
+    ASSERT_TRUE(routed);
+    StrengthDialog dialog(_engine.get(), nullptr);
+    SetDialogHook(StrengthDialog::TemplateName, [&](QDialog &) {
+        const std::vector<std::string> lines = Lines(dialog.List(0));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "\t   760\tDunmore's Brigade [47%]"),
+                  lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "\t   800\tKessler's Brigade"),
+                  lines.end());
         return IDOK;
     });
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
