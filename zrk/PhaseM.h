@@ -1,0 +1,115 @@
+#pragma once
+// The phase layer's own pieces: the phase box that announces each new phase (a picture cell for
+// the side and phase with the turn written on it), and the reading of the test runs' "pass" file,
+// which says in which phases the computer opponent keeps playing.
+
+#include "common/platform/Gdi.h"
+#include "common/vulm/lib/Xc.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Units;
+class XCSoundDS;
+class XCSplashDS;
+struct VictoryShown;
+
+// ---- the test runs' "pass" file
+
+// Whether the computer opponent stops at the start of a phase, given the file's text (null when
+// there is no file: it then stops at every phase). The text is a run of digits (the number, 0
+// when there is none), then a run of letters: it stops when the number is 0 or the current turn
+// and one letter, upper-cased, is the side letter of the side to move.
+[[nodiscard]] bool PassStopsAI(const std::string *text, int turn, int side);
+// The same for the file "pass" of the folder (the game's home folder when empty).
+[[nodiscard]] bool PassFileStopsAI(const std::string &folder, int turn, int side);
+inline constexpr const char *PassFileName = "pass";
+inline constexpr const char *AIStoppedLine = "AI stopped; toggle AI > Activate AI to restart";
+
+// ---- the end of a phase
+
+// Whether the end of a phase saves the battle into "Saves": the setting "save" is on, the side
+// that moved is not automatic (computer-opponent mode 2), this machine is not the caller of a
+// network game (play mode 2) and no replay runs.
+[[nodiscard]] bool AutoSaves(bool save_setting, int moved_side_ai_mode, int play_mode, bool replay);
+
+// The error log as the start of a phase looks at it: only growth during this run counts, so that
+// a log left by an earlier run, or the line that reports the log, does not raise a message box at
+// every phase. The size is taken when the watch is made and again by Retake, after each report.
+class ErrorLogWatch
+{
+public:
+    explicit ErrorLogWatch(std::string path);
+    // The log is now larger than when its size was last taken; a log that was emptied or made
+    // afresh counts from nothing.
+    [[nodiscard]] bool Grown() const;
+    void Retake();
+    const std::string &Path() const { return _path; }
+
+private:
+    std::string _path;
+    std::uintmax_t _size;
+};
+
+// ---- the victory screen
+
+inline constexpr int VictorySplashTime = 2000; // ms
+// The victory picture of the result, shown modeless over the frame for two seconds with its sound
+// when with_sound (the setting "sound" or "music" is on). A missing sound is logged and the
+// picture shows without it; a missing picture is logged and nothing shows (null).
+std::unique_ptr<XCSplashDS> MakeVictorySplash(const VictoryShown &shown, bool with_sound,
+                                              XCSoundDS *player, QWidget *frame);
+
+// ---- the phase box
+
+class PhaseDialog : public QDialog
+{
+public:
+    static constexpr const char *TemplateName = "BlankDialog";
+    static constexpr const char *PictureFile = "Screens/phasebox.bmp";
+    static constexpr int Width = 266;
+    static constexpr int Height = 137;
+    static constexpr int TurnX = 49;
+    static constexpr int TurnY = 106;
+    static constexpr int FontHeight = 14;
+    static constexpr int TimerId = 2;
+    static constexpr int AutoCloseTime = 1000;
+    static constexpr Colour TextColour = PaletteRgb(255, 204, 0);
+
+    // The engine is read for side, phase, turn, last turn and the optional rules; auto close
+    // starts as the test mode.
+    PhaseDialog(const Units *engine, QWidget *parent, bool auto_close);
+    ~PhaseDialog() override;
+
+    // The picture cell's column and row for a side, phase code and the optional rules.
+    static int Column(int phase, int options);
+    static int Row(int side, int column);
+    // "Turn %d of %d".
+    static QString TurnText(int turn, int last_turn);
+
+    // Shows the box modally (through the dialog hook of its template name); QDialog::Accepted
+    // when it closed with OK.
+    int Run();
+    [[nodiscard]] bool AutoClose() const { return _auto_close; }
+    [[nodiscard]] bool TimerRunning() const { return _timer != 0; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void StopTimer();
+
+    const Units *_engine;
+    std::unique_ptr<XcPicture> _picture;
+    XCFont _font;
+    bool _auto_close;
+    int _timer;
+};
