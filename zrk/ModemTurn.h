@@ -1,0 +1,173 @@
+#pragma once
+// The turn services of the multi-player layer, free of Qt: termination bids and the victory level
+// they are expressed in, the phase that ends the battle once a bid is accepted, the turn timer of
+// network play, the chat lines, the state an e-mail battle file carries from turn to turn, and the
+// answers to the replay question. The window layer (`ModemMenu`) runs the dialogs and boxes and
+// hands these the answers; where they act on the window they go through a small host interface.
+
+#include "zrk/ModemFile.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Control;
+class Phase;
+
+namespace modem {
+
+// ---- victory levels and bids
+
+// A bid is a victory level of the first side, 0 to 4, or none.
+constexpr int NoBid = -1;
+constexpr int VictoryLevelCount = 5;
+
+// The scenario's first side and the engine's victory level for it (bids and levels are always
+// expressed for the first side).
+struct VictoryStanding
+{
+    int _side = 0;
+    int _level = 0;
+};
+VictoryStanding CurrentVictoryLevel(const Control &engine);
+
+// The engine's text of the level for the side ("Union Minor Victory", "Draw"); for a level
+// outside 0 to 4 the side word and a blank alone.
+std::string VictoryLevelName(int side, int level);
+// The bid dialog's list: "No Bid", then the five levels of the side; row = bid + 1.
+std::vector<std::string> BidChoices(int side);
+
+// The battle result the campaign launcher gets, always for the Union: the level when the first
+// side is the Union, 4 - level for the Confederacy; a level outside 0 to 4 keeps the result.
+int CampaignResult(int first_side, int level, int result);
+
+// An accepted bid ends the battle at the next phase advance: the date and turn stay, the side
+// other than `side` has the Melee phase and the last turn becomes the current turn.
+void EndAtNextAdvance(Phase &phase, int side);
+
+// ---- the turn timer of network play
+
+// The status bar's indicator.
+constexpr int IconNone = 0;
+constexpr int IconLocalControl = 1;
+constexpr int IconWarningLocal = 2;
+constexpr int IconWarningRemote = 3;
+constexpr int IconRemoteControl = 4;
+
+// The last minute of a phase is the warning.
+constexpr int TimerWarningMilliseconds = 60000;
+
+// Minutes as the dialog and message 'A' may set them: 0 to MaxTimerMinutes.
+int ClampTimerMinutes(long long minutes);
+// The dialog's text as a decimal number (blanks around it allowed), clamped; not a number gives 0.
+int TimerMinutesFromText(std::string_view text);
+// "Timer has been set to N minutes", or "Timer has been canceled" for 0.
+std::string TimerMessage(int minutes);
+
+// What the turn timer does to the window.
+class TurnTimerHost
+{
+public:
+    virtual ~TurnTimerHost() = default;
+    virtual void SetIcon(int icon) = 0;
+    // Window timer 6.
+    virtual void SetTurnTimer(int milliseconds) = 0;
+    virtual void KillTurnTimer() = 0;
+    // Message 'z' to every computer.
+    virtual void SendTimerWarning() = 0;
+    // The chain's AdvanceNext with true: the forced advance.
+    virtual void ForceAdvance() = 0;
+};
+
+// Only the Commander who has control times the phase; the others see the warning when his 'z'
+// comes. The timer keeps the indicator it last set, so a second expiry is the forced advance.
+class TurnTimer
+{
+public:
+    explicit TurnTimer(TurnTimerHost &host);
+
+    // A new phase, a mode change, a whole-state message, a player leaving, a timer message.
+    void Start(int mode, bool local_control, bool commander_control, int minutes);
+    // Timer 6 expired.
+    void Timeout(bool local_control);
+    // Message 'z'.
+    void Warning(bool local_control);
+
+    int Icon() const { return _icon; }
+
+private:
+    void SetIcon(int icon);
+
+    TurnTimerHost &_host;
+    int _icon = IconNone;
+};
+
+// ---- chat
+
+// The longest input line and the longest log the chat window keeps.
+constexpr size_t MaxChatText = 1023;
+
+// "(" name "): " text for a line to the sender's side only, else name ": " text; the text is cut
+// to MaxChatText characters.
+std::string BuildChatLine(std::string_view name, std::string_view text, bool side_only);
+// The log with the line added on a line of its own ("\r\n" between), only its last MaxChatText
+// characters kept (less a UTF-8 character cut in two at the start).
+std::string AppendChatLog(std::string_view log, std::string_view line);
+// Who a chat line is sent to: 0 (all) for a plain line; for a side-only line each player of the
+// sender's side but the sender, so that the other side's computers never receive it.
+std::vector<unsigned> ChatRecipients(bool side_only, const std::vector<unsigned> &own_side,
+                                     unsigned local_id);
+
+// ---- the e-mail turn
+
+// What an e-mail battle file carries besides the battle and the log.
+struct EmailState
+{
+    int _side = 0;
+    int _bid = NoBid;
+    int _opponent_bid = NoBid;
+    // Stored lines (hashes, or legacy passwords as read), Union then Confederate.
+    std::array<std::string, 2> _passwords;
+    bool _completed = false;
+    bool _pemx_loaded = false;
+};
+
+// The enciphered form is written in e-mail play when the setting "encrypt" is on or the file read
+// last was enciphered, never in a campaign battle.
+[[nodiscard]] bool UsePemx(int mode, bool encrypt, bool pemx_loaded, bool campaign);
+
+// A file read and checked whole becomes the turn's state: side, bids, passwords and the
+// enciphered flag, `_completed` cleared; both players then draw the same dice from the file's
+// seed (the linear congruential generator).
+void CommitEmailFile(const EmailFile &file, EmailState &state);
+// Check, then commit: the whole file is read and checked first; only a good file changes the
+// state (and the dice seed) and is handed out in `file`. A bad one leaves both as they were.
+EmailRead ReadEmailTurn(std::istream &in, std::string_view key, EmailState &state, EmailFile &file);
+// The password of the side to ask before the turn starts: only for an enciphered file, and only
+// when that side has set one.
+[[nodiscard]] bool NeedsPassword(const EmailState &state);
+
+// The file a writer writes: the header as the writer's situation gives it, the passwords in their
+// stored form (legacy lines become hashes) when enciphered.
+EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_acts,
+                       std::string battle, std::string log);
+
+// ---- the replay question
+
+enum class ReplayAnswer { Yes, No, Cancel };
+enum class ReplayAction {
+    Replay,        // replay the opponent's turn; the local turn starts at its end
+    MusicAndStart, // a random tune, then the local turn (new turn, centred)
+    Start,         // the local turn (new turn, centred)
+    CloseCampaign, // the campaign flag cleared and the main window closed
+    Nothing        // the battle on screen stays as it was
+};
+// What the answer does in e-mail (3) or hot-seat (5) play, in a campaign battle or not.
+ReplayAction ReplayQuestionAction(ReplayAnswer answer, int mode, bool campaign);
+
+// The wait before the next replay record: half the replay delay after a paced code, else none.
+int ReplayPause(char code, int replay_delay);
+
+} // namespace modem
