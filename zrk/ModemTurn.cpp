@@ -8,6 +8,8 @@
 #include "src/Scenario/Scenario.h"
 #include "zrk/ModemText.h"
 
+#include <openssl/crypto.h>
+
 #include <charconv>
 #include <utility>
 
@@ -197,6 +199,41 @@ bool NeedsPassword(const EmailState &state)
            !state._passwords[static_cast<size_t>(state._side)].empty();
 }
 
+bool SetLocalPassword(EmailState &state, const AskPassword &ask)
+{
+    if (state._side < 0 || state._side > 1) return false;
+    std::string &stored = state._passwords[static_cast<size_t>(state._side)];
+    if (!stored.empty()) return true;
+    std::string typed;
+    if (!ask || !ask(state._side, typed)) return false;
+    std::string hashed = HashPassword(typed);
+    OPENSSL_cleanse(typed.data(), typed.size());
+    if (hashed.empty() && !typed.empty()) return false;
+    stored = std::move(hashed);
+    return true;
+}
+
+bool VerifyPassword(EmailState &state, const AskPassword &ask)
+{
+    if (!NeedsPassword(state)) return true;
+    std::string typed;
+    const bool asked = ask && ask(state._side, typed);
+    const bool good =
+        asked && CheckPassword(state._passwords[static_cast<size_t>(state._side)], typed);
+    OPENSSL_cleanse(typed.data(), typed.size());
+    if (!good) state._completed = true;
+    return good;
+}
+
+void BeginEmailTurn(Control &engine, EmailState &state, int mode)
+{
+    XC_TRACE(TraceLevel);
+    const bool union_fog = engine.HasFogOfWar(0);
+    engine.SetFogOfWar(0, engine.HasFogOfWar(1));
+    engine.SetFogOfWar(1, union_fog);
+    state._completed = mode == 3 && state._side != engine.CurrentSide();
+}
+
 EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_acts,
                        std::string battle, std::string log)
 {
@@ -212,7 +249,27 @@ EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_act
     return file;
 }
 
+EmailWriteNotice NoticeAfterWriting(int mode, bool completed, int side, int side_to_move,
+                                    bool stream_good, bool local_control, bool acts_for_remote,
+                                    bool campaign)
+{
+    if (mode == 3 && completed && side != side_to_move) return EmailWriteNotice::EndOfGame;
+    if (!stream_good || mode != 3 || local_control || acts_for_remote)
+        return EmailWriteNotice::None;
+    return campaign ? EmailWriteNotice::CampaignMail : EmailWriteNotice::ReadyToMail;
+}
+
+std::string HotSeatGreeting(int side)
+{
+    return side == 1 ? "Ready for Confederate player" : "Ready for Union player";
+}
+
 // ---------------------------------------------------------------- the replay question
+
+std::string ReplayQuestion(int side)
+{
+    return std::string("Do you want to see the ") + SideName(OtherSide(side)) + " battle replay?";
+}
 
 ReplayAction ReplayQuestionAction(ReplayAnswer answer, int mode, bool campaign)
 {

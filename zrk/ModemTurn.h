@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,12 +150,45 @@ EmailRead ReadEmailTurn(std::istream &in, std::string_view key, EmailState &stat
 // when that side has set one.
 [[nodiscard]] bool NeedsPassword(const EmailState &state);
 
+// Asks a typed password for a side (the key dialog with that index); false on Cancel.
+using AskPassword = std::function<bool(int side, std::string &typed)>;
+// `ModemMenu::EmailPassword`: when the local side has no password yet it is asked and stored as a
+// hash, never as typed. False when the player cancelled or no hash could be made.
+[[nodiscard]] bool SetLocalPassword(EmailState &state, const AskPassword &ask);
+// `ModemMenu::EmailVerify`: for an enciphered file whose side has a password, the typed password
+// is checked (a hash in constant time, a legacy line as before). A refusal or Cancel closes the
+// turn (`_completed`); the caller then resets the window.
+[[nodiscard]] bool VerifyPassword(EmailState &state, const AskPassword &ask);
+
+// The engine's part of a new e-mail turn, after the battle was read: the two sides' fog-of-war
+// flags exchanged so that the view is the new player's, `_completed` cleared, and in e-mail play
+// set again when the turn read is not the reader's.
+void BeginEmailTurn(Control &engine, EmailState &state, int mode);
+
 // The file a writer writes: the header as the writer's situation gives it, the passwords in their
 // stored form (legacy lines become hashes) when enciphered.
 EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_acts,
                        std::string battle, std::string log);
 
+// What the player is told once an e-mail battle file is written.
+enum class EmailWriteNotice {
+    None,
+    EndOfGame,   // "End of Play-by-Email game"
+    ReadyToMail, // "Battle file is ready to be E-Mailed to your opponent"
+    CampaignMail // no box: the campaign launcher mails the file (`_campaign_mail_state` 2)
+};
+// `completed` and the local side against the side to move; the stream's state; whether the
+// local player still acts (control, or the opponent's defensive fire).
+EmailWriteNotice NoticeAfterWriting(int mode, bool completed, int side, int side_to_move,
+                                    bool stream_good, bool local_control, bool acts_for_remote,
+                                    bool campaign);
+// The hot-seat greeting of the side that plays next.
+std::string HotSeatGreeting(int side);
+
 // ---- the replay question
+
+// "Do you want to see the Rebel battle replay?" when the reader plays the Union.
+std::string ReplayQuestion(int side);
 
 enum class ReplayAnswer { Yes, No, Cancel };
 enum class ReplayAction {

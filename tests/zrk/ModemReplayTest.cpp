@@ -140,7 +140,8 @@ TEST_F(ModemReplay, AFileThatDoesNotOpenChangesNothing)
 TEST_F(ModemReplay, AMissingLastLineEndLosesTheLastRecord)
 {
     const HexCoord hex = HexOfSide(*_engine, 0);
-    const std::string text = "D" + RecordingView::Hex(hex) + "|\nD" + RecordingView::Hex(hex) + "|";
+    const std::string record = modem::Texts(*_engine).Explosion(hex).front();
+    const std::string text = record + "|\n" + record + "|";
     RecordingReplayHost host(*_engine, 0);
     modem::ReplayPlayer player(host);
     ASSERT_TRUE(player.Start(Stream(text), 1000));
@@ -152,7 +153,8 @@ TEST_F(ModemReplay, AMissingLastLineEndLosesTheLastRecord)
 TEST_F(ModemReplay, ALongRecordIsReadWholeAndOneOverTheCapStops)
 {
     // A record of 30000 characters: a report text ('m') the applier takes whole.
-    const std::string long_record = "m" + std::string(29999, 'r');
+    std::string long_record(30000, 'r');
+    long_record[0] = 'm';
     {
         RecordingReplayHost host(*_engine, 0);
         modem::ReplayPlayer player(host);
@@ -168,7 +170,9 @@ TEST_F(ModemReplay, ALongRecordIsReadWholeAndOneOverTheCapStops)
         // e-mail play the local turn still starts.
         RecordingReplayHost host(*_engine, 3);
         modem::ReplayPlayer player(host);
-        const std::string over = "m" + std::string(modem::MaxRecordSize, 'r') + "|\n";
+        std::string over(modem::MaxRecordSize + 1, 'r');
+        over[0] = 'm';
+        over += "|\n";
         ASSERT_TRUE(player.Start(Stream("C0|\n" + over + "C0|\n"), 1000));
         host.Take();
         host.Run(player);

@@ -413,6 +413,104 @@ TEST_F(ModemTurnEmail, AFileCutShortChangesNothing)
     }
 }
 
+TEST_F(ModemTurnEmail, LegacyAndHashedPasswordsAcceptTheRightOneAndRefuseAWrongOne)
+{
+    // A legacy file holds the Union's password in the clear; a new file holds a hash of it.
+    modem::EmailState legacy;
+    legacy._pemx_loaded = true;
+    legacy._passwords = {"north star", ""};
+    modem::EmailState hashed = legacy;
+    hashed._passwords[0] = modem::HashPassword("north star", 1000);
+    for (const modem::EmailState &form : {legacy, hashed}) {
+        SCOPED_TRACE(form._passwords[0]);
+        for (const char *typed : {"north star", "north sta", "north star ", ""}) {
+            modem::EmailState state = form;
+            int asked_side = -1;
+            const bool good = modem::VerifyPassword(state, [&](int side, std::string &text) {
+                asked_side = side;
+                text = typed;
+                return true;
+            });
+            EXPECT_EQ(asked_side, 0);
+            EXPECT_EQ(good, std::string(typed) == "north star") << typed;
+            // A refusal closes the turn: the title then shows " (Completed)".
+            EXPECT_EQ(state._completed, !good) << typed;
+        }
+        modem::EmailState cancelled = form;
+        EXPECT_FALSE(modem::VerifyPassword(cancelled, [](int, std::string &) { return false; }));
+        EXPECT_TRUE(cancelled._completed);
+    }
+    // A plain file, or a side without a password, asks nothing.
+    modem::EmailState plain = legacy;
+    plain._pemx_loaded = false;
+    bool asked = false;
+    const auto ask = [&](int, std::string &) {
+        asked = true;
+        return false;
+    };
+    EXPECT_TRUE(modem::VerifyPassword(plain, ask));
+    modem::EmailState rebel = legacy;
+    rebel._side = 1;
+    EXPECT_TRUE(modem::VerifyPassword(rebel, ask));
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(ModemTurnEmail, ALocalPasswordIsKeptOnlyAsAHash)
+{
+    modem::EmailState state;
+    state._side = 1;
+    ASSERT_TRUE(modem::SetLocalPassword(state, [](int side, std::string &text) {
+        EXPECT_EQ(side, 1);
+        text = "south wind";
+        return true;
+    }));
+    EXPECT_TRUE(modem::IsPasswordHash(state._passwords[1]));
+    EXPECT_EQ(state._passwords[1].find("south wind"), std::string::npos);
+    EXPECT_TRUE(modem::CheckPassword(state._passwords[1], "south wind"));
+    // Set once: not asked again.
+    const std::string kept = state._passwords[1];
+    EXPECT_TRUE(modem::SetLocalPassword(state, [](int, std::string &) {
+        ADD_FAILURE() << "asked again";
+        return false;
+    }));
+    EXPECT_EQ(state._passwords[1], kept);
+    // The written file holds neither password's text.
+    state._passwords[0] = "legacy pass";
+    const std::string text =
+        Written(modem::EmailFileFor(state, true, false, BattleText(*_engine), ""));
+    EXPECT_EQ(text.find("south wind"), std::string::npos);
+    EXPECT_EQ(text.find("legacy pass"), std::string::npos);
+    modem::EmailState cancelled;
+    EXPECT_FALSE(modem::SetLocalPassword(cancelled, [](int, std::string &) { return false; }));
+    EXPECT_TRUE(cancelled._passwords[0].empty());
+}
+
+TEST_F(ModemTurnEmail, ANewTurnShowsTheNewPlayersView)
+{
+    _engine->SetFogOfWar(0, true);
+    _engine->SetFogOfWar(1, false);
+    const int to_move = _engine->CurrentSide();
+    struct Row
+    {
+        int _mode;
+        int _side;
+        bool _completed;
+    };
+    const Row rows[] = {
+        {3, to_move, false}, {3, OtherSide(to_move), true}, {5, OtherSide(to_move), false}};
+    bool union_fog = true;
+    for (const Row &row : rows) {
+        modem::EmailState state;
+        state._side = row._side;
+        state._completed = true;
+        modem::BeginEmailTurn(*_engine, state, row._mode);
+        union_fog = !union_fog;
+        EXPECT_EQ(_engine->HasFogOfWar(0), union_fog);
+        EXPECT_EQ(_engine->HasFogOfWar(1), !union_fog);
+        EXPECT_EQ(state._completed, row._completed);
+    }
+}
+
 // ---- replay
 
 TEST(ModemTurn, TheReplayQuestionsAnswers)
@@ -440,6 +538,44 @@ TEST(ModemTurn, TheReplayQuestionsAnswers)
         EXPECT_EQ(modem::ReplayQuestionAction(row._answer, row._mode, row._campaign), row._action)
             << static_cast<int>(row._answer) << ' ' << row._mode << ' ' << row._campaign;
     }
+}
+
+TEST(ModemTurn, WhatTheWriterIsToldAndTheGreetings)
+{
+    using modem::EmailWriteNotice;
+    struct Row
+    {
+        int _mode;
+        bool _completed;
+        int _side;
+        bool _good;
+        bool _control;
+        bool _acts;
+        bool _campaign;
+        EmailWriteNotice _notice;
+    };
+    // The side to move is 0 throughout.
+    const Row rows[] = {
+        {3, true, 1, true, false, false, false, EmailWriteNotice::EndOfGame},
+        {3, true, 0, true, false, false, false, EmailWriteNotice::ReadyToMail},
+        {3, false, 1, true, false, false, false, EmailWriteNotice::ReadyToMail},
+        {3, false, 1, true, false, false, true, EmailWriteNotice::CampaignMail},
+        {3, false, 0, true, true, false, false, EmailWriteNotice::None},
+        {3, false, 1, true, false, true, false, EmailWriteNotice::None},
+        {3, false, 1, false, false, false, false, EmailWriteNotice::None},
+        {5, true, 1, true, false, false, false, EmailWriteNotice::None},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(modem::NoticeAfterWriting(row._mode, row._completed, row._side, 0, row._good,
+                                            row._control, row._acts, row._campaign),
+                  row._notice)
+            << row._mode << row._completed << row._side << row._good << row._control << row._acts
+            << row._campaign;
+    }
+    EXPECT_EQ(modem::HotSeatGreeting(0), "Ready for Union player");
+    EXPECT_EQ(modem::HotSeatGreeting(1), "Ready for Confederate player");
+    EXPECT_EQ(modem::ReplayQuestion(0), "Do you want to see the Rebel battle replay?");
+    EXPECT_EQ(modem::ReplayQuestion(1), "Do you want to see the Union battle replay?");
 }
 
 TEST(ModemTurn, PacedRecordsWaitHalfTheReplayDelay)
