@@ -131,6 +131,25 @@ void CommDialog::OnCancel()
     hide();
 }
 
+CommDialog *OnModemComm(std::unique_ptr<CommDialog> &dialog, QWidget *window, XCPeerDP *session,
+                        CommDialog::SendCallback send,
+                        const std::function<void(const char *)> &error)
+{
+    XC_TRACE(TraceLevel);
+    if (session == nullptr) {
+        if (error) error("Comm dialog only available when modem is being used");
+        return nullptr;
+    }
+    if (dialog == nullptr) {
+        const std::unique_ptr<char[]> name = session->GetPlayerName(session->OwnId());
+        dialog = std::make_unique<CommDialog>(window, name != nullptr ? name.get() : "",
+                                              std::move(send));
+    }
+    dialog->show();
+    dialog->raise();
+    return dialog.get();
+}
+
 bool ReadChat(CommDialog &dialog, int mode, const modem::ChatFields &chat, bool same_side_as_host)
 {
     if (mode != 1 && mode != 2) return false;

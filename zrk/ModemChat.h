@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ private:
     QTimer _flash_timer;
     int _flashes = 0;
 };
+
+// `ModemMenu::OnModemComm`: without a session "Comm dialog only available when modem is being
+// used" through `error`; else the window, created once with the local player's name from the
+// session, is shown. Null when refused.
+CommDialog *OnModemComm(std::unique_ptr<CommDialog> &dialog, QWidget *window, XCPeerDP *session,
+                        CommDialog::SendCallback send,
+                        const std::function<void(const char *)> &error);
 
 // Message 'c' as the receiver shows it: only in modes 1 and 2, only a line for this computer
 // (`modem::IsChatShown`); true when it was added to the window's log (the caller then beeps when

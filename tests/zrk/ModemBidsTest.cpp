@@ -6,17 +6,21 @@
 #include "common/dorq/lib/PeerDP.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/Profile.h"
+#include "common/vulm/lib/FileDialog.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Base/Phase.h"
 #include "src/Base/Side.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tests/zrk/ModemBattle.h"
 #include "zrk/ModemChat.h"
+#include "zrk/ModemRecord.h"
+#include "zrk/ModemReplay.h"
 #include "zrk/ModemText.h"
 #include "zrk/ModemTurn.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -26,8 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -395,6 +402,47 @@ TEST_F(ModemBids, TheEmailKeyIsASettingWithTheBuiltInDefault)
     }
 }
 
+// ---- the record file
+
+TEST_F(ModemBids, TheRecordFileIsAskedInSavesAndOpened)
+{
+    ASSERT_TRUE(QDir().mkpath("Saves"));
+    std::vector<FileDialogRequest> requests;
+    std::optional<QString> answer;
+    SetFileDialogHook([&](const FileDialogRequest &request) {
+        requests.push_back(request);
+        return answer;
+    });
+    modem::RecordLog log;
+    EXPECT_FALSE(OpenLogFile(nullptr, log));
+    EXPECT_FALSE(log.IsOpen());
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_TRUE(requests[0]._save);
+    EXPECT_EQ(requests[0]._default_ext, "btr");
+    EXPECT_EQ(requests[0]._filter, "Replay Files (*.btr)|*.btr|");
+    EXPECT_TRUE(requests[0]._flags & OFN_OVERWRITEPROMPT);
+    EXPECT_TRUE(requests[0]._initial_path.endsWith("/Saves/battle.btr"))
+        << requests[0]._initial_path.toStdString();
+
+    const QString path = QDir::current().absoluteFilePath("Saves/battle.btr");
+    answer = path;
+    ASSERT_TRUE(OpenLogFile(nullptr, log));
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_TRUE(log.Write("C0"));
+    // A file that does not open keeps the log that was open.
+    answer = QDir::current().absoluteFilePath("no such folder/x.btr");
+    EXPECT_FALSE(OpenLogFile(nullptr, log));
+    EXPECT_EQ(_boxes, (std::vector<std::string>{"Error opening replay file"}));
+    EXPECT_TRUE(log.Write("C1"));
+    log.Close();
+    std::ifstream in(path.toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "C0|\nC1|\n");
+    EXPECT_NE(OpenReplayFile(path), nullptr);
+    EXPECT_EQ(OpenReplayFile(QDir::current().absoluteFilePath("Saves/none.btr")), nullptr);
+    SetFileDialogHook(nullptr);
+}
+
 // ---- chat
 
 class ModemChat : public ::testing::Test
@@ -578,6 +626,33 @@ TEST_F(ModemChat, OverLoopbackSideOnlyLinesReachTheSendersSideAlone)
     EXPECT_EQ(alpha._dialog.LogText(), "Beta: good luck");
     EXPECT_EQ(beta._received, 0);
     EXPECT_EQ(beta._dialog.LogText(), "");
+}
+
+TEST_F(ModemChat, TheWindowIsMadeOnceWithTheSessionsName)
+{
+    std::unique_ptr<CommDialog> dialog;
+    std::vector<std::string> errors;
+    const auto error = [&](const char *text) {
+        errors.emplace_back(text);
+    };
+    EXPECT_EQ(OnModemComm(dialog, nullptr, nullptr, {}, error), nullptr);
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"Comm dialog only available when modem is being used"}));
+    EXPECT_EQ(dialog, nullptr);
+
+    ChatPeer host(1, true, "Host");
+    ASSERT_TRUE(host._session.Initialize() && host._session.CreateDeviceAddress() &&
+                host._session.SetPlayerName("Cato") && host._session.Host("Campaign Kessmoor"));
+    CommDialog *shown = OnModemComm(dialog, nullptr, &host._session, {}, error);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    ASSERT_TRUE(SetControlText(shown, CommDialog::InputId, "ready"));
+    EXPECT_EQ(shown->BuildLine(), "Cato: ready");
+    shown->reject();
+    EXPECT_EQ(OnModemComm(dialog, nullptr, &host._session, {}, error), shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(errors.size(), 1U);
+    dialog.reset();
 }
 
 } // namespace
