@@ -57,7 +57,10 @@ public:
         modem::Receiver receiver;
         receiver._in_replay = true;
         receiver._same_side_as_host = true;
-        return _applier.Apply(record, receiver)._outcome;
+        const modem::Applied applied = _applier.Apply(record, receiver);
+        // The chain's AdvanceNext, as the window runs it after 'p'.
+        if (applied._advance && !_engine.NextPhase()) _calls.emplace_back("battle over");
+        return applied._outcome;
     }
     void StartLocalTurn() override { _calls.emplace_back("local turn"); }
     void ErrorMessage(const char *text) override { _calls.push_back(std::string("error ") + text); }
@@ -351,6 +354,63 @@ TEST_F(ModemReplay, TheWholeStateIsRecordedOnlyWithABattle)
     log.Open(std::move(second), "battle.btr");
     modem::BeginRecording(log, *_engine, modem::RecordingSide(*_engine));
     EXPECT_EQ(second_text->str().rfind("s0\n", 0), 0U);
+}
+
+TEST_F(ModemReplay, ARecordedBattleReplaysOnAFreshWindowToTheSameBattle)
+{
+    SetRandomSeed(7);
+    auto written = std::make_unique<std::ostringstream>();
+    std::ostringstream *text = written.get();
+    modem::RecordLog log;
+    log.Open(std::move(written), "battle.btr");
+    modem::BeginRecording(log, *_engine, modem::RecordingSide(*_engine));
+    const modem::Texts texts(*_engine);
+    const auto record = [&log](const std::vector<std::string> &sent) {
+        for (const std::string &message : sent)
+            EXPECT_TRUE(log.Write(message));
+    };
+    // A move of the first Union unit that can go, then the phase advance and its new phase.
+    const HexCoord from = HexOfSide(*_engine, 0);
+    HexCoord to;
+    for (DirectionSet d(DirectionUp); d.IsValid() && to.IsNone(); d.Next()) {
+        HexCoord n;
+        if (!NeighbourHex(d, from._x, from._y, _engine->Width(), _engine->Height(), n) ||
+            !_engine->_units[n._x][n._y].IsEmpty())
+            continue;
+        int positions[1] = {1};
+        int count = 1;
+        String captures;
+        if (_engine->MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures).IsEmpty())
+            to = n;
+    }
+    ASSERT_FALSE(to.IsNone());
+    record(texts.Move(from, to));
+    record(modem::Texts::Advance());
+    ASSERT_TRUE(_engine->NextPhase());
+    List<HexCoord> changed;
+    List<HexCoord> routs;
+    List<Arrival> arrivals;
+    List<int> releases;
+    (void)_engine->NewPhase(changed, routs, arrivals, releases);
+    record(texts.NewPhase());
+    record(texts.HexList(changed));
+    log.Close();
+
+    Control fresh;
+    RecordingReplayHost host(fresh, 0);
+    modem::ReplayPlayer player(host);
+    ASSERT_TRUE(player.Start(Stream(text->str()), 1000));
+    host.Run(player);
+    EXPECT_EQ(_boxes, (std::vector<std::string>{"End of Battle Replay"}));
+    EXPECT_EQ(host._records.front().front(), 's');
+    // Apart from each computer's spotted maps, the battles are the same.
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    for (const std::string &line : TextLines(BattleText(*_engine)))
+        if (!IsSpottedLine(line)) a.push_back(line);
+    for (const std::string &line : TextLines(BattleText(fresh)))
+        if (!IsSpottedLine(line)) b.push_back(line);
+    EXPECT_EQ(a, b);
 }
 
 } // namespace
