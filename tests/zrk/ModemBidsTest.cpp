@@ -7,6 +7,7 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/Profile.h"
 #include "common/vulm/lib/FileDialog.h"
+#include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Base/Phase.h"
 #include "src/Base/Side.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -275,6 +277,33 @@ TEST_F(ModemBids, TheResponseShowsBothLevelsAndAcceptEndsTheBattle)
     EXPECT_EQ(_host->_calls, (Calls{"timer", "save"}));
     EXPECT_EQ(_host->_campaign_result, 0);
     EXPECT_FALSE(_engine->NextPhase());
+}
+
+TEST_F(ModemBids, HelpInTheBidDialogsOpensTheManual)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("Manuals");
+    std::ofstream("Manuals/zrk.pdf") << "%PDF-1.4\n";
+    std::vector<std::string> opened;
+    SetDocumentOpenerHook([&opened](const std::string &path) { opened.push_back(path); });
+    const auto help = [](QDialog &dialog) {
+        EXPECT_TRUE(ClickControl(&dialog, BidDialog::HelpId));
+        EXPECT_TRUE(dialog.isVisible());
+        return IDCANCEL;
+    };
+    SetDialogHook(BidDialog::TemplateName, help);
+    SetDialogHook(RespondDialog::TemplateName, help);
+    _host->_mode = 3;
+    _email._opponent_bid = 2;
+    _commands->OnModemBid();
+    _commands->OnModemRespond();
+    SetDocumentOpenerHook(nullptr);
+    ASSERT_EQ(opened.size(), 2U);
+    for (const std::string &path : opened)
+        EXPECT_EQ(fs::path(path), fs::canonical(_home.Path() / "Manuals" / "zrk.pdf"));
+    // Cancel and Decline changed nothing.
+    EXPECT_EQ(_email._bid, modem::NoBid);
+    EXPECT_TRUE(_host->_calls.empty());
 }
 
 // ---- turn timer
