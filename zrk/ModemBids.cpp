@@ -35,10 +35,6 @@ constexpr QRect TimerLabel(7, 7, 166, 9);
 constexpr QRect TimerEdit(7, 18, 166, 12);
 constexpr QRect TimerButtons[2] = {{33, 39, 50, 14}, {97, 39, 50, 14}};
 
-constexpr QRect KeyRect(0, 0, 180, 60);
-constexpr QRect KeyLabel(7, 7, 166, 9);
-constexpr QRect KeyEdit(7, 18, 166, 12);
-
 QString FromText(const std::string &text)
 {
     return QString::fromStdString(text);
@@ -162,65 +158,6 @@ void TimerDialog::done(int result)
 {
     if (_edit != nullptr) _minutes = modem::TimerMinutesFromText(_edit->text().toStdString());
     CSmartDialog::done(result);
-}
-
-// ---------------------------------------------------------------- KeyDialog
-
-KeyDialog::KeyDialog(QWidget *parent, int index)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition)
-    , _edit(nullptr)
-{
-    XC_TRACE(TraceConstructor);
-    setWindowTitle(QStringLiteral("Encryption Key"));
-    AddLabel(this, LabelText(index), KeyLabel, LabelId);
-    _edit = AddEdit(this, KeyId, KeyEdit);
-    _edit->setMaxLength(static_cast<int>(modem::MaxPasswordLength));
-    // Neither shown nor copied out of the edit.
-    _edit->setEchoMode(QLineEdit::Password);
-    _edit->setContextMenuPolicy(Qt::NoContextMenu);
-    AddButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel"), TimerButtons, false);
-    resize(MapDialogRect(font(), KeyRect).size());
-}
-
-KeyDialog::~KeyDialog()
-{
-    Clear();
-}
-
-QString KeyDialog::LabelText(int index)
-{
-    if (index == 0) return QStringLiteral("Union encryption key:");
-    if (index == 1) return QStringLiteral("Rebel encryption key:");
-    return QStringLiteral("Encryption key:");
-}
-
-void KeyDialog::Clear()
-{
-    if (!_text.empty()) OPENSSL_cleanse(_text.data(), _text.size());
-    _text.clear();
-}
-
-void KeyDialog::done(int result)
-{
-    if (_edit != nullptr) {
-        Clear();
-        QByteArray typed = _edit->text().toUtf8();
-        _text.assign(typed.constData(), static_cast<size_t>(typed.size()));
-        typed.fill('\0');
-        // The edit keeps nothing once the text is taken.
-        _edit->setText(QString(_edit->text().size(), QLatin1Char(' ')));
-        _edit->clear();
-    }
-    CSmartDialog::done(result);
-}
-
-bool AskKey(QWidget *parent, int index, std::string &text)
-{
-    KeyDialog dialog(parent, index);
-    if (dialog.DoModal() != QDialog::Accepted) return false;
-    text = dialog.Text();
-    dialog.Clear();
-    return true;
 }
 
 // ---------------------------------------------------------------- EmailKeySetting
@@ -347,7 +284,7 @@ void ModemCommands::OnModemKey()
         return;
     }
     std::string key;
-    if (!AskKey(_host.DialogParent(), -1, key)) return;
+    if (!_host.AskKey(-1, key)) return;
     // Sent to every computer and kept by none of the senders: the host's saves use it.
     _host.SendKey(key);
     OPENSSL_cleanse(key.data(), key.size());

@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs of the multi-player layer's turn services and the commands that run them:
-// termination bids (place, answer, accept), the turn timer of network play, the network key and
-// the e-mail passwords, and the key of the enciphered e-mail file as a setting. The commands act
+// termination bids (place, answer, accept), the turn timer of network play, a new network key
+// (asked through the window's key dialog), and the key of the enciphered e-mail file as a
+// setting. The commands act
 // on the window through `ModemCommandHost`, which the window layer (`ModemMenu`) implements.
 
 #include "common/vulm/lib/SmartDialog.h"
@@ -13,7 +14,6 @@
 
 class Control;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -72,36 +72,6 @@ private:
     int _minutes;
 };
 
-// The network key (index -1) or a side's e-mail password (index 0 or 1). What is typed is hidden
-// and wiped from the edit once taken.
-class KeyDialog : public CSmartDialog
-{
-public:
-    static constexpr const char *TemplateName = "KEYDIALOG";
-    static constexpr int KeyId = 101;
-    static constexpr int LabelId = 102;
-
-    KeyDialog(QWidget *parent, int index);
-    ~KeyDialog() override;
-
-    // "Encryption key:", "Union encryption key:", "Rebel encryption key:".
-    static QString LabelText(int index);
-
-    // The text typed (UTF-8, at most 29 characters); taken when the dialog ended.
-    const std::string &Text() const { return _text; }
-    // Wipes the text taken.
-    void Clear();
-
-    void done(int result) override;
-
-private:
-    QLineEdit *_edit;
-    std::string _text;
-};
-
-// Asks a key or password with the key dialog; true on OK with the text in `text`.
-[[nodiscard]] bool AskKey(QWidget *parent, int index, std::string &text);
-
 // ---- the key of the enciphered e-mail file
 
 // Kept in the profile's "Options" section beside the other settings, read at start and written
@@ -149,6 +119,9 @@ public:
     virtual void CloseWindow() = 0;
     virtual int CampaignResult() const = 0;
     virtual void SetCampaignResult(int result) = 0;
+    // The key dialog of the players' module: the network key (index -1) or a side's e-mail
+    // password (0, 1), hidden as typed; true on OK with the text.
+    virtual bool AskKey(int index, std::string &text) = 0;
     // Messages 'A' and 'k' to every computer.
     virtual void SendTimer(int minutes) = 0;
     virtual void SendKey(const std::string &key) = 0;

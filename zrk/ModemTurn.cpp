@@ -129,7 +129,13 @@ void TurnTimer::Warning(bool local_control)
 
 std::string BuildChatLine(std::string_view name, std::string_view text, bool side_only)
 {
-    text = text.substr(0, MaxChatText);
+    if (text.size() > MaxChatText) {
+        // Cut before the character the limit falls in, never inside it (the text is UTF-8).
+        size_t cut = MaxChatText;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut);
+    }
     std::string line;
     if (side_only)
         line.append("(").append(name).append("): ");

@@ -111,7 +111,7 @@ private:
 constexpr size_t MaxChatText = 1023;
 
 // "(" name "): " text for a line to the sender's side only, else name ": " text; the text is cut
-// to MaxChatText characters.
+// to at most MaxChatText bytes, at a character's start.
 std::string BuildChatLine(std::string_view name, std::string_view text, bool side_only);
 // The log with the line added on a line of its own ("\r\n" between), only its last MaxChatText
 // characters kept (less a UTF-8 character cut in two at the start).

@@ -72,6 +72,13 @@ public:
     void SetCampaignResult(int result) override { _campaign_result = result; }
     void SendTimer(int minutes) override { _calls.push_back("A " + std::to_string(minutes)); }
     void SendKey(const std::string &key) override { _calls.push_back("k " + key); }
+    bool AskKey(int index, std::string &text) override
+    {
+        _calls.push_back("ask " + std::to_string(index));
+        if (_typed_key == nullptr) return false;
+        text = _typed_key;
+        return true;
+    }
 
     Control &_engine;
     int _mode = 0;
@@ -79,6 +86,8 @@ public:
     bool _campaign = false;
     bool _paused = false;
     int _campaign_result = -7;
+    // What the key dialog answers; null: Cancel.
+    const char *_typed_key = nullptr;
     Calls _calls;
 };
 
@@ -372,48 +381,22 @@ TEST_F(ModemBids, TimerMessagesAreClampedAndTold)
 
 // ---- keys
 
-TEST_F(ModemBids, TheKeyIsHiddenAndSentNotKept)
+TEST_F(ModemBids, ANewKeyIsAskedOnACallerAndSentNotKept)
 {
-    _host->_mode = 1;
-    _commands->OnModemKey();
-    EXPECT_EQ(_host->_calls, (Calls{"error Encryption keys are only used with modem callers"}));
+    for (const int mode : {0, 1, 3, 4, 5}) {
+        _host->_mode = mode;
+        _commands->OnModemKey();
+    }
+    EXPECT_EQ(_host->_calls, Calls(5, "error Encryption keys are only used with modem callers"));
     _host->_calls.clear();
     _host->_mode = 2;
-    QString label;
-    QLineEdit::EchoMode echo = QLineEdit::Normal;
-    int length = 0;
-    int answer = IDOK;
-    SetDialogHook(KeyDialog::TemplateName, [&](QDialog &dialog) {
-        label = ControlText(&dialog, KeyDialog::LabelId);
-        auto *edit = qobject_cast<QLineEdit *>(FindControl(&dialog, KeyDialog::KeyId));
-        echo = edit->echoMode();
-        EXPECT_TRUE(
-            SetControlText(&dialog, KeyDialog::KeyId, "river crossing at dawn and the long road"));
-        length = static_cast<int>(edit->text().size());
-        return answer;
-    });
+    _host->_typed_key = "river crossing";
     _commands->OnModemKey();
-    EXPECT_EQ(label, "Encryption key:");
-    EXPECT_EQ(echo, QLineEdit::Password);
-    EXPECT_EQ(length, 29);
-    EXPECT_EQ(_host->_calls, (Calls{"k river crossing at dawn and th"}));
-    answer = IDCANCEL;
+    EXPECT_EQ(_host->_calls, (Calls{"ask -1", "k river crossing"}));
     _host->_calls.clear();
+    _host->_typed_key = nullptr;
     _commands->OnModemKey();
-    EXPECT_TRUE(_host->_calls.empty());
-
-    EXPECT_EQ(KeyDialog::LabelText(0), "Union encryption key:");
-    EXPECT_EQ(KeyDialog::LabelText(1), "Rebel encryption key:");
-    // A password asked for a side.
-    SetDialogHook(KeyDialog::TemplateName, [&](QDialog &dialog) {
-        label = ControlText(&dialog, KeyDialog::LabelId);
-        EXPECT_TRUE(SetControlText(&dialog, KeyDialog::KeyId, "north star"));
-        return IDOK;
-    });
-    std::string typed;
-    ASSERT_TRUE(AskKey(nullptr, 1, typed));
-    EXPECT_EQ(label, "Rebel encryption key:");
-    EXPECT_EQ(typed, "north star");
+    EXPECT_EQ(_host->_calls, (Calls{"ask -1"}));
 }
 
 TEST_F(ModemBids, TheEmailKeyIsASettingWithTheBuiltInDefault)

@@ -394,12 +394,14 @@ TEST_F(ModemReplay, ARecordedBattleReplaysOnAFreshWindowToTheSameBattle)
     (void)_engine->NewPhase(changed, routs, arrivals, releases);
     record(texts.NewPhase());
     record(texts.HexList(changed));
+    // Closing the log ends its stream: the text is taken first.
+    const std::string recorded = text->str();
     log.Close();
 
     Control fresh;
     RecordingReplayHost host(fresh, 0);
     modem::ReplayPlayer player(host);
-    ASSERT_TRUE(player.Start(Stream(text->str()), 1000));
+    ASSERT_TRUE(player.Start(Stream(recorded), 1000));
     host.Run(player);
     EXPECT_EQ(_boxes, (std::vector<std::string>{"End of Battle Replay"}));
     EXPECT_EQ(host._records.front().front(), 's');

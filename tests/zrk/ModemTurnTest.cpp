@@ -271,6 +271,11 @@ TEST(ModemTurn, ChatLines)
     EXPECT_EQ(modem::BuildChatLine("Ann", "hold the ford", true), "(Ann): hold the ford");
     EXPECT_EQ(modem::BuildChatLine("Ann", "hold the ford", false), "Ann: hold the ford");
     EXPECT_EQ(modem::BuildChatLine("Ann", std::string(2000, 'x'), false).size(), 5U + 1023U);
+    // A two-byte letter across the limit goes whole.
+    const std::string accented = std::string(1022, 'x') + "\xC3\xA9" + "y";
+    EXPECT_EQ(modem::BuildChatLine("Ann", accented, false), "Ann: " + std::string(1022, 'x'));
+    EXPECT_EQ(modem::BuildChatLine("Ann", accented.substr(1), false),
+              "Ann: " + accented.substr(1, 1023));
 
     EXPECT_EQ(modem::AppendChatLog("", "a: one"), "a: one");
     EXPECT_EQ(modem::AppendChatLog("a: one", "b: two"), "a: one\r\nb: two");
@@ -284,6 +289,9 @@ TEST(ModemTurn, ChatLines)
     }
     ASSERT_GT(all.size(), 1023U);
     EXPECT_EQ(log, all.substr(all.size() - 1023));
+    // The oldest character cut in two goes whole.
+    const std::string full = "\xC3\xA9" + std::string(1022, 'z');
+    EXPECT_EQ(modem::AppendChatLog("", full), std::string(1022, 'z'));
 }
 
 TEST(ModemTurn, SideOnlyLinesGoToTheSendersSideAlone)
