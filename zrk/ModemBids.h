@@ -2,8 +2,8 @@
 // The dialogs of the multi-player layer's turn services and the commands that run them:
 // termination bids (place, answer, accept), the turn timer of network play, a new network key
 // (asked through the window's key dialog), and the key of the enciphered e-mail file as a
-// setting. The commands act
-// on the window through `ModemCommandHost`, which the window layer (`ModemMenu`) implements.
+// setting. The commands act on the window through `ModemCommandHost`, which the window layer
+// (`ModemMenu`) implements.
 
 #include "common/vulm/lib/SmartDialog.h"
 #include "zrk/ModemTurn.h"

@@ -60,15 +60,29 @@ CommDialog::CommDialog(QWidget *parent, std::string name, SendCallback send)
     SetControlId(_side_only, SideOnlyId);
     _side_only->setGeometry(MapDialogRect(units, SideOnlyRect));
     resize(MapDialogRect(units, CommRect).size());
-    if (parent != nullptr) {
-        const QRect frame = parent->geometry();
-        const QPoint centre(frame.left() + static_cast<int>(frame.width() * CentreFraction),
-                            frame.top() + static_cast<int>(frame.height() * CentreFraction));
-        move(centre.x() - width() / 2, centre.y() - height() / 2);
-    }
+    Place();
     _flash_timer.setSingleShot(true);
     connect(&_flash_timer, &QTimer::timeout, this, [this] { Flash(); });
     hide();
+}
+
+void CommDialog::Place()
+{
+    const QWidget *window = parentWidget();
+    if (window == nullptr) return;
+    const QRect frame = window->geometry();
+    const QPoint centre(frame.left() + static_cast<int>(frame.width() * CentreFraction),
+                        frame.top() + static_cast<int>(frame.height() * CentreFraction));
+    move(centre.x() - width() / 2, centre.y() - height() / 2);
+}
+
+bool CommDialog::OnInitDialog()
+{
+    (void)CSmartDialog::OnInitDialog();
+    // The base places a dialog by fractions of the room left around it; this one is placed by
+    // its centre.
+    Place();
+    return true;
 }
 
 std::string CommDialog::BuildLine() const

@@ -51,11 +51,14 @@ public:
     bool IsFlashTimerActive() const { return _flash_timer.isActive(); }
     int Flashes() const { return _flashes; }
 
+    bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
 
 private:
     void Flash();
+    // Its centre at three quarters of the main window's width and height.
+    void Place();
 
     std::string _name;
     SendCallback _send;

@@ -475,7 +475,7 @@ protected:
 TEST_F(ModemChat, LinesAreBuiltSentAndShown)
 {
     QWidget window;
-    window.setGeometry(100, 100, 800, 600);
+    window.setGeometry(20, 20, 600, 500);
     std::vector<std::pair<bool, std::string>> sent;
     CommDialog dialog(&window, "Ann", [&](bool side_only, const std::string &line) {
         sent.emplace_back(side_only, line);
@@ -484,8 +484,8 @@ TEST_F(ModemChat, LinesAreBuiltSentAndShown)
     EXPECT_EQ(dialog.objectName(), CommDialog::TemplateName);
     // Its centre at three quarters of the main window.
     const QPoint centre = dialog.geometry().center();
-    EXPECT_NEAR(centre.x(), 100 + 600, 2);
-    EXPECT_NEAR(centre.y(), 100 + 450, 2);
+    EXPECT_NEAR(centre.x(), 20 + 450, 2);
+    EXPECT_NEAR(centre.y(), 20 + 375, 2);
 
     ASSERT_TRUE(SetControlText(&dialog, CommDialog::InputId, "hold the ford"));
     EXPECT_EQ(dialog.BuildLine(), "Ann: hold the ford");
@@ -493,6 +493,8 @@ TEST_F(ModemChat, LinesAreBuiltSentAndShown)
     EXPECT_EQ(dialog.BuildLine(), "(Ann): hold the ford");
     dialog.OnSend();
     EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NEAR(dialog.geometry().center().x(), 20 + 450, 2);
+    EXPECT_NEAR(dialog.geometry().center().y(), 20 + 375, 2);
     EXPECT_EQ(ControlText(&dialog, CommDialog::InputId), "");
     EXPECT_EQ(dialog.LogText(), "(Ann): hold the ford");
     EXPECT_EQ(sent, (std::vector<std::pair<bool, std::string>>{{true, "(Ann): hold the ford"}}));
