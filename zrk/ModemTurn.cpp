@@ -11,6 +11,7 @@
 #include <openssl/crypto.h>
 
 #include <charconv>
+#include <sstream>
 #include <utility>
 
 namespace modem {
@@ -253,6 +254,20 @@ EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_act
     file._battle = std::move(battle);
     file._log = std::move(log);
     return file;
+}
+
+bool WriteEmailTurn(std::ostream &out, EmailState &state, const Control &engine, std::string log,
+                    const EmailWriteContext &context, const AskPassword &ask)
+{
+    XC_TRACE(TraceLevel);
+    const bool enciphered =
+        UsePemx(context._mode, context._encrypt, state._pemx_loaded, context._campaign);
+    if (enciphered) (void)SetLocalPassword(state, ask);
+    std::ostringstream battle;
+    if (!engine.Write(battle)) return false;
+    return WriteEmailFile(
+        out, EmailFileFor(state, enciphered, context._writer_acts, battle.str(), std::move(log)),
+        context._key);
 }
 
 EmailWriteNotice NoticeAfterWriting(int mode, bool completed, int side, int side_to_move,

@@ -185,6 +185,26 @@ EmailWriteNotice NoticeAfterWriting(int mode, bool completed, int side, int side
 // The hot-seat greeting of the side that plays next.
 std::string HotSeatGreeting(int side);
 
+// What decides the form and header of a file written.
+struct EmailWriteContext
+{
+    int _mode = 3;
+    // The setting "encrypt".
+    bool _encrypt = false;
+    bool _campaign = false;
+    // The writer still acts in this turn (local control, or the opponent's defensive fire).
+    bool _writer_acts = false;
+    // The key of the enciphered form (the setting, "Wolfram Deepcrest" by default).
+    std::string_view _key = DefaultEmailKey;
+};
+// `ModemMenu::EmailWrite` without its boxes: the form by `UsePemx`; in the enciphered form the
+// local side's password asked first when it has none (Cancel writes the file without it); then
+// the header, the engine's battle and the turn's log. False when the engine cannot write its
+// state or the stream failed.
+[[nodiscard]] bool WriteEmailTurn(std::ostream &out, EmailState &state, const Control &engine,
+                                  std::string log, const EmailWriteContext &context,
+                                  const AskPassword &ask);
+
 // ---- the replay question
 
 // "Do you want to see the Rebel battle replay?" when the reader plays the Union.

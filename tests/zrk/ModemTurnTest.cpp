@@ -519,6 +519,74 @@ TEST_F(ModemTurnEmail, ANewTurnShowsTheNewPlayersView)
     }
 }
 
+TEST_F(ModemTurnEmail, TurnsRoundTripInBothModesAndForms)
+{
+    struct Row
+    {
+        int _mode;
+        bool _encrypt;
+        bool _pemx;
+    };
+    // Hot-seat and campaign files are always plain.
+    const Row rows[] = {{3, false, false}, {3, true, true}, {5, true, false}};
+    const std::string log = "C0|\nD3 4|\n";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row._mode) + (row._encrypt ? " encrypt" : ""));
+        modem::EmailState writer;
+        writer._side = 0;
+        writer._bid = 1;
+        int asked = 0;
+        const auto ask = [&](int side, std::string &typed) {
+            ++asked;
+            EXPECT_EQ(side, 0);
+            typed = "north star";
+            return true;
+        };
+        modem::EmailWriteContext context;
+        context._mode = row._mode;
+        context._encrypt = row._encrypt;
+        std::ostringstream out;
+        ASSERT_TRUE(modem::WriteEmailTurn(out, writer, *_engine, log, context, ask));
+        EXPECT_EQ(asked, row._pemx ? 1 : 0);
+        EXPECT_EQ(out.str().rfind(row._pemx ? modem::PemxHeader : modem::PemHeader, 0), 0U);
+        EXPECT_EQ(out.str().find("north star"), std::string::npos);
+
+        modem::EmailState reader;
+        modem::EmailFile file;
+        std::istringstream in(out.str());
+        ASSERT_TRUE(modem::ReadEmailTurn(in, modem::DefaultEmailKey, reader, file));
+        EXPECT_EQ(file._battle, BattleText(*_engine));
+        EXPECT_EQ(file._log, log);
+        EXPECT_EQ(reader._side, 1);
+        EXPECT_EQ(reader._opponent_bid, 1);
+        EXPECT_EQ(reader._pemx_loaded, row._pemx);
+        // The Union's password travels; the Confederate is asked it when he reads as the Union.
+        reader._side = 0;
+        EXPECT_EQ(modem::NeedsPassword(reader), row._pemx);
+    }
+    // Cancel on the password still writes the file, without a password.
+    modem::EmailState writer;
+    modem::EmailWriteContext context;
+    context._encrypt = true;
+    std::ostringstream out;
+    ASSERT_TRUE(modem::WriteEmailTurn(out, writer, *_engine, "", context,
+                                      [](int, std::string &) { return false; }));
+    modem::EmailState reader;
+    modem::EmailFile file;
+    std::istringstream in(out.str());
+    ASSERT_TRUE(modem::ReadEmailTurn(in, modem::DefaultEmailKey, reader, file));
+    EXPECT_TRUE(reader._passwords[0].empty());
+    // A file enciphered with another key does not read back as the battle.
+    context._key = "Our Own Club Key";
+    std::ostringstream other;
+    ASSERT_TRUE(modem::WriteEmailTurn(other, writer, *_engine, "", context, {}));
+    std::istringstream other_in(other.str());
+    modem::EmailFile other_file;
+    const bool read = static_cast<bool>(
+        modem::ReadEmailTurn(other_in, modem::DefaultEmailKey, reader, other_file));
+    EXPECT_TRUE(!read || other_file._battle != BattleText(*_engine));
+}
+
 // ---- replay
 
 TEST(ModemTurn, TheReplayQuestionsAnswers)
