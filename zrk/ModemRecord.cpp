@@ -1,0 +1,45 @@
+#include "zrk/ModemRecord.h"
+
+#include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+#include "common/vulm/lib/FileDialog.h"
+
+#include <QFile>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string LocalPath(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    return RealPath(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+} // namespace
+
+bool OpenLogFile(QWidget *parent, modem::RecordLog &log)
+{
+    XC_TRACE(TraceLevel);
+    XCFileSaveDialog dialog(RecordFolder, RecordExtension, RecordFileName,
+                            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, RecordFilter, parent);
+    if (!dialog.DoModal()) return false;
+    const QString path = dialog.PathName();
+    auto out = std::make_unique<std::ofstream>(LocalPath(path), std::ios::out | std::ios::trunc);
+    if (!out->is_open() || !out->good()) {
+        MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
+        return false;
+    }
+    log.Close();
+    log.Open(std::move(out), path.toStdString());
+    return true;
+}
+
+std::unique_ptr<std::istream> OpenReplayFile(const QString &path)
+{
+    auto in = std::make_unique<std::ifstream>(LocalPath(path), std::ios::in);
+    if (!in->is_open()) return nullptr;
+    return in;
+}
