@@ -213,4 +213,36 @@ TEST(Phase, ResetAndAssign)
     EXPECT_TRUE(DateEqual(p.GetDate(), Date()));
 }
 
+TEST(Phase, TheLocalControlFlagStaysWithItsPhaseObject)
+{
+    Phase p(Date(1863, 7, 3, 15, 30), ConfederateSide, MeleePhase);
+    EXPECT_EQ(p.LocalControl(), 1);
+    EXPECT_EQ(Phase().LocalControl(), 1);
+    p.SetLocalControl(0);
+    EXPECT_EQ(p.LocalControl(), 0);
+
+    // Assigning a phase carries neither flag across.
+    Phase q;
+    q.Assign(p);
+    EXPECT_EQ(q.LocalControl(), 1);
+    q.SetLocalControl(0);
+    p.SetLocalControl(1);
+    q.Assign(p);
+    EXPECT_EQ(q.LocalControl(), 0);
+
+    // Nor does a write and a read: the text is the same either way and a read keeps the flag.
+    std::ostringstream with_flag;
+    std::ostringstream without_flag;
+    q.Write(with_flag);
+    p.Write(without_flag);
+    EXPECT_EQ(with_flag.str(), without_flag.str());
+    std::istringstream in(without_flag.str());
+    ASSERT_TRUE(q.Read(in));
+    EXPECT_EQ(q.LocalControl(), 0);
+
+    // A reset is a new phase: the local player may act again.
+    q.Reset();
+    EXPECT_EQ(q.LocalControl(), 1);
+}
+
 } // namespace
