@@ -112,8 +112,10 @@ PlayerDialog::PlayerDialog(bool host, QWidget *parent)
 
 bool PlayerDialog::IsPlayerName(const QString &name)
 {
+    // The limit holds for the bytes the messages carry, not only for the characters typed.
     const std::string text = name.toStdString();
-    return !name.trimmed().isEmpty() && name.size() <= MaxName && peer::IsCleanName(text);
+    return !name.trimmed().isEmpty() && text.size() <= static_cast<size_t>(MaxName) &&
+           peer::IsCleanName(text);
 }
 
 void PlayerDialog::UpdateOk()

@@ -98,7 +98,9 @@ TEST_F(ModemDialogs, ThePlayerNameIsCutAt79AndMustBeCarriable)
     };
     for (const Case &c :
          {Case{"Ada", true}, Case{"", false}, Case{"   ", false}, Case{"Bad\tname", false},
-          Case{QString(79, 'a'), true}, Case{QString(80, 'a'), false}})
+          Case{QString(79, 'a'), true}, Case{QString(80, 'a'), false},
+          // Two bytes each in the messages.
+          Case{QString(39, QChar(0xE9)), true}, Case{QString(40, QChar(0xE9)), false}})
         EXPECT_EQ(PlayerDialog::IsPlayerName(c._name), c._taken) << c._name.toStdString();
 
     // A blank name leaves OK greyed and is not taken; Cancel then keeps the earlier name.
