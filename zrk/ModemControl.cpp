@@ -106,3 +106,42 @@ bool PbemActsForRemote(const ModemState &state, Control &engine)
     return (engine._options & OptionPbemDefensiveFire) != 0 ||
            engine.SideAIMode(engine.CurrentSide()) == AI::ModeAutomatic;
 }
+
+bool IsModeSwitch(int id)
+{
+    return id >= 1001 && id <= 1005;
+}
+
+bool IsModeCommandChecked(int id, int mode, bool scroll_to_enemy)
+{
+    switch (id) {
+    case 1001:
+        return mode == ModeHost;
+    case 1002:
+        return mode == ModeCaller;
+    case 1003:
+        return mode == ModeEmail;
+    case 1004:
+        return mode == ModeHotSeat;
+    case 1005:
+        return mode == ModeRecord;
+    case 1014:
+        return scroll_to_enemy;
+    default:
+        return false;
+    }
+}
+
+const char *ResyncRefusal(int mode, int side, int side_to_move)
+{
+    if (mode == ModeOff) return "Resync only applies when using modem";
+    if (side != side_to_move) return "Resync can only be performed under local control";
+    return nullptr;
+}
+
+const char *TitleSuffix(const ModemState &state, int side_to_move)
+{
+    if (state._completed) return " (Completed)";
+    if (IsLocalGame(state._mode)) return "";
+    return state._side == side_to_move ? " (Local Control)" : " (Remote Control)";
+}

@@ -59,3 +59,17 @@ bool CanCommandUnits(const ModemState &state, const MultiPlayers &players, const
                      const int *selected, int count, int x, int y);
 // In e-mail play this computer conducts the opponent's defensive fire.
 bool PbemActsForRemote(const ModemState &state, Control &engine);
+
+// ---- the "Modes" menu and the title
+
+// The commands that start or leave a mode (1001 to 1005): a campaign battle refuses them.
+bool IsModeSwitch(int id);
+constexpr const char *CampaignModeRefusal = "Special mode cannot be invoked during campaign battle";
+// The check mark of a "Modes" command: 1001 host, 1002 caller, 1003 e-mail, 1004 hot-seat,
+// 1005 recording, 1014 while the map follows enemy action.
+bool IsModeCommandChecked(int id, int mode, bool scroll_to_enemy);
+// Why "Resync with Remote" cannot run; null when it can.
+const char *ResyncRefusal(int mode, int side, int side_to_move);
+// What the window title adds: " (Completed)" for an ended e-mail game, else with a remote party
+// " (Local Control)" or " (Remote Control)" by the side to move.
+const char *TitleSuffix(const ModemState &state, int side_to_move);

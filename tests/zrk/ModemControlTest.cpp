@@ -206,4 +206,55 @@ TEST_F(ModemControl, TheComputerConductsTheAbsentSidesDefensiveFireInEmailPlay)
     }
 }
 
+TEST_F(ModemControl, TheModesMenusMarksRefusalsAndTheTitle)
+{
+    // Each mode checks exactly its own command; 1014 follows the setting alone.
+    const int mode_of[] = {ModeHost, ModeCaller, ModeEmail, ModeHotSeat, ModeRecord};
+    for (int mode = ModeOff; mode <= ModeHotSeat; ++mode) {
+        for (int id = 1000; id <= 1015; ++id) {
+            const bool own = id >= 1001 && id <= 1005 && mode_of[id - 1001] == mode;
+            EXPECT_EQ(IsModeCommandChecked(id, mode, false), own) << mode << " " << id;
+            EXPECT_EQ(IsModeCommandChecked(id, mode, true), own || id == 1014) << mode << " " << id;
+        }
+    }
+    for (int id = 1000; id <= 1015; ++id)
+        EXPECT_EQ(IsModeSwitch(id), id >= 1001 && id <= 1005) << id;
+
+    struct Resync
+    {
+        int _mode;
+        int _side;
+        int _to_move;
+        const char *_refusal;
+    };
+    for (const Resync r : {Resync{0, 0, 0, "Resync only applies when using modem"},
+                           Resync{1, 1, 0, "Resync can only be performed under local control"},
+                           Resync{3, 0, 1, "Resync can only be performed under local control"},
+                           Resync{1, 0, 0, nullptr}, Resync{4, 0, 0, nullptr}}) {
+        const char *refusal = ResyncRefusal(r._mode, r._side, r._to_move);
+        if (r._refusal == nullptr)
+            EXPECT_EQ(refusal, nullptr) << r._mode;
+        else
+            EXPECT_STREQ(refusal, r._refusal) << r._mode;
+    }
+
+    struct Title
+    {
+        int _mode;
+        int _side;
+        bool _completed;
+        const char *_suffix;
+    };
+    for (const Title t :
+         {Title{0, 1, false, ""}, Title{4, 1, false, ""}, Title{1, 0, false, " (Local Control)"},
+          Title{2, 1, false, " (Remote Control)"}, Title{5, 1, false, " (Remote Control)"},
+          Title{3, 0, true, " (Completed)"}, Title{3, 0, false, " (Local Control)"}}) {
+        ModemState state;
+        state._mode = t._mode;
+        state._side = t._side;
+        state._completed = t._completed;
+        EXPECT_STREQ(TitleSuffix(state, 0), t._suffix) << t._mode << " " << t._side;
+    }
+}
+
 } // namespace
