@@ -57,6 +57,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Shows that picture at the line; nothing without pictures or for a number outside them.
+    void SetPicture(QTreeWidgetItem *line, int picture) const;
 
     bool _side_nodes;
     bool _all_items;
@@ -67,7 +69,6 @@ private:
     using ItemTable = std::unordered_map<const Item *, QTreeWidgetItem *>;
 
     void Insert(Item *item, QTreeWidgetItem *parent);
-    void SetPicture(QTreeWidgetItem *line, int picture) const;
     static QTreeWidgetItem *Search(QTreeWidgetItem *line, const Item *item);
 
     QString _root_text;

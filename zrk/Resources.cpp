@@ -39,6 +39,19 @@ constexpr StringResource Strings[] = {
     {607, "Find locations on map (Alt+L)\nLocations (Alt+L)"},
     {608, "Display name of current background music (Alt+M)\nName of Music (Alt+M)"},
     {609, "Display a weather forecast (Alt+W)\nWeather Forecast (Alt+W)"},
+    // The "Modes" menu; its two bid commands have no prompt.
+    {1001, "Toggle Modem Host mode"},
+    {1002, "Toggle Modem Client mode"},
+    {1003, "Toggle Play-By-E-Mail mode"},
+    {1004, "Toggle Two-player Hot Seat mode"},
+    {1005, "Toggle battle recording mode"},
+    {1006, "Display Encryption Key Dialog"},
+    {1007, "Resync current battle"},
+    {1008, "Restart battle replay"},
+    {1011, "Display Communication Dialog"},
+    {1012, "Establish Timeout Value for Multi-Player play"},
+    {1013, "Display Multi-Player Dialog"},
+    {1014, "Scroll window to view all enemy action"},
     {1506, "Roaming Mode\nRoaming Mode"},
     {1627, "Move/Fire Mode\nMove/Fire Mode"},
     // The optional rules, bit i described by 1701 + i.
@@ -95,12 +108,32 @@ constexpr StringResource Strings[] = {
 
 // "MainMenu": the File menu first and the phase menu second, whose name and "Next" command
 // follow turn or phase play.
+// clang-format off
 constexpr MenuEntry MainMenuEntries[] = {
     {0, 0, "File"},          {1, 101, "New..."},     {1, 102, "Open..."},
     {1, 103, "Save"},        {1, 104, "Save As..."}, {1, 105, "Selection..."},
     {1, 106, "Snapshot..."}, {1, 107, "Replay..."},  {1, 0, nullptr},
     {1, 108, "Exit"},        {0, 0, "Turn"},         {1, 202, "Next"},
+    // The multi-player modes and their commands.
+    {0, 0, "Modes"},
+    {1, 1001, "Direct-Play Host"},
+    {1, 1002, "Direct-Play Caller"},
+    {1, 1003, "Play by E-Mail"},
+    {1, 1004, "Two-Player Hot-Seat"},
+    {1, 1005, "Record Battle"},
+    {1, 0, nullptr},
+    {1, 1006, "New Encryption Key"},
+    {1, 1007, "Resync with Remote"},
+    {1, 1008, "Restart Replay"},
+    {1, 1009, "Place PBEM or AI Termination Bid"},
+    {1, 1010, "Respond to PBEM Termination Bid"},
+    {1, 0, nullptr},
+    {1, 1011, "Communication Dialog..."},
+    {1, 1012, "Set Multi-Player Timer"},
+    {1, 1013, "Multi-Player Dialog..."},
+    {1, 1014, "Scroll to Enemy Action"},
 };
+// clang-format on
 
 // "ProgramAccel": each key runs one command.
 const AccelEntry ProgramAccelEntries[] = {

@@ -29,7 +29,7 @@ Phase::Phase()
     , _phase(MovementPhase)
     , _turn(1)
     , _last_turn(1)
-    , _spare(1)
+    , _local_control(1)
 {
     XC_TRACE(TraceLevel);
 }
@@ -40,7 +40,7 @@ Phase::Phase(const Date &date, int side, int phase)
     , _phase(phase)
     , _turn(1)
     , _last_turn(1)
-    , _spare(1)
+    , _local_control(1)
 {}
 
 void Phase::Reset()
@@ -50,7 +50,7 @@ void Phase::Reset()
     _phase = MovementPhase;
     _turn = 1;
     _last_turn = 1;
-    _spare = 1;
+    _local_control = 1;
 }
 
 void Phase::Assign(const Phase &other)

@@ -48,7 +48,8 @@ public:
     void SetLastTurn(int last_turn) { _last_turn = last_turn; }
     // Whether the local player may act now, as the multi-player layer last answered it; 1 until
     // it answers. Not part of the battle: never copied, read or written with it.
-    int LocalControl() const { return _spare; }
+    int LocalControl() const { return _local_control; }
+    void SetLocalControl(int local_control) { _local_control = local_control; }
 
 protected:
     Date _date;
@@ -57,7 +58,7 @@ protected:
     int _turn;
     int _last_turn;
     // The local-control flag (LocalControl); never copied, read or written with the battle.
-    int _spare;
+    int _local_control;
 
 private:
     void EndTurn(int first_side, int minutes);

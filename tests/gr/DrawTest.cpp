@@ -27,11 +27,10 @@ public:
     bool Selected(int position) const { return IsSelected(position); }
 };
 
-// The engine's local-control flag has no setter in the engine yet: the multi-player layer,
-// which answers the question, writes it.
-struct LocalControlFlag : Phase
+// The multi-player layer answers the local-control question into the engine's phase.
+struct LocalControlFlag
 {
-    static void Set(Phase &phase, int flag) { phase.*(&LocalControlFlag::_spare) = flag; }
+    static void Set(Phase &phase, int flag) { phase.SetLocalControl(flag); }
 };
 
 // How a hex is expected to be marked.

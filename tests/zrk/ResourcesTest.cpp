@@ -65,7 +65,9 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     ASSERT_NE(MenuBarItem(m.bar, 0), nullptr);
     EXPECT_EQ(MenuBarItem(m.bar, 0)->text(), "File");
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
-    EXPECT_EQ(MenuBarItem(m.bar, 2), nullptr);
+    ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Modes");
+    EXPECT_EQ(MenuBarItem(m.bar, 3), nullptr);
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -84,6 +86,53 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_TRUE(exit->isEnabled());
     exit->trigger();
     EXPECT_EQ(m.ran, (std::vector<int>{108}));
+}
+
+TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
+{
+    struct Row
+    {
+        int _id; // 0 for a separator
+        const char *_text;
+        const char *_prompt;
+    };
+    const Row rows[] = {
+        {1001, "Direct-Play Host", "Toggle Modem Host mode"},
+        {1002, "Direct-Play Caller", "Toggle Modem Client mode"},
+        {1003, "Play by E-Mail", "Toggle Play-By-E-Mail mode"},
+        {1004, "Two-Player Hot-Seat", "Toggle Two-player Hot Seat mode"},
+        {1005, "Record Battle", "Toggle battle recording mode"},
+        {0, nullptr, nullptr},
+        {1006, "New Encryption Key", "Display Encryption Key Dialog"},
+        {1007, "Resync with Remote", "Resync current battle"},
+        {1008, "Restart Replay", "Restart battle replay"},
+        {1009, "Place PBEM or AI Termination Bid", ""},
+        {1010, "Respond to PBEM Termination Bid", ""},
+        {0, nullptr, nullptr},
+        {1011, "Communication Dialog...", "Display Communication Dialog"},
+        {1012, "Set Multi-Player Timer", "Establish Timeout Value for Multi-Player play"},
+        {1013, "Multi-Player Dialog...", "Display Multi-Player Dialog"},
+        {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
+    };
+    Menu m;
+    QAction *modes = MenuBarItem(m.bar, 2);
+    ASSERT_NE(modes, nullptr);
+    ASSERT_NE(modes->menu(), nullptr);
+    const QList<QAction *> actions = modes->menu()->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(rows)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row._id);
+        EXPECT_EQ(actions[i]->isSeparator(), row._id == 0);
+        if (row._id == 0) continue;
+        EXPECT_EQ(CommandId(actions[i]), row._id);
+        EXPECT_EQ(actions[i]->text(), row._text);
+        EXPECT_EQ(actions[i]->statusTip(), row._prompt);
+        EXPECT_EQ(CommandPrompt(row._id), row._prompt);
+        // Nothing of the menu is on the toolbar.
+        EXPECT_TRUE(CommandToolTip(row._id).isEmpty());
+        EXPECT_EQ(FindMenuCommand(m.bar, row._id), actions[i]);
+    }
 }
 
 TEST(MainMenu, AnEntryWithoutAMenuAboveItIsLeftOut)

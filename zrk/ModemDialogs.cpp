@@ -1,0 +1,201 @@
+#include "zrk/ModemDialogs.h"
+
+#include "common/addons/lib/Logging.h"
+#include "common/platform/ControlId.h"
+#include "common/platform/DialogUnits.h"
+#include "common/platform/PeerFrame.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+
+namespace {
+
+// Placement: centred on the parent; only the position is remembered (the size is fixed).
+constexpr float Centre = 0.5F;
+constexpr int SaveFlags = CSmartDialog::SavePosition;
+
+constexpr const char *OkText = "OK";
+constexpr const char *CancelText = "Cancel";
+
+// The templates, in dialog units.
+constexpr QRect PlayerRect(0, 0, 200, 76);
+constexpr QRect PlayerLabelRect(7, 9, 60, 8);
+constexpr QRect PlayerEditRect(70, 7, 123, 12);
+constexpr QRect PlayerCheckRect(7, 28, 186, 10);
+constexpr QRect AddressRect(0, 0, 200, 62);
+constexpr QRect AddressLabelRect(7, 7, 186, 8);
+constexpr QRect AddressEditRect(7, 18, 186, 12);
+constexpr QRect KeyRect(0, 0, 200, 62);
+constexpr QRect KeyLabelRect(7, 7, 186, 8);
+constexpr QRect KeyEditRect(7, 18, 186, 12);
+constexpr int ButtonsFromBottom = 21;
+constexpr QRect OkRect(43, 0, 50, 14);
+constexpr QRect CancelRect(107, 0, 50, 14);
+
+constexpr const char *PlayerCaption = "Player";
+constexpr const char *PlayerLabel = "Player name:";
+constexpr const char *SameSideText = "Play same side as Host player";
+constexpr const char *AddressCaption = "Host Address";
+constexpr const char *KeyCaption = "Encryption Key";
+
+// OK and Cancel at the bottom of a template of that size; OK is the default button.
+QPushButton *AddButtons(CSmartDialog &dialog, const QRect &template_rect, int ok_id, int cancel_id)
+{
+    const QFont &units = dialog.font();
+    const int top = template_rect.height() - ButtonsFromBottom;
+    auto *ok = new QPushButton(QString::fromLatin1(OkText), &dialog);
+    SetControlId(ok, ok_id);
+    ok->setDefault(true);
+    ok->setGeometry(MapDialogRect(units, OkRect.translated(0, top)));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
+    auto *cancel = new QPushButton(QString::fromLatin1(CancelText), &dialog);
+    SetControlId(cancel, cancel_id);
+    cancel->setAutoDefault(false);
+    cancel->setGeometry(MapDialogRect(units, CancelRect.translated(0, top)));
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
+    dialog.setFixedSize(MapDialogRect(units, template_rect).size());
+    return ok;
+}
+
+QLabel *AddLabel(QWidget &dialog, const QString &text, const QRect &rect, int id = 0)
+{
+    auto *label = new QLabel(text, &dialog);
+    // Shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(MapDialogRect(dialog.font(), rect));
+    if (id != 0) SetControlId(label, id);
+    return label;
+}
+
+QLineEdit *AddEdit(QWidget &dialog, int id, int max_length, const QRect &rect)
+{
+    auto *edit = new QLineEdit(&dialog);
+    SetControlId(edit, id);
+    edit->setMaxLength(max_length);
+    edit->setGeometry(MapDialogRect(dialog.font(), rect));
+    return edit;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PlayerDialog
+
+PlayerDialog::PlayerDialog(bool host, QWidget *parent)
+    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveFlags)
+    , _edit(nullptr)
+    , _check(nullptr)
+    , _ok(nullptr)
+    , _host(host)
+    , _same_side(host)
+{
+    XC_TRACE(TraceConstructor);
+    setWindowTitle(QString::fromLatin1(PlayerCaption));
+    AddLabel(*this, QString::fromLatin1(PlayerLabel), PlayerLabelRect);
+    _edit = AddEdit(*this, NameId, MaxName, PlayerEditRect);
+    _edit->setText(QString::fromLatin1(host ? HostName : CallerName));
+    _edit->selectAll();
+    _check = new QCheckBox(QString::fromLatin1(SameSideText), this);
+    SetControlId(_check, SameSideId);
+    _check->setGeometry(MapDialogRect(font(), PlayerCheckRect));
+    // The host plays his own side, so the choice is only the callers'.
+    _check->setChecked(host);
+    _check->setEnabled(!host);
+    _ok = AddButtons(*this, PlayerRect, OkId, CancelId);
+    connect(_edit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    _name = _edit->text();
+}
+
+bool PlayerDialog::IsPlayerName(const QString &name)
+{
+    // The limit holds for the bytes the messages carry, not only for the characters typed.
+    const std::string text = name.toStdString();
+    return !name.trimmed().isEmpty() && text.size() <= static_cast<size_t>(MaxName) &&
+           peer::IsCleanName(text);
+}
+
+void PlayerDialog::UpdateOk()
+{
+    _ok->setEnabled(IsPlayerName(_edit->text()));
+}
+
+void PlayerDialog::OnOK()
+{
+    // A name the session could not carry is not taken; the dialog stays open.
+    if (!IsPlayerName(_edit->text())) return;
+    _name = _edit->text();
+    // The host's box is fixed: he always plays his own side.
+    _same_side = _host || _check->isChecked();
+    CSmartDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPAddressDialog
+
+IPAddressDialog::IPAddressDialog(QWidget *parent)
+    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveFlags)
+    , _edit(nullptr)
+    , _ok(nullptr)
+{
+    XC_TRACE(TraceConstructor);
+    setWindowTitle(QString::fromLatin1(AddressCaption));
+    AddLabel(*this, QString::fromLatin1(Prompt), AddressLabelRect);
+    _edit = AddEdit(*this, AddressId, MaxAddress, AddressEditRect);
+    _ok = AddButtons(*this, AddressRect, OkId, CancelId);
+    connect(_edit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    UpdateOk();
+}
+
+bool IPAddressDialog::IsHostAddress(const QString &text)
+{
+    if (text.size() > MaxAddress) return false;
+    std::string host;
+    uint16_t port = 0;
+    return peer::ParseHostPort(text.trimmed().toStdString(), host, port);
+}
+
+void IPAddressDialog::UpdateOk()
+{
+    _ok->setEnabled(IsHostAddress(_edit->text()));
+}
+
+void IPAddressDialog::OnOK()
+{
+    // Only an address the session can look up is taken; the dialog stays open otherwise.
+    if (!IsHostAddress(_edit->text())) return;
+    _address = _edit->text().trimmed();
+    CSmartDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------------------------
+// KeyDialog
+
+KeyDialog::KeyDialog(int index, QWidget *parent)
+    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveFlags)
+    , _edit(nullptr)
+{
+    XC_TRACE(TraceConstructor);
+    setWindowTitle(QString::fromLatin1(KeyCaption));
+    AddLabel(*this, LabelText(index), KeyLabelRect, LabelId);
+    _edit = AddEdit(*this, KeyId, MaxKey, KeyEditRect);
+    // A secret: never shown on the screen.
+    _edit->setEchoMode(QLineEdit::Password);
+    (void)AddButtons(*this, KeyRect, OkId, CancelId);
+}
+
+QString KeyDialog::LabelText(int index)
+{
+    if (index == 0) return QStringLiteral("Union encryption key:");
+    if (index == 1) return QStringLiteral("Rebel encryption key:");
+    return QStringLiteral("Encryption key:");
+}
+
+void KeyDialog::OnOK()
+{
+    _key = _edit->text();
+    CSmartDialog::OnOK();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The player operations of network play, free of Qt: adding, removing, promoting and switching
+// players, assigning organisations, done marks, and the player messages ('d', 'e', 'j', 'q', 't',
+// 'u', 'y') read and sent. They change the lists of a `MultiPlayers` and ask the window layer,
+// through `PlayerHost`, for everything else: the session (who am I, am I the host, send), the
+// local side, the boxes, the key dialog, the players' dialog and the map's highlight.
+
+#include "zrk/ModemPlayers.h"
+#include "zrk/ModemText.h"
+
+#include <string>
+
+class Control;
+
+// What the player operations need of the multi-player layer; the window layer implements it.
+class PlayerHost
+{
+public:
+    static constexpr const char *MessageTitle = "Multi-Player Message";
+
+    virtual ~PlayerHost() = default;
+
+    // The session: the local player's id (0 without one), whether this computer hosts, and a
+    // text to one player or, for id 0, to all the others.
+    virtual bool HasSession() const = 0;
+    virtual unsigned LocalId() const = 0;
+    virtual bool IsHost() const = 0;
+    virtual void Send(unsigned to, const std::string &text) = 0;
+
+    virtual int LocalSide() const = 0;
+    virtual void SetLocalSide(int side) = 0;
+    virtual bool SameSideAsHost() const = 0;
+    virtual void SetSameSideAsHost(bool same) = 0;
+
+    // A message box, and a refusal on the status line.
+    virtual void MessageBox(const std::string &text, const char *title) = 0;
+    virtual void ErrorMessage(const std::string &text) = 0;
+    // The key dialog for the shared key; false after Cancel.
+    virtual bool AskNetworkKey(std::string &key) = 0;
+    // The key this computer sends (the key message's sender keeps it too).
+    virtual void SetNetworkKey(const std::string &key) = 0;
+
+    // The players' dialog: its lists, its trees' numbers (or the trees afresh), its two button
+    // flags, and showing it.
+    virtual void PlayersChanged() = 0;
+    virtual void AssignmentsChanged() = 0;
+    virtual void SetCommanderButtons(bool on) = 0;
+    virtual void SetHostButtons(bool on) = 0;
+    virtual void ShowPlayersDialog() = 0;
+    // The map shows the commanded organisations again when it shows them now.
+    virtual void CommandedChanged() = 0;
+    // The local player now plays the other side: the map and the hex panel are shown afresh.
+    virtual void LocalSideSwitched() = 0;
+
+    virtual void StartTurnTimer() = 0;
+    virtual void SetScrollToEnemy(bool on) = 0;
+};
+
+class PlayerRules
+{
+public:
+    PlayerRules(MultiPlayers &players, const Control &engine, PlayerHost &host);
+
+    // After hosting or joining: empty lists; the host lists himself and gets both button sets.
+    void StartPlayer(const std::string &name);
+    AddedPlayer AddPlayer(const std::string &name, int side, unsigned id);
+    void RemovePlayer(unsigned id);
+    // The session reports a player gone: removed, the box, and the local player told when he
+    // has become his side's Commander.
+    void PlayerLeft(unsigned id, const std::string &name);
+    Promotion Promote(int position, int side);
+    void SwapPlayerLists();
+    void SetSide(int side);
+    void ResetAssignments(int side);
+    void ClearDoneFlags(int side);
+    void MarkPlayerDone(unsigned id, int side);
+    // The local player declares himself done.
+    void ModemPlayerDone();
+    void SendPlayersTo(unsigned id);
+    bool IsCommander(int side) const;
+    // Who commands what, by the local player's id.
+    bool CommandsItem(const Item *item) const;
+
+    // The dialog's buttons, on its selected row (0-based, with its list's side) and organisation.
+    void AssignSelected(int row, int row_side, Item *organisation);
+    void DeassignSelected(const Item *organisation);
+    void PromoteSelected(int row, int row_side);
+    void SwitchSelected(int row, int row_side);
+
+    // The received player messages; the sender checks are the caller's. 'e' takes the joiner's
+    // id from the session, not from the text.
+    void ReadJoin(const modem::PlayerFields &join, unsigned sender);
+    void ReadPlayer(const modem::PlayerFields &player);
+    void ReadPlayerDone(const modem::PlayerIdFields &done);
+    void ReadPromote(const modem::PromoteFields &promote);
+    void ReadSwapSide();
+    // 'u', after the applier moved the fog-of-war flags for the local player.
+    void ReadSwitch(const modem::PlayerFields &player);
+    void ReadAssign(const modem::AssignFields &assign);
+
+private:
+    void SendAssignment(int side, const MultiPlayer &player, unsigned to = 0);
+
+    MultiPlayers &_players;
+    const Control &_engine;
+    PlayerHost &_host;
+};
