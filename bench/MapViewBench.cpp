@@ -344,6 +344,19 @@ BENCHMARK(BenchOverlayRedrawAll)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// The outlined overlays with every line drawn by the painter, as before the drawing layer wrote
+// solid lines from their steps' pixels: the same pictures, for comparing the two.
+void BenchOverlayRedrawAllPainter(benchmark::State &state)
+{
+    XCDC::UseLineStamps(false);
+    BenchOverlayRedrawAll(state);
+    XCDC::UseLineStamps(true);
+}
+BENCHMARK(BenchOverlayRedrawAllPainter)
+    ->ArgNames({"level", "overlay", "style"})
+    ->ArgsProduct({{0, 1}, {1, 2}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
 // The oblique levels from the pre-drawn picture, at the map's top-left corner, which it covers.
 void BenchRedrawPredrawn(benchmark::State &state)
 {

@@ -277,6 +277,118 @@ QImage DibSampled(const XCDibRef &dib, const XCPalette *palette, const QRect &so
     return sampled;
 }
 
+// A solid line's pixels as offsets from its start. They depend only on its step and pen: every
+// place it can lie is a whole number of pixels from any other. Worked out once per step on a
+// scratch image with the same painting as the line itself, then written straight into the
+// surface: a hex outline's few steps recur thousands of times a redraw.
+struct LineStampKey
+{
+    int _dx;
+    int _dy;
+    int _width;
+    bool operator==(const LineStampKey &) const = default;
+};
+
+struct LineStampHash
+{
+    std::size_t operator()(const LineStampKey &key) const
+    {
+        return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(key._dx & 0xFFFFFF) << 40) ^
+                                          (static_cast<std::uint64_t>(key._dy & 0xFFFFFF) << 16) ^
+                                          static_cast<std::uint64_t>(key._width & 0xFFFF));
+    }
+};
+
+struct LineStamp
+{
+    std::vector<QPoint> _pixels;
+    // The pixels' bounding box, from the line's start.
+    QRect _bounds;
+};
+// Steps of arbitrary lines (arrows) would grow it without end: it starts again when full.
+constexpr std::size_t LineStampLimit = 4096;
+// Longer lines are drawn by the painter: their scratch image would cost more than it saves.
+constexpr int LineStampReach = 512;
+bool line_stamps = true;
+
+void DrawWideLine(QPainter &p, QPoint from, QPoint to, const QColor &colour, int width)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(from, to);
+}
+
+// Thin lines start on their first pixel and stop short of their end, as callers join them, and
+// take the pixel nearest the true line in every step. Qt steps along the longer axis from the
+// lower end and takes the pixel under the line where a step's half-way point is when the line
+// climbs in the other axis, where the step starts when it does not; shifted by half a pixel to
+// match, its line is nearest-pixel, and leaves out its lower end when climbing, its upper end
+// otherwise. When that end is the line's start, the start is added and the end kept out.
+struct ThinLineShape
+{
+    QLineF _line;
+    bool _along_x;
+    bool _start_left_out;
+};
+
+ThinLineShape ShapeOfThinLine(QPoint from, QPoint to)
+{
+    const QPoint step = to - from;
+    const bool along_x = std::abs(step.x()) >= std::abs(step.y());
+    const int major = along_x ? step.x() : step.y();
+    const int minor = along_x ? step.y() : step.x();
+    // Seen from the lower end along the longer axis.
+    const bool climbing = (major > 0) == (minor > 0) && minor != 0;
+    const QPointF shift = climbing ? PixelCentre : along_x ? QPointF(0, 0.5) : QPointF(0.5, 0);
+    return {QLineF(QPointF(from) + shift, QPointF(to) + shift), along_x, climbing == (major > 0)};
+}
+
+LineStamp MakeLineStamp(QPoint step, int width)
+{
+    const int pad = width + 2;
+    QImage scratch(std::abs(step.x()) + 2 * pad + 1, std::abs(step.y()) + 2 * pad + 1,
+                   QImage::Format_RGB32);
+    scratch.fill(BlackPixel);
+    const QPoint from(step.x() < 0 ? pad - step.x() : pad, step.y() < 0 ? pad - step.y() : pad);
+    const QPoint to = from + step;
+    const QColor white = QColor::fromRgb(WhitePixel);
+    bool end_left_out = false;
+    {
+        QPainter p(&scratch);
+        if (width > 1) {
+            DrawWideLine(p, from, to, white, width);
+        } else if (from != to) {
+            const ThinLineShape shape = ShapeOfThinLine(from, to);
+            p.setPen(QPen(white, 1, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(shape._line);
+            if (shape._start_left_out) {
+                p.drawPoint(from);
+                end_left_out = true;
+            }
+        }
+    }
+    LineStamp stamp;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (row[x] != WhitePixel) continue;
+            if (end_left_out && QPoint(x, y) == to) continue;
+            stamp._pixels.push_back(QPoint(x, y) - from);
+            stamp._bounds |= QRect(QPoint(x, y) - from, QSize(1, 1));
+        }
+    }
+    return stamp;
+}
+
+const LineStamp &LineStampOf(QPoint step, int width)
+{
+    thread_local std::unordered_map<LineStampKey, LineStamp, LineStampHash> stamps;
+    const LineStampKey key{step.x(), step.y(), width};
+    auto it = stamps.find(key);
+    if (it != stamps.end()) return it->second;
+    if (stamps.size() >= LineStampLimit) stamps.clear();
+    return stamps.emplace(key, MakeLineStamp(step, width)).first->second;
+}
+
 } // namespace
 
 QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source)
@@ -802,6 +914,11 @@ bool XCDC::GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const
     return true;
 }
 
+void XCDC::UseLineStamps(bool use)
+{
+    line_stamps = use;
+}
+
 QPoint XCDC::MoveTo(int x, int y)
 {
     return _state ? std::exchange(_state->_now._position, QPoint(x, y)) : QPoint();
@@ -812,41 +929,62 @@ void XCDC::LineFrom(QPoint from, QPoint to)
     const XCPen pen = _state->_now._pen;
     if (pen.IsNull()) return;
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
-    if (pen._width > 1) {
-        Paint([&](QPainter &p, XCSurfacePainter &) {
-            p.setPen(QPen(colour, pen._width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawLine(from, to);
-        });
+    const bool thin = pen._width <= 1;
+    if (thin && (pen._style == PS_DASH || pen._style == PS_DOT)) {
+        PatternLine(from, to, pen, colour);
         return;
     }
-    if (pen._style == PS_DASH || pen._style == PS_DOT) {
-        PatternLine(from, to, pen, colour);
+    if (StampLine(from, to, thin ? 1 : pen._width, colour)) return;
+    if (!thin) {
+        Paint([&](QPainter &p, XCSurfacePainter &) {
+            DrawWideLine(p, from, to, colour, pen._width);
+        });
         return;
     }
     ThinLine(from, to, colour);
 }
 
-// Thin lines start on their first pixel and stop short of their end, as callers join them, and
-// take the pixel nearest the true line in every step. Qt steps along the longer axis from the
-// lower end and takes the pixel under the line where a step's half-way point is when the line
-// climbs in the other axis, where the step starts when it does not; shifted by half a pixel to
-// match, its line is nearest-pixel, and leaves out its lower end when climbing, its upper end
-// otherwise. When that end is the line's start, the start is added and the end kept out.
+// A solid line into a memory surface as its stamp's pixels, the same pixels the painter puts
+// there; false, and nothing drawn, where the painter must draw it (a window, a clip of several
+// rectangles, a long line).
+bool XCDC::StampLine(QPoint from, QPoint to, int width, const QColor &colour)
+{
+    QImage *image = TargetImage();
+    if (!line_stamps || image == nullptr || image->format() != QImage::Format_RGB32) return false;
+    const QPoint step = to - from;
+    if (std::abs(step.x()) > LineStampReach || std::abs(step.y()) > LineStampReach) return false;
+    QRect bounds = image->rect();
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    if (clip) {
+        if (clip->rectCount() > 1) return false;
+        bounds &= clip->boundingRect();
+    }
+    const LineStamp &stamp = LineStampOf(step, width);
+    const QPoint at = from + _state->_now._origin;
+    // The painter cuts a line at the surface's edge or the clip and steps it again from there,
+    // which can move its pixels inside: such lines are left to it.
+    if (!bounds.adjusted(1, 1, -1, -1).contains(stamp._bounds.translated(at))) return false;
+    const QRgb value = colour.rgba();
+    // The painter's own buffer, as the painter writes it: no copy of shared pixels.
+    auto *bits = const_cast<uchar *>(image->constBits());
+    _state->_now._bitmap->Changed();
+    const qsizetype row_bytes = image->bytesPerLine();
+    for (const QPoint &offset : stamp._pixels) {
+        const QPoint pixel = at + offset;
+        reinterpret_cast<QRgb *>(bits + pixel.y() * row_bytes)[pixel.x()] = value;
+    }
+    return true;
+}
+
 void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
 {
     if (from == to) return;
-    const QPoint step = to - from;
-    const bool along_x = std::abs(step.x()) >= std::abs(step.y());
-    const int major = along_x ? step.x() : step.y();
-    const int minor = along_x ? step.y() : step.x();
-    // Seen from the lower end along the longer axis.
-    const bool climbing = (major > 0) == (minor > 0) && minor != 0;
-    const bool start_left_out = climbing == (major > 0);
-    const QPointF shift = climbing ? PixelCentre : along_x ? QPointF(0, 0.5) : QPointF(0.5, 0);
-    const QLineF line(QPointF(from) + shift, QPointF(to) + shift);
+    const ThinLineShape shape = ShapeOfThinLine(from, to);
+    const bool along_x = shape._along_x;
+    const QLineF &line = shape._line;
     Paint([&](QPainter &p, XCSurfacePainter &surface) {
         p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
-        if (!start_left_out) {
+        if (!shape._start_left_out) {
             p.drawLine(line);
             return;
         }
@@ -1037,8 +1175,9 @@ void XCDC::RecordText(const QString &text, QPoint at, const XCRect &rect, bool f
     const XCDCState::Saved &now = _state->_now;
     const QPoint shift = now._origin;
     XCRect device = rect;
-    if (formatted) device = {rect._left + shift.x(), rect._top + shift.y(), rect._right + shift.x(),
-                             rect._bottom + shift.y()};
+    if (formatted)
+        device = {rect._left + shift.x(), rect._top + shift.y(), rect._right + shift.x(),
+                  rect._bottom + shift.y()};
     TextRecord->push_back(XCDrawnText{text, at + shift, device, formatted, alignment,
                                       now._text_colour, now._font, IsWindow()});
 }
@@ -1046,7 +1185,8 @@ void XCDC::RecordText(const QString &text, QPoint at, const XCRect &rect, bool f
 bool XCDC::TextOut(int x, int y, const QString &text)
 {
     if (!_state) return false;
-    RecordText(text, QPoint(x, y), XCRect{}, false, static_cast<unsigned>(_state->_now._text_align));
+    RecordText(text, QPoint(x, y), XCRect{}, false,
+               static_cast<unsigned>(_state->_now._text_align));
     const XCDCState::Saved &now = _state->_now;
     const QFont &font = now._font.ToQFont();
     const QFontMetrics &metrics = now._font.Metrics();

@@ -179,6 +179,9 @@ public:
     bool SetDIBits(XCDeviceBitmap &bitmap, const XCDibRef &dib) const;
     bool GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const;
 
+    // Solid lines into memory surfaces are written from each step's pixels, worked out once by
+    // the painter; off, the painter draws every line (for comparing the two).
+    static void UseLineStamps(bool use);
     QPoint MoveTo(int x, int y);
     // The line from the current position; like every line, it leaves out its end pixel.
     bool LineTo(int x, int y);
@@ -212,6 +215,7 @@ private:
     bool TargetIsMonochrome() const;
     Colour Drawable(Colour colour) const;
     void LineFrom(QPoint from, QPoint to);
+    bool StampLine(QPoint from, QPoint to, int width, const QColor &colour);
     void ThinLine(QPoint from, QPoint to, const QColor &colour);
     void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);
     void RecordText(const QString &text, QPoint at, const XCRect &rect, bool formatted,

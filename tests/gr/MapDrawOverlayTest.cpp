@@ -532,6 +532,42 @@ TEST_F(OverlayTest, HighlightOutlinesTakeThinPensAtLevelZeroAndTheHighlightColou
     }
 }
 
+// The drawing layer writes solid lines from each step's pixels, worked out once; the outlines of
+// every hex, the grid and the current hex must come out as the painter drew them, line by line.
+TEST_F(OverlayTest, OutlinesFromLineStampsMatchThePaintersAtEveryLevel)
+{
+    _map = FlatMap(10, 8);
+    TestView &view = Open(800, 520, 0);
+    view.ToggleOutlines();
+    const auto draw = [&](bool stamps) {
+        XCDC::UseLineStamps(stamps);
+        view.SetCurrentHex(3, 3);
+        view.RedrawAll();
+        for (int column = 0; column < _map.Width(); ++column)
+            for (int row = 0; row < _map.Height(); ++row)
+                view.DrawHighlightOutline(view.Dc(), column, row);
+        XCDC::UseLineStamps(true);
+        return view.Client();
+    };
+    for (int level : {0, 1, 2, 3, 4}) {
+        for (bool highlight : {false, true}) {
+            SCOPED_TRACE(std::to_string(level) + (highlight ? " white" : " gold"));
+            ASSERT_TRUE(view.SetZoomLevel(level, 0, 0));
+            view.SetHighlight(highlight);
+            const QImage painted = draw(false);
+            const QImage stamped = draw(true);
+            // The outlines are there to compare.
+            const QRgb colour = highlight ? OffWhite : Gold;
+            int outlined = 0;
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    if (painted.pixel(x, y) == colour) ++outlined;
+            EXPECT_GT(outlined, 1000);
+            EXPECT_EQ(Difference(stamped, painted), "");
+        }
+    }
+}
+
 TEST_F(OverlayTest, TheClipOfAnObliqueHexSparesTheHigherPrismsInFront)
 {
     _map = FlatMap(10, 10);

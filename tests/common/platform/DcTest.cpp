@@ -852,6 +852,78 @@ TEST(Dc, ClosedPolylineLeavesNoGapAtItsCorners)
     EXPECT_EQ(clipped.At(30, 33), WhiteColour);
 }
 
+// Solid lines into memory surfaces are written from pixels worked out once per step: they must
+// be the painter's pixels wherever the line lies, cut by the surface's edge, a clip, or an origin.
+TEST(Dc, LineStampsPutThePaintersPixels)
+{
+    EnsureQtApp();
+    struct Place
+    {
+        const char *_name;
+        QPoint _from;
+        QPoint _origin;
+        std::vector<QRect> _clip;
+    };
+    const std::vector<Place> places = {
+        {"inside", {30, 30}, {0, 0}, {}},
+        {"across the top-left edge", {1, 0}, {0, 0}, {}},
+        {"across the bottom-right edge", {58, 59}, {0, 0}, {}},
+        {"with an origin", {12, 40}, {7, -5}, {}},
+        {"clipped to a rectangle", {30, 30}, {0, 0}, {QRect(26, 27, 9, 7)}},
+        {"clipped to two rectangles",
+         {30, 30},
+         {0, 0},
+         {QRect(20, 20, 8, 30), QRect(33, 20, 8, 30)}},
+    };
+    std::vector<QPoint> steps;
+    for (int dy = -13; dy <= 13; ++dy)
+        for (int dx = -13; dx <= 13; ++dx)
+            steps.emplace_back(dx, dy);
+    std::mt19937 random(32);
+    std::uniform_int_distribution<int> far(-60, 60);
+    for (int i = 0; i < 60; ++i)
+        steps.emplace_back(far(random), far(random));
+    const auto draw = [](const Place &place, QPoint step, int width, bool stamps) {
+        auto s = std::make_unique<Surface>(60, 60);
+        // A pattern under the line, so a pixel put back or left out shows.
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
+        if (!place._clip.empty()) {
+            XCRegion clip = XCRegion::Rect(XCRect::FromQRect(place._clip[0]));
+            for (std::size_t i = 1; i < place._clip.size(); ++i)
+                clip.Combine(clip, XCRegion::Rect(XCRect::FromQRect(place._clip[i])), RGN_OR);
+            s->_dc.SelectClipRgn(&clip);
+        }
+        s->_dc.SetViewportOrg(place._origin.x(), place._origin.y());
+        const XCPen pen(PS_SOLID, width, Rgb(250, 10, 10));
+        s->_dc.SelectObject(pen);
+        XCDC::UseLineStamps(stamps);
+        // Twice, the second time from a stamp already made.
+        for (int i = 0; i < 2; ++i) {
+            s->_dc.MoveTo(place._from.x(), place._from.y());
+            EXPECT_TRUE(s->_dc.LineTo(place._from.x() + step.x(), place._from.y() + step.y()));
+        }
+        XCDC::UseLineStamps(true);
+        return s->_bitmap.Image().copy();
+    };
+    for (const Place &place : places) {
+        for (int width : {1, 2, 3}) {
+            for (const QPoint &step : steps) {
+                SCOPED_TRACE(testing::Message() << place._name << ", width " << width << ", step "
+                                                << step.x() << "," << step.y());
+                const QImage painted = draw(place, step, width, false);
+                const QImage stamped = draw(place, step, width, true);
+                int differ = 0;
+                for (int y = 0; y < painted.height(); ++y)
+                    for (int x = 0; x < painted.width(); ++x)
+                        if (painted.pixel(x, y) != stamped.pixel(x, y)) ++differ;
+                ASSERT_EQ(differ, 0);
+            }
+        }
+    }
+}
+
 TEST(Dc, PixelsHandedOutSeeEveryDrawAndCanBePaintedDirectly)
 {
     EnsureQtApp();
