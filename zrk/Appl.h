@@ -6,7 +6,10 @@
 // frame's layout.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Callbackk.h"
+#include "common/addons/lib/List.h"
 #include "common/vulm/lib/SmartDialog.h"
+#include "common/vulm/lib/Window.h"
 #include "zrk/ApplOptions.h"
 #include "zrk/ApplToolBar.h"
 
@@ -15,11 +18,28 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+class Control;
+class Counter;
+class Draw;
+class HexInfo;
+class QAction;
+class QKeyEvent;
+class QMenuBar;
+class QPaintEvent;
 class QPlainTextEdit;
+class QTimer;
 class QTimerEvent;
 class Units;
+class XCCurtain;
+class XCSoundDS;
+class XCToolBar;
+struct PathHex;
 
 // Program-wide values of the frame.
 extern bool _full_screen_map;   // the map fills the frame, the hex panel hidden; off at start
@@ -141,4 +161,224 @@ private:
     int _auto_close_time;
     int _timer_id;
     QString _template;
+};
+
+// The system beep of a refusal; tests record it instead.
+using BeepHook = std::function<void()>;
+void SetBeepHook(BeepHook hook);
+void SystemBeep();
+// The modifier keys held down now; tests give their own.
+using KeyStateHook = std::function<Qt::KeyboardModifiers()>;
+void SetKeyStateHook(KeyStateHook hook);
+Qt::KeyboardModifiers HeldModifiers();
+
+// The application frame: the lowest layer of the main window's chain above the frame window. It
+// owns the engine, the map view, the hex information panel, the status bar, the toolbar and the
+// sound player; it creates the window's children in a fixed order, lays them out, shows messages
+// and reports, and turns the panel's selection into map highlights. Every menu layer derives
+// from it; overrides of its virtual operations call the version here explicitly.
+class ApplWindow : public XCWindow
+{
+public:
+    // Commands of the frame.
+    static constexpr int ContinuousCommand = 1505;
+    static constexpr int RoamingModeCommand = 1506;
+    static constexpr int NoOpCommand = 1507;
+    static constexpr int MoveFireModeCommand = 1627;
+    // OnSize's kinds of resize.
+    static constexpr int SizeRestored = 0;
+    static constexpr int SizeMinimized = 1;
+    // Report boxes are run only when the side to move waits at least this long between actions.
+    static constexpr int SlowReportDelay = 1024;
+    static constexpr int DefaultReportTime = 1024;
+    // The intro's splash shows this long.
+    static constexpr int SplashTime = 2000;
+    // In fire mode the map cursor is the move mode's one of the same size plus this.
+    static constexpr int FireCursorOffset = 3;
+
+    ApplWindow(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~ApplWindow() override;
+    ApplWindow(const ApplWindow &) = delete;
+    ApplWindow &operator=(const ApplWindow &) = delete;
+
+    // Creates the window's children: OnCreate of the most-derived layer. False when it failed.
+    bool Create();
+    // Destroys the window's part of the frame once (OnDestroy of the most-derived layer); the
+    // frame's accepted close request does it, and the destructor when nothing did before.
+    void Destroy();
+
+    // ---- the virtual operations of the frame chain, in their order
+    virtual void ClearSelection();
+    virtual void Reset();
+    virtual bool Startup();
+    virtual void MakeDialogs();
+    virtual void DestroyDialogs();
+    virtual String &GetTitle(String &title);
+    virtual bool AdvanceNext(bool confirm);
+    virtual bool HasLocalControl();
+    virtual bool CheckStartup();
+    virtual bool NewPhase();
+
+    // ---- window messages; the layers above extend them and call the version here first
+    // Window creation: 0, or -1 when it failed.
+    virtual int OnCreate();
+    virtual void OnDestroy();
+    // The default painting; the first paint of the program removes the intro's curtain and posts
+    // CheckStartup to run right after it.
+    virtual void OnPaint();
+    virtual void OnSize(int type, int width, int height);
+    // Keys reach these only when no accelerator took them.
+    virtual void OnKeyDown(int key);
+    virtual void OnKeyUp(int key);
+    // A window timer of the frame set with SetTimer.
+    virtual void OnTimer(int id);
+
+    // Window timers by the frame's own ids: setting one again restarts it.
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    bool HasTimer(int id) const;
+
+    // ---- settings
+    void InitializeConfig();
+    void SaveConfig();
+
+    // ---- the toolbar
+    void MakeToolBar();
+    void DeleteToolBar();
+    void RemakeToolBar(ToolBarCategoryValue category);
+    void RemakeToolBar(ToolBarTypeValue type);
+    void WrapToolBar(int width);
+    void SetNextMenuText();
+    // The toolbar's buttons greyed and checked by the commands' update handlers, and the map
+    // cursor set by the Move/Fire mode's.
+    void UpdateCommandStates();
+
+    // ---- messages and titles
+    void ErrorMessage(const char *text);
+    void StatusMessage(const char *text);
+    void ShowTitle();
+    void ClearMessage();
+    void ClearOld();
+    void ShowHexCoordinates(int column, int row);
+
+    // ---- the current hex and the selection
+    void SelectHex(int column, int row);
+    void SelectHexIfNew(int column, int row);
+    void SelectUnits(int column, int row, const int *positions, int count);
+    void RefreshCurrentHex();
+    void ShowActionHex(int column, int row, bool centre);
+    void GotoHex(int column, int row, bool centre);
+    void ClearMarks();
+    void RedrawHexAndPanel(int column, int row);
+    void RedrawAround(int column, int row, bool nearby);
+    void RedrawNearby(int column, int row);
+    void ShowFireLine(int column1, int row1, int column2, int row2);
+    void UpdateAfterMelee(int column, int row);
+    void ClearMelee();
+    // The panel's selection callback, also called after every change of the current hex.
+    void SelectionChanged();
+    void HighlightCommandRange();
+    void HighlightFireRange();
+    void HighlightReachableHexes();
+    void HighlightOrganization();
+
+    // ---- reports
+    void ReportMessage(const char *text, const char *caption, int column, int row);
+    void CommandReport(const char *text, int side);
+    void SetReportTime(int milliseconds);
+    void RestoreReportTime();
+    void PushReportMode(QWidget *parent, bool force_continuous, int milliseconds);
+    void PopReportMode();
+
+    // ---- Move/Fire mode and the full-screen map
+    void SetMoveFireMode(bool move);
+    void RestoreMoveFireMode();
+    // The mode, inverted while Ctrl is held down: true is move mode.
+    bool MoveFireModeState() const;
+    void ToggleFullScreenMap();
+
+    // ---- commands
+    void OnContinuous();
+    void OnRoamingMode();
+    void OnMoveFireMode();
+    void OnUpdateMode(CommandUpdate &update);
+
+    // ---- the intro
+    void PlayIntro();
+
+    // ---- what the frame holds
+    Control *Engine() const { return _engine.get(); }
+    Draw *MapView() const { return _draw.get(); }
+    HexInfo *Panel() const { return _hex_info.get(); }
+    MapStatus *StatusBar() const { return _status.get(); }
+    XCToolBar *ToolBar() const { return _toolbar.get(); }
+    QMenuBar *MainMenuBar() const { return _main_menu; }
+    XCSoundDS *SoundPlayer() const { return _sound_player.get(); }
+    XCCurtain *Curtain() const { return _curtain.get(); }
+    // The area below the menu bar that the frame lays out.
+    QWidget *Client() const { return _client; }
+    QSize ClientSize() const;
+    bool IsCampaignGame() const { return _campaign_game; }
+    int CampaignSide() const { return _campaign_side; }
+    bool IsContinuous() const { return _continuous; }
+    bool MoveFireMode() const { return _move_fire_mode; }
+    QWidget *ReportParent() const { return _report_parent; }
+    int ReportTime() const { return _report_time; }
+    const String &SoundsFolder() const { return _sounds_folder; }
+    const String &MusicFolder() const { return _music_folder; }
+    const String &VideosFolder() const { return _videos_folder; }
+    const List<PathHex> &ReachableResult() const { return *_reachable; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The frame's own handlers of the settings that belong to its view, panel and toolbar.
+    void AddFrameOptionHandlers(OptionHandlers &handlers);
+    // The frame's status bar: the framework's standard one with the frame's two panes.
+    void MakeStatusBar();
+    // Whether a key event aimed at that object is the frame's to handle.
+    bool IsFrameKeyTarget(const QObject *watched) const;
+    // The counters of the current hex's selection (positions from 0 in the panel), in order.
+    std::vector<const Counter *> SelectedCounters() const;
+    // The unit of the fire-range and reachable-hexes highlights: the first selected counter that
+    // is no leader, or the first when all are leaders; null with no selection.
+    const Counter *HighlightUnit() const;
+
+    QMenuBar *_main_menu;
+    std::unique_ptr<XCCurtain> _curtain;
+    bool _move_fire_mode;
+    bool _saved_move_fire_mode;
+    std::unique_ptr<List<PathHex>> _reachable;
+    std::unique_ptr<Control> _engine;
+    String _sounds_folder;
+    String _music_folder;
+    String _videos_folder;
+    std::unique_ptr<Draw> _draw;
+    std::unique_ptr<XCToolBar> _toolbar;
+    std::unique_ptr<XCSoundDS> _sound_player;
+    bool _campaign_game;
+    int _campaign_side;
+    bool _continuous;
+    std::unique_ptr<HexInfo> _hex_info;
+    std::unique_ptr<MapStatus> _status;
+    QWidget *_report_parent;
+    QWidget *_saved_report_parent;
+    bool _saved_continuous;
+    int _report_time;
+    int _saved_report_time;
+
+private:
+    void OnClientResized();
+
+    QWidget *_client;
+    ClassCallbackk<ApplWindow> _selection_callback;
+    std::vector<QAction *> _accelerators;
+    // Frame timer ids to Qt's.
+    std::map<int, int> _timers;
+    QTimer *_update_timer;
+    bool _created;
+    bool _destroyed;
 };
