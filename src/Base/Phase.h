@@ -46,6 +46,9 @@ public:
     void SetTurn(int turn) { _turn = turn; }
     int LastTurn() const { return _last_turn; }
     void SetLastTurn(int last_turn) { _last_turn = last_turn; }
+    // Whether the local player may act now, as the multi-player layer last answered it; 1 until
+    // it answers. Not part of the battle: never copied, read or written with it.
+    int LocalControl() const { return _spare; }
 
 protected:
     Date _date;
@@ -53,7 +56,7 @@ protected:
     int _phase;
     int _turn;
     int _last_turn;
-    // Kept for the record's shape only: never copied, read or written.
+    // The local-control flag (LocalControl); never copied, read or written with the battle.
     int _spare;
 
 private:
