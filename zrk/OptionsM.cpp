@@ -3,7 +3,11 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/PostedMessage.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
+#include "common/vulm/lib/Scroller.h"
+#include "gr/Draw.h"
+#include "src/Ai/Control.h"
 #include "zrk/ApplToolBar.h"
 #include "zrk/Resources.h"
 
@@ -419,4 +423,87 @@ bool RuleDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// OptionsMenu
+
+OptionsMenu::OptionsMenu(bool campaign_game, int campaign_side, QWidget *parent)
+    : ApplWindow(campaign_game, campaign_side, parent)
+{
+    XC_TRACE(TraceConstructor);
+    CommandTable &table = _commands.AddLayer("OptionsMenu");
+    for (const SettingCommand &command : SettingCommands()) {
+        switch (command._kind) {
+        case Kind::Rules:
+            table.On(command._id, this, &OptionsMenu::OnOptionsRule);
+            break;
+        case Kind::Clear:
+            table.On(command._id, this, &OptionsMenu::OnClearSettings);
+            break;
+        case Kind::Toggle:
+        case Kind::Value:
+        case Kind::ToolBarNone:
+        case Kind::InitialView:
+            table.OnCommand(command._id, [this, id = command._id] { OnOptionsCommand(id); });
+            break;
+        }
+    }
+    table.OnUpdateRange(FirstOptionsUpdate, LastOptionsUpdate,
+                        [this](struct CommandUpdate &update) { OnUpdateOptions(update); });
+}
+
+OptionsMenu::~OptionsMenu()
+{
+    XC_TRACE(TraceConstructor);
+}
+
+void OptionsMenu::OnOptionsCommand(int id)
+{
+    XC_TRACE(TraceLevel);
+    if (const SettingCommand *command = FindSettingCommand(id)) (void)RunSettingCommand(*command);
+}
+
+void OptionsMenu::OnUpdateOptions(struct CommandUpdate &update)
+{
+    if (const std::optional<bool> check = SettingCheck(update._id)) update.SetCheck(*check);
+    if (update._id == HandDrawnMapCommand) update.Enable(_draw != nullptr && _draw->HasPredrawn());
+}
+
+void OptionsMenu::OnOptionsRule()
+{
+    XC_TRACE(TraceLevel);
+    const bool pause = _scrolling_type == static_cast<int>(ScrollingTypeValue::WindowEdge);
+    if (pause) XCScroller::PauseAutoScroll(true);
+    RuleDialog dialog(RuleDialog::TemplateName, this, _engine->_options, true);
+    (void)RunModal(dialog);
+    if (pause) XCScroller::PauseAutoScroll(false);
+}
+
+void OptionsMenu::OnClearSettings()
+{
+    XC_TRACE(TraceLevel);
+    if (MessageBoxX(ClearSettingsText, ClearSettingsCaption, MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return;
+    CSmartDialog::ClearAllPreferences();
+    ResetOptionsToDefaults();
+}
+
+void OptionsMenu::OnTimer(int id)
+{
+    if (id == MovementSoundTimer) {
+        OnMovementSoundTimer();
+        return;
+    }
+    ApplWindow::OnTimer(id);
+}
+
+bool OptionsMenu::event(QEvent *event)
+{
+    if (event->type() == static_cast<QEvent::Type>(MusicNotifyMessage)) {
+        const auto *message = static_cast<PostedMessage *>(event);
+        OnMciNotify(message->WParam(), message->LParam());
+        return true;
+    }
+    return ApplWindow::event(event);
 }

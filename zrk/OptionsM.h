@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+class QEvent;
 class QFont;
 class QPushButton;
 
@@ -118,4 +119,34 @@ private:
     int _rules;
     std::array<RuleBox *, RuleBitCount> _boxes{};
     QPushButton *_ok;
+};
+
+// The layer of the main window above the frame: the Settings menu's commands and check marks,
+// the optional rules of the battle in play, and "Clear Settings...". It keeps no state.
+class OptionsMenu : public ApplWindow
+{
+public:
+    static constexpr const char *ClearSettingsCaption = "Clear Settings";
+    static constexpr const char *ClearSettingsText =
+        "Are you sure? This will clear all of your existing settings and reset the saved "
+        "position and sizes of all dialog windows.";
+
+    OptionsMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~OptionsMenu() override;
+
+    // A command of the table that changes a setting.
+    void OnOptionsCommand(int id);
+    // Check marks of 1101 to 1625, and "Hand-Drawn 3D Map" only with a hand-drawn picture.
+    void OnUpdateOptions(CommandUpdate &update);
+    // The rules of the battle in play, shown read-only; nothing is applied.
+    void OnOptionsRule();
+    // After a Yes: the dialogs' placements forgotten and every setting back to its default.
+    void OnClearSettings();
+
+    // Timer 9 of the frame: the movement sound's hold.
+    void OnTimer(int id) override;
+
+protected:
+    // The end notice of a music piece, posted by the sound player.
+    bool event(QEvent *event) override;
 };
