@@ -4,14 +4,15 @@
 // redraw), and the redraw of one hex; the overview of that map; the snapshot of a 200 x 150 map
 // made by the battle generator. The generated 120 x 120 battle with all its units (about 200
 // counters a side) drawn by the whole chain of the forces layers: a full redraw at every level at
-// both sizes, and one hex redrawn at level 4. Offscreen; the view is a shown top-level window, as
-// the program's is.
+// both sizes, and one hex redrawn at level 4; the same battle at levels 0 and 1 with each range
+// overlay of the final layer on, in both hex-overlay styles. Offscreen; the view is a shown
+// top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Dib.h"
-#include "gr/Animate.h"
+#include "gr/Draw.h"
 #include "gr/JumpMap.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Map.h"
@@ -63,7 +64,7 @@ struct Scene
 struct ForcesScene
 {
     Control _engine;
-    std::unique_ptr<AllClientView<AnimateDraw>> _view;
+    std::unique_ptr<AllClientView<Draw>> _view;
     HexCoord _centre;
 };
 
@@ -138,7 +139,7 @@ ForcesScene &Forces120()
             std::exit(1);
         }
         _game_ready = true;
-        scene._view = std::make_unique<AllClientView<AnimateDraw>>(&scene._engine);
+        scene._view = std::make_unique<AllClientView<Draw>>(&scene._engine);
         scene._view->resize(1920, 1080);
         scene._view->show();
         QApplication::processEvents();
@@ -153,7 +154,7 @@ ForcesScene &Forces120()
 }
 
 // The battle's view at a level and client size, centred on its fullest hex.
-AllClientView<AnimateDraw> &ForcesAt(int level, int width, int height)
+AllClientView<Draw> &ForcesAt(int level, int width, int height)
 {
     ForcesScene &scene = Forces120();
     auto &view = *scene._view;
@@ -263,6 +264,85 @@ void BenchForcesRedrawHex(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BenchForcesRedrawHex)->Unit(benchmark::kMicrosecond);
+
+// The data of an overlay around the battle's fullest hex, which is current: its commander with
+// the widest command, the hexes its first unit can reach, and the hexes within a rifle's range.
+void SetOverlay(Draw &view, int kind)
+{
+    Control &engine = the_forces->_engine;
+    const HexCoord centre = the_forces->_centre;
+    view.ClearRangeHighlight();
+    view.SetCurrentHex(centre._x, centre._y);
+    if (kind == Draw::RangeNone) {
+        view.RedrawAll();
+        return;
+    }
+    view.ToggleRangeHighlight(kind);
+    const HexStack &stack = engine._units[centre._x][centre._y];
+    const Counter *leader = nullptr;
+    const Counter *unit = nullptr;
+    for (const auto *node = stack.Head(); node != nullptr; node = node->_next) {
+        const Counter &c = node->_value;
+        if (c.IsLeader()) {
+            if (leader == nullptr ||
+                engine.CommandRange(c, false) > engine.CommandRange(*leader, false))
+                leader = &c;
+        } else if (unit == nullptr) {
+            unit = &c;
+        }
+    }
+    constexpr int FireReach = 6;
+    List<HexCoord> hexes;
+    switch (kind) {
+    case Draw::RangeCommand:
+        view.SetCommandRange(leader != nullptr ? *leader : Counter(), centre._x, centre._y);
+        break;
+    case Draw::RangeReachable: {
+        List<PathHex> reach;
+        if (unit != nullptr) engine.ReachableHexes(centre._x, centre._y, *unit, reach);
+        for (const auto *node = reach.Head(); node != nullptr; node = node->_next)
+            hexes.Append(HexCoord(node->_value._x, node->_value._y));
+        view.SetReachableHexes(hexes);
+        break;
+    }
+    case Draw::RangeFire:
+        for (int x = centre._x - FireReach; x <= centre._x + FireReach; ++x)
+            for (int y = centre._y - FireReach; y <= centre._y + FireReach; ++y)
+                if (engine.IsOnMap(x, y) && HexDistance(centre._x, centre._y, x, y) <= FireReach)
+                    hexes.Append(HexCoord(x, y));
+        view.SetFireRange(hexes);
+        break;
+    default:
+        view.RedrawAll();
+        break;
+    }
+}
+
+// The battle at 1920 x 1080 with an overlay on (0 none, 1 visible hexes, 2 command range,
+// 4 reachable hexes, 5 fire range) in a style (0 shading, 1 outline); hexes listed by the
+// overlay's data.
+void BenchOverlayRedrawAll(benchmark::State &state)
+{
+    auto &view = ForcesAt(static_cast<int>(state.range(0)), 1920, 1080);
+    const int kind = static_cast<int>(state.range(1));
+    _hex_highlight_type = static_cast<int>(state.range(2));
+    SetOverlay(view, kind);
+    for (auto _ : state) {
+        view.RedrawAll();
+        benchmark::DoNotOptimize(view.BackBuffer());
+    }
+    state.counters["listed"] = kind == Draw::RangeReachable ? view.ReachableHexes().Count()
+                               : kind == Draw::RangeFire    ? view.FireRangeHexes().Count()
+                                                            : 0;
+    state.SetItemsProcessed(state.iterations());
+    view.ClearRangeHighlight();
+    view.SetCurrentHex(-1, -1);
+    _hex_highlight_type = 0;
+}
+BENCHMARK(BenchOverlayRedrawAll)
+    ->ArgNames({"level", "overlay", "style"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The oblique levels from the pre-drawn picture, at the map's top-left corner, which it covers.
 void BenchRedrawPredrawn(benchmark::State &state)

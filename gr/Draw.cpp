@@ -355,7 +355,14 @@ bool Draw::IsVisibleFromCurrent(int column, int row) const
 {
     const HexCoord c = _current_hex;
     if (!_engine->IsOnMap(c._x, c._y) || !_engine->IsOnMap(column, row)) return false;
-    return _engine->HasLineOfSight(c._x, c._y, column, row);
+    // A sight check forgets the hex that stopped the last reported one, which the view marks:
+    // drawing must leave the engine as it found it.
+    const HexCoord blocked = _engine->_blocked_at;
+    const bool report = _engine->_report_sight;
+    const bool seen = _engine->HasLineOfSight(c._x, c._y, column, row);
+    _engine->_blocked_at = blocked;
+    _engine->_report_sight = report;
+    return seen;
 }
 
 bool Draw::VisibleHexesShown() const
@@ -406,6 +413,8 @@ void Draw::DrawOverlay(XCDC *dc, const XCRect &rect)
     const int command_distance =
         _range_highlight == RangeCommand ? _engine->CommandRange(_command_counter, false) : 0;
     const bool no_command_hex = _command_hex._x == -1 && _command_hex._y == -1;
+    // No hex beyond the visibility range is in sight: those need no sight line walked.
+    const int sight = _range_highlight == RangeVisibleHexes ? _engine->MaxVisibility() : 0;
     const HexRange range = TerrainRange(rect);
     // Back to front, as the oblique terrain is drawn.
     for (int r = range._row; r < range._row + range._rows; ++r)
@@ -413,9 +422,11 @@ void Draw::DrawOverlay(XCDC *dc, const XCRect &rect)
             for (int c = range._column; c < range._column + range._columns; ++c) {
                 if (c % 2 != parity) continue;
                 switch (_range_highlight) {
-                case RangeVisibleHexes:
-                    MarkHex(dc, c, r, IsVisibleFromCurrent(c, r), false);
+                case RangeVisibleHexes: {
+                    const int d = HexDistance(_current_hex, HexCoord(c, r));
+                    MarkHex(dc, c, r, (d <= 1 || d <= sight) && IsVisibleFromCurrent(c, r), false);
                     break;
+                }
                 case RangeCommand:
                     MarkHex(dc, c, r,
                             no_command_hex || command_distance == 0 ||

@@ -7,12 +7,20 @@
 // -m <text> a hex message at the current hex, -s the snapshot (no labels, texts, message or
 // current outline), -j <width>x<height> the overview with the window's frame and the current hex
 // (the window then shows a quarter of the map's width and height).
+// A battle: -b makes the map file a scenario, drawn with its units through the whole chain of the
+// map view; -r <1|2|4|5> adds a range overlay around the current hex (visible hexes, the command
+// range of its widest-ranging leader, the hexes its first unit can reach, the hexes its first
+// unit can fire at), -y <0|1> the overlay style (shading, outline); -a shows the computer
+// opponent's orders.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Xc.h"
+#include "gr/Draw.h"
 #include "gr/JumpMap.h"
+#include "src/Ai/Control.h"
 #include "src/Base/Map.h"
+#include "tools/PanelScene.h"
 #include "tools/WholeMapView.h"
 
 #include <QApplication>
@@ -23,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -37,6 +46,10 @@ struct Options
     bool _snapshot = false;
     std::string _message;
     QSize _overview;
+    bool _battle = false;
+    int _overlay = 0;
+    int _style = 0;
+    bool _orders = false;
     std::vector<std::string> _rest;
 };
 
@@ -56,6 +69,17 @@ bool ParseOptions(int argc, char **argv, Options &options)
             options._coordinates = true;
         } else if (arg == "-s") {
             options._snapshot = true;
+        } else if (arg == "-b") {
+            options._battle = true;
+        } else if (arg == "-a") {
+            options._orders = true;
+        } else if (arg == "-r" && i + 1 < argc) {
+            options._overlay = std::atoi(argv[++i]);
+            if (options._overlay != 1 && options._overlay != 2 && options._overlay != 4 &&
+                options._overlay != 5)
+                return false;
+        } else if (arg == "-y" && i + 1 < argc) {
+            options._style = std::atoi(argv[++i]);
         } else if (arg == "-m" && i + 1 < argc) {
             options._message = argv[++i];
         } else if (arg == "-j" && i + 1 < argc) {
@@ -74,28 +98,63 @@ bool ParseOptions(int argc, char **argv, Options &options)
 
 } // namespace
 
-int main(int argc, char **argv)
+// The data of the overlay around the current hex, found as the frame finds it for its menu
+// commands, handed to the view.
+void SetOverlay(Control &engine, Draw &view, int kind)
 {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: MapShot [-o] [-c] [-l] [-e] [-k] [-m text] [-s] [-j WxH] "
-                             "<home> <map file> <level> <picture.png> [column row]\n");
-        return 2;
+    const HexCoord hex = view.CurrentHex();
+    view.ToggleRangeHighlight(kind);
+    if (!engine.IsOnMap(hex._x, hex._y)) return;
+    const Counter *leader = nullptr;
+    const Counter *unit = nullptr;
+    for (const auto *node = engine._units[hex._x][hex._y].Head(); node != nullptr;
+         node = node->_next) {
+        const Counter &c = node->_value;
+        if (c.IsLeader()) {
+            if (leader == nullptr ||
+                engine.CommandRange(c, false) > engine.CommandRange(*leader, false))
+                leader = &c;
+        } else if (unit == nullptr) {
+            unit = &c;
+        }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const std::filesystem::path picture = std::filesystem::absolute(options._rest[3]);
-    std::filesystem::current_path(options._rest[0]);
-    InitLogPaths(std::filesystem::current_path().string(), true);
+    List<HexCoord> hexes;
+    switch (kind) {
+    case Draw::RangeCommand:
+        view.SetCommandRange(leader != nullptr ? *leader : Counter(), hex._x, hex._y);
+        break;
+    case Draw::RangeReachable: {
+        List<PathHex> reach;
+        if (unit != nullptr) engine.ReachableHexes(hex._x, hex._y, *unit, reach);
+        for (const auto *node = reach.Head(); node != nullptr; node = node->_next)
+            hexes.Append(HexCoord(node->_value._x, node->_value._y));
+        view.SetReachableHexes(hexes);
+        break;
+    }
+    case Draw::RangeFire: {
+        const int range = unit != nullptr && unit->_item != nullptr
+                              ? engine.WeaponMaxRange(unit->_item->WeaponCode())
+                              : 0;
+        for (int x = hex._x - range; unit != nullptr && x <= hex._x + range; ++x)
+            for (int y = hex._y - range; y <= hex._y + range; ++y) {
+                if (!engine.IsOnMap(x, y) || HexDistance(hex._x, hex._y, x, y) > range) continue;
+                if (engine.CanFireAtTarget(*unit, hex, HexCoord(x, y), false, true))
+                    hexes.Append(HexCoord(x, y));
+                engine._blocked_at = HexCoord();
+            }
+        if (hexes.Count() == 0) hexes.Append(hex);
+        view.SetFireRange(hexes);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
-    Map map;
-    if (!ReadGameFile(options._rest[1].c_str(),
-                      [&map](std::istream &in) { return map.Read(in); })) {
-        std::fprintf(stderr, "MapShot: cannot read the map %s\n", options._rest[1].c_str());
-        return 1;
-    }
-    const int level = std::atoi(options._rest[2].c_str());
-    AllClientView<JumpMap> view(&map);
+// Draws the view as the options ask and writes the picture: 0 written, else the exit code.
+template <class View>
+int Shoot(View &view, const Options &options, const std::filesystem::path &picture, int level)
+{
     // The size of the whole map at that level, which every level sets from its geometry.
     view.SetZoomLevel(level, 0, 0);
     const bool overview = options._overview.isValid();
@@ -124,6 +183,10 @@ int main(int argc, char **argv)
     if (options._labels) view.SetLabels(true, false);
     if (!options._message.empty())
         view.SetHexMessage(options._message.c_str(), view.CurrentHex()._x, view.CurrentHex()._y);
+    if constexpr (std::is_base_of_v<Draw, View>) {
+        if (options._orders) view.ToggleAIOrders();
+        if (options._overlay != 0) SetOverlay(*view.Engine(), view, options._overlay);
+    }
     view.RedrawAll();
     if (options._snapshot) {
         const String failure = view.SaveSnapshot(picture.string());
@@ -151,4 +214,41 @@ int main(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: MapShot [-o] [-c] [-l] [-e] [-k] [-m text] [-s] [-j WxH] "
+                             "[-b [-r overlay] [-y style] [-a]] "
+                             "<home> <map or scenario file> <level> <picture.png> [column row]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::filesystem::path picture = std::filesystem::absolute(options._rest[3]);
+    std::filesystem::current_path(options._rest[0]);
+    InitLogPaths(std::filesystem::current_path().string(), true);
+    const int level = std::atoi(options._rest[2].c_str());
+
+    if (options._battle) {
+        Control engine;
+        if (!panel_scene::Start(engine, options._rest[1].c_str())) {
+            std::fprintf(stderr, "MapShot: cannot read the battle %s\n", options._rest[1].c_str());
+            return 1;
+        }
+        _game_ready = true;
+        _hex_highlight_type = options._style;
+        AllClientView<Draw> view(&engine);
+        return Shoot(view, options, picture, level);
+    }
+    Map map;
+    if (!ReadGameFile(options._rest[1].c_str(),
+                      [&map](std::istream &in) { return map.Read(in); })) {
+        std::fprintf(stderr, "MapShot: cannot read the map %s\n", options._rest[1].c_str());
+        return 1;
+    }
+    AllClientView<JumpMap> view(&map);
+    return Shoot(view, options, picture, level);
 }

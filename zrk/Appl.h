@@ -306,7 +306,8 @@ public:
     void OnContinuous();
     void OnRoamingMode();
     void OnMoveFireMode();
-    void OnUpdateMode(CommandUpdate &update);
+    // (The engine has a function of the same name as the update record.)
+    void OnUpdateMode(struct CommandUpdate &update);
 
     // ---- the intro
     void PlayIntro();

@@ -213,4 +213,48 @@ TEST(Phase, ResetAndAssign)
     EXPECT_TRUE(DateEqual(p.GetDate(), Date()));
 }
 
+// The local-control flag belongs to this machine, not to the battle: a phase made in any way
+// starts with it on, and no copy, read or write of the battle carries it.
+class LocalPhase : public Phase
+{
+public:
+    using Phase::Phase;
+    void Answer(int flag) { _spare = flag; }
+};
+
+TEST(Phase, LocalControlIsOnAtStartAndStaysOutOfTheBattle)
+{
+    EXPECT_EQ(Phase().LocalControl(), 1);
+    EXPECT_EQ(Phase(Date(1863, 7, 3, 15, 30), ConfederateSide, MeleePhase).LocalControl(), 1);
+
+    // Assign copies the battle's state only, whichever way the flags differ.
+    for (int mine : {0, 1}) {
+        LocalPhase from;
+        from.Answer(1 - mine);
+        from.SetTurn(4);
+        LocalPhase to;
+        to.Answer(mine);
+        to.Assign(from);
+        EXPECT_EQ(to.Turn(), 4);
+        EXPECT_EQ(to.LocalControl(), mine);
+    }
+
+    // Written without it: the text is that of the same phase with the flag on.
+    LocalPhase off;
+    off.Answer(0);
+    std::ostringstream written;
+    off.Write(written);
+    std::ostringstream plain;
+    Phase().Write(plain);
+    EXPECT_EQ(written.str(), plain.str());
+
+    // Read without it: a phase read keeps its own flag.
+    LocalPhase reader;
+    reader.Answer(0);
+    std::istringstream in("1862 9 17 6 0 1 2 4 12");
+    ASSERT_TRUE(reader.Read(in));
+    EXPECT_EQ(reader.Turn(), 4);
+    EXPECT_EQ(reader.LocalControl(), 0);
+}
+
 } // namespace
