@@ -586,7 +586,10 @@ TEST_F(DrawTest, OrderArrowsFromTheSecondHexOrTheBoxCentreInTheSidesPen)
     Order union_order(Find("1.2.2"), OrderAttack, 6, 1, 0, 0, 0, 0, Counter(), 1, 6, 0);
     Order rebel_order(Find("2"), OrderDefend, 1, 1, 4, 6, 4, 6, Counter(), -1, -1, 0);
     Order idle(Find("1.3.2"), OrderNone, 6, 6, 0, 0, 0, 0, Counter(), 0, 6, 0);
+    // A division's arrow is wider than a brigade's.
+    Order division(Find("1.3"), OrderDefend, 6, 4, 2, 2, 3, 5, Counter(), -1, 3, 0);
     ASSERT_TRUE(_engine.Orders().AppendOrder(union_order, 0));
+    ASSERT_TRUE(_engine.Orders().AppendOrder(division, 0));
     ASSERT_TRUE(_engine.Orders().AppendOrder(rebel_order, 1));
     ASSERT_TRUE(_engine.Orders().AppendOrder(idle, 0));
     struct Case
@@ -605,8 +608,11 @@ TEST_F(DrawTest, OrderArrowsFromTheSecondHexOrTheBoxCentreInTheSidesPen)
             view.ToggleAIOrders();
             XCDC *dc = view.Dc();
             dc->SetViewportOrg(-view.ViewOriginX(), -view.ViewOriginY());
-            if (c._union_drawn)
+            if (c._union_drawn) {
                 view.DrawOrderArrow(dc, view.OrderPen(0), Find("1.2.2"), {1, 6}, {6, 1});
+                // From the box centre: the second hex has only its row.
+                view.DrawOrderArrow(dc, view.OrderPen(0), Find("1.3"), {2, 4}, {6, 4});
+            }
             view.DrawOrderArrow(dc, view.OrderPen(1), Find("2"), {5, 5}, {1, 1});
             dc->SetViewportOrg(0, 0);
             EXPECT_EQ(Difference(got, view.Client()), "");
