@@ -12,15 +12,18 @@
 #include "common/vulm/lib/Window.h"
 #include "zrk/ApplOptions.h"
 #include "zrk/ApplToolBar.h"
+#include "zrk/SoundsDat.h"
 
 #include <QLabel>
 #include <QStatusBar>
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ class Control;
 class Counter;
 class Draw;
 class HexInfo;
+class Item;
 class QAction;
 class QKeyEvent;
 class QMenuBar;
@@ -35,6 +39,7 @@ class QPaintEvent;
 class QPlainTextEdit;
 class QTimer;
 class QTimerEvent;
+struct SoundNotify;
 class Units;
 class XCCurtain;
 class XCSoundDS;
@@ -382,4 +387,100 @@ private:
     QTimer *_update_timer;
     bool _created;
     bool _destroyed;
+
+    // ---- sound effects and music
+public:
+    // The movement sound's hold: a move of the same kind of unit within it starts no new sound.
+    static constexpr int MovementSoundTimer = 9;
+    static constexpr int MovementSoundHold = 4000;
+    // Effect sounds play only when the side to move waits at least this long between actions.
+    static constexpr int SlowSoundDelay = 1024;
+    // The end notice of a music piece: MM_MCINOTIFY with code 1, a successful end.
+    static constexpr int MusicNotifyMessage = 0x3B9;
+    static constexpr int MusicEndedCode = 1;
+    static constexpr const char *SoundsFile = "sounds.dat";
+    // No movement sound is held.
+    static constexpr char NoMovementLetter = ' ';
+
+    // What the frame hands its sound player, as a test sees it: each file given to Play (with
+    // whether it asked for an end notice) and each Stop.
+    struct SoundCall
+    {
+        bool _stop;
+        std::string _file;
+        int _id;
+        bool _notify;
+    };
+    using SoundRecorder = std::function<void(const SoundCall &call)>;
+
+    // The sounds folder's file through the player when "sound" is on and the side to move is
+    // slow enough; its play id, else 0.
+    int PlaySound(const char *file_name);
+    // One shot: the redraw, the weapon sound, the firing animation, the impact sound and, at the
+    // oblique levels, the hit animation.
+    void FireEffects(const Item *item, DirectionSet facing, int from_column, int from_row,
+                     int target_column, int target_row);
+    // The same for the counter at that position (from 1, as the engine numbers units) of the
+    // hex's unit list; none there: as a shot without an item.
+    void UnitFireEffects(int column, int row, int position, int target_column, int target_row);
+    // A weapon sound, or the matching impact sound, of the item (none: artillery).
+    void FireSound(const Item *item, bool weapon);
+    // An explosion that is no shot (a mine, a torpedo): sound and animation.
+    void ExplosionEffects(const Item *item, int column, int row);
+    // The melee sound and blast at the hex.
+    void MeleeEffects(int column, int row);
+    // Every combat unit of the hex is mounted cavalry (a hex without one counts as mounted).
+    bool IsMountedMelee(int column, int row) const;
+    // The movement sound of the hex's highest-ranking counter, or of its highest-ranking one of
+    // the selected positions (from 1).
+    void MovementSoundAt(int column, int row);
+    void MovementSoundFor(int column, int row, const int *positions, int count);
+    void MovementSound(int column, int row, const Counter &counter);
+    // Music from the music folder: the named piece, a piece chosen at random other than the
+    // current one, or silence.
+    void PlayMusic(const char *file_name);
+    void PlayRandomMusic();
+    void StopMusic();
+    // The end notice of a sound posted to the frame: a piece that ended well starts the next.
+    void OnMciNotify(std::intptr_t code, std::intptr_t lparam);
+    // Timer 9 ran out: the next movement of any kind sounds again.
+    void OnMovementSoundTimer();
+    // The handler of "music": nothing on the first call, then music on or off.
+    void AddSoundOptionHandlers(OptionHandlers &handlers);
+
+    // The sound letter of a shot: 'A' without an item, else the table's letter for its weapon
+    // code, and for none 'A' with guns or 'I'.
+    static char FireLetter(const SoundsDat &table, const Item *item);
+    // The movement letter of a counter on terrain of that kind: gunboat, boat on water, leader,
+    // wagon, guns, cavalry, infantry.
+    static char MovementLetterOf(const Counter &counter, int terrain);
+    // Every time-seeded choice of the sounds and music from a fixed seed (none: the clock again),
+    // each generator made anew at its next use.
+    static void SetSoundSeed(std::optional<int> seed);
+
+    void SetSoundRecorder(SoundRecorder recorder) { _sound_recorder = std::move(recorder); }
+    const SoundsDat &SoundTable() const { return *_sounds_dat; }
+    int MusicPlayId() const { return _music_id; }
+    const String &MusicFile() const { return _music_file; }
+    int MovementSoundId() const { return _movement_sound_id; }
+    char MovementLetter() const { return _movement_letter; }
+
+protected:
+    // The sound table, read from "Data" when the frame is made (the defaults when it cannot be).
+    std::unique_ptr<SoundsDat> _sounds_dat = std::make_unique<SoundsDat>(SoundsFile);
+    int _music_id = 0;
+    int _movement_sound_id = 0;
+    char _movement_letter = NoMovementLetter;
+    String _music_file;
+    SoundRecorder _sound_recorder;
+
+private:
+    // The effect sounds' gate: the side to move waits at least SlowSoundDelay.
+    bool EffectDelayGate() const;
+    bool IsObliqueView() const;
+    int PlayerPlay(const String &path, std::unique_ptr<SoundNotify> notify);
+    void PlayerStop(int id);
 };
+
+// The folder, a backslash unless the folder is empty or ends with one, and the name.
+String &JoinPath(String &buffer, const char *folder, const char *name);

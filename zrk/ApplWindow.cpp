@@ -660,6 +660,7 @@ void ApplWindow::InitializeConfig()
     OptionHandlers handlers;
     AddProgramOptionHandlers(handlers, *_engine);
     AddFrameOptionHandlers(handlers);
+    AddSoundOptionHandlers(handlers);
     InitializeOptions(handlers, *_engine);
 }
 
