@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -74,25 +75,21 @@ void SetDialogColours(QDialog &dialog, QListWidget *list)
 String SelectionLine(const Control &engine, HexCoord hex, const Counter &counter)
 {
     if (HiddenUnit(engine, hex, counter)) return String("Unknown");
-    std::string line;
+    std::ostringstream line;
     if (!counter.IsLeader()) {
         if (engine.HasFogOfWar(CounterSide(counter))) {
-            line = "[???] ";
+            line << "[???] ";
         } else {
-            line = "[";
-            line += std::to_string(counter._strength);
+            line << '[' << counter._strength;
             const char letter = counter._item == nullptr ? ' ' : counter._item->WeaponCode();
-            if (letter != ' ' && letter != '\0') line += letter;
-            line += "] ";
+            if (letter != ' ' && letter != '\0') line << letter;
+            line << "] ";
         }
     }
-    line += counter.Name().Str();
+    line << counter.Name().Text();
     const Item *formation = counter.Formation();
-    if (formation != nullptr && formation != counter._item) {
-        line += ", ";
-        line += formation->_name.Str();
-    }
-    return String(line);
+    if (formation != nullptr && formation != counter._item) line << ", " << formation->_name.Text();
+    return String(line.str());
 }
 
 QPoint PlaceAtCursor(QPoint cursor, QSize size, QRect parent)
@@ -153,6 +150,10 @@ bool SelectionDialog::OnInitDialog()
                {DialogHelpId, FollowBottom, 0}},
               0);
     SetDialogColours(*this, _list);
+    // The first arrow key moves from the first line without selecting it; Space picks.
+    if (_list->count() > 0)
+        _list->selectionModel()->setCurrentIndex(_list->model()->index(0, 0),
+                                                 QItemSelectionModel::NoUpdate);
     RestorePlacement();
     const QWidget *owner = parentWidget();
     const QRect bounds = owner != nullptr ? owner->geometry() : QRect(0, 0, 1 << 15, 1 << 15);
