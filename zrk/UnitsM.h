@@ -1,0 +1,181 @@
+#pragma once
+// The dialogs of the unit and fire commands: the Selection Dialog that picks units of the current
+// hex from a list, the modal Target Dialog that picks which unit of the target hex to shoot at,
+// and the modeless Artillery Dialog that lists the batteries of the side to move. The dialogs do
+// no rules work: they ask the engine for lines and greying, and reach the menu layer only through
+// the callbacks it hands them (the layer owns nothing of theirs but the Artillery Dialog).
+
+#include "common/addons/lib/Callbackk.h"
+#include "common/vulm/lib/SmartDialog.h"
+#include "info/IconList.h"
+#include "src/Base/Misc.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Control;
+class Counter;
+class QListWidget;
+
+// The most units a command works on at once.
+inline constexpr int MaxSelection = 128;
+
+// The colours of the three dialogs: black text on light grey in the lists, a lighter grey behind
+// everything else.
+inline constexpr Colour DialogListColour = Rgb(192, 192, 192);
+inline constexpr Colour DialogFaceColour = Rgb(240, 240, 240);
+void SetDialogColours(QDialog &dialog, QListWidget *list);
+
+// A line of the Selection Dialog for the unit of the hex: "Unknown" when its side is played with
+// fog of war and the hex is in no zone of control of its enemy; else, for a non-leader, "[???] "
+// under fog of war or "[" strength, weapon letter "] "; the name; ", " and the formation's name
+// when it has one other than itself.
+String SelectionLine(const Control &engine, HexCoord hex, const Counter &counter);
+
+// The top-left corner of a window of the size centred on the cursor, kept at 0 or more and, where
+// it passes the parent's right or bottom edge, moved back inside.
+QPoint PlaceAtCursor(QPoint cursor, QSize size, QRect parent);
+
+// Units of the current hex picked by list position. The positions handed in and out are 0-based
+// positions in the hex's unit list.
+class SelectionDialog : public CSmartDialog
+{
+public:
+    static constexpr const char *TemplateName = "SelectionDialog";
+    static constexpr const char *Caption = "Selection Dialog";
+
+    SelectionDialog(QWidget *parent, Control *engine);
+
+    // Before the run: the positions to show selected and the hex whose units are listed.
+    void SetSelection(const int *positions, int count, HexCoord hex);
+    // After the run: the positions selected when the dialog closed; their number.
+    int GetSelection(int *destination) const;
+
+    bool OnInitDialog() override;
+    void done(int result) override;
+    UnitList *List() const { return _list; }
+
+private:
+    void TakeSelection();
+
+    Control *_engine;
+    UnitList *_list;
+    HexCoord _hex;
+    std::vector<int> _selection;
+};
+
+// What the target list needs: the firing units, their hex and the target hex.
+class TargetList : public IconList
+{
+public:
+    TargetList(Control *engine, const int *units, int count, HexCoord from, HexCoord to,
+               QWidget *parent = nullptr);
+
+    // One line per non-leader unit of the target hex, in stack order.
+    void Fill();
+    const Counter *GetUnit(int line) const override;
+    // Uncrewed, or short of ammunition where fog of war does not hide it.
+    bool IsGreyed(int line) const override;
+
+private:
+    Control *_engine;
+    std::vector<int> _units;
+    HexCoord _from;
+    HexCoord _to;
+};
+
+class TargetDialog : public QDialog
+{
+public:
+    static constexpr const char *TemplateName = "TargetDialog";
+    static constexpr const char *Caption = "Target Dialog";
+    static constexpr int ListId = 901;
+
+    TargetDialog(Control *engine, const int *units, int count, HexCoord from, HexCoord to,
+                 QWidget *parent);
+
+    // The chosen target among the non-leaders of the hex, from 1.
+    int Target() const { return _target; }
+    TargetList *List() const { return _list; }
+    void done(int result) override;
+
+private:
+    TargetList *_list;
+    int _target;
+};
+
+// A battery of the Artillery Dialog: its unit number (from 1) in its hex's list, the hex, and
+// whether it can fire at an enemy hex its side sees.
+struct BatteryEntry
+{
+    int _unit = 0;
+    HexCoord _hex;
+    bool _can_fire = false;
+
+    bool operator==(const BatteryEntry &) const = default;
+};
+
+class ArtList : public IconList
+{
+public:
+    explicit ArtList(Control *engine, QWidget *parent = nullptr);
+
+    void AddBattery(const Counter &counter, int unit, HexCoord hex);
+    void Empty();
+    void RemoveLine(int line);
+    // Flags every battery that can fire at an enemy hex seen by the side to move.
+    void MarkTargets();
+    const std::vector<BatteryEntry> &Entries() const { return _entries; }
+    const Counter *GetUnit(int line) const override;
+    bool IsGreyed(int line) const override;
+
+private:
+    Control *_engine;
+    std::vector<BatteryEntry> _entries;
+};
+
+// The modeless list of the side's batteries. A selection change runs the selection callback, a
+// double click or Find the find callback; OK and Cancel clear the selection first.
+class ArtDialog : public CSmartDialog
+{
+public:
+    static constexpr const char *TemplateName = "ArtDialog";
+    static constexpr const char *Caption = "Artillery Dialog";
+    static constexpr int FindId = 102;
+
+    // Takes both callbacks.
+    ArtDialog(Control *engine, QWidget *parent, Callbackk *selection, Callbackk *find);
+    ~ArtDialog() override;
+
+    // Fills and marks the list again, keeps the selected line, shows or hides the dialog; whether
+    // a battery is listed.
+    bool Refresh();
+    std::optional<BatteryEntry> SelectedBattery() const;
+    void RemoveSelected();
+    [[nodiscard]] bool Shown() const { return _shown; }
+    ArtList *List() const { return _list; }
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void FillBatteries();
+    void Select(int line);
+    void RunSelection();
+
+    Control *_engine;
+    ArtList *_list;
+    bool _shown;
+    std::unique_ptr<Callbackk> _selection;
+    std::unique_ptr<Callbackk> _find;
+    // Set while the dialog fills its own list, so that the list's signals do not reach the layer
+    // half-way.
+    bool _filling;
+};
