@@ -1,0 +1,130 @@
+#pragma once
+// The new-battle setup dialogs of the file layer: who plays each side (the player, the computer
+// as commander or in full), the fog of war, the advantage and the optional rules. Each reads its
+// controls as it closes, however it closed, so its values can be read after the modal run.
+// "Rules..." runs the optional-rules dialog through the chooser the layer hands in, so these
+// dialogs do not depend on the settings layer that owns it.
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QRadioButton;
+class QSlider;
+
+// Runs the optional-rules dialog over the parent with the rules given; true, with the rules
+// changed to the ones chosen, when the player pressed OK there.
+using RulesChooser = std::function<bool(QWidget *parent, int &rules)>;
+
+// The advantage slider: 0 to 200, a tick every 10, starting in the middle; the advantage is 100
+// minus its position.
+constexpr int AdvantageSliderMaximum = 200;
+constexpr int AdvantageSliderTick = 10;
+constexpr int AdvantageSliderStart = 100;
+constexpr int AdvantageOf(int position)
+{
+    return 100 - position;
+}
+
+// What each setup dialog shares: Help (9) opening the manual, OK and Cancel, "Rules...".
+class SetupDialog : public QDialog
+{
+public:
+    static constexpr int OkId = 1;
+    static constexpr int CancelId = 2;
+    static constexpr int HelpId = 9;
+
+    int Rules() const { return _rules; }
+    // "Rules...": the chooser runs with the current rules; on OK they become its choice.
+    void OnRules();
+    void done(int result) override;
+
+protected:
+    SetupDialog(const char *template_name, const char *caption, QWidget *parent, int rules,
+                RulesChooser chooser);
+    // Reads the controls into the results; runs as the dialog closes.
+    virtual void ReadControls() = 0;
+    void AddButtons(int rules_id, int top);
+    // Three or four radios in a group box, the first checked; ids from first_id on.
+    void AddRadios(const char *title, const char *const *texts, int count, int first_id, int left,
+                   int top, int width);
+    QSlider *AddSlider(int id, int left, int top, int width);
+    // The id of the checked radio among those ids; 0 for none.
+    int CheckedId(int first_id, int count) const;
+
+private:
+    int _rules;
+    RulesChooser _chooser;
+};
+
+class CampaignDialog : public SetupDialog
+{
+public:
+    static constexpr const char *TemplateName = "CampaignDialog";
+    static constexpr int ManualId = 102;
+    static constexpr int CommanderId = 103;
+    static constexpr int AutomaticId = 104;
+    static constexpr int RulesId = 105;
+
+    CampaignDialog(QWidget *parent, int rules, RulesChooser chooser);
+    // 0 Manual, 1 Commander Control, 2 Automatic.
+    int Mode() const { return _mode; }
+
+protected:
+    void ReadControls() override;
+
+private:
+    int _mode;
+};
+
+class ChooseDialog : public SetupDialog
+{
+public:
+    static constexpr const char *TemplateName = "ChooseDialog";
+    static constexpr int UnionManualId = 102; // then Commander Control, Automatic, with FOW
+    static constexpr int RebelManualId = 107;
+    static constexpr int SliderId = 111;
+    static constexpr int RulesId = 112;
+
+    ChooseDialog(QWidget *parent, int rules, RulesChooser chooser);
+    // Per side: 0 Manual, 1 Commander Control, 2 Automatic (with or without fog of war).
+    int Mode(int side) const { return _modes.at(static_cast<std::size_t>(side)); }
+    bool Fog(int side) const { return _fog.at(static_cast<std::size_t>(side)); }
+    int Advantage() const { return _advantage; }
+
+protected:
+    // Also marks each side the computer plays in `_isai`.
+    void ReadControls() override;
+
+private:
+    std::array<int, 2> _modes;
+    std::array<bool, 2> _fog;
+    int _advantage;
+};
+
+class NewModemDialog : public SetupDialog
+{
+public:
+    static constexpr const char *TemplateName = "NewModemDialog";
+    static constexpr int UnionId = 101;
+    static constexpr int RebelId = 102;
+    static constexpr int FogId = 103;
+    static constexpr int SliderId = 106;
+    static constexpr int RulesId = 107;
+
+    NewModemDialog(QWidget *parent, int rules, RulesChooser chooser);
+    int Side() const { return _side; }
+    bool Fog() const { return _fog; }
+    int Advantage() const { return _advantage; }
+
+protected:
+    void ReadControls() override;
+
+private:
+    int _side;
+    bool _fog;
+    int _advantage;
+};
