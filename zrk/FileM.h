@@ -128,3 +128,60 @@ private:
     bool _fog;
     int _advantage;
 };
+
+class QListWidget;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The file chooser: a mode of play and either a scenario or a saved battle of that mode, with a
+// preview of the file chosen. Delete removes only a listed saved battle, inside "Saves".
+class FileSelDialog : public QDialog
+{
+public:
+    static constexpr const char *TemplateName = "FileSelDialog";
+    static constexpr const char *Caption = "File Selection Dialog";
+    static constexpr const char *DeleteQuestion = "OK to delete selected file?";
+    static constexpr int NewId = 101;
+    static constexpr int ByNameId = 102;
+    static constexpr int ByDateId = 103;
+    static constexpr int NormalId = 104; // then host, caller, e-mail, hot-seat
+    static constexpr int ListId = 109;
+    static constexpr int TitleId = 110;
+    static constexpr int DesignerId = 111;
+    static constexpr int DescriptionId = 112;
+    static constexpr int DeleteId = 113;
+    static constexpr int TurnsId = 114;
+    static constexpr int OkId = 1;
+    static constexpr int CancelId = 2;
+    static constexpr int HelpId = 9;
+
+    explicit FileSelDialog(QWidget *parent);
+
+    // Scenarios rather than saved battles.
+    bool IsNew() const { return _new; }
+    // 0 normal, 1 host, 2 caller, 3 e-mail, 5 hot-seat.
+    int Mode() const { return _mode; }
+    // The list entry selected last, a file name without folder; empty for none.
+    const QString &SelectedName() const { return _selected; }
+
+    // The pattern the list shows, in the program's path form ("Scenarios\*.scn").
+    static QString Pattern(bool scenarios, int mode);
+    // The saved battles' extension of a mode; empty for the caller, who has no file.
+    static const char *SavedExtension(int mode);
+
+    void Fill();
+    void Preview();
+    void OnDelete();
+    void OnKind();
+    void OnMode();
+
+private:
+    QListWidget *_list;
+    QLineEdit *_title;
+    QLineEdit *_turns;
+    QLineEdit *_designer;
+    QPlainTextEdit *_description;
+    bool _new;
+    int _mode;
+    QString _selected;
+};
