@@ -125,6 +125,18 @@ public:
 
     void SetLabels(bool on, bool redraw);
     void SetAltLabels(bool on);
+    // The display flags and contour pens the settings' handlers compare with and set; the
+    // contour values take effect at the next redraw.
+    bool Labels() const { return _labels; }
+    bool Outlines() const { return _outlines; }
+    bool Contours() const { return _contours; }
+    bool Slopes() const { return _slopes; }
+    bool AltLabels() const { return _alt_labels; }
+    bool HandDrawn3DMap() const { return _hand_drawn_3d; }
+    int ContourColour() const { return _contour_colour; }
+    int ContourWidth() const { return _contour_width; }
+    void SetContourColour(int index) { _contour_colour = index; }
+    void SetContourWidth(int width) { _contour_width = width; }
     void SetHandDrawn3DMap(bool on);
     // A pre-drawn picture of the map was found at start-up.
     bool HasPredrawn() const { return _predrawn != nullptr; }

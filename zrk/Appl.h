@@ -6,20 +6,45 @@
 // frame's layout.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Callbackk.h"
+#include "common/addons/lib/List.h"
 #include "common/vulm/lib/SmartDialog.h"
+#include "common/vulm/lib/Window.h"
 #include "zrk/ApplOptions.h"
 #include "zrk/ApplToolBar.h"
+#include "zrk/SoundsDat.h"
 
 #include <QLabel>
 #include <QStatusBar>
 #include <QString>
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class Control;
+class Counter;
+class Draw;
+class HexInfo;
+class Item;
+class QAction;
+class QKeyEvent;
+class QMenuBar;
+class QPaintEvent;
 class QPlainTextEdit;
+class QTimer;
 class QTimerEvent;
+struct SoundNotify;
 class Units;
+class XCCurtain;
+class XCSoundDS;
+class XCToolBar;
+struct PathHex;
 
 // Program-wide values of the frame.
 extern bool _full_screen_map;   // the map fills the frame, the hex panel hidden; off at start
@@ -142,3 +167,320 @@ private:
     int _timer_id;
     QString _template;
 };
+
+// The system beep of a refusal; tests record it instead.
+using BeepHook = std::function<void()>;
+void SetBeepHook(BeepHook hook);
+void SystemBeep();
+// The modifier keys held down now; tests give their own.
+using KeyStateHook = std::function<Qt::KeyboardModifiers()>;
+void SetKeyStateHook(KeyStateHook hook);
+Qt::KeyboardModifiers HeldModifiers();
+
+// The application frame: the lowest layer of the main window's chain above the frame window. It
+// owns the engine, the map view, the hex information panel, the status bar, the toolbar and the
+// sound player; it creates the window's children in a fixed order, lays them out, shows messages
+// and reports, and turns the panel's selection into map highlights. Every menu layer derives
+// from it; overrides of its virtual operations call the version here explicitly.
+class ApplWindow : public XCWindow
+{
+public:
+    // Commands of the frame.
+    static constexpr int ContinuousCommand = 1505;
+    static constexpr int RoamingModeCommand = 1506;
+    static constexpr int NoOpCommand = 1507;
+    static constexpr int MoveFireModeCommand = 1627;
+    // OnSize's kinds of resize.
+    static constexpr int SizeRestored = 0;
+    static constexpr int SizeMinimized = 1;
+    // Report boxes are run only when the side to move waits at least this long between actions.
+    static constexpr int SlowReportDelay = 1024;
+    static constexpr int DefaultReportTime = 1024;
+    // The intro's splash shows this long.
+    static constexpr int SplashTime = 2000;
+    // In fire mode the map cursor is the move mode's one of the same size plus this.
+    static constexpr int FireCursorOffset = 3;
+
+    ApplWindow(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~ApplWindow() override;
+    ApplWindow(const ApplWindow &) = delete;
+    ApplWindow &operator=(const ApplWindow &) = delete;
+
+    // Creates the window's children: OnCreate of the most-derived layer. False when it failed.
+    bool Create();
+    // Destroys the window's part of the frame once (OnDestroy of the most-derived layer); the
+    // frame's accepted close request does it, and the destructor when nothing did before.
+    void Destroy();
+
+    // ---- the virtual operations of the frame chain, in their order
+    virtual void ClearSelection();
+    virtual void Reset();
+    virtual bool Startup();
+    virtual void MakeDialogs();
+    virtual void DestroyDialogs();
+    virtual String &GetTitle(String &title);
+    virtual bool AdvanceNext(bool confirm);
+    virtual bool HasLocalControl();
+    virtual bool CheckStartup();
+    virtual bool NewPhase();
+
+    // ---- window messages; the layers above extend them and call the version here first
+    // Window creation: 0, or -1 when it failed.
+    virtual int OnCreate();
+    virtual void OnDestroy();
+    // The default painting; the first paint of the program removes the intro's curtain and posts
+    // CheckStartup to run right after it.
+    virtual void OnPaint();
+    virtual void OnSize(int type, int width, int height);
+    // Keys reach these only when no accelerator took them.
+    virtual void OnKeyDown(int key);
+    virtual void OnKeyUp(int key);
+    // A window timer of the frame set with SetTimer.
+    virtual void OnTimer(int id);
+
+    // Window timers by the frame's own ids: setting one again restarts it.
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    bool HasTimer(int id) const;
+
+    // ---- settings
+    void InitializeConfig();
+    void SaveConfig();
+
+    // ---- the toolbar
+    void MakeToolBar();
+    void DeleteToolBar();
+    void RemakeToolBar(ToolBarCategoryValue category);
+    void RemakeToolBar(ToolBarTypeValue type);
+    void WrapToolBar(int width);
+    void SetNextMenuText();
+    // The toolbar's buttons greyed and checked by the commands' update handlers, and the map
+    // cursor set by the Move/Fire mode's.
+    void UpdateCommandStates();
+
+    // ---- messages and titles
+    void ErrorMessage(const char *text);
+    void StatusMessage(const char *text);
+    void ShowTitle();
+    void ClearMessage();
+    void ClearOld();
+    void ShowHexCoordinates(int column, int row);
+
+    // ---- the current hex and the selection
+    void SelectHex(int column, int row);
+    void SelectHexIfNew(int column, int row);
+    void SelectUnits(int column, int row, const int *positions, int count);
+    void RefreshCurrentHex();
+    void ShowActionHex(int column, int row, bool centre);
+    void GotoHex(int column, int row, bool centre);
+    void ClearMarks();
+    void RedrawHexAndPanel(int column, int row);
+    void RedrawAround(int column, int row, bool nearby);
+    void RedrawNearby(int column, int row);
+    void ShowFireLine(int column1, int row1, int column2, int row2);
+    void UpdateAfterMelee(int column, int row);
+    void ClearMelee();
+    // The panel's selection callback, also called after every change of the current hex.
+    void SelectionChanged();
+    void HighlightCommandRange();
+    void HighlightFireRange();
+    void HighlightReachableHexes();
+    void HighlightOrganization();
+
+    // ---- reports
+    void ReportMessage(const char *text, const char *caption, int column, int row);
+    void CommandReport(const char *text, int side);
+    void SetReportTime(int milliseconds);
+    void RestoreReportTime();
+    void PushReportMode(QWidget *parent, bool force_continuous, int milliseconds);
+    void PopReportMode();
+
+    // ---- Move/Fire mode and the full-screen map
+    void SetMoveFireMode(bool move);
+    void RestoreMoveFireMode();
+    // The mode, inverted while Ctrl is held down: true is move mode.
+    bool MoveFireModeState() const;
+    void ToggleFullScreenMap();
+
+    // ---- commands
+    void OnContinuous();
+    void OnRoamingMode();
+    void OnMoveFireMode();
+    // (The engine has a function of the same name as the update record.)
+    void OnUpdateMode(struct CommandUpdate &update);
+
+    // ---- the intro
+    void PlayIntro();
+
+    // ---- what the frame holds
+    Control *Engine() const { return _engine.get(); }
+    Draw *MapView() const { return _draw.get(); }
+    HexInfo *Panel() const { return _hex_info.get(); }
+    MapStatus *StatusBar() const { return _status.get(); }
+    XCToolBar *ToolBar() const { return _toolbar.get(); }
+    QMenuBar *MainMenuBar() const { return _main_menu; }
+    XCSoundDS *SoundPlayer() const { return _sound_player.get(); }
+    XCCurtain *Curtain() const { return _curtain.get(); }
+    // The area below the menu bar that the frame lays out.
+    QWidget *Client() const { return _client; }
+    QSize ClientSize() const;
+    bool IsCampaignGame() const { return _campaign_game; }
+    int CampaignSide() const { return _campaign_side; }
+    bool IsContinuous() const { return _continuous; }
+    bool MoveFireMode() const { return _move_fire_mode; }
+    QWidget *ReportParent() const { return _report_parent; }
+    int ReportTime() const { return _report_time; }
+    const String &SoundsFolder() const { return _sounds_folder; }
+    const String &MusicFolder() const { return _music_folder; }
+    const String &VideosFolder() const { return _videos_folder; }
+    const List<PathHex> &ReachableResult() const { return *_reachable; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The frame's own handlers of the settings that belong to its view, panel and toolbar.
+    void AddFrameOptionHandlers(OptionHandlers &handlers);
+    // The frame's status bar: the framework's standard one with the frame's two panes.
+    void MakeStatusBar();
+    // Whether a key event aimed at that object is the frame's to handle.
+    bool IsFrameKeyTarget(const QObject *watched) const;
+    // The counters of the current hex's selection (positions from 0 in the panel), in order.
+    std::vector<const Counter *> SelectedCounters() const;
+    // The unit of the fire-range and reachable-hexes highlights: the first selected counter that
+    // is no leader, or the first when all are leaders; null with no selection.
+    const Counter *HighlightUnit() const;
+
+    QMenuBar *_main_menu;
+    std::unique_ptr<XCCurtain> _curtain;
+    bool _move_fire_mode;
+    bool _saved_move_fire_mode;
+    std::unique_ptr<List<PathHex>> _reachable;
+    std::unique_ptr<Control> _engine;
+    String _sounds_folder;
+    String _music_folder;
+    String _videos_folder;
+    std::unique_ptr<Draw> _draw;
+    std::unique_ptr<XCToolBar> _toolbar;
+    std::unique_ptr<XCSoundDS> _sound_player;
+    bool _campaign_game;
+    int _campaign_side;
+    bool _continuous;
+    std::unique_ptr<HexInfo> _hex_info;
+    std::unique_ptr<MapStatus> _status;
+    QWidget *_report_parent;
+    QWidget *_saved_report_parent;
+    bool _saved_continuous;
+    int _report_time;
+    int _saved_report_time;
+
+private:
+    void OnClientResized();
+
+    QWidget *_client;
+    ClassCallbackk<ApplWindow> _selection_callback;
+    std::vector<QAction *> _accelerators;
+    // Frame timer ids to Qt's.
+    std::map<int, int> _timers;
+    QTimer *_update_timer;
+    bool _created;
+    bool _destroyed;
+
+    // ---- sound effects and music
+public:
+    // The movement sound's hold: a move of the same kind of unit within it starts no new sound.
+    static constexpr int MovementSoundTimer = 9;
+    static constexpr int MovementSoundHold = 4000;
+    // Effect sounds play only when the side to move waits at least this long between actions.
+    static constexpr int SlowSoundDelay = 1024;
+    // The end notice of a music piece: MM_MCINOTIFY with code 1, a successful end.
+    static constexpr int MusicNotifyMessage = 0x3B9;
+    static constexpr int MusicEndedCode = 1;
+    static constexpr const char *SoundsFile = "sounds.dat";
+    // No movement sound is held.
+    static constexpr char NoMovementLetter = ' ';
+
+    // What the frame hands its sound player, as a test sees it: each file given to Play (with
+    // whether it asked for an end notice) and each Stop.
+    struct SoundCall
+    {
+        bool _stop;
+        std::string _file;
+        int _id;
+        bool _notify;
+    };
+    using SoundRecorder = std::function<void(const SoundCall &call)>;
+
+    // The sounds folder's file through the player when "sound" is on and the side to move is
+    // slow enough; its play id, else 0.
+    int PlaySound(const char *file_name);
+    // One shot: the redraw, the weapon sound, the firing animation, the impact sound and, at the
+    // oblique levels, the hit animation.
+    void FireEffects(const Item *item, DirectionSet facing, int from_column, int from_row,
+                     int target_column, int target_row);
+    // The same for the counter at that position (from 1, as the engine numbers units) of the
+    // hex's unit list; none there: as a shot without an item.
+    void UnitFireEffects(int column, int row, int position, int target_column, int target_row);
+    // A weapon sound, or the matching impact sound, of the item (none: artillery).
+    void FireSound(const Item *item, bool weapon);
+    // An explosion that is no shot (a mine, a torpedo): sound and animation.
+    void ExplosionEffects(const Item *item, int column, int row);
+    // The melee sound and blast at the hex.
+    void MeleeEffects(int column, int row);
+    // Every combat unit of the hex is mounted cavalry (a hex without one counts as mounted).
+    bool IsMountedMelee(int column, int row) const;
+    // The movement sound of the hex's highest-ranking counter, or of its highest-ranking one of
+    // the selected positions (from 1).
+    void MovementSoundAt(int column, int row);
+    void MovementSoundFor(int column, int row, const int *positions, int count);
+    void MovementSound(int column, int row, const Counter &counter);
+    // Music from the music folder: the named piece, a piece chosen at random other than the
+    // current one, or silence.
+    void PlayMusic(const char *file_name);
+    void PlayRandomMusic();
+    void StopMusic();
+    // The end notice of a sound posted to the frame: a piece that ended well starts the next.
+    void OnMciNotify(std::intptr_t code, std::intptr_t lparam);
+    // Timer 9 ran out: the next movement of any kind sounds again.
+    void OnMovementSoundTimer();
+    // The handler of "music": nothing on the first call, then music on or off.
+    void AddSoundOptionHandlers(OptionHandlers &handlers);
+
+    // The sound letter of a shot: 'A' without an item, else the table's letter for its weapon
+    // code, and for none 'A' with guns or 'I'.
+    static char FireLetter(const SoundsDat &table, const Item *item);
+    // The movement letter of a counter on terrain of that kind: gunboat, boat on water, leader,
+    // wagon, guns, cavalry, infantry.
+    static char MovementLetterOf(const Counter &counter, int terrain);
+    // Every time-seeded choice of the sounds and music from a fixed seed (none: the clock again),
+    // each generator made anew at its next use.
+    static void SetSoundSeed(std::optional<int> seed);
+
+    void SetSoundRecorder(SoundRecorder recorder) { _sound_recorder = std::move(recorder); }
+    const SoundsDat &SoundTable() const { return *_sounds_dat; }
+    int MusicPlayId() const { return _music_id; }
+    const String &MusicFile() const { return _music_file; }
+    int MovementSoundId() const { return _movement_sound_id; }
+    char MovementLetter() const { return _movement_letter; }
+
+protected:
+    // The sound table, read from "Data" when the frame is made (the defaults when it cannot be).
+    std::unique_ptr<SoundsDat> _sounds_dat = std::make_unique<SoundsDat>(SoundsFile);
+    int _music_id = 0;
+    int _movement_sound_id = 0;
+    char _movement_letter = NoMovementLetter;
+    String _music_file;
+    SoundRecorder _sound_recorder;
+
+private:
+    // The effect sounds' gate: the side to move waits at least SlowSoundDelay.
+    bool EffectDelayGate() const;
+    bool IsObliqueView() const;
+    int PlayerPlay(const String &path, std::unique_ptr<SoundNotify> notify);
+    void PlayerStop(int id);
+};
+
+// The folder, a backslash unless the folder is empty or ends with one, and the name.
+String &JoinPath(String &buffer, const char *folder, const char *name);

@@ -5,6 +5,7 @@
 #include "common/platform/UiHooks.h"
 #include "common/vulm/lib/Window.h"
 #include "src/Base/Misc.h"
+#include "zrk/Appl.h"
 #include "zrk/ApplOptions.h"
 
 #include <QApplication>
@@ -251,7 +252,10 @@ void Application::LogStartup(const String &command_line) const
 void Application::CreateMainWindow()
 {
     XC_TRACE(TraceMain);
-    _main_window = std::make_unique<XCWindow>();
+    auto window = std::make_unique<ApplWindow>(_campaign, _campaign_side);
+    if (!window->Create())
+        XC_LOG(LogToErrorLog, false, LogError, 1, "the main window could not be created");
+    _main_window = std::move(window);
     QSize size(FirstWidth, FirstHeight);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());

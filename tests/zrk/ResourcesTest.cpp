@@ -67,7 +67,9 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
     ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
     EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Modes");
-    EXPECT_EQ(MenuBarItem(m.bar, 3), nullptr);
+    ASSERT_NE(MenuBarItem(m.bar, 3), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Settings");
+    EXPECT_EQ(MenuBarItem(m.bar, 4), nullptr);
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -186,7 +188,8 @@ protected:
         _chain.AddLayer("ApplWindow")
             .OnCommand(1505, [this] { _ran.push_back(1505); })
             .OnCommand(1506, [this] { _ran.push_back(1506); })
-            .OnCommand(1507, [this] { _ran.push_back(1507); });
+            .OnCommand(1507, [this] { _ran.push_back(1507); })
+            .OnCommand(1113, [this] { _ran.push_back(1113); });
         _actions = InstallAccelerators(ProgramAccel(), _frame, _frame._map, _chain);
         _frame.show();
         _frame.activateWindow();
@@ -202,7 +205,7 @@ protected:
 
 TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
 {
-    EXPECT_EQ(_actions.size(), 4u);
+    EXPECT_EQ(_actions.size(), 5u);
     _frame._map->setFocus();
     QTest::keyClick(_frame._map, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClick(_frame._map, Qt::Key_Space, Qt::ControlModifier);
@@ -228,6 +231,16 @@ TEST_F(Accelerators, ABareKeyActsOnlyWhileTheMapViewHasTheFocus)
     QTest::keyClick(_frame._map, Qt::Key_R);
     EXPECT_EQ(_ran, (std::vector<int>{1506, 1506}));
     EXPECT_TRUE(_frame._keys.empty());
+
+    // H, "Hex Outlines", the same way.
+    _ran.clear();
+    _frame._edit->setFocus();
+    QTest::keyClick(_frame._edit, Qt::Key_H);
+    EXPECT_TRUE(_ran.empty());
+    EXPECT_EQ(_frame._edit->text(), "rh");
+    _frame._map->setFocus();
+    QTest::keyClick(_frame._map, Qt::Key_H);
+    EXPECT_EQ(_ran, (std::vector<int>{1113}));
 }
 
 TEST(Accelerator, KeysWithoutCtrlOrAltAreTheMapViewsAndAreSkippedWithoutOne)
