@@ -351,9 +351,11 @@ void ApplWindow::ToggleFullScreenMap()
 
 bool ApplWindow::IsFrameKeyTarget(const QObject *watched) const
 {
+    if (watched == this) return true;
+    // The map view, the panel, the toolbar and the status bar; the menu bar keeps its keys, and
+    // so do dialogs and other windows of their own.
     for (const QObject *o = watched; o != nullptr; o = o->parent()) {
-        if (o == this) return true;
-        // Dialogs and other windows of their own keep their keys.
+        if (o == _client) return true;
         if (const auto *w = qobject_cast<const QWidget *>(o); w != nullptr && w->isWindow())
             return false;
     }
@@ -658,6 +660,7 @@ void ApplWindow::InitializeConfig()
     OptionHandlers handlers;
     AddProgramOptionHandlers(handlers, *_engine);
     AddFrameOptionHandlers(handlers);
+    AddSoundOptionHandlers(handlers);
     InitializeOptions(handlers, *_engine);
 }
 

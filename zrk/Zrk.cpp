@@ -5,7 +5,6 @@
 #include "common/platform/UiHooks.h"
 #include "common/vulm/lib/Window.h"
 #include "src/Base/Misc.h"
-#include "zrk/Appl.h"
 #include "zrk/ApplOptions.h"
 #include "zrk/ModemM.h"
 

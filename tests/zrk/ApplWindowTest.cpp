@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -714,6 +715,34 @@ TEST_F(Frame, CommandsWithoutAHandlerAreGreyedOnTheToolbar)
     // The toolbar's button runs the command.
     emit bar.CommandTriggered(ApplWindow::MoveFireModeCommand);
     EXPECT_FALSE(w.MoveFireMode());
+}
+
+class TimedWindow : public ApplWindow
+{
+public:
+    using ApplWindow::ApplWindow;
+    void OnTimer(int id) override
+    {
+        _ticks.push_back(id);
+        if (id == 9) KillTimer(9);
+    }
+    std::vector<int> _ticks;
+};
+
+TEST_F(Frame, WindowTimersReachTheLayersByTheirOwnIds)
+{
+    auto &w = Open<TimedWindow>();
+    w.SetTimer(9, 5);
+    w.SetTimer(6, 5);
+    EXPECT_TRUE(w.HasTimer(9));
+    QTest::qWait(60);
+    EXPECT_FALSE(w.HasTimer(9));
+    EXPECT_EQ(std::count(w._ticks.begin(), w._ticks.end(), 9), 1);
+    EXPECT_GE(std::count(w._ticks.begin(), w._ticks.end(), 6), 2);
+    w.KillTimer(6);
+    const auto ticks = w._ticks.size();
+    QTest::qWait(30);
+    EXPECT_EQ(w._ticks.size(), ticks);
 }
 
 // ---- settings through the frame

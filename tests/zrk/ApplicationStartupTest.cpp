@@ -3,6 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Window.h"
 #include "tests/common/platform/TestApplication.h"
+#include "zrk/ModemM.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,10 @@ protected:
         ASSERT_TRUE(_home.isValid());
         _old_folder = QDir::currentPath();
         QDir::setCurrent(_home.path());
+        // The main window reads its sound table from the home's "Data" folder.
+        ASSERT_TRUE(QDir(_home.path()).mkdir("Data"));
+        ASSERT_TRUE(QFile::copy(XC_TEST_SOURCE_DIR "/game/Data/sounds.dat",
+                                _home.filePath("Data/sounds.dat")));
     }
     void TearDown() override
     {
@@ -89,6 +94,14 @@ TEST_F(ApplicationStartup, SetsUpTheHomeFolderTheLogsAndTheWindow)
     EXPECT_FALSE(application._launched);
     ASSERT_NE(application.MainWindow(), nullptr);
     EXPECT_TRUE(application.MainWindow()->isVisible());
+    // The top of the window chain so far, with its Modes menu above the Settings menu.
+    EXPECT_NE(dynamic_cast<ModemMenu *>(application.MainWindow()), nullptr);
+    const std::string *layer = application.MainWindow()->Commands().HandlingLayer(40002);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(*layer, "OptionsMenu");
+    const std::string *modes = application.MainWindow()->Commands().HandlingLayer(1001);
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(*modes, "ModemMenu");
     EXPECT_EQ(application.ExitInstance(0), 0);
 }
 

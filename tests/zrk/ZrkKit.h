@@ -17,10 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+
+// The frame opens the sound device: every test of the program, the application's start-up
+// included, uses the null audio driver whatever the machine has (a test's environment list may
+// not reach the process whole).
+inline const bool NullAudioDriver = [] {
+    return ::setenv("SDL_AUDIODRIVER", "dummy", 1) == 0;
+}();
 
 // Every program-wide value of the frame and its settings, back at its start value.
 inline void ResetFrameValues()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server, waits for its window and takes a screenshot.
-# Usage: ZrkSmoke.sh <zrk program> <screenshot.png>. Exit 77 (skipped) without xvfb-run.
+# Usage: ZrkSmoke.sh <zrk program> <screenshot.png> [home folder with the art]. Exit 77 (skipped)
+# without xvfb-run. With a home folder its art, data and media are linked into the run's own home.
 set -euo pipefail
 for tool in xvfb-run xwininfo xwd convert; do
     if ! command -v "$tool" >/dev/null; then
@@ -11,9 +12,19 @@ done
 program=$(realpath "$1")
 shot=$(realpath -m "$2")
 
+art=${3:-}
+
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/Logs" "$home/config"
+if [ -n "$art" ] && [ -d "$art" ]; then
+    for entry in "$(realpath "$art")"/*; do
+        [ "$(basename "$entry")" = Logs ] && continue
+        ln -s "$entry" "$home/$(basename "$entry")"
+    done
+fi
+# The window at once: the intro has tests of its own.
+printf '[Options]\nintro=0\n' >"$home/config/zrk.ini"
 
 cat >"$home/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
@@ -22,9 +33,16 @@ program=$(realpath "$1")
 shot=$(realpath -m "$2")
 "$program" -l -L1 &
 pid=$!
+# The main window: named "zrk" and of the class "zrk" (Qt keeps a small unnamed-class helper
+# window of the same name).
+main_window() {
+    xwininfo -root -tree | awk '/"zrk": \("zrk" "zrk"\)/ {print $1; exit}'
+}
 found=""
-for _ in $(seq 1 100); do
-    if xwininfo -name zrk >/dev/null 2>&1; then
+window=""
+for _ in $(seq 1 300); do
+    window=$(main_window)
+    if [ -n "$window" ]; then
         found=yes
         break
     fi
@@ -35,8 +53,7 @@ for _ in $(seq 1 100); do
 done
 status=1
 if [ -n "$found" ]; then
-    sleep 0.5 # let the first paint land
-    window=$(xwininfo -name zrk | awk '/Window id:/ {print $4}')
+    sleep 2 # let the first paint land
     xwd -id "$window" -silent >"$shot.xwd"
     convert "xwd:$shot.xwd" "$shot"
     rm -f "$shot.xwd"
@@ -54,7 +71,8 @@ chmod +x "$home/inside.sh"
 cd "$home"
 # The real X platform on the virtual server, whatever the caller's environment holds (a
 # developer may export QT_QPA_PLATFORM=offscreen for the headless tests).
-QT_QPA_PLATFORM=xcb ZRK_CONFIG_DIR="$home/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$home/inside.sh" \
+# No sound card on a build machine: the null audio driver, so that no error box stands in the way.
+SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb ZRK_CONFIG_DIR="$home/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$home/inside.sh" \
     "$program" "$shot"
 grep -q "zrk 4.05.6 startup" "$home/Logs/engine.log"
 echo "screenshot: $shot"

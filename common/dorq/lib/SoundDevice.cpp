@@ -176,6 +176,9 @@ SoundDevice::~SoundDevice()
 std::unique_ptr<SoundDevice> SoundDevice::OpenDefault()
 {
     XC_TRACE(TraceLevel);
+    // SDL would otherwise take SIGINT and SIGTERM for an event loop the program does not run, and
+    // the program could no longer be ended by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         XC_DETAIL("no audio: %s", SDL_GetError());
         return nullptr;
