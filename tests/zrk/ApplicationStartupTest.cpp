@@ -3,7 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Window.h"
 #include "tests/common/platform/TestApplication.h"
-#include "zrk/OptionsM.h"
+#include "zrk/ModemM.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,11 +94,14 @@ TEST_F(ApplicationStartup, SetsUpTheHomeFolderTheLogsAndTheWindow)
     EXPECT_FALSE(application._launched);
     ASSERT_NE(application.MainWindow(), nullptr);
     EXPECT_TRUE(application.MainWindow()->isVisible());
-    // The top of the window chain so far, with its Settings menu.
-    EXPECT_NE(dynamic_cast<OptionsMenu *>(application.MainWindow()), nullptr);
+    // The top of the window chain so far, with its Modes menu above the Settings menu.
+    EXPECT_NE(dynamic_cast<ModemMenu *>(application.MainWindow()), nullptr);
     const std::string *layer = application.MainWindow()->Commands().HandlingLayer(40002);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(*layer, "OptionsMenu");
+    const std::string *modes = application.MainWindow()->Commands().HandlingLayer(1001);
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(*modes, "ModemMenu");
     EXPECT_EQ(application.ExitInstance(0), 0);
 }
 

@@ -1,0 +1,184 @@
+#pragma once
+// The multi-player layer of the main window: who plays which side and who may act now. It keeps
+// the mode (off, network host or caller, e-mail, record, hot-seat), the network session, the
+// message log and the replay stream, the players of a network game, and answers the control
+// questions that every command of the layers above asks before acting. The battle-changing
+// actions of those layers reach the other players only through its forwarding operations.
+
+#include "common/addons/lib/Auxiliary.h"
+#include "zrk/ModemControl.h"
+#include "zrk/ModemPlayers.h"
+#include "zrk/OptionsM.h"
+
+#include <QCursor>
+
+#include <array>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Arrival;
+class CommDialog;
+class Counter;
+class MultiDialog;
+class ReportDialog;
+class XCPeerDP;
+
+class ModemMenu : public OptionsMenu
+{
+public:
+    // The "Modes" menu.
+    static constexpr int HostCommand = 1001;
+    static constexpr int CallerCommand = 1002;
+    static constexpr int EmailCommand = 1003;
+    static constexpr int HotSeatCommand = 1004;
+    static constexpr int RecordCommand = 1005;
+    static constexpr int KeyCommand = 1006;
+    static constexpr int ResyncCommand = 1007;
+    static constexpr int RestartCommand = 1008;
+    static constexpr int BidCommand = 1009;
+    static constexpr int RespondCommand = 1010;
+    static constexpr int CommCommand = 1011;
+    static constexpr int TimerCommand = 1012;
+    static constexpr int MultiCommand = 1013;
+    static constexpr int ScrollToEnemyCommand = 1014;
+    // The one-shot timers of this layer: the replay step and the turn timer's expiry.
+    static constexpr int ReplayTimer = 5;
+    static constexpr int TurnTimer = 6;
+    // The error log's id for the failures of this layer.
+    static constexpr int ErrorId = 900;
+    // The error log's id of a message that could not be written to the message log.
+    static constexpr int LogErrorId = 108;
+    static constexpr const char *LogWriteError = "Error writing to log file";
+    static constexpr const char *RecordRefusal =
+        "Must toggle special modes off before starting Record";
+    static constexpr const char *RecordRefusalTitle = "Modem State Error";
+    static constexpr const char *ReportTemplate = "ReportOkDialog";
+
+    ModemMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~ModemMenu() override;
+
+    // ---- the mode
+    int Mode() const { return _mode; }
+    int Side() const { return _side; }
+    bool SameSideAsHost() const { return _same_side_as_host; }
+    bool IsNetworkMode() const;
+    bool IsLocalGame() const;
+    bool IsPbemOrHotSeat() const;
+    bool HoldsGameState() const;
+    bool IsReplaying() const;
+    // The battle-changed flag, never set on a network caller, whose battle is the host's.
+    void SetModified(bool flag);
+    bool ScrollToEnemy() const { return _scroll_to_enemy; }
+    bool IsCompleted() const { return _completed; }
+    XCPeerDP *Session() const { return _session.get(); }
+    MultiPlayers &Players() { return _players; }
+
+    // ---- control questions
+    bool CommanderHasControl();
+    bool IsCommander(int side) const;
+    int64_t CommandingPlayer(const Item *item) const;
+    bool CommandsUnit(const Counter &counter) const;
+    bool CommandsHex(int x, int y) const;
+    bool CanCommandUnits(const int *selected, int count, int x, int y) const;
+    bool PbemActsForRemote();
+
+    // ---- the chain's operations
+    bool CanClose() override;
+    bool AdvanceNext(bool confirm) override;
+    String &GetTitle(String &title) override;
+    bool HasLocalControl() override;
+    bool Startup() override;
+    // The network key has changed; the file layer acts on it.
+    virtual void SignalKey();
+
+    int OnCreate() override;
+    void OnTimer(int id) override;
+
+    // ---- the "Modes" menu
+    void OnModemRecord();
+    void OnModemResync();
+    void OnScrollToEnemyAction();
+    void OnUpdateModes(struct CommandUpdate &update);
+
+    // ---- the services of the turn timer, chat and replay: nothing yet in this layer
+    virtual void StartTurnTimer();
+    virtual void OnModemComm();
+    virtual void ContinueReplay(bool paced);
+    virtual void NackData();
+
+    // ---- sending
+    // One text to a player, or to all the others for id 0; nothing without a session.
+    void SendTo(unsigned id, const std::string &text);
+    // Each text to all peers in network play, into the message log in e-mail, record and
+    // hot-seat play; nothing when off.
+    void SendOrLog(const std::vector<std::string> &texts);
+    // The text, "|" and a line end into the message log; a failed write is logged once.
+    void LogMessage(std::string_view text);
+    // The message log: a test may give a stream of its own.
+    void SetLog(std::unique_ptr<std::ostream> log) { _log = std::move(log); }
+    std::ostream *Log() const { return _log.get(); }
+
+    // The forwarding operations; hex coordinates are column and row.
+    void ModemMove(int from_x, int from_y, int to_x, int to_y);
+    void ModemHexUpdate(int x, int y);
+    void ModemHexContents(int x, int y);
+    void ModemHexData(int x, int y);
+    void ModemHexList(const List<HexCoord> &hexes);
+    void ModemFire(int position, int from_x, int from_y, DirectionSet direction, int to_x,
+                   int to_y);
+    void ModemMelee(int x, int y);
+    void ModemExplosion(int x, int y);
+    void ModemLosses();
+    void ModemHexValue(int x, int y);
+    void ModemHexReport(const char *text, int x, int y);
+    void ModemCommandReport(const char *text);
+    void ModemUnitPositions(const List<Arrival> &arrivals);
+    void ModemReleases(const List<int> &released);
+    void ModemPlaceArrival(int position, int x, int y);
+    void ModemNewPhase();
+    void ModemAdvance();
+    void ModemPlayerDone();
+    void SendAll();
+
+protected:
+    // The mode, for the file layer's start-up and for tests of the layers above.
+    void SetMode(int mode) { _mode = mode; }
+    void SetSide(int side) { _side = side; }
+    void SetCompleted(bool completed) { _completed = completed; }
+    void SetReplay(std::unique_ptr<std::istream> replay) { _replay = std::move(replay); }
+
+    ModemState State() const;
+
+    int _mode = ModeOff;
+    int _side = 0;
+    bool _same_side_as_host = false;
+    std::unique_ptr<XCPeerDP> _session;
+    std::string _key;
+    MultiPlayers _players;
+    std::array<std::string, 2> _passwords;
+    TextCipher _cipher;
+    std::unique_ptr<std::ostream> _log;
+    std::unique_ptr<std::istream> _replay;
+    int _bid = -1;
+    int _opponent_bid = -1;
+    int _timer_minutes = 0;
+    bool _completed = false;
+    bool _pemx_loaded = false;
+    bool _pending_host_start = false;
+    bool _scroll_to_enemy = true;
+    bool _show_replay_reports = true;
+    std::optional<QCursor> _saved_cursor;
+    std::unique_ptr<CommDialog> _comm_dialog;
+    std::unique_ptr<MultiDialog> _multi_dialog;
+    std::unique_ptr<ReportDialog> _report_dialog;
+
+private:
+    void OnModesCommand(int id);
+    // A write to the message log failed: logged once until the log is replaced.
+    bool _log_failed = false;
+};
