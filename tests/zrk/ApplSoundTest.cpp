@@ -12,6 +12,7 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Hex.h"
 #include "tests/src/Scenario/EngineWorld.h"
+#include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/Zrk.h"
 
@@ -106,15 +107,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        _first_paint = true;
-        _command_report_allowed = true;
-        _test_mode = false;
-        _continuous_start = false;
-        _show_started = false;
-        _initial_view = -1;
-        _in_pause = false;
-        _isai[0] = false;
-        _isai[1] = false;
+        ResetWindowStartValues();
         WriteOption("intro", 0);
         Events().clear();
         Notices().clear();
@@ -137,17 +130,7 @@ protected:
     {
         _window = std::make_unique<SoundFrame>(real_player);
         SoundFrame &w = *_window;
-        Control &engine = *w.Engine();
-        std::istringstream in(WorldOB);
-        _read_error = false;
-        EXPECT_TRUE(engine._ob.Read(in));
-        engine.Resize(8, 8);
-        engine.AllocateGrids();
-        engine.AllocateTrail();
-        engine.SetSide(0);
-        engine.SetTurn(1);
-        engine.SetLastTurn(10);
-        engine._scenario_title = "Sound Battle";
+        MakeFrameMap(*w.Engine(), "Sound Battle");
         EXPECT_TRUE(w.Create());
         w.resize(1000, 700);
         (void)w.Startup();

@@ -12,6 +12,7 @@
 #include "src/Ai/Control.h"
 #include "src/Ai/MinPath.h"
 #include "tests/src/Scenario/EngineWorld.h"
+#include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/Appl.h"
 #include "zrk/Resources.h"
@@ -74,16 +75,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        _first_paint = true;
-        _command_report_allowed = true;
-        _test_mode = false;
-        _continuous_start = false;
-        _show_started = false;
-        _initial_view = -1;
-        _in_pause = false;
+        ResetWindowStartValues();
         _hex_highlight_type = 0;
-        _isai[0] = false;
-        _isai[1] = false;
         // The intro has tests of its own.
         WriteOption("intro", 0);
         SetBeepHook([this] { ++_beeps; });
@@ -105,22 +98,9 @@ protected:
     // tests have it, on the frame's own engine.
     static void MakeBattle(Control &engine)
     {
-        std::istringstream in(WorldOB);
-        _read_error = false;
-        ASSERT_TRUE(engine._ob.Read(in));
-        engine.Resize(8, 8);
-        engine.AllocateGrids();
-        engine.AllocateTrail();
-        engine.SetSide(0);
-        engine.SetTurn(1);
-        engine.SetLastTurn(10);
-        std::ifstream pdt("Data/harrow.pdt");
-        ASSERT_TRUE(engine._pdata.Read(pdt));
+        MakeFrameMap(engine, "Frame Battle");
+        ReadFrameRules(engine);
         engine._pdata._allowance = {8, 12, 6, 4};
-        std::istringstream weapons("R 1 1.2 8 0.2 -1\nN 1 6 14 0.6 -1\nC 1 1.1 5 0.2 -1\n"
-                                   "M 1 1.2 4 0.3 -1\n$\n");
-        ASSERT_TRUE(engine._pdata.WeaponRead(weapons));
-        engine._scenario_title = "Frame Battle";
     }
 
     template <class Window = ApplWindow>

@@ -7,6 +7,7 @@
 
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
+#include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 
 #include <QApplication>
@@ -75,21 +76,8 @@ protected:
 
     static void MakeBattle(Control &engine)
     {
-        std::istringstream in(WorldOB);
-        _read_error = false;
-        ASSERT_TRUE(engine._ob.Read(in));
-        engine.Resize(8, 8);
-        engine.AllocateGrids();
-        engine.AllocateTrail();
-        engine.SetSide(0);
-        engine.SetTurn(1);
-        engine.SetLastTurn(10);
-        std::ifstream pdt("Data/harrow.pdt");
-        ASSERT_TRUE(engine._pdata.Read(pdt));
-        std::istringstream weapons("R 1 1.2 8 0.2 -1\nN 1 6 14 0.6 -1\nC 1 1.1 5 0.2 -1\n"
-                                   "M 1 1.2 4 0.3 -1\n$\n");
-        ASSERT_TRUE(engine._pdata.WeaponRead(weapons));
-        engine._scenario_title = "Modes Battle";
+        MakeFrameMap(engine, "Modes Battle");
+        ReadFrameRules(engine);
     }
 
     RecordingLayer &Open(bool campaign = false)

@@ -1,0 +1,55 @@
+#pragma once
+// The battle the frame's tests open their windows on: the sample order of battle on an 8 x 8 map,
+// with the shipped sample rules where a test needs them, and the program-wide values a window's
+// start reads, back at their start values.
+
+#include "common/addons/lib/Auxiliary.h"
+#include "src/Ai/Control.h"
+#include "tests/src/Scenario/EngineWorld.h"
+#include "zrk/Appl.h"
+#include "zrk/Zrk.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+// What a window's creation and first paint read: no test mode, no start view, no pause, both
+// sides played by people.
+inline void ResetWindowStartValues()
+{
+    _first_paint = true;
+    _command_report_allowed = true;
+    _test_mode = false;
+    _continuous_start = false;
+    _show_started = false;
+    _initial_view = -1;
+    _in_pause = false;
+    _isai[0] = false;
+    _isai[1] = false;
+}
+
+// The sample order of battle on an 8 x 8 map, the Union to move in turn 1 of 10.
+inline void MakeFrameMap(Control &engine, const char *title)
+{
+    std::istringstream in(WorldOB);
+    _read_error = false;
+    EXPECT_TRUE(engine._ob.Read(in));
+    engine.Resize(8, 8);
+    engine.AllocateGrids();
+    engine.AllocateTrail();
+    engine.SetSide(0);
+    engine.SetTurn(1);
+    engine.SetLastTurn(10);
+    engine._scenario_title = title;
+}
+
+// The shipped sample rules and four weapons, for tests that move or fire.
+inline void ReadFrameRules(Control &engine)
+{
+    std::ifstream pdt("Data/harrow.pdt");
+    ASSERT_TRUE(engine._pdata.Read(pdt));
+    std::istringstream weapons("R 1 1.2 8 0.2 -1\nN 1 6 14 0.6 -1\nC 1 1.1 5 0.2 -1\n"
+                               "M 1 1.2 4 0.3 -1\n$\n");
+    ASSERT_TRUE(engine._pdata.WeaponRead(weapons));
+}
