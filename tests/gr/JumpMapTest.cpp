@@ -100,8 +100,9 @@ TEST_F(JumpMapTest, EachBlockSamplesTheMiddleOfItsHexsCell)
             EXPECT_EQ(Decode(overview.pixel(4 * column, top + 2)),
                       terrain == TerrainOrchard ? symbol : expected);
             // Even columns 2 pixels lower: nothing above their first block.
-            if (row == 0 && column % 2 == 0)
+            if (row == 0 && column % 2 == 0) {
                 EXPECT_EQ(overview.pixel(4 * column + 3, 1), qRgb(0, 0, 0));
+            }
         }
 }
 

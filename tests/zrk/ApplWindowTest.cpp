@@ -197,8 +197,9 @@ TEST_F(Frame, TheMapViewAndThePanelShareTheAreaByThePanelsSideUnlessTheMapIsFull
         const int H = Height - top - status;
         EXPECT_EQ(w.MapView()->geometry(), c._map(Width, H).translated(0, top));
         EXPECT_EQ(w.Panel()->isHidden(), c._full_screen);
-        if (c._panel != nullptr)
+        if (c._panel != nullptr) {
             EXPECT_EQ(w.Panel()->geometry(), c._panel(Width, H).translated(0, top));
+        }
         // Edge scrolling leaves the panel and the toolbar out.
         const bool left = c._side == HexInfoPosition::Left && !c._full_screen;
         const bool above = c._side == HexInfoPosition::Top && !c._full_screen;
@@ -351,7 +352,9 @@ TEST_F(Frame, ResultsGoOnTheMapOrIntoABoxOnlyWhenTheSideToMoveIsSlow)
         });
         w.ReportMessage("The 19th Indiana fires\n", "Fire Results", 4, 5);
         EXPECT_EQ(shown.size(), c._box ? 1U : 0U);
-        if (c._box) EXPECT_EQ(shown.front(), "The 19th Indiana fires|Fire Results");
+        if (c._box) {
+            EXPECT_EQ(shown.front(), "The 19th Indiana fires|Fire Results");
+        }
         if (c._on_map) {
             EXPECT_STREQ(w.MapView()->HexMessage().Text(), "The 19th Indiana fires\n");
             EXPECT_EQ(w.MapView()->HexMessageHex(), HexCoord(4, 5));
@@ -601,7 +604,9 @@ TEST_F(Frame, HoldingCtrlInvertsTheModesCheckMarkAndCursorButNotTheMode)
         {false, Qt::ControlModifier, false, 2},
     };
     for (const Case &c : cases) {
-        if (w.MoveFireMode() != c._move) ASSERT_TRUE(w.Commands().Run(1627));
+        if (w.MoveFireMode() != c._move) {
+            ASSERT_TRUE(w.Commands().Run(1627));
+        }
         _held = c._held;
         struct CommandUpdate update(ApplWindow::MoveFireModeCommand);
         ASSERT_TRUE(w.Commands().Update(update));

@@ -204,7 +204,9 @@ TEST_F(FileSelDialogs, DeleteOnlyListedSavedBattlesOnceConfirmed)
         ASSERT_TRUE(ClickControl(&dialog, FileSelDialog::DeleteId));
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         EXPECT_EQ(fs::exists(c.path), !c.deleted);
-        if (c.deleted) EXPECT_EQ(Lines(dialog).size() + 1, before.size());
+        if (c.deleted) {
+            EXPECT_EQ(Lines(dialog).size() + 1, before.size());
+        }
     }
 }
 
@@ -261,10 +263,11 @@ TEST_F(FileSelDialogs, HandsBackTheChoiceAndWorksByKeyboard)
         EXPECT_EQ(RunModal(dialog), c.result);
         EXPECT_EQ(dialog.IsNew(), c.is_new);
         EXPECT_EQ(dialog.Mode(), c.mode);
-        if (c.name != nullptr)
+        if (c.name != nullptr) {
             EXPECT_EQ(dialog.SelectedName().toStdString(), c.name);
-        else
+        } else {
             EXPECT_FALSE(dialog.SelectedName().isEmpty());
+        }
     }
     ClearDialogHooks();
 }

@@ -77,8 +77,9 @@ TEST_F(ReportDialogs, CaptionsPlacementAndHelp)
             opened.clear();
             EXPECT_TRUE(ClickControl(&dialog, DialogHelpId)) << name;
             EXPECT_EQ(opened.size(), 1U) << name;
-            if (!opened.empty())
+            if (!opened.empty()) {
                 EXPECT_EQ(std::filesystem::path(opened[0]).filename(), "zrk.pdf") << name;
+            }
             return IDOK;
         });
         if (name == UnitListDialog::TemplateName) {

@@ -74,7 +74,9 @@ TEST_F(SetupDialogs, CampaignDialogModes)
         Answer(CampaignDialog::TemplateName, [c](QDialog &d) {
             EXPECT_EQ(d.windowTitle(), "Campaign Dialog");
             EXPECT_TRUE(IsControlChecked(&d, CampaignDialog::ManualId));
-            if (c.radio != 0) EXPECT_TRUE(SetControlCheck(&d, c.radio, true));
+            if (c.radio != 0) {
+                EXPECT_TRUE(SetControlCheck(&d, c.radio, true));
+            }
             return c.answer;
         });
         CampaignDialog dialog(nullptr, 0x1234, Chooser());
@@ -148,7 +150,9 @@ TEST_F(SetupDialogs, NewModemDialogSideFogAndAdvantage)
             EXPECT_EQ(d.windowTitle(), "New Scenario Dialog");
             EXPECT_TRUE(IsControlChecked(&d, NewModemDialog::UnionId));
             EXPECT_FALSE(IsControlChecked(&d, NewModemDialog::FogId));
-            if (c.rebel) EXPECT_TRUE(SetControlCheck(&d, NewModemDialog::RebelId, true));
+            if (c.rebel) {
+                EXPECT_TRUE(SetControlCheck(&d, NewModemDialog::RebelId, true));
+            }
             EXPECT_TRUE(SetControlCheck(&d, NewModemDialog::FogId, c.fog));
             SetSlider(d, NewModemDialog::SliderId, c.slider);
             return c.answer;

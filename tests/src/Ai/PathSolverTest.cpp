@@ -254,7 +254,9 @@ TEST(PathSolverResult, ParentLinksThatLoopEndTheSearchWithNoSolution)
         EXPECT_TRUE(query._path.empty());
         EXPECT_EQ(query._cost, 0.0f);
         // Nothing of the broken search is remembered as a route.
-        if (cache) EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 0u);
+        if (cache) {
+            EXPECT_EQ(solver.CacheStatistics()->_bytes_used, 0u);
+        }
         // A search whose links are sound still finds its path.
         EXPECT_EQ(Solve(solver, 0, 2)._path, (std::vector<State>{0, 1, 2}));
     }
