@@ -41,6 +41,10 @@ constexpr ValueRange MovementUsedValue{-10000000, 10000000};
 constexpr ValueRange OrderTypeValue{0, 4};
 // Bridge strength.
 constexpr ValueRange BridgeValue{0, 100000};
+// A set of the six direction bits and the None bit (64), which bridges keep beside their sides.
+constexpr ValueRange DirectionsValue{0, 127};
+// Unseen, seen or in contact.
+constexpr ValueRange SpottedValue{0, 2};
 
 // One int of the range; false, with the stream failed, when there is none or it lies outside.
 // The sum, held at the range's ceiling (and floor).

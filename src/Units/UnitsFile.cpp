@@ -50,10 +50,6 @@ constexpr ValueRange WeatherValue{0, 1000};
 constexpr ValueRange AmmunitionValue{0, 100000};
 // Automatic defensive fire: minimum, medium or maximum range.
 constexpr ValueRange AdfValue{0, 2};
-// A set of the six direction bits and the None bit (64), which bridges keep beside their sides.
-constexpr ValueRange DirectionsValue{0, 127};
-// Unseen, seen or in contact.
-constexpr ValueRange SpottedValue{0, 2};
 // A file places at most this many counters (on the map and in arrivals): the rules total the
 // strengths of a hex, a formation or a side in int arithmetic.
 constexpr int MaxCounters = 10000;

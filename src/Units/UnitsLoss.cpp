@@ -320,17 +320,31 @@ bool Units::ParseHexUnits(std::istream &in, HexUnits &units) const
                 return false;
             read._stack.Append(counter);
         }
-        if (!(in >> read._spotted[0])) return false;
+        // The hex's values keep the ranges a battle file holds them to, so that a battle changed
+        // by a message is always saved as one that reads back.
+        if (!ReadInRange(in, read._spotted[0], SpottedValue)) return false;
         read._spotted[1] = read._spotted[0];
-        if (_file_version >= SpottingPairVersion && !(in >> read._spotted[1])) return false;
+        if (_file_version >= SpottingPairVersion &&
+            !ReadInRange(in, read._spotted[1], SpottedValue))
+            return false;
         if (!(in >> read._owner) || read._owner < -1 || read._owner > 1) return false;
         if (!(in >> read._entry_cost) || read._entry_cost < SCHAR_MIN ||
             read._entry_cost > SCHAR_MAX)
             return false;
-        if (!(in >> read._casualties[0] >> read._casualties[1] >> read._breastworks)) return false;
-        if (_file_version >= BridgeVersion && !(in >> read._bridge._sides >> read._bridge._value))
+        int breastworks = 0;
+        if (!ReadInRange(in, read._casualties[0], BodiesValue) ||
+            !ReadInRange(in, read._casualties[1], BodiesValue) ||
+            !ReadInRange(in, breastworks, DirectionsValue))
             return false;
-        return _file_version < TrenchVersion || static_cast<bool>(in >> read._trench_value);
+        read._breastworks = breastworks;
+        if (_file_version >= BridgeVersion) {
+            int sides = 0;
+            if (!ReadInRange(in, sides, DirectionsValue) ||
+                !ReadInRange(in, read._bridge._value, BridgeValue))
+                return false;
+            read._bridge._sides = sides;
+        }
+        return _file_version < TrenchVersion || ReadInRange(in, read._trench_value, FatigueValue);
     }();
     // A message that does not read is refused; it is no file, so the file error mark stays.
     _read_error = flagged;

@@ -264,6 +264,12 @@ TEST_F(UnitsLoss, HexStateThatDoesNotReadWholeChangesNothing)
         {"entry cost beyond a byte", "0 0 0 0 300 0 0 64 64 0 0"},
         {"too many counters", "513 1.2 1 1 450 0 0 0 0"},
         {"negative count", "-1 0 0 0 0 0 0 64 64 0 0"},
+        // The ranges a battle file keeps, so that a changed battle still saves as one that reads.
+        {"spotted value out of range", "0 3 0 0 0 0 0 64 64 0 0"},
+        {"negative casualties", "0 0 0 0 0 -5 0 64 64 0 0"},
+        {"breastworks beyond the direction bits", "0 0 0 0 0 0 0 128 64 0 0"},
+        {"bridge value out of range", "0 0 0 0 0 0 0 64 64 100001 0"},
+        {"negative trench value", "0 0 0 0 0 0 0 64 64 0 -1"},
     };
     for (const auto &c : cases) {
         _read_error = false;
