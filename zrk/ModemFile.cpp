@@ -238,7 +238,10 @@ bool WriteLine(std::ostream &out, TextCipher &cipher, std::string_view line)
     const std::string text(line);
     if (text.find('\0') != std::string::npos || text.find('\x7F') != std::string::npos)
         return false;
-    out << cipher.Encode(text.c_str()) << '\n';
+    const std::string stored = cipher.Encode(text.c_str());
+    // The reader takes one carriage return before a line end as part of the line end, so a
+    // line that itself ends in one gets a second: it then reads back whole.
+    out << stored << (!stored.empty() && stored.back() == '\r' ? "\r\n" : "\n");
     return true;
 }
 

@@ -236,6 +236,24 @@ TEST_F(ModemFile, EmailFilesReadBackAsWritten)
     }
 }
 
+TEST_F(ModemFile, LinesEndingInCarriageReturnsReadBackWhole)
+{
+    for (const bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered ? "enciphered" : "plain");
+        EmailFile sample = Sample(enciphered);
+        sample._log += "x\r\r\n\r\n";
+        sample._battle += "end\r\n";
+        EmailFile read;
+        ASSERT_TRUE(ReadText(Written(sample), read));
+        EXPECT_EQ(read._battle, sample._battle);
+        EXPECT_EQ(read._log, sample._log);
+        // Written again, the file reads the same once more.
+        EmailFile again;
+        ASSERT_TRUE(ReadText(Written(read), again));
+        EXPECT_EQ(again._log, sample._log);
+    }
+}
+
 TEST_F(ModemFile, TheHeaderNamesWhoOpensTheFileNext)
 {
     // The writer still acts: its own side, the opponent's bid first.
