@@ -11,6 +11,7 @@
 #include "common/vulm/lib/SmartDialog.h"
 #include "info/IconList.h"
 #include "src/Ai/Order.h"
+#include "zrk/ModemM.h"
 
 #include <QDialog>
 
@@ -307,4 +308,13 @@ private:
     int _artillery;
     std::array<QRadioButton *, 2 * Levels> _buttons;
     bool _initialised;
+};
+
+// The computer-opponent layer of the main window: who plays each side, the action speed, and the
+// computer opponent's turn shown step by step.
+class AIMenu : public ModemMenu
+{
+public:
+    AIMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~AIMenu() override;
 };

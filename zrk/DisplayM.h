@@ -7,6 +7,7 @@
 #include "common/addons/lib/Callbackk.h"
 #include "common/addons/lib/List.h"
 #include "common/vulm/lib/SmartDialog.h"
+#include "zrk/MeleeM.h"
 
 #include <QString>
 
@@ -93,4 +94,12 @@ private:
     OrgTree *_tree;
     Item *_chosen;
     std::unique_ptr<Callbackk> _on_selected;
+};
+
+// The display layer of the main window: every view command of the map and the panels.
+class DisplayMenu : public MeleeMenu
+{
+public:
+    DisplayMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~DisplayMenu() override;
 };

@@ -5,6 +5,8 @@
 // "Rules..." runs the optional-rules dialog through the chooser the layer hands in, so these
 // dialogs do not depend on the settings layer that owns it.
 
+#include "zrk/DisplayM.h"
+
 #include <QDialog>
 
 #include <array>
@@ -184,4 +186,20 @@ private:
     bool _new;
     int _mode;
     QString _selected;
+};
+
+// The file layer of the main window: the File menu, the battle file of each multi-player mode,
+// new battles from a scenario, saved battles reopened, and the start-up action the command line
+// or the file chooser asked for.
+class FileMenu : public DisplayMenu
+{
+public:
+    FileMenu(const String &scenario, int start_mode, bool open_saved, bool campaign_game,
+             int campaign_side, QWidget *parent = nullptr);
+    ~FileMenu() override;
+
+protected:
+    String _scenario;
+    int _start_mode;
+    bool _open_saved;
 };

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr const char *HelpDocument = "zrk.pdf";
 constexpr int OpenErrorId = 102;
 constexpr int ModeCount = 5;
 // The mode of each mode radio, from 104 on.

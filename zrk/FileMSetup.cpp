@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char *HelpDocument = "zrk.pdf";
 constexpr int DialogWidth = 240;
 constexpr int ButtonWidth = 50;
 constexpr int ButtonHeight = 14;

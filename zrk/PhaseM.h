@@ -5,6 +5,7 @@
 
 #include "common/platform/Gdi.h"
 #include "common/vulm/lib/Xc.h"
+#include "zrk/StatusM.h"
 
 #include <QDialog>
 
@@ -112,4 +113,12 @@ private:
     XCFont _font;
     bool _auto_close;
     int _timer;
+};
+
+// The phase layer of the main window: it ends one phase, starts the next and ends the battle.
+class PhaseMenu : public StatusMenu
+{
+public:
+    PhaseMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~PhaseMenu() override;
 };

@@ -12,6 +12,7 @@
 #include "info/IconList.h"
 #include "src/Base/Counter.h"
 #include "src/Base/Misc.h"
+#include "zrk/AIM.h"
 
 #include <initializer_list>
 #include <vector>
@@ -234,3 +235,12 @@ struct ArrivalPlaced
 };
 class Move;
 ArrivalPlaced PlaceArrival(Move &engine, int entry);
+
+// The reinforcements layer of the main window: the schedule, the arrived units placed on the map
+// and the releases.
+class ReinfMenu : public AIMenu
+{
+public:
+    ReinfMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~ReinfMenu() override;
+};

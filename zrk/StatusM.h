@@ -9,6 +9,7 @@
 #include "common/addons/lib/Callbackk.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Base/Misc.h"
+#include "zrk/ReinfM.h"
 
 #include <string>
 #include <vector>
@@ -183,4 +184,13 @@ private:
 
     Count *_engine;
     bool _leader_losses;
+};
+
+// The status reports layer of the main window: objectives, supply sources, locations, strength,
+// casualties and victory.
+class StatusMenu : public ReinfMenu
+{
+public:
+    StatusMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~StatusMenu() override;
 };

@@ -9,6 +9,7 @@
 #include "common/vulm/lib/SmartDialog.h"
 #include "info/IconList.h"
 #include "src/Base/Misc.h"
+#include "zrk/PhaseM.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -178,4 +179,12 @@ private:
     // Set while the dialog fills its own list, so that the list's signals do not reach the layer
     // half-way.
     bool _filling;
+};
+
+// The unit commands layer of the main window: moving, turning and firing the selected units.
+class UnitsMenu : public PhaseMenu
+{
+public:
+    UnitsMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
+    ~UnitsMenu() override;
 };

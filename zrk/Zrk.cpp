@@ -6,7 +6,6 @@
 #include "common/vulm/lib/Window.h"
 #include "src/Base/Misc.h"
 #include "zrk/ApplOptions.h"
-#include "zrk/ModemM.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -252,7 +251,8 @@ void Application::LogStartup(const String &command_line) const
 void Application::CreateMainWindow()
 {
     XC_TRACE(TraceMain);
-    auto window = std::make_unique<ModemMenu>(_campaign, _campaign_side);
+    auto window = std::make_unique<::MainWindow>(_scenario, _start_mode, _open_saved, _campaign,
+                                                 _campaign_side);
     if (!window->Create())
         XC_LOG(LogToErrorLog, false, LogError, 1, "the main window could not be created");
     _main_window = std::move(window);

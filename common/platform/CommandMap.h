@@ -21,8 +21,7 @@ struct CommandUpdate
 {
     explicit CommandUpdate(int id)
         : _id(id)
-    {
-    }
+    {}
     void Enable(bool on) { _enabled = on; }
     void SetCheck(bool on) { _checked = on; }
     void SetText(const QString &text) { _text = text; }
@@ -38,7 +37,7 @@ class CommandTable
 {
 public:
     using Handler = std::function<void(int id)>;
-    using UpdateHandler = std::function<void(CommandUpdate &update)>;
+    using UpdateHandler = std::function<void(struct CommandUpdate &update)>;
 
     explicit CommandTable(std::string layer);
 
@@ -54,9 +53,10 @@ public:
         return OnCommand(id, [layer, method] { (layer->*method)(); });
     }
     template <class T>
-    CommandTable &OnUpdateUi(int id, T *layer, void (T::*method)(CommandUpdate &))
+    CommandTable &OnUpdateUi(int id, T *layer, void (T::*method)(struct CommandUpdate &))
     {
-        return OnUpdate(id, [layer, method](CommandUpdate &update) { (layer->*method)(update); });
+        return OnUpdate(
+            id, [layer, method](struct CommandUpdate &update) { (layer->*method)(update); });
     }
 
     const Handler *FindCommand(int id) const;
@@ -93,7 +93,7 @@ public:
     // it (an accelerator must not do what the greyed menu item would not). False when not run.
     bool Run(int id) const;
     // Fills the update from the most-derived layer with an update handler; false when none has.
-    bool Update(CommandUpdate &update) const;
+    bool Update(struct CommandUpdate &update) const;
     // The layer that would run the command; null when none.
     const std::string *HandlingLayer(int id) const;
 

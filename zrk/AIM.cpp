@@ -1,0 +1,7 @@
+#include "zrk/AIM.h"
+
+AIMenu::AIMenu(bool campaign_game, int campaign_side, QWidget *parent)
+    : ModemMenu(campaign_game, campaign_side, parent)
+{}
+
+AIMenu::~AIMenu() = default;
