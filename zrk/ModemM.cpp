@@ -173,6 +173,12 @@ void ModemMenu::ContinueReplay(bool)
 {}
 void ModemMenu::NackData()
 {}
+void ModemMenu::ReadTimer(const modem::TimerFields &)
+{}
+void ModemMenu::ReadChat(const modem::ChatFields &)
+{}
+void ModemMenu::ReadTimerWarning()
+{}
 
 // ---------------------------------------------------------------------------------------------
 // The "Modes" menu

@@ -8,6 +8,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "zrk/ModemControl.h"
 #include "zrk/ModemPlayers.h"
+#include "zrk/ModemText.h"
 #include "zrk/OptionsM.h"
 
 #include <QCursor>
@@ -110,6 +111,11 @@ public:
     virtual void OnModemComm();
     virtual void ContinueReplay(bool paced);
     virtual void NackData();
+    // Messages 'A', 'c' and 'z' as the dispatcher hands them on, their fields parsed and the
+    // sender checked: the turn timer set, a chat line, the turn timer's last-minute warning.
+    virtual void ReadTimer(const modem::TimerFields &fields);
+    virtual void ReadChat(const modem::ChatFields &fields);
+    virtual void ReadTimerWarning();
 
     // ---- sending
     // One text to a player, or to all the others for id 0; nothing without a session.
