@@ -5,3 +5,14 @@ AIMenu::AIMenu(bool campaign_game, int campaign_side, QWidget *parent)
 {}
 
 AIMenu::~AIMenu() = default;
+
+void AIMenu::ResumeAI()
+{}
+
+bool AIMenu::CheckTripFire(int, int, bool)
+{
+    return false;
+}
+
+void AIMenu::ShowMineHit()
+{}

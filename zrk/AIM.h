@@ -317,4 +317,12 @@ class AIMenu : public ModemMenu
 public:
     AIMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~AIMenu() override;
+
+    // The computer opponent takes up the side to move when it plays it.
+    void ResumeAI();
+    // Reaction fire drawn by a unit entering or acting in the hex: true when a shot was shown.
+    bool CheckTripFire(int column, int row, bool select_units);
+    // A unit destroyed by a mine or torpedo during a move: the message and effects at the mine
+    // hex, which is then reset; nothing when there is no mine hex.
+    void ShowMineHit();
 };

@@ -180,6 +180,23 @@ void ModemMenu::ReadChat(const modem::ChatFields &)
 void ModemMenu::ReadTimerWarning()
 {}
 
+bool ModemMenu::EmailWrite(std::ostream &)
+{
+    return false;
+}
+bool ModemMenu::EmailRead(std::istream &)
+{
+    return false;
+}
+bool ModemMenu::ModemWrite(std::ostream &)
+{
+    return false;
+}
+bool ModemMenu::ModemRead(std::istream &)
+{
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The "Modes" menu
 

@@ -117,6 +117,13 @@ public:
     virtual void ReadChat(const modem::ChatFields &fields);
     virtual void ReadTimerWarning();
 
+    // ---- the battle files of e-mail, hot-seat and network play, for the file layer: true when
+    // the stream is still good (writing) or the battle was read and accepted (reading)
+    bool EmailWrite(std::ostream &out);
+    bool EmailRead(std::istream &in);
+    bool ModemWrite(std::ostream &out);
+    bool ModemRead(std::istream &in);
+
     // ---- sending
     // One text to a player, or to all the others for id 0; nothing without a session.
     void SendTo(unsigned id, const std::string &text);

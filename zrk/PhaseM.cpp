@@ -5,3 +5,6 @@ PhaseMenu::PhaseMenu(bool campaign_game, int campaign_side, QWidget *parent)
 {}
 
 PhaseMenu::~PhaseMenu() = default;
+
+void PhaseMenu::EmailSave()
+{}

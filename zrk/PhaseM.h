@@ -121,4 +121,7 @@ class PhaseMenu : public StatusMenu
 public:
     PhaseMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~PhaseMenu() override;
+
+    // The e-mail turn is over: the file for the opponent is written.
+    void EmailSave();
 };
