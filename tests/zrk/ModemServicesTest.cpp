@@ -7,6 +7,7 @@
 #include "zrk/ModemM.h"
 // clang-format on
 
+#include "common/dorq/lib/PeerDP.h"
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/FileDialog.h"
 #include "src/Ai/Control.h"
@@ -25,6 +26,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,7 @@ public:
     }
 
     void SetOpponentBid(int bid) { _opponent_bid = bid; }
+    void AttachSession(std::unique_ptr<XCPeerDP> session) { _session = std::move(session); }
     void SetKey(const std::string &key) { _key = key; }
     void SetTimerMinutes(int minutes) { _timer_minutes = minutes; }
     const std::array<std::string, 2> &Passwords() const { return _passwords; }
@@ -78,6 +83,49 @@ public:
     std::vector<std::string> _calls;
     std::vector<int> _asked;
     std::vector<std::string> _keys;
+};
+
+// Runs the event loop until the condition holds; false after the limit.
+bool WaitFor(const std::function<bool()> &condition, int limit_ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A computer of a loopback session: its session and the texts it received.
+class Peer : public QObject
+{
+public:
+    Peer()
+        : _session(std::make_unique<XCPeerDP>(this, XCPeerDP::GameApplicationId))
+    {
+        _session->SetLocalAddress(QHostAddress::LocalHost);
+        _session->SetPort(0);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == XCPeerDP::TextReceived) {
+            if (const std::unique_ptr<char[]> text = _session->PopReceived()) _texts.push_back(text.get());
+            return true;
+        }
+        if (event->type() == XCPeerDP::PlayerJoined || event->type() == XCPeerDP::PlayerLeft) {
+            (void)_session->PopPlayerName();
+            (void)_session->PopPlayerId();
+            ++_joined;
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+    std::unique_ptr<XCPeerDP> _session;
+    std::vector<std::string> _texts;
+    int _joined = 0;
 };
 
 std::string FileText(const std::string &path)
@@ -473,8 +521,14 @@ TEST_F(ModemServices, EscDuringAnEmailReplayStartsTheLocalTurnAndRestartIsRefuse
     ASSERT_TRUE(reader.IsReplaying());
     reader.OnModemRestart();
     EXPECT_EQ(Status(), "Restart cannot be used when special mode is on");
-    reader.OnKeyDown(Qt::Key_Escape);
+    // An auto-repeat is no Esc of the player's; the key itself breaks the replay off.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&reader, &repeat);
+    EXPECT_TRUE(reader.IsReplaying());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&reader, &press);
     EXPECT_FALSE(reader.IsReplaying());
+    EXPECT_FALSE(_in_replay);
     EXPECT_FALSE(reader.HasTimer(ModemMenu::ReplayTimer));
     EXPECT_EQ(reader._calls, std::vector<std::string>{"NewPhase"});
 
@@ -595,6 +649,50 @@ TEST_F(ModemServices, KeysAndChatNeedTheirModes)
     w.ReadChat(plain);
     w.ReadChat(modem::ChatFields{'1', '1', "(Ann): flank"});
     EXPECT_EQ(w.Chat()->LogText(), "Ann: hello");
+}
+
+TEST_F(ModemServices, OverLoopbackASideOnlyLineReachesTheSendersSideAlone)
+{
+    // The host window and Alpha play the Union, Beta the Confederacy.
+    ServicesLayer &w = Open(ModeHost);
+    Peer host;
+    Peer alpha;
+    Peer beta;
+    ASSERT_TRUE(host._session->Initialize() && host._session->CreateDeviceAddress() &&
+                host._session->SetPlayerName("Host") &&
+                host._session->Host("Campaign Kessmoor"));
+    const std::string address = "127.0.0.1:" + std::to_string(host._session->ListenPort());
+    for (Peer *peer : {&alpha, &beta}) {
+        ASSERT_TRUE(peer->_session->Initialize() && peer->_session->CreateDeviceAddress() &&
+                    peer->_session->SetPlayerName(peer == &alpha ? "Alpha" : "Beta") &&
+                    peer->_session->EnumHosts(address.c_str()) &&
+                    peer->_session->Connect(nullptr, 0));
+    }
+    ASSERT_TRUE(WaitFor([&] { return host._joined == 2 && alpha._joined == 2 && beta._joined == 2; }));
+    const OB &ob = w.Engine()->_ob;
+    (void)w.Players().Add("Host", 0, host._session->OwnId(), ob);
+    (void)w.Players().Add("Alpha", 0, alpha._session->OwnId(), ob);
+    (void)w.Players().Add("Beta", 1, beta._session->OwnId(), ob);
+    w.AttachSession(std::move(host._session));
+
+    w.OnModemComm();
+    CommDialog *chat = w.Chat();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->isVisible());
+    ASSERT_TRUE(SetControlText(chat, CommDialog::InputId, "hold the ridge"));
+    ASSERT_TRUE(SetControlCheck(chat, CommDialog::SideOnlyId, true));
+    chat->OnSend();
+    ASSERT_TRUE(SetControlCheck(chat, CommDialog::SideOnlyId, false));
+    ASSERT_TRUE(SetControlText(chat, CommDialog::InputId, "good luck"));
+    chat->OnSend();
+    ASSERT_TRUE(WaitFor([&] { return alpha._texts.size() == 2 && !beta._texts.empty(); }));
+    // Time for a stray text to reach Beta before looking.
+    (void)WaitFor([] { return false; }, 300);
+    EXPECT_EQ(alpha._texts, (std::vector<std::string>{modem::Texts::Chat(true, false, "(Host): hold the ridge"),
+                                                      modem::Texts::Chat(false, false, "Host: good luck")}));
+    EXPECT_EQ(beta._texts, std::vector<std::string>{modem::Texts::Chat(false, false, "Host: good luck")});
+    EXPECT_EQ(chat->LogText(), "(Host): hold the ridge\r\nHost: good luck");
+    _windows.clear();
 }
 
 } // namespace
