@@ -66,10 +66,14 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_EQ(MenuBarItem(m.bar, 0)->text(), "File");
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
     ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Modes");
+    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Command");
     ASSERT_NE(MenuBarItem(m.bar, 3), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Settings");
-    EXPECT_EQ(MenuBarItem(m.bar, 4), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Melee");
+    ASSERT_NE(MenuBarItem(m.bar, 4), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 4)->text(), "Modes");
+    ASSERT_NE(MenuBarItem(m.bar, 5), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 5)->text(), "Settings");
+    EXPECT_EQ(MenuBarItem(m.bar, 6), nullptr);
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -117,7 +121,7 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
     };
     Menu m;
-    QAction *modes = MenuBarItem(m.bar, 2);
+    QAction *modes = MenuBarItem(m.bar, 4);
     ASSERT_NE(modes, nullptr);
     ASSERT_NE(modes->menu(), nullptr);
     const QList<QAction *> actions = modes->menu()->actions();
