@@ -4,6 +4,8 @@
 #include "common/platform/CommandMap.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace {
 
@@ -255,6 +258,15 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 0, nullptr},
     {1, 1207, "Optional Rules..."},
     {1, 40002, "Clear Settings..."},
+    // The Help menu, last.
+    {0, 0, "Help"},
+    {1, 1401, "General Help\tF1"},
+    {1, 1402, "User Manual\tF2"},
+    {1, 1403, "Parameter Data\tF3"},
+    {1, 1404, "Campaign Notes\tF4"},
+    {1, 1405, "Getting Started"},
+    {1, 1406, "Changes File"},
+    {1, 1407, "About "},
 };
 // clang-format on
 
@@ -303,6 +315,28 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::ControlModifier, Qt::Key_J), 403},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_P), 404},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_O), 405},
+    // The Help menu's keys; Ctrl+Alt with a main-row digit sets the log level, Ctrl+Alt with F1
+    // to F6 is reserved.
+    {QKeyCombination(Qt::Key_F1), 1401},
+    {QKeyCombination(Qt::Key_F2), 1402},
+    {QKeyCombination(Qt::Key_F3), 1403},
+    {QKeyCombination(Qt::Key_F4), 1404},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_0), 1408},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_1), 1409},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_2), 1410},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3), 1411},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_4), 1412},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_5), 1413},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_6), 1414},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_7), 1415},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_8), 1416},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_9), 1417},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F1), 1418},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F2), 1419},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F3), 1420},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F4), 1421},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F5), 1422},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F6), 1423},
 };
 
 constexpr bool IdsAscend()
@@ -324,6 +358,44 @@ void FindIn(const QList<QAction *> &actions, int id, QAction *&found)
         if (const QMenu *menu = action->menu()) FindIn(menu->actions(), id, found);
     }
 }
+
+// Keeps a keypad key from running the command of its main-row look-alike. The platform's
+// shortcuts fall back from a keypad key that is bound to nothing to the main-row key: this takes
+// such a key from them at the shortcut check, so that it reaches the window's key handling as a
+// key of its own.
+class KeypadKeys : public QObject
+{
+public:
+    KeypadKeys(std::span<const AccelEntry> table, QWidget &window)
+        : QObject(&window)
+        , _window(window)
+    {
+        for (const AccelEntry &entry : table)
+            _bound.insert(entry._keys.toCombined());
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if (!modifiers.testFlag(Qt::KeypadModifier)) return false;
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget == nullptr || widget->window() != &_window) return false;
+        const auto keypad = QKeyCombination(modifiers, Qt::Key(key->key())).toCombined();
+        const auto main_row =
+            QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key->key())).toCombined();
+        if (_bound.contains(keypad) || !_bound.contains(main_row)) return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    QWidget &_window;
+    std::set<int> _bound;
+};
 
 } // namespace
 
@@ -365,6 +437,8 @@ std::span<const AccelEntry> ProgramAccel()
 
 bool IsMapFocusKey(QKeyCombination keys)
 {
+    // Function keys type nothing: they act anywhere in the window, as keys with Ctrl or Alt do.
+    if (keys.key() >= Qt::Key_F1 && keys.key() <= Qt::Key_F35) return false;
     return !keys.keyboardModifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier);
 }
 
@@ -428,6 +502,7 @@ std::vector<QAction *> InstallAccelerators(std::span<const AccelEntry> table, QW
 {
     XC_TRACE(TraceLevel);
     std::vector<QAction *> actions;
+    new KeypadKeys(table, window);
     for (const AccelEntry &entry : table) {
         const bool map_key = IsMapFocusKey(entry._keys);
         QWidget *owner = map_key ? map_view : &window;
