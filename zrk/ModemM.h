@@ -376,7 +376,7 @@ protected:
     void CancelReplayReports();
 
 private:
-    class MapView;
+    class MessageView;
     struct Inbound
     {
         std::string _text;
