@@ -66,10 +66,12 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_EQ(MenuBarItem(m.bar, 0)->text(), "File");
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
     ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Modes");
+    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "A/I");
     ASSERT_NE(MenuBarItem(m.bar, 3), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Settings");
-    EXPECT_EQ(MenuBarItem(m.bar, 4), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Modes");
+    ASSERT_NE(MenuBarItem(m.bar, 4), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 4)->text(), "Settings");
+    EXPECT_EQ(MenuBarItem(m.bar, 5), nullptr);
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -117,7 +119,7 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
     };
     Menu m;
-    QAction *modes = MenuBarItem(m.bar, 2);
+    QAction *modes = MenuBarItem(m.bar, 3);
     ASSERT_NE(modes, nullptr);
     ASSERT_NE(modes->menu(), nullptr);
     const QList<QAction *> actions = modes->menu()->actions();
@@ -205,7 +207,7 @@ protected:
 
 TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
 {
-    EXPECT_EQ(_actions.size(), 5u);
+    EXPECT_EQ(_actions.size(), 20u);
     _frame._map->setFocus();
     QTest::keyClick(_frame._map, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClick(_frame._map, Qt::Key_Space, Qt::ControlModifier);
@@ -213,8 +215,8 @@ TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
     EXPECT_EQ(_ran, (std::vector<int>{1505, 1506, 1507}));
     EXPECT_TRUE(_frame._keys.empty());
     // A key of no accelerator goes on to the frame.
-    QTest::keyClick(_frame._map, Qt::Key_F9);
-    EXPECT_EQ(_frame._keys, (std::vector<int>{Qt::Key_F9}));
+    QTest::keyClick(_frame._map, Qt::Key_F10);
+    EXPECT_EQ(_frame._keys, (std::vector<int>{Qt::Key_F10}));
 }
 
 TEST_F(Accelerators, ABareKeyActsOnlyWhileTheMapViewHasTheFocus)
@@ -253,8 +255,8 @@ TEST(Accelerator, KeysWithoutCtrlOrAltAreTheMapViewsAndAreSkippedWithoutOne)
     (void)app;
     CommandChain chain;
     QWidget window;
-    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 3u);
-    EXPECT_EQ(window.actions().size(), 3);
+    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 13u);
+    EXPECT_EQ(window.actions().size(), 13);
 }
 
 } // namespace
