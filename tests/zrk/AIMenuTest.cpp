@@ -25,12 +25,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -685,6 +687,112 @@ TEST_F(AIMenuTest, AReactionShotWaitsAsItsSideAndTheMapMessageSayAndSendsItsMess
         _window.reset();
         SetClockHook(nullptr);
     }
+}
+
+// The hex of the item's counter; none when it is not on the map.
+HexCoord HexOfItem(const Control &engine, const char *path)
+{
+    const Item *item = engine._ob.FindItem(path);
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y)
+            for (const auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next)
+                if (node->_value._item == item) return HexCoord(x, y);
+    return HexCoord();
+}
+
+// Moves the enemy's stacks, one each, onto the free hexes around the hex; answers the first.
+HexCoord Surround(Control &engine, HexCoord hex)
+{
+    const int enemy = 1 - engine.HexSide(hex._x, hex._y);
+    std::vector<HexCoord> filled;
+    const auto source = [&] {
+        for (int x = 0; x < engine.Width(); ++x)
+            for (int y = 0; y < engine.Height(); ++y)
+                if (engine.HexSide(x, y) == enemy &&
+                    std::find(filled.begin(), filled.end(), HexCoord(x, y)) == filled.end())
+                    return HexCoord(x, y);
+        return HexCoord();
+    };
+    for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+        HexCoord near;
+        if (!engine.Neighbour(d, hex._x, hex._y, near) ||
+            !engine._units[near._x][near._y].IsEmpty())
+            continue;
+        const HexCoord from = source();
+        if (!engine.IsOnMap(from._x, from._y)) break;
+        for (const auto *node = engine._units[from._x][from._y].Head(); node != nullptr;
+             node = node->_next) {
+            // Facing the hex, which is then in front of it.
+            Counter counter = node->_value;
+            counter._facing.FromNeighbour(near._x, near._y, hex._x, hex._y);
+            engine.AddUnit(counter, near._x, near._y);
+        }
+        engine._units[from._x][from._y].Clear();
+        filled.push_back(near);
+    }
+    return filled.empty() ? HexCoord() : filled.front();
+}
+
+TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
+{
+    // The target surrounded by the enemy: the seeds in turn until a sequence has two shots.
+    for (unsigned seed = 1; seed < 30; ++seed) {
+        AIWindow &w = Open(0, 0, false, false, false, seed);
+        ASSERT_TRUE(SetOptionValue("onmap", 1));
+        Control &engine = *w.Engine();
+        Global_Delay = 300;
+        FastClock();
+        std::stringstream &log = LogToBuffer(w);
+        const HexCoord target = HexOfItem(engine, "1.2.3");
+        const HexCoord firer = Surround(engine, target);
+        ASSERT_TRUE(engine.IsOnMap(firer._x, firer._y));
+        engine._from = firer;
+        engine._to = target;
+        engine._firer_position = 1;
+        engine._target_position = 1;
+        w.ShowTripFire(true, false);
+        const size_t shots = Codes(log.str()).size() / 6;
+        if (shots < 2) {
+            _window.reset();
+            SetClockHook(nullptr);
+            continue;
+        }
+        // No message stood on the map before the first shot: each later one waited.
+        EXPECT_EQ(w._waits, std::vector<int>(shots - 1, 300)) << seed;
+        return;
+    }
+    ADD_FAILURE() << "no seed gave two reaction shots";
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++_paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int _paints = 0;
+};
+
+TEST_F(AIMenuTest, TheWaitBetweenShotsKeepsPaintingButRunsNothingElse)
+{
+    AIWindow &w = Open();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    QWidget *view = w.MapView()->viewport();
+    view->installEventFilter(&counter);
+    bool timer_ran = false;
+    QTimer::singleShot(0, &w, [&] { timer_ran = true; });
+    view->update();
+    FastClock();
+    w.ActionWait(300);
+    EXPECT_GT(counter._paints, 0);
+    EXPECT_FALSE(timer_ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timer_ran);
+    view->removeEventFilter(&counter);
 }
 
 // ---- the mine hit
