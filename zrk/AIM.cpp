@@ -414,7 +414,7 @@ void AIMenu::CheckAI()
             SetTimer(StepTimer, Delay(side));
         } else {
             setCursor(_step_cursor);
-            _action_dialog->SetText(side, CompletedText);
+            if (_action_dialog) _action_dialog->SetText(side, CompletedText);
         }
         return;
     }
@@ -439,7 +439,7 @@ void AIMenu::CheckAI()
         SetTimer(StepTimer, Delay(side));
     } else {
         setCursor(_step_cursor);
-        _action_dialog->SetText(side, text.Text());
+        if (_action_dialog) _action_dialog->SetText(side, text.Text());
     }
 }
 
@@ -583,7 +583,7 @@ void AIMenu::ShowStepReport(const String &report, HexCoord hex)
         _draw->SetHexMessage(report, hex._x, hex._y);
         SetTimer(StepTimer, Delay(side));
     } else {
-        _action_dialog->SetText(side, report.Text());
+        if (_action_dialog) _action_dialog->SetText(side, report.Text());
     }
 }
 
