@@ -114,6 +114,21 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 103, "Save"},        {1, 104, "Save As..."}, {1, 105, "Selection..."},
     {1, 106, "Snapshot..."}, {1, 107, "Replay..."},  {1, 0, nullptr},
     {1, 108, "Exit"},        {0, 0, "Turn"},         {1, 202, "Next"},
+    // The status reports and the reinforcements.
+    {0, 0, "Status"},
+    {1, 601, "Strength...\tAlt+G"},
+    {1, 602, "Objectives...\tAlt+O"},
+    {1, 603, "Supply Sources...\tAlt+P"},
+    {1, 604, "Leader Casualties...\tAlt+C"},
+    {1, 605, "Removed Units...\tAlt+R"},
+    {1, 606, "Victory...\tAlt+Y"},
+    {1, 607, "Locations...\tAlt+L"},
+    {1, 608, "Name of Music\tAlt+M"},
+    {1, 609, "Weather Forecast\tAlt+W"},
+    {0, 0, "Reinforcements"},
+    {1, 501, "Scheduled\tAlt+Z"},
+    {1, 502, "Arrived\tAlt+N"},
+    {1, 503, "Releases\tAlt+J"},
     // The multi-player modes and their commands.
     {0, 0, "Modes"},
     {1, 1001, "Direct-Play Host"},
@@ -219,6 +234,20 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::Key_R), 1506},
     {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F8), 1507},
     {QKeyCombination(Qt::Key_H), 1113},
+    // Next, the reinforcements and the status reports.
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_N), 201},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Z), 501},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_N), 502},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_J), 503},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_G), 601},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_O), 602},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_P), 603},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_C), 604},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_R), 605},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Y), 606},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_L), 607},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_M), 608},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_W), 609},
 };
 
 constexpr bool IdsAscend()
