@@ -17,6 +17,8 @@
 #include "zrk/Zrk.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -148,7 +150,10 @@ bool PhaseMenu::NewPhase()
     XC_TRACE(TraceLevel);
     Control &engine = *Engine();
     bool resume = true;
-    if (_test_mode && PassFileStopsAI(_GameHomeDirectory, static_cast<const Phase &>(engine).Turn(),
+    // The file is looked for as every game file is: in the current folder, then at home.
+    const std::string pass_folder =
+        std::filesystem::exists(PassFileName) ? std::string() : _GameHomeDirectory;
+    if (_test_mode && PassFileStopsAI(pass_folder, static_cast<const Phase &>(engine).Turn(),
                                       engine.CurrentSide())) {
         logit_raw(LogToEngineLog, "PhaseMenu::NewPhase", "%s", AIStoppedLine);
         RequestAI(AIRequest::Stop);

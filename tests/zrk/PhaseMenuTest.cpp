@@ -16,10 +16,13 @@
 #include "src/Scenario/Scenario.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/Resources.h"
 #include "zrk/Zrk.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +215,37 @@ TEST_F(PhaseMenuTest, BothNextCommandsAdvance)
     EXPECT_EQ(Now(), Moment(ConfederateSide, MovementPhase, 1));
     ASSERT_TRUE(w.Commands().Run(PhaseMenu::NextTurnCommand));
     EXPECT_EQ(Now(), Moment(UnionSide, MovementPhase, 2));
+}
+
+TEST_F(PhaseMenuTest, TheTurnMenuFollowsTurnOrPhasePlayAndItsNextAdvances)
+{
+    struct Case
+    {
+        int _on;
+        const char *_title;
+        int _command;
+    };
+    for (const Case &c : {Case{0, "Turn", PhaseMenu::NextTurnCommand},
+                          Case{OptionPlayInPhases, "Phase", PhaseMenu::NextPhaseCommand}}) {
+        SCOPED_TRACE(c._title);
+        PhaseLayer &w = Open(c._on, OptionPlayInPhases | OptionSeparateMelee);
+        ASSERT_TRUE(w.Startup());
+        const QMenuBar &bar = *w.MainMenuBar();
+        ASSERT_NE(MenuBarItem(bar, 1), nullptr);
+        EXPECT_EQ(MenuBarItem(bar, 1)->text(), c._title);
+        QAction *next = FindMenuCommand(bar, c._command);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->text(), "Next");
+        next->trigger();
+        EXPECT_NE(Now(), Moment(UnionSide, MovementPhase, 1));
+        _window.reset();
+    }
+    // Ctrl+N is the key of the phase advance.
+    bool found = false;
+    for (const AccelEntry &entry : ProgramAccel())
+        if (entry._keys == QKeyCombination(Qt::ControlModifier, Qt::Key_N))
+            found = entry._id == PhaseMenu::NextPhaseCommand;
+    EXPECT_TRUE(found);
 }
 
 // ---- Next's decisions
@@ -410,6 +444,9 @@ TEST_F(PhaseMenuTest, TestModeStopsTheComputerOpponentUnlessThePassFileLetsItPla
         bool _stops;       // in the Confederacy's Movement phase of turn 1
     };
     const Case cases[] = {{nullptr, true}, {"1B", true}, {"1A", false}, {"2B", false}};
+    // The game's home is this test's folder, whatever an earlier test left.
+    const std::string home = _GameHomeDirectory;
+    _GameHomeDirectory = _home.Path().string();
     for (const Case &c : cases) {
         SCOPED_TRACE(c._pass == nullptr ? "no file" : c._pass);
         std::filesystem::remove("pass");
@@ -426,6 +463,7 @@ TEST_F(PhaseMenuTest, TestModeStopsTheComputerOpponentUnlessThePassFileLetsItPla
         _test_mode = false;
         _window.reset();
     }
+    _GameHomeDirectory = home;
     std::ifstream log(RealPath(EngineLogPath));
     const std::string text{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(text.find(AIStoppedLine), std::string::npos);
