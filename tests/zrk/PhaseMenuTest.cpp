@@ -505,11 +505,25 @@ TEST_F(PhaseMenuTest, TheBattleRunsByNextToTheTimeLimitAndTheVictoryScreen)
         _game_ended = false;
         PhaseLayer &w = Open(on, OptionSeparateMelee);
         const int last_turn = static_cast<const Phase &>(Engine()).LastTurn();
+        // The first arrivals offered are placed through the dialog (which ends that Next), the
+        // later ones left for the phase to advance.
+        int offers_taken = 0;
+        int waiting = -1;
+        int placed = 0;
+        SetDialogHook(ArrivedDialog::TemplateName, [&](QDialog &dialog) {
+            if (offers_taken == 3) return IDCANCEL;
+            ++offers_taken;
+            waiting = Engine().Reinforcements(-1).Count();
+            static_cast<ArrivedDialog &>(dialog).List()->setCurrentRow(0);
+            return IDOK;
+        });
         int advances = 0;
         Moment before = Now();
         while (!w.IsCompleted() && advances < 200) {
             w.OnNext();
             ++advances;
+            if (waiting >= 0 && Engine().Reinforcements(-1).Count() < waiting) ++placed;
+            waiting = -1;
             if (w.IsCompleted()) break;
             // The clock never goes back and the turn moves on only after the second side.
             const Moment now = Now();
@@ -522,7 +536,8 @@ TEST_F(PhaseMenuTest, TheBattleRunsByNextToTheTimeLimitAndTheVictoryScreen)
         }
         ASSERT_TRUE(w.IsCompleted());
         const int per_turn = on == 0 ? 2 : 8;
-        EXPECT_EQ(advances, last_turn * per_turn);
+        EXPECT_GT(placed, 0);
+        EXPECT_EQ(advances, last_turn * per_turn + offers_taken);
         EXPECT_EQ(w._new_phases, last_turn * per_turn - 1);
         EXPECT_EQ(std::get<2>(Now()), last_turn);
         EXPECT_TRUE(_game_ended);
