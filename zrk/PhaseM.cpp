@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int ManualMode = 0;
-constexpr int AutomaticMode = 2;
+constexpr int ManualMode = AI::ModeManual;
+constexpr int AutomaticMode = AI::ModeAutomatic;
 
 // Pauses edge scrolling in window-edge mode until Resume or the end of the scope, whichever
 // comes first; Keep leaves the pause on after the scope (a side the computer opponent plays).
@@ -92,7 +92,7 @@ void PhaseMenu::OnNext()
         ErrorMessage(RemoteRefusal);
         return;
     }
-    if (Draw *view = MapView()) {
+    if (Draw *view = ApplWindow::MapView()) {
         view->ClearRangeHighlight();
         view->ClearHighlight();
         view->RedrawAll();
@@ -183,7 +183,7 @@ bool PhaseMenu::NewPhase()
         report = engine.NewPhase(changed, redraw, arrivals, releases);
         ShowTitle();
         const int side = engine.CurrentSide();
-        if (Draw *view = MapView()) {
+        if (Draw *view = ApplWindow::MapView()) {
             if (engine.HasFogOfWar(side))
                 ClearOld();
             else
@@ -256,7 +256,7 @@ void PhaseMenu::EndGame()
     engine.SetManual(1);
     engine.SetFogOfWar(0, false);
     engine.SetFogOfWar(1, false);
-    if (Draw *view = MapView()) view->RedrawAll();
+    if (Draw *view = ApplWindow::MapView()) view->RedrawAll();
     RefreshCurrentHex();
     if (_test_mode) {
         OnFileExit();

@@ -82,8 +82,8 @@ void ReinfMenu::OnReleases()
         return;
     }
     if (!_release_dialog) return;
-    if (_release_dialog->DoModal() == QDialog::Rejected && MapView() != nullptr)
-        MapView()->HighlightOrganization(nullptr);
+    if (_release_dialog->DoModal() == QDialog::Rejected && ApplWindow::MapView() != nullptr)
+        ApplWindow::MapView()->HighlightOrganization(nullptr);
 }
 
 // ---- the dialogs' callbacks
@@ -111,7 +111,7 @@ void ReinfMenu::PlaceSelectedArrival()
     SetModified(true);
     ClearOld();
     ShowActionHex(hex._x, hex._y, false);
-    if (MapView() != nullptr) MapView()->RedrawHexes(placed._changed);
+    if (ApplWindow::MapView() != nullptr) ApplWindow::MapView()->RedrawHexes(placed._changed);
     ModemPlaceArrival(entry, hex._x, hex._y);
     ModemHexList(placed._changed);
     if (engine.Reinforcements(-1).Count() == 0) {
@@ -129,7 +129,7 @@ void ReinfMenu::ShowReleasedUnit()
 {
     const Item *item = _release_dialog->SelectedItem();
     if (item == nullptr) return;
-    if (MapView() != nullptr) MapView()->HighlightOrganization(item);
+    if (ApplWindow::MapView() != nullptr) ApplWindow::MapView()->HighlightOrganization(item);
     const HexCoord centre = Engine()->ForcesCentre(item);
     if (!centre.IsNone()) GotoHex(centre._x, centre._y, false);
 }

@@ -111,7 +111,7 @@ void StatusMenu::OnLocations()
     XC_TRACE(TraceLevel);
     const EdgeScrollPause pause;
     if (!_location_dialog) return;
-    Draw *view = MapView();
+    Draw *view = ApplWindow::MapView();
     const bool labels = view != nullptr && view->Labels();
     if (view != nullptr && !labels) view->SetLabels(true, true);
     (void)_location_dialog->DoModal();
@@ -156,6 +156,7 @@ void StatusMenu::ShowCasualty()
     const HexCoord hex = _casualty_dialog->SelectedHex();
     if (hex.IsNone()) return;
     GotoHex(hex._x, hex._y, false);
-    if (MapView() != nullptr)
-        MapView()->SetHexMessage(FateMessage(_casualty_dialog->SelectedFate()), hex._x, hex._y);
+    if (ApplWindow::MapView() != nullptr)
+        ApplWindow::MapView()->SetHexMessage(FateMessage(_casualty_dialog->SelectedFate()), hex._x,
+                                             hex._y);
 }

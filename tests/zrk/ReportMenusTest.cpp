@@ -80,7 +80,9 @@ protected:
 
     Control &Engine() const { return *_window->Engine(); }
     QString Status() const { return _window->StatusBar()->PaneText(0); }
-    HexCoord Current() const { return _window->MapView()->CurrentHex(); }
+    // The frame's view (named through the frame: a layer between may use the name otherwise).
+    Draw *View() const { return _window->ApplWindow::MapView(); }
+    HexCoord Current() const { return View()->CurrentHex(); }
     bool Run(int id) { return _window->Commands().Run(id); }
 
     std::stringstream &LogToBuffer()
@@ -223,14 +225,13 @@ TEST_F(ReportMenusTest, AReleaseSelectionHighlightsItsBrigadeAndCancelClearsIt)
             ReleaseDialog &releases = *_window->Releases();
             releases.List()->setCurrentRow(0);
             selected = releases.SelectedItem();
-            EXPECT_EQ(_window->MapView()->HighlightedOrganization(), selected);
+            EXPECT_EQ(View()->HighlightedOrganization(), selected);
             return answer;
         });
         ASSERT_TRUE(Run(ReinfMenu::ReleasesCommand));
         ASSERT_NE(selected, nullptr);
         EXPECT_EQ(Current(), Engine().ForcesCentre(selected));
-        EXPECT_EQ(_window->MapView()->HighlightedOrganization(),
-                  answer == IDOK ? selected : nullptr);
+        EXPECT_EQ(View()->HighlightedOrganization(), answer == IDOK ? selected : nullptr);
     }
 }
 
@@ -312,13 +313,13 @@ TEST_F(ReportMenusTest, ACasualtyGoesToItsHexWithItsFate)
     });
     ASSERT_TRUE(Run(StatusMenu::CasualtiesCommand));
     EXPECT_EQ(Current(), HexCoord(4, 7));
-    EXPECT_EQ(_window->MapView()->HexMessage().Str(), "WOUNDED");
-    EXPECT_EQ(_window->MapView()->HexMessageHex(), HexCoord(4, 7));
+    EXPECT_EQ(View()->HexMessage().Str(), "WOUNDED");
+    EXPECT_EQ(View()->HexMessageHex(), HexCoord(4, 7));
 }
 
 TEST_F(ReportMenusTest, TheLabelsShowDuringLocationsAndReturnToTheirStateAfter)
 {
-    Draw &view = *_window->MapView();
+    Draw &view = *View();
     for (const bool before : {false, true}) {
         SCOPED_TRACE(before);
         view.SetLabels(before, true);
