@@ -193,6 +193,21 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 403, "Add to Melee\tCtrl+J"},
     {1, 404, "Resolve Melee\tCtrl+P"},
     {1, 405, "Show Odds\tCtrl+O"},
+    // The status reports and the reinforcements.
+    {0, 0, "Status"},
+    {1, 601, "Strength...\tAlt+G"},
+    {1, 602, "Objectives...\tAlt+O"},
+    {1, 603, "Supply Sources...\tAlt+P"},
+    {1, 604, "Leader Casualties...\tAlt+C"},
+    {1, 605, "Removed Units...\tAlt+R"},
+    {1, 606, "Victory...\tAlt+Y"},
+    {1, 607, "Locations...\tAlt+L"},
+    {1, 608, "Name of Music\tAlt+M"},
+    {1, 609, "Weather Forecast\tAlt+W"},
+    {0, 0, "Reinforcements"},
+    {1, 501, "Scheduled\tAlt+Z"},
+    {1, 502, "Arrived\tAlt+N"},
+    {1, 503, "Releases\tAlt+J"},
     // The computer opponent: who plays each side, the advantage, activation.
     {0, 0, "A/I"},
     {1, 900, "Union (Manual)"},
@@ -420,6 +435,20 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::ControlModifier, Qt::Key_F6), 1619},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_F5), 1620},
     {QKeyCombination(Qt::Key_F9), 1621},
+    // Next, the reinforcements and the status reports.
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_N), 201},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Z), 501},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_N), 502},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_J), 503},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_G), 601},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_O), 602},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_P), 603},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_C), 604},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_R), 605},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_Y), 606},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_L), 607},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_M), 608},
+    {QKeyCombination(Qt::AltModifier, Qt::Key_W), 609},
 };
 
 constexpr bool IdsAscend()
