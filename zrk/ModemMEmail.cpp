@@ -169,7 +169,10 @@ bool ModemMenu::EmailRead(std::istream &in)
     if (!OpenMessageLog(false)) return false;
     *_log << file._log;
     _log->flush();
-    if (!_log->good()) {
+    const bool log_written = _log->good();
+    // Closed until the local turn starts: nothing the replay of that turn sets off is logged.
+    SetLog(nullptr);
+    if (!log_written) {
         XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", MessageLogPath);
         return false;
     }

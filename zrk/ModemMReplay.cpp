@@ -197,6 +197,17 @@ modem::Outcome ModemMenu::Services::ReplayBridge::Dispatch(const std::string &re
         timer != nullptr && done._message._code == 'A')
         _menu.ReadTimer(*timer);
     if (done._message._code == 'z') _menu.ReadTimerWarning();
+    if (const auto *report = std::get_if<modem::HexReportFields>(&done._message._fields);
+        report != nullptr && done._message._code == 'B')
+        Report(report->_text);
     if (done._advance) (void)_menu.AdvanceNext(false);
     return done._outcome;
+}
+
+void ModemMenu::Services::ReplayBridge::Report(const std::string &text)
+{
+    if (!_menu._show_replay_reports) return;
+    ReportDialog box(ReportDialog::OkCancelTemplate, &_menu, true);
+    box.SetText(text.c_str(), "");
+    if (box.DoModal() != QDialog::Accepted) _menu._services->_replay.CancelReports();
 }

@@ -45,7 +45,9 @@ struct ModemMenu::Services
         void Command(Run run);
 
     private:
+        // The state to the window before it acts, and what the window made of it back.
         void HandBack();
+        void TakeBack();
 
         ModemMenu &_menu;
         modem::EmailState *_state = nullptr;
@@ -69,6 +71,9 @@ struct ModemMenu::Services
         modem::Outcome Dispatch(const std::string &record) override;
         void StartLocalTurn() override { (void)_menu.EmailBattleStart(true, false); }
         void ErrorMessage(const char *text) override { _menu.ErrorMessage(text); }
+        // A report of the replay in the modal OK / Cancel box; Cancel switches the replay's
+        // reports off.
+        void Report(const std::string &text);
 
     private:
         ModemMenu &_menu;

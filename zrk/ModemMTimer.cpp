@@ -109,23 +109,32 @@ void ModemMenu::Services::CommandBridge::PauseAutoScroll(bool pause)
     if (_scrolling_type == 1) XCScroller::PauseAutoScroll(pause);
 }
 
+void ModemMenu::Services::CommandBridge::TakeBack()
+{
+    if (_state != nullptr) *_state = Services::EmailState(_menu);
+}
+
 void ModemMenu::Services::CommandBridge::StartTurnTimer()
 {
     HandBack();
     _menu.StartTurnTimer();
+    TakeBack();
 }
 
 void ModemMenu::Services::CommandBridge::SaveBattle()
 {
     HandBack();
     _menu.SetFolder("Saves");
+    // The save may ask and keep the local e-mail password: the command goes on from there.
     _menu.OnFileSave();
+    TakeBack();
 }
 
 void ModemMenu::Services::CommandBridge::CloseWindow()
 {
     HandBack();
     _menu.OnFileExit();
+    TakeBack();
 }
 
 int ModemMenu::Services::CommandBridge::CampaignResult() const
