@@ -13,6 +13,11 @@
 ModemMenu::ModemMenu(bool campaign_game, int campaign_side, QWidget *parent)
     : OptionsMenu(campaign_game, campaign_side, parent)
     , _report_dialog(std::make_unique<ReportDialog>(false))
+    , _focus_callback(this, &ModemMenu::FocusSelectedOrg)
+    , _assign_callback(this, &ModemMenu::AssignSelected)
+    , _deassign_callback(this, &ModemMenu::DeassignSelected)
+    , _promote_callback(this, &ModemMenu::PromoteSelected)
+    , _switch_callback(this, &ModemMenu::SwitchSelected)
 {
     CommandTable &table = _commands.AddLayer("ModemMenu");
     table.OnCommandRange(HostCommand, ScrollToEnemyCommand, [this](int id) { OnModesCommand(id); });
@@ -121,8 +126,7 @@ bool ModemMenu::CanClose()
 
 bool ModemMenu::AdvanceNext(bool)
 {
-    _players.ClearDoneFlags(0);
-    _players.ClearDoneFlags(1);
+    ClearDoneFlags();
     return true;
 }
 
@@ -176,6 +180,21 @@ void ModemMenu::OnModesCommand(int id)
         return;
     }
     switch (id) {
+    case HostCommand:
+        OnModemServer();
+        break;
+    case CallerCommand:
+        OnModemClient();
+        break;
+    case EmailCommand:
+        OnModemEmail();
+        break;
+    case HotSeatCommand:
+        OnModemHotSeat();
+        break;
+    case MultiCommand:
+        OnModemMulti();
+        break;
     case RecordCommand:
         OnModemRecord();
         break;
@@ -196,7 +215,7 @@ void ModemMenu::OnModesCommand(int id)
 void ModemMenu::OnModemRecord()
 {
     if (_mode == ModeRecord) {
-        // Leaving the recording comes with the closing of the message log.
+        ModemClose();
         return;
     }
     if (_mode != ModeOff) {
@@ -263,8 +282,7 @@ void ModemMenu::LogMessage(std::string_view text)
     _log->flush();
     if (!*_log && !_log_failed) {
         _log_failed = true;
-        XC_LOG(LogToErrorLog, true, LogError, LogErrorId, "%s file write error",
-               "Saves/pbemail.yyy");
+        XC_LOG(LogToErrorLog, true, LogError, LogErrorId, "%s file write error", _log_name.c_str());
     }
 }
 
