@@ -69,11 +69,9 @@ struct ModemMenu::Services
         void RestoreReportTime() override { _menu.RestoreReportTime(); }
         void ShowObjectives(bool show) override;
         modem::Outcome Dispatch(const std::string &record) override;
+        bool DispatchContinues() const override { return true; }
         void StartLocalTurn() override { (void)_menu.EmailBattleStart(true, false); }
         void ErrorMessage(const char *text) override { _menu.ErrorMessage(text); }
-        // A report of the replay in the modal OK / Cancel box; Cancel switches the replay's
-        // reports off.
-        void Report(const std::string &text);
 
     private:
         ModemMenu &_menu;

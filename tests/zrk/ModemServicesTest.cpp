@@ -192,7 +192,7 @@ protected:
         QCoreApplication::processEvents();
         w.SetMode(mode);
         if (mode == ModeEmail || mode == ModeHotSeat) {
-            EXPECT_TRUE(w.OpenMessageLog(false));
+            EXPECT_TRUE(w.OpenMessageLog());
         }
         return w;
     }
@@ -524,7 +524,7 @@ TEST_F(ModemServices, CancelInAReplaysReportBoxSwitchesItsReportsOff)
     const std::string path = RealPath("Saves/reports.btr");
     {
         std::ofstream out(path);
-        for (const char *text : {"first report", "second report"})
+        for (const char *text : {"first\nreport", "second\nreport"})
             for (const std::string &record : modem::Texts::HexReport(text, HexCoord(1, 1)))
                 ASSERT_TRUE(modem::WriteRecord(out, record));
     }
@@ -538,7 +538,7 @@ TEST_F(ModemServices, CancelInAReplaysReportBoxSwitchesItsReportsOff)
     for (int tick = 0; tick < 10 && w.IsReplaying(); ++tick)
         w.OnTimer(ModemMenu::ReplayTimer);
     EXPECT_FALSE(w.IsReplaying());
-    EXPECT_EQ(shown, std::vector<std::string>{"first report"});
+    EXPECT_EQ(shown, std::vector<std::string>{"first\r\nreport"});
     EXPECT_NE(_boxes.find("End of Battle Replay"), std::string::npos);
 }
 
