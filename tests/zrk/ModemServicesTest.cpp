@@ -487,8 +487,9 @@ TEST_F(ModemServices, ARecordingReplaysOnTimer5ToTheSameBattle)
     recorder.OnModemRecord();
     ASSERT_EQ(recorder.Mode(), ModeRecord);
     MoveOne(recorder, 0);
-    recorder.OnModemRecord(); // stops: the file is complete
-    recorder.Log()->flush();
+    recorder.OnModemRecord(); // stops: the file is closed and complete
+    EXPECT_EQ(recorder.Mode(), ModeOff);
+    EXPECT_EQ(recorder.Log(), nullptr);
     const std::string final_battle = Battle(recorder);
     const std::string recorded = FileText(path.toStdString());
     EXPECT_EQ(recorded.rfind("s0\n", 0), 0U);
