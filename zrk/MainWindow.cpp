@@ -141,14 +141,7 @@ int MainWindow::OnCreate()
     LoadAccelerators();
     LoadIcons();
     _parameter_dialog->Make(this);
-    // The frame's children cover the whole window: nothing erases its background first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     return 0;
-}
-
-bool MainWindow::OnEraseBkgnd()
-{
-    return true;
 }
 
 void MainWindow::HideAllModeless()
@@ -162,7 +155,8 @@ void MainWindow::LoadIcons()
     for (const char *resource : {LargeIcon, SmallIcon}) {
         const QPixmap picture = IconPicture(resource);
         if (picture.isNull()) {
-            XC_LOG(LogToErrorLog, false, LogWarning, NotFoundId, "%s not found",
+            // The window keeps the platform's icon: nothing the player need be told about.
+            XC_LOG(LogToEngineLog, false, LogWarning, NotFoundId, "%s not found",
                    ResourceFileName(resource).c_str());
             continue;
         }
