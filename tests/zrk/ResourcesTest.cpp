@@ -67,10 +67,21 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_EQ(MenuBarItem(m.bar, 0)->text(), "File");
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
     ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Modes");
+    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Command");
     ASSERT_NE(MenuBarItem(m.bar, 3), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Settings");
-    EXPECT_EQ(m.bar.actions().back()->text(), "Help");
+    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Melee");
+    // The menus of the layers above keep their places among one another.
+    QStringList titles;
+    for (const QAction *action : m.bar.actions())
+        titles << action->text();
+    const QStringList order{"File", "Turn", "Command", "Melee", "Modes", "Settings", "Help"};
+    qsizetype last = -1;
+    for (const QString &title : order) {
+        const qsizetype at = titles.indexOf(title);
+        EXPECT_GT(at, last) << title.toStdString();
+        last = at;
+    }
+    EXPECT_EQ(titles.back(), "Help");
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -118,7 +129,7 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
     };
     Menu m;
-    QAction *modes = MenuBarItem(m.bar, 2);
+    QAction *modes = MenuBarItem(m.bar, 4);
     ASSERT_NE(modes, nullptr);
     ASSERT_NE(modes->menu(), nullptr);
     const QList<QAction *> actions = modes->menu()->actions();
