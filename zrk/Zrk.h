@@ -157,7 +157,7 @@ public:
     // data panel's window. -1 when the lower layers failed.
     int OnCreate() override;
     // Hides the modeless windows of the main window's own: the parameter data panel.
-    void HideAllModeless();
+    void HideAllModeless() override;
 
     // ---- the map view's callbacks
     // A left click (or roaming) made another hex current.
