@@ -340,6 +340,8 @@ private:
     void ReleaseSetAside();
     void ShowReport(const std::string &text, HexCoord hex);
     void MakeMultiDialog();
+    // The players' dialog made anew over the battle now loaded, as it was shown.
+    void RemakeMultiDialog();
 
     std::string _player_name;
     std::deque<Inbound> _inbox;

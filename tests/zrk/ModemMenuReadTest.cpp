@@ -204,7 +204,15 @@ TEST_F(ModemMenuRead, ACommandReportIsShownOnlyOnItsSide)
 TEST_F(ModemMenuRead, AWholeStateSetsTheSideSwapsTheListsAndStartsTheBattle)
 {
     DispatchLayer &w = *_window;
-    Place("1.2.2.3", 3, 3);
+    // A battle of the game's files: the whole state names its map and order of battle.
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    const int modes[2] = {0, 0};
+    const bool fogs[2] = {false, false};
+    ASSERT_TRUE(Engine().New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+    const int width = Engine().Width();
     const std::string state = modem::Texts(Engine()).All(0).front();
     struct Case
     {
@@ -232,7 +240,7 @@ TEST_F(ModemMenuRead, AWholeStateSetsTheSideSwapsTheListsAndStartsTheBattle)
     // A state that does not read stops the replay and keeps the battle.
     EXPECT_EQ(w.ReadMessage("s0\nnot a battle"), modem::Outcome::Reject);
     EXPECT_EQ(w.Take(), Calls{"NackData"});
-    EXPECT_EQ(Engine().Width(), 8);
+    EXPECT_EQ(Engine().Width(), width);
 }
 
 TEST_F(ModemMenuRead, ReportsShowOnTheMapInABoxOrInTheModelessBox)
