@@ -23,6 +23,7 @@ ModemMenu::ModemMenu(bool campaign_game, int campaign_side, QWidget *parent)
     table.OnCommandRange(HostCommand, ScrollToEnemyCommand, [this](int id) { OnModesCommand(id); });
     table.OnUpdateRange(HostCommand, ScrollToEnemyCommand,
                         [this](struct CommandUpdate &update) { OnUpdateModes(update); });
+    MakeServices();
 }
 
 ModemMenu::~ModemMenu()
@@ -165,40 +166,8 @@ void ModemMenu::OnTimer(int id)
 {
     OptionsMenu::OnTimer(id);
     KillTimer(id);
-    if (id == ReplayTimer) ContinueReplay(false);
-    // Timer 6, the turn timer's expiry, comes with the turn timer.
-}
-
-void ModemMenu::StartTurnTimer()
-{}
-void ModemMenu::OnModemComm()
-{}
-void ModemMenu::ContinueReplay(bool)
-{}
-void ModemMenu::NackData()
-{}
-void ModemMenu::ReadTimer(const modem::TimerFields &)
-{}
-void ModemMenu::ReadChat(const modem::ChatFields &)
-{}
-void ModemMenu::ReadTimerWarning()
-{}
-
-bool ModemMenu::EmailWrite(std::ostream &)
-{
-    return false;
-}
-bool ModemMenu::EmailRead(std::istream &)
-{
-    return false;
-}
-bool ModemMenu::ModemWrite(std::ostream &)
-{
-    return false;
-}
-bool ModemMenu::ModemRead(std::istream &)
-{
-    return false;
+    if (id == ReplayTimer) ReplayTimeout();
+    if (id == TurnTimer) TurnTimeout();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,6 +222,7 @@ void ModemMenu::OnModemRecord()
         ShowMessageBox(RecordRefusal, RecordRefusalTitle, MB_OK);
         return;
     }
+    StartRecording();
 }
 
 void ModemMenu::OnModemResync()

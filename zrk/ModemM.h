@@ -28,6 +28,8 @@
 
 struct Arrival;
 class CommDialog;
+class QKeyEvent;
+class QString;
 class Counter;
 class MultiDialog;
 class ReportDialog;
@@ -109,7 +111,7 @@ public:
     void OnScrollToEnemyAction();
     void OnUpdateModes(struct CommandUpdate &update);
 
-    // ---- the services of the turn timer, chat and replay: nothing yet in this layer
+    // ---- the services of the turn timer, chat and replay
     virtual void StartTurnTimer();
     virtual void OnModemComm();
     virtual void ContinueReplay(bool paced);
@@ -197,6 +199,64 @@ protected:
     std::unique_ptr<CommDialog> _comm_dialog;
     std::unique_ptr<MultiDialog> _multi_dialog;
     std::unique_ptr<ReportDialog> _report_dialog;
+
+    // ---- e-mail and hot-seat files, network save, record and replay, bids, timer, keys, chat
+public:
+    // The local part of an e-mail or hot-seat turn from the battle of the file read last: true
+    // when that battle was read.
+    bool EmailBattleStart(bool new_turn, bool centre);
+    // The enciphered form is written.
+    bool UsePemx() const;
+    // Plays a record file (".btr", or the e-mail turn's message log).
+    bool ModemReplay(const QString &path);
+    // One step of the replay (timer 5).
+    void ReplayTimeout();
+    void OnModemRestart();
+    void OnModemBid();
+    void OnModemRespond();
+    void AcceptBid(int side);
+    void OnModemTimer();
+    void OnModemKey();
+    // Timer 6: the warning, then the forced advance.
+    void TurnTimeout();
+    // The chat window's send callback: message 'c'.
+    void SendChat(bool side_only, const std::string &line);
+    // The key of the enciphered e-mail form (setting "pbemkey").
+    const std::string &EmailKey() const;
+    CommDialog *Chat() const { return _comm_dialog.get(); }
+    int TimerMinutes() const { return _timer_minutes; }
+    int Bid() const { return _bid; }
+    int OpponentBid() const { return _opponent_bid; }
+    // The status bar's turn-timer indicator as last set.
+    int TimerIcon() const;
+
+    void OnKeyDown(int key) override;
+    void OnDestroy() override;
+
+protected:
+    // Asks the record file and opens it into the message log; false on Cancel or failure.
+    bool OpenLogFile();
+    // The local side's e-mail password, asked when it has none; the file's, checked.
+    bool EmailPassword();
+    bool EmailVerify();
+    // The key dialog with that index (-1 the network key, 0 and 1 the sides' passwords); true on
+    // OK with the text. A test layer may answer it.
+    virtual bool AskKey(int index, std::string &text);
+    // The message log "Saves/pbemail.yyy" opened afresh or for appending, owner-only.
+    bool OpenMessageLog(bool append);
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Mode 0: the record file asked and opened, then mode 4 with the whole state first.
+    void StartRecording();
+    struct Services;
+    struct ServicesDeleter
+    {
+        void operator()(Services *services) const;
+    };
+    void MakeServices();
+    std::unique_ptr<Services, ServicesDeleter> _services;
+    // ---- end of e-mail, replay, bids, timer, keys and chat
 
 private:
     void OnModesCommand(int id);
