@@ -161,6 +161,11 @@ TEST_F(ModemMenuRead, EachCodeEndsInItsOutcomeAndTheReplaysNextStep)
         EXPECT_EQ(w.ReadMessage(c._text), c._outcome);
         EXPECT_EQ(w.Take(), c._calls);
     }
+    // A replay that paces itself by the outcome gets it alone.
+    EXPECT_EQ(w.ApplyMessage("D3 4"), modem::Outcome::Paced);
+    EXPECT_EQ(w.ApplyMessage("r5"), modem::Outcome::Reject);
+    EXPECT_EQ(w.ApplyMessage("kOther"), modem::Outcome::Continue);
+    EXPECT_EQ(w.Take(), Calls{"SignalKey Other"});
     // 'r' of a present entry and 'w' of a missing one: nothing else was taken out.
     EXPECT_EQ(Engine().Reinforcements(0).Count(), 3);
     EXPECT_EQ(Engine()._releases.Count(), 3);
