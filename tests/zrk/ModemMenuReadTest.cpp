@@ -281,9 +281,9 @@ TEST_F(ModemMenuRead, ReportsShowOnTheMapInABoxOrInTheModelessBox)
     w.SetMode(ModeHost);
     EXPECT_EQ(w.ReadMessage("B3 4 <b>bold</b>\nsecond"), modem::Outcome::Continue);
     EXPECT_EQ(boxes.size(), 2U);
-    const auto *report = w.findChild<ReportDialog *>();
-    ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->isVisible());
+    const QList<ReportDialog *> reports = w.findChildren<ReportDialog *>();
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [](const ReportDialog *report) { return report->isVisible(); }));
 }
 
 TEST_F(ModemMenuRead, TheAdvanceWaitsOnlyWhileAHexTextIsUp)
