@@ -15,3 +15,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/zrk/main.cpp)
     target_link_libraries(zrk PRIVATE zrklib)
     set_target_properties(zrk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
+
+# Peer texts (player names, chat lines, reports) reach the log and message formats only as their
+# arguments, never as the format itself.
+foreach(xc_ui_library platform vulm dorq gr info zrklib)
+    target_compile_options(${xc_ui_library} PRIVATE -Wformat -Werror=format-security)
+endforeach()

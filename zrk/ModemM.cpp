@@ -146,7 +146,7 @@ bool ModemMenu::Startup()
 {
     _players.ResetAssignments(0, Engine()->_ob);
     _players.ResetAssignments(1, Engine()->_ob);
-    if (_multi_dialog) _multi_dialog->FillTrees();
+    RemakeMultiDialog();
     StartTurnTimer();
     return OptionsMenu::Startup();
 }

@@ -313,6 +313,9 @@ public:
     // ---- the dispatcher: one received or replayed message applied. The replay goes on as the
     // outcome says (ContinueReplay, NackData), and the outcome is returned as well.
     modem::Outcome ReadMessage(const std::string &text);
+    // The same for a caller that paces the replay itself by the outcome: neither ContinueReplay
+    // nor NackData is called.
+    modem::Outcome ApplyMessage(const std::string &text);
     bool IsHexSpotted(int x, int y) const;
     bool ShouldShowAction(int x, int y) const;
     // Texts received but not yet applied, and those set aside until the next phase advance.
@@ -378,7 +381,7 @@ protected:
     void CancelReplayReports();
 
 private:
-    class MessageView;
+    class WindowShow;
     struct Inbound
     {
         std::string _text;
@@ -402,12 +405,16 @@ private:
     void ReleaseSetAside();
     void ShowReport(const std::string &text, HexCoord hex);
     void MakeMultiDialog();
+    // The players' dialog made anew over the battle now loaded, as it was shown.
+    void RemakeMultiDialog();
 
     std::string _player_name;
     std::deque<Inbound> _inbox;
     std::deque<Inbound> _set_aside;
     size_t _set_aside_bytes = 0;
     bool _dispatching = false;
+    // The dispatcher goes on with the replay itself (ReadMessage), or leaves that to its caller.
+    bool _continues_replay = true;
     bool _refusal_told = false;
     ClassCallbackk<ModemMenu> _focus_callback;
     ClassCallbackk<ModemMenu> _assign_callback;

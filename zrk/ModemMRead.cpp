@@ -31,10 +31,10 @@ std::string CodeText(char code)
 } // namespace
 
 // What the applier asks the window to show.
-class ModemMenu::MessageView : public modem::View
+class ModemMenu::WindowShow : public modem::View
 {
 public:
-    explicit MessageView(ModemMenu &window)
+    explicit WindowShow(ModemMenu &window)
         : _window(window)
     {}
 
@@ -78,13 +78,13 @@ modem::Receiver ModemMenu::ReceiverState() const
 
 bool ModemMenu::IsHexSpotted(int x, int y) const
 {
-    MessageView view(const_cast<ModemMenu &>(*this));
+    WindowShow view(const_cast<ModemMenu &>(*this));
     return modem::Applier(*Engine(), view).IsHexSpotted({x, y});
 }
 
 bool ModemMenu::ShouldShowAction(int x, int y) const
 {
-    MessageView view(const_cast<ModemMenu &>(*this));
+    WindowShow view(const_cast<ModemMenu &>(*this));
     return modem::Applier(*Engine(), view).ShouldShowAction({x, y}, ReceiverState());
 }
 
@@ -147,12 +147,27 @@ void ModemMenu::Refuse(char code, unsigned sender, const std::string &reason)
 
 modem::Outcome ModemMenu::ReadMessage(const std::string &text)
 {
+    const bool continues = _continues_replay;
+    _continues_replay = true;
     Verdict verdict = Verdict::Applied;
-    return Dispatch({text, 0, false}, false, verdict);
+    const modem::Outcome outcome = Dispatch({text, 0, false}, false, verdict);
+    _continues_replay = continues;
+    return outcome;
+}
+
+modem::Outcome ModemMenu::ApplyMessage(const std::string &text)
+{
+    const bool continues = _continues_replay;
+    _continues_replay = false;
+    Verdict verdict = Verdict::Applied;
+    const modem::Outcome outcome = Dispatch({text, 0, false}, false, verdict);
+    _continues_replay = continues;
+    return outcome;
 }
 
 modem::Outcome ModemMenu::Finish(char code, modem::Outcome outcome)
 {
+    if (!_continues_replay) return outcome;
     switch (outcome) {
     case modem::Outcome::Continue:
         ContinueReplay(false);
@@ -223,7 +238,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
         }
     }
 
-    MessageView view(*this);
+    WindowShow view(*this);
     modem::Applied done = modem::Applier(engine, view).Apply(text, receiver);
     if (done._outcome == modem::Outcome::Reject) {
         if (network) Refuse(code, inbound._sender, done._error);

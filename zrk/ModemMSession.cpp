@@ -365,6 +365,20 @@ void ModemMenu::MakeMultiDialog()
         this);
 }
 
+void ModemMenu::RemakeMultiDialog()
+{
+    if (!_multi_dialog) return;
+    // Its trees keep the order of battle's items: a battle read since has replaced them.
+    const bool shown = _multi_dialog->isVisible();
+    const bool commander = _multi_dialog->IsCommander();
+    const bool host = _multi_dialog->IsHost();
+    _multi_dialog.reset();
+    MakeMultiDialog();
+    _multi_dialog->SetCommander(commander);
+    _multi_dialog->SetHost(host);
+    if (shown) _multi_dialog->show();
+}
+
 void ModemMenu::StartPlayer(const std::string &name)
 {
     MakeMultiDialog();

@@ -2,8 +2,10 @@
 // receiver (its side, same side as the host or not, replay, scrolling, objectives shown, its
 // player id), the rest is the message. A refused message leaves the battle as it was; an applied
 // one leaves a battle that reads back; every hex shown lies on the map; a shot or explosion leaves
-// no fire hexes behind.
+// no fire hexes behind. Every message that parses also goes through the sender checks of network
+// play, the sender chosen by the first byte among the host, a player of each side and a stranger.
 #include "tests/fuzz/ModemFuzzHome.h"
+#include "zrk/ModemPlayerRules.h"
 #include "zrk/ModemText.h"
 
 #include <cstddef>
@@ -75,6 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     changed = false;
     CheckingView view(*engine);
     const bool flagged = _read_error;
+    {
+        // Host 1 and player 2 on the Union, Commander 3 and player 4 on the Confederacy.
+        MultiPlayers players;
+        for (unsigned id = 1; id <= 4; ++id)
+            (void)players.Add("Player", id <= 2 ? 0 : 1, id, engine->_ob);
+        modem::Message message;
+        std::string error;
+        if (modem::Parse(text, *engine, message, error)) {
+            const unsigned sender = (role >> 1) & 7;
+            const SenderCheck check =
+                CheckSender(message, sender, 1, players, engine->CurrentSide());
+            Check((check._verdict == SenderVerdict::Accept) == check._reason.empty());
+            if (sender == 1 && message._code != 'j') Check(check._verdict == SenderVerdict::Accept);
+        }
+        _read_error = flagged;
+    }
     const modem::Applied applied = modem::Applier(*engine, view).Apply(text, receiver);
     Check(_read_error == flagged);
     if (applied._outcome == modem::Outcome::Reject) {

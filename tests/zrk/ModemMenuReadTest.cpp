@@ -161,6 +161,11 @@ TEST_F(ModemMenuRead, EachCodeEndsInItsOutcomeAndTheReplaysNextStep)
         EXPECT_EQ(w.ReadMessage(c._text), c._outcome);
         EXPECT_EQ(w.Take(), c._calls);
     }
+    // A replay that paces itself by the outcome gets it alone.
+    EXPECT_EQ(w.ApplyMessage("D3 4"), modem::Outcome::Paced);
+    EXPECT_EQ(w.ApplyMessage("r5"), modem::Outcome::Reject);
+    EXPECT_EQ(w.ApplyMessage("kOther"), modem::Outcome::Continue);
+    EXPECT_EQ(w.Take(), Calls{"SignalKey Other"});
     // 'r' of a present entry and 'w' of a missing one: nothing else was taken out.
     EXPECT_EQ(Engine().Reinforcements(0).Count(), 3);
     EXPECT_EQ(Engine()._releases.Count(), 3);
@@ -204,7 +209,15 @@ TEST_F(ModemMenuRead, ACommandReportIsShownOnlyOnItsSide)
 TEST_F(ModemMenuRead, AWholeStateSetsTheSideSwapsTheListsAndStartsTheBattle)
 {
     DispatchLayer &w = *_window;
-    Place("1.2.2.3", 3, 3);
+    // A battle of the game's files: the whole state names its map and order of battle.
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    const int modes[2] = {0, 0};
+    const bool fogs[2] = {false, false};
+    ASSERT_TRUE(Engine().New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+    const int width = Engine().Width();
     const std::string state = modem::Texts(Engine()).All(0).front();
     struct Case
     {
@@ -232,7 +245,7 @@ TEST_F(ModemMenuRead, AWholeStateSetsTheSideSwapsTheListsAndStartsTheBattle)
     // A state that does not read stops the replay and keeps the battle.
     EXPECT_EQ(w.ReadMessage("s0\nnot a battle"), modem::Outcome::Reject);
     EXPECT_EQ(w.Take(), Calls{"NackData"});
-    EXPECT_EQ(Engine().Width(), 8);
+    EXPECT_EQ(Engine().Width(), width);
 }
 
 TEST_F(ModemMenuRead, ReportsShowOnTheMapInABoxOrInTheModelessBox)
@@ -268,9 +281,9 @@ TEST_F(ModemMenuRead, ReportsShowOnTheMapInABoxOrInTheModelessBox)
     w.SetMode(ModeHost);
     EXPECT_EQ(w.ReadMessage("B3 4 <b>bold</b>\nsecond"), modem::Outcome::Continue);
     EXPECT_EQ(boxes.size(), 2U);
-    const auto *report = w.findChild<ReportDialog *>();
-    ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->isVisible());
+    const QList<ReportDialog *> reports = w.findChildren<ReportDialog *>();
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [](const ReportDialog *report) { return report->isVisible(); }));
 }
 
 TEST_F(ModemMenuRead, TheAdvanceWaitsOnlyWhileAHexTextIsUp)

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -167,8 +168,15 @@ protected:
         _test_mode = false;
         WriteOption("intro", 0);
         _window = std::make_unique<SessionLayer>(false, 1);
-        MakeFrameMap(*_window->Engine(), "Session Battle");
-        ReadFrameRules(*_window->Engine());
+        // A battle of the game's files, so that its whole state reads on another computer.
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        const int modes[2] = {0, 0};
+        const bool fogs[2] = {false, false};
+        EXPECT_TRUE(
+            _window->Engine()->New("main.scn", report, arrivals, releases, hexes, modes, fogs));
         EXPECT_TRUE(_window->Create());
         _window->resize(1000, 700);
         QCoreApplication::processEvents();
@@ -235,6 +243,11 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
     // The newcomer gets the battle, then every player with his organisations.
     ASSERT_TRUE(WaitFor([&] { return !rebel.With('t').empty(); }));
     EXPECT_EQ(Status(), "Player 'Rebel' has joined the game");
+    // A name is shown as it is, never taken for markup.
+    const QList<QLabel *> labels = w.StatusBar()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel *label) {
+        return label->text() == Status() && label->textFormat() == Qt::PlainText;
+    }));
     ASSERT_FALSE(rebel._texts.empty());
     EXPECT_EQ(rebel._texts.front().second, state);
     EXPECT_TRUE(rebel.Has("d0 " + std::to_string(host_id) + " Hostess"));
@@ -286,7 +299,7 @@ TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
     ASSERT_TRUE(ally.Join("Ally", Port()));
     ally.Send("e" + std::to_string(ally.Id()) + " 0 Ally");
     ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(ally.Id()) == 0; }));
-    ASSERT_EQ(Engine().CurrentSide(), 0);
+    Engine().SetSide(0);
 
     // Still not the Rebels' turn when tried again after the advance: dropped.
     rebel.Send("C3");
@@ -349,6 +362,9 @@ TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrd
     EXPECT_NE(_boxes.find("You are the Commander for your side"), std::string::npos);
     EXPECT_EQ(w.Key(), "Secret");
     EXPECT_TRUE(w.IsCommander(1));
+    // The host's battle was taken whole, from the caller's side.
+    EXPECT_EQ(ErrorLog().find("refused"), std::string::npos);
+    EXPECT_EQ(w.Side(), 1);
 
     // A caller leaves without the save question.
     w.SetModifiedFlag(true);

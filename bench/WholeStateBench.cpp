@@ -1,0 +1,150 @@
+// The whole-state message of the multi-player layer on the made battles (game/Scenarios/
+// bench120.scn and bench250.scn): one iteration of `BenchWholeState` builds the 's' text of the
+// battle as a newcomer or a resync gets it and applies it to a receiving engine that has no battle
+// yet, as a caller's first message does. Beside it the measure of the target, `BenchReadBattle`:
+// the same battle read by the engine from its battle-file text. The whole state should take no
+// longer than the battle file.
+//
+// The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
+
+#include "common/addons/lib/CountingStreamBuffer.h"
+#include "common/addons/lib/Logging.h"
+#include "common/platform/PeerFrame.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
+#include "zrk/ModemText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path GameFolder()
+{
+    if (const char *named = std::getenv("XC_GAME_DIR"); named != nullptr && *named != '\0')
+        return fs::path(named);
+    for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
+        if (fs::exists(at / "game" / "Scenarios" / "bench250.scn")) return at / "game";
+        if (at == at.parent_path()) break;
+    }
+    return fs::path();
+}
+
+struct Battle
+{
+    std::unique_ptr<Control> _engine;
+    // The battle file's text and the whole-state message of the Union's player.
+    std::string _file;
+    std::string _state;
+    std::string _failure;
+};
+
+// The battle started once per program run; the current folder is the game folder from then on.
+const Battle &Started(const std::string &scenario)
+{
+    static std::map<std::string, Battle> battles;
+    if (auto found = battles.find(scenario); found != battles.end()) return found->second;
+    Battle &made = battles[scenario];
+    const fs::path game = GameFolder();
+    if (game.empty()) {
+        made._failure = "no game folder with the benchmark battles (set XC_GAME_DIR)";
+        return made;
+    }
+    static const bool entered = [&game] {
+        const fs::path logs = fs::temp_directory_path() / "whole-state-bench-logs";
+        fs::create_directories(logs / "Logs");
+        fs::current_path(game);
+        InitLogPaths(logs.string(), true);
+        SetMessageBoxHook([](const char *text, const char *, int) {
+            std::fprintf(stderr, "message: %s\n", text);
+            return IDOK;
+        });
+        return true;
+    }();
+    (void)entered;
+    SetRandomSeed(1863);
+    SetRandomSeed(1863, true);
+    made._engine = std::make_unique<Control>();
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    const int modes[2] = {AI::ModeManual, AI::ModeManual};
+    const bool fogs[2] = {false, false};
+    if (!made._engine->New(scenario.c_str(), report, arrivals, releases, hexes, modes, fogs)) {
+        made._failure = scenario + " does not start";
+        return made;
+    }
+    std::ostringstream file;
+    if (!made._engine->Write(file)) made._failure = scenario + " does not write";
+    made._file = file.str();
+    const std::vector<std::string> all = modem::Texts(*made._engine).All(0);
+    if (all.size() != 1)
+        made._failure = scenario + ": no whole state";
+    else
+        made._state = all.front();
+    if (made._state.size() + 1 > peer::MaxFrameSize)
+        made._failure = scenario + ": the whole state does not fit in one session frame";
+    return made;
+}
+
+void BenchWholeState(benchmark::State &state, const char *scenario)
+{
+    const Battle &battle = Started(scenario);
+    if (!battle._failure.empty()) {
+        state.SkipWithError(battle._failure.c_str());
+        return;
+    }
+    modem::Receiver receiver;
+    receiver._same_side_as_host = true;
+    for (auto _ : state) {
+        const std::vector<std::string> texts = modem::Texts(*battle._engine).All(0);
+        Control engine;
+        modem::View view;
+        const modem::Applied applied = modem::Applier(engine, view).Apply(texts.front(), receiver);
+        if (applied._outcome == modem::Outcome::Reject) {
+            state.SkipWithError("the whole state does not apply");
+            return;
+        }
+        benchmark::DoNotOptimize(engine.Width());
+    }
+    state.counters["bytes"] = static_cast<double>(battle._state.size());
+}
+
+void BenchReadBattle(benchmark::State &state, const char *scenario)
+{
+    const Battle &battle = Started(scenario);
+    if (!battle._failure.empty()) {
+        state.SkipWithError(battle._failure.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Control engine;
+        std::istringstream stream(battle._file);
+        CountingStreamBuffer counted(stream.rdbuf());
+        std::istream in(&counted);
+        _read_error = false;
+        if (!engine.Read(in, true)) {
+            state.SkipWithError("the battle does not read");
+            return;
+        }
+        benchmark::DoNotOptimize(engine.Width());
+    }
+    state.counters["bytes"] = static_cast<double>(battle._file.size());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BenchWholeState, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchReadBattle, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchWholeState, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchReadBattle, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
