@@ -10,6 +10,7 @@
 #include "zrk/MeleeM.h"
 // clang-format on
 
+#include "common/dorq/lib/PeerDP.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
@@ -24,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,6 +45,8 @@ public:
     using ModemMenu::SetSide;
 
     bool CheckStartup() override { return true; }
+    // A network game's session that was never started: nobody is assigned any organisation.
+    void MakeSession() { _session = std::make_unique<XCPeerDP>(this, XCPeerDP::GameApplicationId); }
 
     std::vector<HexCoord> _reactions;
     int _mine_reports = 0;
@@ -240,6 +246,73 @@ TEST_F(UnitsMenuTest, EveryCommandRefusesUnderRemoteControlAndShowsTheEnginesRef
     }
     // Refusals change nothing and send nothing.
     EXPECT_EQ(log.str().find("o"), std::string::npos);
+    EXPECT_TRUE(w._reactions.empty());
+}
+
+TEST_F(UnitsMenuTest, UnitsAssignedToNobodyHereAreRefusedByEveryCommand)
+{
+    TestLayer &w = Open();
+    Place("1.2.2.3", 3, 3);
+    Place("2.2", 3, 1, DirectionDown);
+    w.MakeSession();
+    w.SetMode(ModeHost);
+    w.SetSide(0);
+    _box_answer = IDYES;
+    const std::vector<std::pair<const char *, std::function<void()>>> commands = {
+        {"301",
+         [&] {
+             Run(301);
+         }},
+        {"303",
+         [&] {
+             Run(303);
+         }},
+        {"306",
+         [&] {
+             Run(306);
+         }},
+        {"309",
+         [&] {
+             Run(309);
+         }},
+        {"312",
+         [&] {
+             Run(312);
+         }},
+        {"1607",
+         [&] {
+             Run(1607);
+         }},
+        {"move",
+         [&] {
+             (void)w.Move(3, 2);
+         }},
+        {"path",
+         [&] {
+             w.MoveToClickedHex();
+         }},
+        {"fire",
+         [&] {
+             w.FireAtHex();
+         }},
+        {"melee",
+         [&] {
+             w.MeleeStatus();
+         }},
+        {"add",
+         [&] {
+             Run(MeleeMenu::AddToMeleeCommand);
+         }},
+    };
+    for (const auto &[name, command] : commands) {
+        SCOPED_TRACE(name);
+        Select(3, 3, {0});
+        Point(3, 1);
+        command();
+        EXPECT_EQ(Status(), "Units are not under your command");
+        EXPECT_EQ(Engine()._units[3][3].Count(), 1);
+    }
+    EXPECT_FALSE(w.IsModified());
     EXPECT_TRUE(w._reactions.empty());
 }
 
@@ -888,6 +961,144 @@ TEST_F(MeleeTest, StatusJoinsTheMeleeAndResolveSendsItsMessages)
     EXPECT_EQ(_boxes.rfind("Melee Results: ", 0), 0U) << _boxes << Status();
     EXPECT_FALSE(w.MapView()->MeleeMarker());
     EXPECT_EQ(Codes(log.str()), "aggggggglvB");
+}
+
+TEST_F(MeleeTest, ResolvedResultsGoOnTheMapAndAnUnseenMeleeSendsNothing)
+{
+    TestLayer &w = OpenForMelee();
+    std::stringstream &log = Record();
+    Run(MeleeMenu::ResolveMeleeCommand);
+    EXPECT_EQ(Status(), "No defending hex has been specified");
+    Select(3, 4, {0});
+    Point(3, 3);
+    w.MeleeStatus();
+    Engine()._spotted[ConfederateSide][3][3] = 0;
+    Engine()._on_map_results = true;
+    _boxes.clear();
+    Run(MeleeMenu::ResolveMeleeCommand);
+    EXPECT_EQ(_boxes, "");
+    EXPECT_FALSE(w.MapView()->HexMessage().IsEmpty());
+    EXPECT_EQ(w.MapView()->HexMessageHex(), HexCoord(3, 3));
+    EXPECT_EQ(Codes(log.str()), "");
+    EXPECT_TRUE(Engine()._defending_hex.IsNone());
+}
+
+TEST_F(MeleeTest, TheCommandsBeginAddAndClear)
+{
+    TestLayer &w = OpenForMelee();
+    Select(3, 3, {});
+    Run(MeleeMenu::BeginMeleeCommand);
+    EXPECT_EQ(Engine()._defending_hex, HexCoord(3, 3));
+    EXPECT_TRUE(w.MapView()->MeleeMarker());
+    EXPECT_EQ(Current(), HexCoord(3, 3));
+    // An own hex is refused in the engine's words.
+    Select(3, 4, {});
+    Run(MeleeMenu::BeginMeleeCommand);
+    EXPECT_EQ(Status(), "Cannot melee against own units");
+    EXPECT_EQ(Engine()._defending_hex, HexCoord(3, 3));
+    // Adding only a leader asks for no reaction fire.
+    Place("1.2.3.1", 3, 4);
+    Select(3, 4, {2});
+    Run(MeleeMenu::AddToMeleeCommand);
+    EXPECT_TRUE(w._reactions.empty()) << Status();
+    Select(3, 4, {0});
+    Run(MeleeMenu::AddToMeleeCommand);
+    ASSERT_EQ(w._reactions.size(), 1U) << Status();
+    EXPECT_EQ(w._reactions[0], HexCoord(3, 4));
+    EXPECT_TRUE(w.IsModified());
+    Run(MeleeMenu::ClearMeleeCommand);
+    EXPECT_TRUE(Engine()._defending_hex.IsNone());
+}
+
+TEST_F(MeleeTest, StatusWithARefusedUnitClearsANewMeleeAndKeepsAnOldOnesAttackers)
+{
+    TestLayer &w = OpenForMelee();
+    // A wagon cannot attack: one refusal out of three.
+    Place("4", 3, 4);
+    Select(3, 4, {0, 1, 2});
+    Point(3, 3);
+    w.MeleeStatus();
+    EXPECT_TRUE(Engine()._defending_hex.IsNone());
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_TRUE(w._reactions.empty());
+    EXPECT_EQ(_boxes.rfind("Melee Status: ", 0), 0U);
+    EXPECT_EQ(std::count(_boxes.begin(), _boxes.end(), '\n'), 2) << _boxes;
+    // The same on a melee already begun: the two accepted units stay committed.
+    w.BeginMelee(3, 3);
+    Select(3, 4, {0, 1, 2});
+    _boxes.clear();
+    w.MeleeStatus();
+    EXPECT_EQ(Engine()._defending_hex, HexCoord(3, 3));
+    EXPECT_TRUE(Engine().HasCommittedAttacker(3, 4));
+    EXPECT_TRUE(w._reactions.empty());
+}
+
+TEST_F(MeleeTest, StatusOnAnotherEnemyHexBeginsAMeleeThere)
+{
+    TestLayer &w = OpenForMelee();
+    HexCoord other;
+    ASSERT_TRUE(Engine().Neighbour(DirectionSet(DirectionUpRight), 3, 4, other));
+    Place("2.3", other._x, other._y, DirectionDown);
+    Select(3, 4, {0});
+    Point(3, 3);
+    w.MeleeStatus();
+    ASSERT_EQ(Engine()._defending_hex, HexCoord(3, 3));
+    Select(3, 4, {1});
+    Point(other._x, other._y);
+    w.MeleeStatus();
+    EXPECT_EQ(Engine()._defending_hex, other) << _boxes;
+}
+
+TEST_F(MeleeTest, InTheMovementPhaseAHexOfOnlyLeadersIsEnteredInstead)
+{
+    TestLayer &w = OpenForMelee();
+    Engine().SetPhase(MovementPhase);
+    // Only Gen. Vale holds (3, 2), above the cavalry's hex; the Indiana stands next to it.
+    Place("2.1", 4, 4, DirectionDown);
+    std::stringstream &log = Record();
+    Select(3, 4, {1});
+    Point(4, 4);
+    ASSERT_TRUE(Engine().EntersUndefendedEnemyHex(3, 4, 4, 4, std::array<int, 1>{2}.data(), 1));
+    w.MeleeStatus();
+    EXPECT_EQ(Current(), HexCoord(4, 4)) << Status() << _boxes;
+    EXPECT_TRUE(Engine()._defending_hex.IsNone());
+    EXPECT_EQ(Codes(log.str()).substr(0, 1), "x");
+}
+
+TEST_F(UnitsMenuTest, AColumnMoveWithoutASelectionMovesTheTopGroupForTheCommander)
+{
+    TestLayer &w = Open();
+    Place("1.2.2.3", 3, 5);
+    std::stringstream &log = Record();
+    Select(3, 5, {});
+    Point(3, 4);
+    _held = Qt::AltModifier;
+    w.MoveToClickedHex();
+    _held = Qt::NoModifier;
+    EXPECT_EQ(Engine()._units[3][4].Count(), 1) << Status();
+    EXPECT_EQ(Codes(log.str()).substr(0, 1), "x");
+}
+
+TEST_F(FireTest, AMoveRebuildsTheBatteryListWhileABatteryIsSelected)
+{
+    TestLayer &w = OpenForFire();
+    Place("1.2.2.4", 2, 5);
+    Place("1.2.2.4", 4, 5);
+    Place("2.3", 3, 2, DirectionDown);
+    Run(UnitsMenu::ArtilleryCommand);
+    ASSERT_TRUE(w.Artillery()->Shown()) << Status();
+    ASSERT_EQ(w.Artillery()->List()->count(), 2);
+    // Refresh keeps the selected line.
+    w.Artillery()->List()->setCurrentRow(1);
+    w.Artillery()->Refresh();
+    ASSERT_TRUE(w.Artillery()->SelectedBattery().has_value());
+    EXPECT_EQ(w.Artillery()->SelectedBattery()->_hex, HexCoord(4, 5));
+    // A move of the infantry is made in the movement phase; the list follows the battle.
+    Engine().SetPhase(MovementPhase);
+    Select(3, 5, {0});
+    Engine()._units[4][5].Clear();
+    ASSERT_TRUE(w.Move(3, 4)) << Status();
+    EXPECT_EQ(w.Artillery()->List()->count(), 1);
 }
 
 } // namespace
