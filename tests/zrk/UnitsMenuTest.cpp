@@ -1101,4 +1101,30 @@ TEST_F(FireTest, AMoveRebuildsTheBatteryListWhileABatteryIsSelected)
     EXPECT_EQ(w.Artillery()->List()->count(), 1);
 }
 
+TEST_F(FireTest, ABatteryThatFiresDirectlyLeavesTheListAndTheOtherIsSelected)
+{
+    TestLayer &w = OpenForFire();
+    Place("1.2.2.4", 2, 5);
+    Place("1.2.2.4", 4, 5);
+    Place("2.3", 2, 2, DirectionDown);
+    Engine()._on_map_results = true;
+    Run(UnitsMenu::ArtilleryCommand);
+    ASSERT_EQ(w.Artillery()->List()->count(), 2) << Status();
+    w.Artillery()->List()->setCurrentRow(1);
+    w.Artillery()->List()->setCurrentRow(0);
+    const std::optional<BatteryEntry> battery = w.Artillery()->SelectedBattery();
+    ASSERT_TRUE(battery.has_value());
+    ASSERT_EQ(battery->_hex, HexCoord(2, 5));
+    std::stringstream &log = Record();
+    w.BatteryFireAtHex(*battery, 2, 2);
+    EXPECT_EQ(Codes(log.str()), "fgglvB") << Status();
+    // No reaction fire: the battery that fired leaves; the other one is selected.
+    ASSERT_TRUE(w.Artillery()->Shown());
+    EXPECT_EQ(w.Artillery()->List()->count(), 1);
+    ASSERT_TRUE(w.Artillery()->SelectedBattery().has_value());
+    EXPECT_EQ(w.Artillery()->SelectedBattery()->_hex, HexCoord(4, 5));
+    ASSERT_EQ(w._reactions.size(), 1U);
+    EXPECT_EQ(w._reactions[0], HexCoord(2, 5));
+}
+
 } // namespace
