@@ -57,10 +57,11 @@ public:
         return CheckStartup();
     }
 
+    // The network modes are only recorded: no session is opened.
     void StartModeAction(int mode) override
     {
         _calls.push_back("mode " + std::to_string(mode));
-        FileMenu::StartModeAction(mode);
+        if (mode != ModeHost && mode != ModeCaller) FileMenu::StartModeAction(mode);
     }
     bool LeaveMode() override
     {
@@ -128,10 +129,10 @@ protected:
     }
 
     FileLayer &Open(const char *filename = "", int start_mode = 0, bool open_saved = false,
-                    bool campaign = false)
+                    bool campaign = false, int campaign_side = 0)
     {
-        _window =
-            std::make_unique<FileLayer>(String(filename), start_mode, open_saved, campaign, 0);
+        _window = std::make_unique<FileLayer>(String(filename), start_mode, open_saved, campaign,
+                                              campaign_side);
         EXPECT_TRUE(_window->Create());
         _window->resize(1000, 700);
         QCoreApplication::processEvents();
@@ -582,6 +583,40 @@ TEST_F(FileMenuTest, ATestRunSavesAfterEveryPhaseUnderTheTestName)
     const std::string saved = HomeFile("main TEST TRIAL.btl");
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(ReadAll(saved), BattleText());
+}
+
+TEST_F(FileMenuTest, AHotSeatPhaseEndSavesReloadsAndGreetsTheOtherPlayer)
+{
+    FileLayer &w = Open("main.scn", ModeHotSeat);
+    _boxes.clear();
+    ASSERT_TRUE(w.RunStartup());
+    ASSERT_EQ(w.Mode(), ModeHotSeat);
+    ASSERT_TRUE(_game_ready) << ErrorLog();
+    EXPECT_NE(_boxes.find("Ready for Union player"), std::string::npos) << _boxes;
+    AnswerFile("Saves/seat.btt");
+    w.OnSaveAs();
+    ASSERT_TRUE(std::filesystem::exists(HomeFile("Saves/seat.btt"))) << ErrorLog();
+    // The phase layer has handed the move to the Confederates.
+    w.Engine()->SetSide(1);
+    w.SetModified(true);
+    std::vector<std::string> captions;
+    SetMessageBoxHook([&](const char *text, const char *caption, int) {
+        captions.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    EXPECT_TRUE(w.AdvanceNext(false));
+    // Saved without a question, read back, and the other player greeted.
+    for (const std::string &caption : captions)
+        EXPECT_EQ(caption.find("File Has Changed"), std::string::npos) << caption;
+    EXPECT_TRUE(_game_ready);
+    EXPECT_EQ(w.Engine()->CurrentSide(), 1);
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_NE(std::string(w.FileName().Text()).find("seat.btt"), std::string::npos);
+    EXPECT_EQ(ReadAll(HomeFile("Saves/seat.btt")).rfind("----- PEM", 0), 0U);
+    std::string shown;
+    for (const std::string &caption : captions)
+        shown += caption + "\n";
+    EXPECT_NE(shown.find("Confederate"), std::string::npos) << shown;
 }
 
 // ---- snapshot and replay
