@@ -321,7 +321,7 @@ void FileMenu::OnSnapshot()
                             this);
     if (!dialog.DoModal()) return;
     update();
-    const String error = MapView()->SaveSnapshot(dialog.PathName().toStdString());
+    const String error = ApplWindow::MapView()->SaveSnapshot(dialog.PathName().toStdString());
     if (!error.IsEmpty()) (void)MessageBoxX(error.Text(), SnapshotErrorCaption, MB_OK);
 }
 
@@ -409,7 +409,7 @@ bool FileMenu::ReadBattle(std::istream &in)
         _game_ready = false;
     }
     _read_error = read_error;
-    MapView()->RedrawAll();
+    ApplWindow::MapView()->RedrawAll();
     return false;
 }
 
@@ -524,7 +524,7 @@ bool FileMenu::NewScenario(const char *name)
     }
     if (_mode == ModeHotSeat) {
         if (IsOptionSet("beep")) SystemBeep();
-        MapView()->RedrawAll();
+        ApplWindow::MapView()->RedrawAll();
         const int side = Engine()->CurrentSide();
         (void)MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player",
                           HotSeatCaption, MB_OK);
@@ -533,6 +533,7 @@ bool FileMenu::NewScenario(const char *name)
         Engine()->SetFogOfWar(1 - side, true);
     }
     if (HoldsGameState()) {
+        ModemNew();
         SendAll();
         ModemReleases(releases);
         ModemHexList(hexes);
@@ -678,22 +679,39 @@ void FileMenu::HideAllModeless()
 void FileMenu::StartModeAction(int mode)
 {
     XC_DETAIL("start mode %d", mode);
-    // E-mail and hot-seat play are modes of the battle file alone; the network session's start
-    // belongs to the multi-player layer.
-    if (mode == ModeEmail || mode == ModeHotSeat) SetMode(mode);
+    switch (mode) {
+    case ModeHost:
+        OnModemServer();
+        break;
+    case ModeCaller:
+        OnModemClient();
+        break;
+    case ModeEmail:
+        (void)ModemEmailStart();
+        break;
+    case ModeHotSeat:
+        OnModemHotSeat();
+        break;
+    default:
+        break;
+    }
 }
 
 bool FileMenu::LeaveMode()
 {
-    if (!CanClose()) return false;
-    SetMode(ModeOff);
-    return true;
+    return ModemOff();
 }
 
 void FileMenu::StartReplay(const char *path)
 {
-    XC_LOG(LogToErrorLog, false, LogError, ReplayRefusalId, "in %s(), no replay of %s",
-           "StartReplay", path);
+    (void)ModemReplay(QString::fromUtf8(path));
+}
+
+void FileMenu::Reset()
+{
+    DisplayMenu::Reset();
+    // The engine is empty now: nothing may be saved until a battle is made or read again.
+    _game_ready = false;
 }
 
 bool FileMenu::ChooseRules(QWidget *parent, int &rules)

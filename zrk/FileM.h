@@ -250,6 +250,8 @@ public:
     bool AdvanceNext(bool confirm) override;
     bool CheckStartup() override;
     void SignalKey() override;
+    // The engine emptied: the window holds no battle until one is made or read.
+    void Reset() override;
     // Hides every modeless window of the layers above; the main window supplies it.
     virtual void HideAllModeless();
 

@@ -9,6 +9,7 @@
 #include "zrk/FileM.h"
 // clang-format on
 
+#include "common/platform/ControlId.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/FileDialog.h"
 #include "src/Ai/Control.h"
@@ -21,9 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,10 +57,11 @@ public:
         return CheckStartup();
     }
 
+    // The network modes are only recorded: no session is opened.
     void StartModeAction(int mode) override
     {
         _calls.push_back("mode " + std::to_string(mode));
-        FileMenu::StartModeAction(mode);
+        if (mode != ModeHost && mode != ModeCaller) FileMenu::StartModeAction(mode);
     }
     bool LeaveMode() override
     {
@@ -124,10 +129,10 @@ protected:
     }
 
     FileLayer &Open(const char *filename = "", int start_mode = 0, bool open_saved = false,
-                    bool campaign = false)
+                    bool campaign = false, int campaign_side = 0)
     {
-        _window =
-            std::make_unique<FileLayer>(String(filename), start_mode, open_saved, campaign, 0);
+        _window = std::make_unique<FileLayer>(String(filename), start_mode, open_saved, campaign,
+                                              campaign_side);
         EXPECT_TRUE(_window->Create());
         _window->resize(1000, 700);
         QCoreApplication::processEvents();
@@ -580,6 +585,40 @@ TEST_F(FileMenuTest, ATestRunSavesAfterEveryPhaseUnderTheTestName)
     EXPECT_EQ(ReadAll(saved), BattleText());
 }
 
+TEST_F(FileMenuTest, AHotSeatPhaseEndSavesReloadsAndGreetsTheOtherPlayer)
+{
+    FileLayer &w = Open("main.scn", ModeHotSeat);
+    _boxes.clear();
+    ASSERT_TRUE(w.RunStartup());
+    ASSERT_EQ(w.Mode(), ModeHotSeat);
+    ASSERT_TRUE(_game_ready) << ErrorLog();
+    EXPECT_NE(_boxes.find("Ready for Union player"), std::string::npos) << _boxes;
+    AnswerFile("Saves/seat.btt");
+    w.OnSaveAs();
+    ASSERT_TRUE(std::filesystem::exists(HomeFile("Saves/seat.btt"))) << ErrorLog();
+    // The phase layer has handed the move to the Confederates.
+    w.Engine()->SetSide(1);
+    w.SetModified(true);
+    std::vector<std::string> captions;
+    SetMessageBoxHook([&](const char *text, const char *caption, int) {
+        captions.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    EXPECT_TRUE(w.AdvanceNext(false));
+    // Saved without a question, read back, and the other player greeted.
+    for (const std::string &caption : captions)
+        EXPECT_EQ(caption.find("File Has Changed"), std::string::npos) << caption;
+    EXPECT_TRUE(_game_ready);
+    EXPECT_EQ(w.Engine()->CurrentSide(), 1);
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_NE(std::string(w.FileName().Text()).find("seat.btt"), std::string::npos);
+    EXPECT_EQ(ReadAll(HomeFile("Saves/seat.btt")).rfind("----- PEM", 0), 0U);
+    std::string shown;
+    for (const std::string &caption : captions)
+        shown += caption + "\n";
+    EXPECT_NE(shown.find("Confederate"), std::string::npos) << shown;
+}
+
 // ---- snapshot and replay
 
 TEST_F(FileMenuTest, SnapshotRefusedDuringAReplayAndWrittenOtherwise)
@@ -640,6 +679,265 @@ TEST_F(FileMenuTest, SaveAsInEmailPlayGoesThroughTheEmailWriter)
     } else {
         EXPECT_NE(ErrorLog().find("mail.bte file write error"), std::string::npos);
     }
+}
+
+// ---- the new battle's setup
+
+TEST_F(FileMenuTest, SetupOfANewBattleByKindOfGame)
+{
+    struct Case
+    {
+        const char *what;
+        bool campaign;
+        int campaign_side;
+        int mode;
+        bool test_mode;
+        bool continuous;
+        bool phase_play;
+        const char *dialog;
+        std::array<int, 2> modes;
+        std::array<bool, 2> fogs;
+        std::array<bool, 2> isai;
+        int side;
+        int advantage;
+        bool rules_written;
+    };
+    // The dialogs answered: the campaign's Commander Control; the Union "Automatic with FOW" and
+    // the slider at 0; the Rebel side with fog of war and the slider at 200.
+    const Case cases[] = {
+        {"campaign by e-mail",
+         true,
+         1,
+         ModeEmail,
+         false,
+         false,
+         false,
+         "CampaignDialog",
+         {1, 1},
+         {true, false},
+         {true, true},
+         1,
+         0,
+         true},
+        {"campaign, local",
+         true,
+         0,
+         ModeOff,
+         false,
+         false,
+         false,
+         "CampaignDialog",
+         {1, 2},
+         {false, true},
+         {true, true},
+         0,
+         0,
+         true},
+        {"local",
+         false,
+         0,
+         ModeOff,
+         false,
+         false,
+         false,
+         "ChooseDialog",
+         {2, 0},
+         {true, false},
+         {true, false},
+         1,
+         100,
+         true},
+        {"record",
+         false,
+         0,
+         ModeRecord,
+         false,
+         false,
+         false,
+         "ChooseDialog",
+         {2, 0},
+         {true, false},
+         {true, false},
+         1,
+         100,
+         true},
+        {"local, continuous",
+         false,
+         0,
+         ModeOff,
+         false,
+         true,
+         false,
+         "",
+         {2, 2},
+         {false, false},
+         {true, true},
+         0,
+         7,
+         true},
+        {"local, test run in phases",
+         false,
+         0,
+         ModeOff,
+         true,
+         true,
+         true,
+         "",
+         {2, 2},
+         {false, false},
+         {true, true},
+         0,
+         7,
+         false},
+        {"local, test run in turns",
+         false,
+         0,
+         ModeOff,
+         true,
+         true,
+         false,
+         "",
+         {2, 2},
+         {false, false},
+         {true, true},
+         0,
+         7,
+         false},
+        {"hot-seat",
+         false,
+         0,
+         ModeHotSeat,
+         false,
+         false,
+         false,
+         "RuleDialog",
+         {0, 0},
+         {true, true},
+         {false, false},
+         0,
+         0,
+         true},
+        {"network host",
+         false,
+         0,
+         ModeHost,
+         false,
+         false,
+         false,
+         "NewModemDialog",
+         {0, 0},
+         {true, false},
+         {false, false},
+         1,
+         -100,
+         true},
+        {"e-mail",
+         false,
+         0,
+         ModeEmail,
+         false,
+         false,
+         false,
+         "NewModemDialog",
+         {0, 0},
+         {true, false},
+         {false, false},
+         1,
+         -100,
+         true},
+    };
+    SetDialogHook(CampaignDialog::TemplateName, [this](QDialog &d) {
+        _dialogs.emplace_back(CampaignDialog::TemplateName);
+        EXPECT_TRUE(SetControlCheck(&d, CampaignDialog::CommanderId, true));
+        return IDOK;
+    });
+    SetDialogHook(ChooseDialog::TemplateName, [this](QDialog &d) {
+        _dialogs.emplace_back(ChooseDialog::TemplateName);
+        EXPECT_TRUE(SetControlCheck(&d, ChooseDialog::UnionManualId + 3, true));
+        static_cast<QSlider *>(FindControl(&d, ChooseDialog::SliderId))->setValue(0);
+        return IDOK;
+    });
+    SetDialogHook(NewModemDialog::TemplateName, [this](QDialog &d) {
+        _dialogs.emplace_back(NewModemDialog::TemplateName);
+        EXPECT_TRUE(SetControlCheck(&d, NewModemDialog::RebelId, true));
+        EXPECT_TRUE(SetControlCheck(&d, NewModemDialog::FogId, true));
+        static_cast<QSlider *>(FindControl(&d, NewModemDialog::SliderId))->setValue(200);
+        return IDOK;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        _dialogs.clear();
+        FileLayer &layer = Open("", 0, false, c.campaign, c.campaign_side);
+        layer.SetMode(c.mode);
+        layer.SetSide(0);
+        _test_mode = c.test_mode;
+        _continuous_start = c.continuous;
+        _test_phase_play = c.phase_play;
+        _test_turn_play = !c.phase_play;
+        _isai[0] = _isai[1] = false;
+        const int setting = OptionValue("rules");
+        int modes[2] = {-1, -1};
+        bool fogs[2] = {false, false};
+        int advantage = 7;
+        int rules = 0x100 | 0x1;
+        layer.NewAIFOWSettings(modes, fogs, advantage, rules);
+        EXPECT_EQ(_dialogs, c.dialog[0] != '\0' ? std::vector<std::string>{c.dialog}
+                                                : std::vector<std::string>{});
+        EXPECT_EQ(modes[0], c.modes[0]);
+        EXPECT_EQ(modes[1], c.modes[1]);
+        EXPECT_EQ(fogs[0], c.fogs[0]);
+        EXPECT_EQ(fogs[1], c.fogs[1]);
+        EXPECT_EQ(_isai[0], c.isai[0]);
+        EXPECT_EQ(_isai[1], c.isai[1]);
+        EXPECT_EQ(layer.Side(), c.side);
+        EXPECT_EQ(advantage, c.advantage);
+        EXPECT_EQ(rules & FileMenu::NewBattleRules, FileMenu::NewBattleRules);
+        if (c.test_mode) EXPECT_EQ((rules & 0x100) != 0, c.phase_play);
+        EXPECT_EQ(OptionValue("rules"), c.rules_written ? rules : setting);
+        _test_mode = false;
+        _continuous_start = false;
+        _window.reset();
+    }
+}
+
+// ---- the file chooser
+
+TEST_F(FileMenuTest, TheChooserOpensASavedBattleFromSaves)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    const std::string battle = BattleText();
+    AnswerFile("Saves/chosen.btl");
+    w.OnSaveAs();
+    w.Reset();
+    _game_ready = false;
+    SetDialogHook(FileSelDialog::TemplateName, [](QDialog &d) {
+        EXPECT_TRUE(SetControlCheck(&d, FileSelDialog::ByNameId, true));
+        auto *list = static_cast<QListWidget *>(FindControl(&d, FileSelDialog::ListId));
+        const auto found = list->findItems("chosen.btl", Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty()) list->setCurrentItem(found.front());
+        return IDOK;
+    });
+    w.OnFileSelection();
+    EXPECT_EQ(w._calls, (std::vector<std::string>{"leave", "mode 0"}));
+    EXPECT_TRUE(w.OpenSaved());
+    EXPECT_STREQ(w.StartFileName().Text(), "Saves\\chosen.btl");
+    ASSERT_TRUE(_game_ready);
+    EXPECT_EQ(BattleText(), battle);
+}
+
+TEST_F(FileMenuTest, TheChooserStopsWhenLeavingTheModeIsRefused)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    const std::string battle = BattleText();
+    w._leave_ok = false;
+    SetDialogHook(FileSelDialog::TemplateName, [](QDialog &) { return IDOK; });
+    w.OnFileSelection();
+    EXPECT_EQ(w._calls, std::vector<std::string>{"leave"});
+    EXPECT_EQ(BattleText(), battle);
+    EXPECT_TRUE(w.IsModified());
 }
 
 } // namespace
