@@ -66,10 +66,14 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_EQ(MenuBarItem(m.bar, 0)->text(), "File");
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
     ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Modes");
+    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "View");
     ASSERT_NE(MenuBarItem(m.bar, 3), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Settings");
-    EXPECT_EQ(MenuBarItem(m.bar, 4), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Info");
+    ASSERT_NE(MenuBarItem(m.bar, 4), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 4)->text(), "Modes");
+    ASSERT_NE(MenuBarItem(m.bar, 5), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 5)->text(), "Settings");
+    EXPECT_EQ(MenuBarItem(m.bar, 6), nullptr);
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -117,7 +121,7 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
     };
     Menu m;
-    QAction *modes = MenuBarItem(m.bar, 2);
+    QAction *modes = MenuBarItem(m.bar, 4);
     ASSERT_NE(modes, nullptr);
     ASSERT_NE(modes->menu(), nullptr);
     const QList<QAction *> actions = modes->menu()->actions();
@@ -205,7 +209,7 @@ protected:
 
 TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
 {
-    EXPECT_EQ(_actions.size(), 5u);
+    EXPECT_EQ(_actions.size(), 52u);
     _frame._map->setFocus();
     QTest::keyClick(_frame._map, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClick(_frame._map, Qt::Key_Space, Qt::ControlModifier);
@@ -253,8 +257,8 @@ TEST(Accelerator, KeysWithoutCtrlOrAltAreTheMapViewsAndAreSkippedWithoutOne)
     (void)app;
     CommandChain chain;
     QWidget window;
-    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 3u);
-    EXPECT_EQ(window.actions().size(), 3);
+    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 5u);
+    EXPECT_EQ(window.actions().size(), 5);
 }
 
 } // namespace
