@@ -211,6 +211,9 @@ public:
     // Destroys the window's part of the frame once (OnDestroy of the most-derived layer); the
     // frame's accepted close request does it, and the destructor when nothing did before.
     void Destroy();
+    // Installs the accelerator table "ProgramAccel" once: the main window does it at the end of
+    // its creation, a test of a lower layer when it presses the keys.
+    void LoadAccelerators();
 
     // ---- the virtual operations of the frame chain, in their order
     virtual void ClearSelection();

@@ -199,7 +199,10 @@ class MapStatus::MessagePane : public QLabel
 public:
     explicit MessagePane(const MapStatus &bar)
         : _bar(bar)
-    {}
+    {
+        // Messages may carry a peer's name: never taken for markup.
+        setTextFormat(Qt::PlainText);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override

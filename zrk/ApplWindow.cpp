@@ -167,6 +167,13 @@ void ApplWindow::Destroy()
     OnDestroy();
 }
 
+void ApplWindow::LoadAccelerators()
+{
+    // Once: a key bound twice would run neither command.
+    if (!_accelerators.empty()) return;
+    _accelerators = InstallAccelerators(ProgramAccel(), *this, _draw.get(), _commands);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Window creation, first paint, destruction
 
@@ -194,8 +201,6 @@ int ApplWindow::OnCreate()
 
     _main_menu = menuBar();
     BuildMenuBar(*_main_menu, ::MainMenu(), _commands);
-    // The program's accelerators until the main window installs its complete table.
-    _accelerators = InstallAccelerators(ProgramAccel(), *this, _draw.get(), _commands);
 
     MakeDialogs();
 

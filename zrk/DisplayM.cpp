@@ -413,19 +413,10 @@ void DisplayMenu::OnHighlight(int id)
         if (_draw->HighlightMode() == ForcesDraw::CommandedUnits)
             _draw->ToggleHighlight(ForcesDraw::NoHighlight);
         else
-            ShowCommandedOrganizations();
+            ShowPlayerOrgs();
         return;
     }
     _draw->ToggleHighlight(id - FirstHighlightCommand);
-}
-
-void DisplayMenu::ShowCommandedOrganizations()
-{
-    // The multi-player layer's operation, once it offers one; nothing to show before.
-    const auto show = [](auto &layer) {
-        if constexpr (requires { layer.ShowPlayerOrgs(); }) layer.ShowPlayerOrgs();
-    };
-    show(*this);
 }
 
 void DisplayMenu::OnUpdateHighlight(struct CommandUpdate &update)

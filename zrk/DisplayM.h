@@ -219,9 +219,6 @@ public:
 protected:
     // The wheel over the map zooms (or does nothing), never scrolls.
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // "Commanded Units" turned on: the multi-player layer passes the organisations of the local
-    // player and of the others of his side to the map view.
-    virtual void ShowCommandedOrganizations();
 
 private:
     void OnReachableHexes();

@@ -1,11 +1,804 @@
 #include "zrk/FileM.h"
 
-FileMenu::FileMenu(const String &scenario, int start_mode, bool open_saved, bool campaign_game,
+#include "common/addons/lib/CountingStreamBuffer.h"
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+#include "common/vulm/lib/FileDialog.h"
+#include "common/vulm/lib/Scroller.h"
+#include "common/vulm/lib/SmartDialog.h"
+#include "common/vulm/lib/Xc.h"
+#include "gr/Draw.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
+#include "zrk/AIM.h"
+#include "zrk/OptionsM.h"
+#include "zrk/Zrk.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char *BattleName = "battle";
+constexpr const char *ScenarioFilter = "Scenario Files (*.scn)|*.scn|";
+constexpr const char *ScenarioProposal = "main.scn";
+constexpr const char *SnapshotFilter = "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg|";
+constexpr const char *SnapshotProposal = "snapshot.png";
+constexpr const char *ReplayFilter = "Replay Files (*.btr)|*.btr|";
+constexpr const char *ReplayProposal = "main.btr";
+constexpr int ReplayRefusalId = 4;
+constexpr int PathSize = 512;
+
+// Pauses window-edge scrolling while a dialog of this layer is up.
+class ScrollPause
+{
+public:
+    ScrollPause()
+        : _paused(_scrolling_type == 1)
+    {
+        if (_paused) _pause_auto_scrollX = true;
+    }
+    ~ScrollPause()
+    {
+        if (_paused) _pause_auto_scrollX = false;
+    }
+    ScrollPause(const ScrollPause &) = delete;
+    ScrollPause &operator=(const ScrollPause &) = delete;
+
+private:
+    bool _paused;
+};
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The name begins with the folder and a separator.
+bool BeginsWithFolder(const char *name, const String &folder)
+{
+    const std::string text = name != nullptr ? name : "";
+    const std::string prefix = folder.Str();
+    return text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0 &&
+           IsSeparator(text[prefix.size()]);
+}
+
+bool HasSeparator(const char *name)
+{
+    for (const char *c = name; c != nullptr && *c != '\0'; ++c)
+        if (IsSeparator(*c)) return true;
+    return false;
+}
+
+// A path the file dialog chose, in the program's form: inside the game's home folder relative to
+// it with backslashes, as the names of the data files are; elsewhere as it is.
+String ProgramPath(const QString &chosen)
+{
+    const QString home = QDir(QString::fromStdString(_GameHomeDirectory)).absolutePath();
+    const QString path = QDir::cleanPath(chosen);
+    if (!home.isEmpty() && path.startsWith(home + QLatin1Char('/'))) {
+        QString relative = path.mid(home.size() + 1);
+        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return String(relative.toStdString());
+    }
+    return String(path.toStdString());
+}
+
+// Battles and snapshots are saved into "Saves", which a fresh game folder may not have yet.
+void EnsureSavesFolder()
+{
+    (void)QDir().mkpath(QString::fromStdString(RealPath(SavesFolder.Str())));
+}
+
+} // namespace
+
+FileMenu::FileMenu(const String &filename, int start_mode, bool open_saved, bool campaign_game,
                    int campaign_side, QWidget *parent)
     : DisplayMenu(campaign_game, campaign_side, parent)
-    , _scenario(scenario)
+    , _filename(filename)
     , _start_mode(start_mode)
     , _open_saved(open_saved)
+{
+    XC_TRACE(TraceConstructor);
+    SetFolder("");
+    if (start_mode == ModeEmail && campaign_game) _campaign_mail_state = 1;
+    if (_campaign_game && !_filename.IsEmpty()) {
+        _filename += CampaignExtension;
+        XC_DETAIL("_filename is %s", _filename.Text());
+    }
+    _pending_host_start = start_mode == ModeHost;
+
+    CommandTable &table = _commands.AddLayer("FileMenu");
+    table.On(NewCommand, this, &FileMenu::OnFileNew)
+        .On(OpenCommand, this, &FileMenu::OnFileOpen)
+        .On(SaveCommand, this, &FileMenu::OnSave)
+        .On(SaveAsCommand, this, &FileMenu::OnSaveAs)
+        .On(SelectionCommand, this, &FileMenu::OnFileSelection)
+        .On(SnapshotCommand, this, &FileMenu::OnSnapshot)
+        .On(ReplayCommand, this, &FileMenu::OnReplay)
+        .OnCommand(ExitCommand, [this] { OnFileExit(); });
+}
+
+FileMenu::~FileMenu()
+{
+    XC_TRACE(TraceConstructor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File kinds and names
+
+void FileMenu::FillFileSpec(int mode, XCData &data)
+{
+    const char *extension = "btl";
+    const char *filter = "Battle Files (*.btl)|*.btl|";
+    bool binary = false;
+    switch (mode) {
+    case ModeEmail:
+        extension = "bte";
+        filter = "PBEM Battle Files (*.bte)|*.bte|";
+        break;
+    case ModeHotSeat:
+        extension = "btt";
+        filter = "Hot Seat Battle Files (*.btt)|*.btt|";
+        break;
+    case ModeHost:
+    case ModeCaller:
+        extension = "btx";
+        filter = "Encrypted Battle Files (*.btx)|*.btx|";
+        binary = true;
+        break;
+    default:
+        break;
+    }
+    char name[PathSize];
+    std::snprintf(name, sizeof name, "%s\\%s.%s", SavesFolder.Text(), BattleName, extension);
+    data.SetFileName(name);
+    data.SetFilter(filter);
+    data.SetDefaultExt(extension);
+    data._binary = binary;
+}
+
+void FileMenu::GetOpenFileSpec(XCData &data)
+{
+    FillFileSpec(_mode, data);
+    data._flags = OpenFlags;
+}
+
+void FileMenu::GetSaveFileSpec(XCData &data)
+{
+    FillFileSpec(_mode, data);
+    data._flags = SaveFlags;
+}
+
+String FileMenu::WithoutScenariosFolder(const char *name)
+{
+    if (!BeginsWithFolder(name, ScenariosFolder)) return String(name);
+    return String(name + ScenariosFolder.Length() + 1);
+}
+
+String FileMenu::InSavesFolder(const char *name)
+{
+    // A name with a folder of its own is a path and stays as it is.
+    if (BeginsWithFolder(name, SavesFolder) || HasSeparator(name)) return String(name);
+    return SavesFolder + "\\" + name;
+}
+
+bool FileMenu::HasBattle()
+{
+    return _game_ready;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The File menu
+
+void FileMenu::OnFileNew()
+{
+    XC_TRACE(TraceLevel);
+    if (_campaign_game) {
+        ErrorMessage("New battle cannot be started during campaign battle");
+        return;
+    }
+    if (_pending_host_start) {
+        ErrorMessage(WaitingForCaller);
+        return;
+    }
+    if (_mode == ModeCaller) {
+        ErrorMessage("Modem host is responsible for starting scenario");
+        return;
+    }
+    if (!HasLocalControl() && _mode != ModeEmail && _mode != ModeHost) {
+        ErrorMessage("Cannot start new scenario while under Remote Control");
+        return;
+    }
+    SetFolder(ScenariosFolder.Text());
+    XCWindow::OnFileNew();
+}
+
+void FileMenu::OnFileOpen()
+{
+    XC_TRACE(TraceLevel);
+    if (_campaign_game) {
+        ErrorMessage("New battle cannot be opened during campaign battle");
+        return;
+    }
+    if (_pending_host_start) {
+        ErrorMessage(WaitingForCaller);
+        return;
+    }
+    if (_mode == ModeCaller) {
+        ErrorMessage("Modem host is responsible for reading battle file");
+        return;
+    }
+    if (!HasLocalControl() && _mode != ModeEmail && _mode != ModeHost) {
+        ErrorMessage("Cannot read battle file while under Remote Control");
+        return;
+    }
+    SetFolder(SavesFolder.Text());
+    // The frame takes the chosen path before it reads; a file that does not read must not stay
+    // the window's file, or the next save would write the battle of before over it.
+    const String previous_path = FileName();
+    const std::string previous_name = _scenario_name;
+    _read_succeeded = false;
+    _read_failed = false;
+    const bool was_modified = IsModified();
+    XCWindow::OnFileOpen();
+    if (_read_failed) (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
+    if (FileName() != previous_path && !_read_succeeded) {
+        SetFileName(previous_path.Text());
+        std::snprintf(_scenario_name, sizeof _scenario_name, "%s", previous_name.c_str());
+        SetModifiedFlag(was_modified);
+    }
+}
+
+void FileMenu::OnSave()
+{
+    OnFileSave();
+}
+
+void FileMenu::OnSaveAs()
+{
+    OnFileSaveAs();
+}
+
+void FileMenu::OnFileSave()
+{
+    XC_TRACE(TraceLevel);
+    if (_mode == ModeCaller) {
+        ErrorMessage("Modem host is responsible for saving battle file");
+        return;
+    }
+    // Without a battle there is nothing to write, and a file must not be emptied for it.
+    if (!HasBattle()) return;
+    SetFolder(SavesFolder.Text());
+    EnsureSavesFolder();
+    DisplayMenu::OnFileSave();
+}
+
+void FileMenu::OnFileSaveAs()
+{
+    XC_TRACE(TraceLevel);
+    if (_campaign_game) {
+        ErrorMessage("Battle cannot be saved during campaign battle");
+        return;
+    }
+    if (_mode == ModeCaller) {
+        ErrorMessage("Modem host is responsible for saving battle file");
+        return;
+    }
+    if (!HasBattle()) return;
+    SetFolder(SavesFolder.Text());
+    EnsureSavesFolder();
+    DisplayMenu::OnFileSaveAs();
+}
+
+bool FileMenu::CanClose()
+{
+    XC_TRACE(TraceLevel);
+    if (_campaign_game) {
+        SetFolder(SavesFolder.Text());
+        OnFileSave();
+        return true;
+    }
+    return DisplayMenu::CanClose();
+}
+
+void FileMenu::OnSnapshot()
+{
+    XC_TRACE(TraceLevel);
+    if (IsReplaying() || _in_replay) {
+        ErrorMessage(SnapshotRefusal);
+        return;
+    }
+    SetFolder(SavesFolder.Text());
+    EnsureSavesFolder();
+    XCFileSaveDialog dialog(Folder().Text(), "png", SnapshotProposal, SaveFlags, SnapshotFilter,
+                            this);
+    if (!dialog.DoModal()) return;
+    update();
+    const String error = MapView()->SaveSnapshot(dialog.PathName().toStdString());
+    if (!error.IsEmpty()) (void)MessageBoxX(error.Text(), SnapshotErrorCaption, MB_OK);
+}
+
+void FileMenu::OnReplay()
+{
+    XC_TRACE(TraceLevel);
+    const ScrollPause pause;
+    if (_mode != ModeOff) {
+        XC_LOG(LogToErrorLog, false, LogError, ReplayRefusalId, "%s", ReplayRefusal);
+        (void)MessageBoxX(ReplayRefusal, ReplayErrorCaption, MB_OK);
+        return;
+    }
+    if (!CanClose()) return;
+    SetFolder(SavesFolder.Text());
+    XCFileOpenDialog dialog(Folder().Text(), "btr", ReplayProposal, OpenFlags, ReplayFilter, this);
+    if (!dialog.DoModal()) return;
+    HideAllModeless();
+    StartReplay(dialog.PathName().toStdString().c_str());
+}
+
+void FileMenu::OnFileSelection()
+{
+    XC_TRACE(TraceLevel);
+    if (!FileSelection()) return;
+    HideAllModeless();
+    // Leaving the mode may ask to save the battle; a player who cancels keeps it.
+    if (!LeaveMode()) return;
+    StartModeAction(_start_mode);
+    const bool network = _start_mode == ModeHost || _start_mode == ModeCaller;
+    if (network) return;
+    if (_open_saved) {
+        OpenSavedAtStart();
+    } else if (!_filename.IsEmpty()) {
+        SetFileName("");
+        (void)NewScenario(_filename.Text());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading and writing
+
+void FileMenu::NewData()
+{
+    XC_TRACE(TraceLevel);
+    const ScrollPause pause;
+    SetFolder(ScenariosFolder.Text());
+    XCFileOpenDialog dialog(Folder().Text(), "scn", ScenarioProposal, OpenFlags, ScenarioFilter,
+                            this);
+    if (!dialog.DoModal()) return;
+    const String path = ProgramPath(dialog.PathName());
+    if (std::strstr(path.Text(), ".scn") != nullptr) SetScenarioName(path.Text());
+    HideAllModeless();
+    (void)NewScenario(path.Text());
+}
+
+void FileMenu::ResetBattleFlags()
+{
+    _game_ended = false;
+    _in_replay = false;
+    _in_pause = false;
+}
+
+bool FileMenu::ReadBattle(std::istream &in)
+{
+    // The battle of before, kept in memory: a file that does not read must not cost it.
+    std::ostringstream before;
+    const bool had_battle = HasBattle() && Engine()->Write(before);
+    bool ok = false;
+    if (IsLocalGame())
+        ok = Engine()->Read(in, true);
+    else if (IsPbemOrHotSeat())
+        ok = EmailRead(in);
+    else
+        ok = ModemRead(in);
+    if (ok || !had_battle) {
+        if (!ok) _game_ready = false;
+        return ok;
+    }
+    const bool read_error = _read_error;
+    std::istringstream again(before.str());
+    _read_error = false;
+    if (!Engine()->Read(again, true)) {
+        XC_LOG(LogToErrorLog, false, LogError, XCWindow::DataErrorId,
+               "in %s(), the battle of before did not read back", "ReadBattle");
+        _game_ready = false;
+    }
+    _read_error = read_error;
+    MapView()->RedrawAll();
+    return false;
+}
+
+bool FileMenu::ReadData(std::istream &in, const char *path)
+{
+    XC_TRACE(TraceLevel);
+    XC_DETAIL("path is %s", path != nullptr ? path : "(none)");
+    HideAllModeless();
+    update();
+    bool ok = false;
+    {
+        const XcWaitCursor wait;
+        ok = ReadBattle(in);
+    }
+    if (!ok) {
+        _read_failed = true;
+        return false;
+    }
+    _game_ready = true;
+    _read_succeeded = true;
+    if (_mode == ModeHost || _mode == ModeRecord) SendAll();
+    // The e-mail reader sets its turn up itself.
+    if (!IsPbemOrHotSeat()) (void)Startup();
+    return true;
+}
+
+bool FileMenu::WriteData(std::ostream &out)
+{
+    XC_TRACE(TraceLevel);
+    XC_DETAIL("_filename is %s", _filename.Text());
+    bool ok = false;
+    {
+        const XcWaitCursor wait;
+        if (IsLocalGame())
+            ok = Engine()->Write(out);
+        else if (IsPbemOrHotSeat())
+            ok = EmailWrite(out);
+        else
+            ok = ModemWrite(out);
+    }
+    XC_DETAIL("_filename is %s", _filename.Text());
+    return ok;
+}
+
+bool FileMenu::NewScenario(const char *name)
+{
+    XC_TRACE(TraceMain);
+    const String path = GameFile(ScenariosFolder, name);
+    if (!FileExists(path.Text())) {
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
+        if (_test_mode) {
+            std::printf("Unable to open scenario file %s\n", path.Text());
+            std::fflush(stdout);
+            std::exit(1);
+        }
+        return false;
+    }
+    {
+        std::ifstream file(RealPath(path.Str()));
+        if (!file) {
+            if (_test_mode) {
+                std::printf("Unable to open scenario file %s\n", path.Text());
+                std::fflush(stdout);
+                std::exit(1);
+            }
+            XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
+                   path.Text());
+            return false;
+        }
+    }
+    ResetBattleFlags();
+    _pemx_loaded = false;
+
+    int modes[2] = {0, 0};
+    bool fogs[2] = {false, false};
+    int advantage = 0;
+    int rules = OptionValue("rules");
+    NewAIFOWSettings(modes, fogs, advantage, rules);
+
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    bool ok = false;
+    {
+        const XcWaitCursor wait;
+        _read_error = false;
+        // The engine reads the scenario through its counting reader and reports a data error
+        // with its line.
+        ok = Engine()->New(path.Text(), report, arrivals, releases, hexes, modes, fogs);
+    }
+    if (!ok) {
+        // Nothing half read may be played, or saved over a good file.
+        if (_test_mode) {
+            std::printf("%s file data error\n", path.Text());
+            std::fflush(stdout);
+            std::exit(1);
+        }
+        Reset();
+        _game_ready = false;
+        SetModifiedFlag(false);
+        return false;
+    }
+    _game_ready = true;
+    Engine()->_advantage = advantage;
+    Engine()->SetOptions(rules);
+    for (int side = 0; side < 2; ++side) {
+        if (modes[side] != Control::ModeCommanderControl) continue;
+        LeaderDialog dialog(LeaderDialog::TemplateName, this, Engine(), side);
+        (void)dialog.DoModal();
+        Engine()->SetCommanderControl(side, dialog.Result());
+    }
+    if (_mode == ModeHotSeat) {
+        if (IsOptionSet("beep")) SystemBeep();
+        MapView()->RedrawAll();
+        const int side = Engine()->CurrentSide();
+        (void)MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player",
+                          HotSeatCaption, MB_OK);
+        SetSide(side);
+        Engine()->SetFogOfWar(side, false);
+        Engine()->SetFogOfWar(1 - side, true);
+    }
+    if (HoldsGameState()) {
+        SendAll();
+        ModemReleases(releases);
+        ModemHexList(hexes);
+    }
+    _completed = false;
+    SetModified(true);
+    if (_campaign_game) {
+        SetFolder(SavesFolder.Text());
+        OnFileSave();
+    }
+    const int side = Engine()->CurrentSide();
+    if (!_test_mode && !report.IsEmpty() && !(_isai[side] && Engine()->HasFogOfWar(side)))
+        (void)MessageBoxX(report.Text(), NewScenarioCaption, MB_OK);
+    (void)Startup();
+    ResumeAI();
+    return true;
+}
+
+bool FileMenu::OldBattle(const char *name)
+{
+    XC_TRACE(TraceMain);
+    _completed = false;
+    const String working = WithoutScenariosFolder(name);
+    XC_DETAIL("fnam is %s", working.Text());
+    const String path = InSavesFolder(working.Text());
+    if (!FileExists(path.Text())) {
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
+        return false;
+    }
+    XC_LOG(LogToEngineLog, false, LogInfo, 1, "in %s(), opening %s for reading", "OldBattle",
+           path.Text());
+    const bool binary = _start_mode == ModeHost;
+    std::ifstream file(RealPath(path.Str()),
+                       binary ? std::ios_base::in | std::ios_base::binary : std::ios_base::in);
+    if (!file) {
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
+               path.Text());
+        return false;
+    }
+    ResetBattleFlags();
+    CountingStreamBuffer counted(file.rdbuf());
+    std::istream in(&counted);
+    _read_error = false;
+    if (!ReadData(in, nullptr)) {
+        if (!counted._reported)
+            XC_LOG(LogToErrorLog, true, LogError, XCWindow::DataErrorId,
+                   "%s file data error, at or before line %d", path.Text(), counted.ReportLine());
+        (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    SetFileName(path.Text());
+    SetScenarioName(path.Text());
+    SetModifiedFlag(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start-up action and the chain's operations
+
+void FileMenu::OpenSavedAtStart()
+{
+    if (_filename.IsEmpty()) {
+        SetFolder(SavesFolder.Text());
+        OnFileOpen();
+        return;
+    }
+    _filename = InSavesFolder(WithoutScenariosFolder(_filename.Text()).Text());
+    (void)OldBattle(_filename.Text());
+}
+
+bool FileMenu::CheckStartup()
+{
+    XC_TRACE(TraceLevel);
+    if (!DisplayMenu::CheckStartup()) return false;
+    update();
+    HideAllModeless();
+    if (IsOptionSet("prompt") && _start_mode == 0 && _filename.IsEmpty()) (void)FileSelection();
+    StartModeAction(_start_mode);
+    if (_campaign_game && !_filename.IsEmpty()) SetFileName(_filename.Text());
+    const bool network = _start_mode == ModeHost || _start_mode == ModeCaller;
+    if (network) return true;
+    if (_open_saved) {
+        OpenSavedAtStart();
+        return true;
+    }
+    if (!_filename.IsEmpty()) return NewScenario(_filename.Text());
+    return true;
+}
+
+void FileMenu::SignalKey()
+{
+    XC_TRACE(TraceLevel);
+    if (_pending_host_start) {
+        _pending_host_start = false;
+        if (_open_saved) {
+            OpenSavedAtStart();
+        } else if (!_filename.IsEmpty()) {
+            (void)NewScenario(_filename.Text());
+        } else {
+            SetFolder(ScenariosFolder.Text());
+            OnFileNew();
+        }
+        return;
+    }
+    if (_mode == ModeHost) (void)MessageBoxX(KeyReceivedText, KeyReceivedCaption, MB_OK);
+}
+
+bool FileMenu::Startup()
+{
+    XC_TRACE(TraceLevel);
+    if (!DisplayMenu::Startup()) return false;
+    if (_mode == ModeEmail && !HasLocalControl() && !IsReplaying()) EmailSave();
+    return true;
+}
+
+bool FileMenu::AdvanceNext(bool confirm)
+{
+    XC_TRACE(TraceLevel);
+    if (!DisplayMenu::AdvanceNext(confirm)) return false;
+    EmailSave();
+    if (_mode == ModeHotSeat && !HasLocalControl() && !IsReplaying()) {
+        // The battle is saved and read back, so that the reader greets the other player.
+        SetFolder(SavesFolder.Text());
+        OnFileSave();
+        if (CanClose()) {
+            const String path = FileName();
+            Reset();
+            _game_ready = false;
+            (void)OldBattle(path.Text());
+        }
+    } else if (_test_mode) {
+        OnFileSave();
+    }
+    return true;
+}
+
+void FileMenu::HideAllModeless()
 {}
 
-FileMenu::~FileMenu() = default;
+// ---------------------------------------------------------------------------------------------
+// The multi-player layer's actions
+
+void FileMenu::StartModeAction(int mode)
+{
+    XC_DETAIL("start mode %d", mode);
+    // E-mail and hot-seat play are modes of the battle file alone; the network session's start
+    // belongs to the multi-player layer.
+    if (mode == ModeEmail || mode == ModeHotSeat) SetMode(mode);
+}
+
+bool FileMenu::LeaveMode()
+{
+    if (!CanClose()) return false;
+    SetMode(ModeOff);
+    return true;
+}
+
+void FileMenu::StartReplay(const char *path)
+{
+    XC_LOG(LogToErrorLog, false, LogError, ReplayRefusalId, "in %s(), no replay of %s",
+           "StartReplay", path);
+}
+
+bool FileMenu::ChooseRules(QWidget *parent, int &rules)
+{
+    RuleDialog dialog(RuleDialog::TemplateName, parent, rules, false);
+    if (RunModal(dialog) != QDialog::Accepted) return false;
+    rules = dialog.Rules();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file chooser and the new battle's setup
+
+bool FileMenu::FileSelection()
+{
+    XC_TRACE(TraceLevel);
+    const ScrollPause pause;
+    FileSelDialog dialog(this);
+    if (RunModal(dialog) != QDialog::Accepted) return false;
+    _start_mode = dialog.Mode();
+    _open_saved = !dialog.IsNew();
+    // Saved battles are listed from "Saves" but named as the scenarios are; the start-up moves
+    // them. Nothing chosen (a caller has no file) leaves no name.
+    const QString selected = dialog.SelectedName();
+    _filename =
+        selected.isEmpty() ? String() : ScenariosFolder + "\\" + selected.toStdString().c_str();
+    _pending_host_start = _start_mode == ModeHost;
+    return true;
+}
+
+void FileMenu::NewAIFOWSettings(int modes[2], bool fogs[2], int &advantage, int &rules)
+{
+    XC_TRACE(TraceLevel);
+    const ScrollPause pause;
+    const RulesChooser chooser = [this](QWidget *parent, int &chosen) {
+        return ChooseRules(parent, chosen);
+    };
+    if (_campaign_game) {
+        CampaignDialog dialog(this, rules, chooser);
+        (void)RunModal(dialog);
+        const int own = _campaign_side == 1 ? 1 : 0;
+        const int other = 1 - own;
+        modes[own] = dialog.Mode();
+        _isai[own] = dialog.Mode() != Control::ModeManual;
+        if (_mode == ModeEmail) {
+            modes[other] = modes[own];
+            _isai[other] = _isai[own];
+        } else {
+            modes[other] = Control::ModeAutomatic;
+            _isai[other] = true;
+        }
+        fogs[own] = false;
+        fogs[other] = true;
+        advantage = 0;
+        rules = dialog.Rules();
+        if (_mode == ModeEmail) SetSide(own);
+    } else if (_mode == ModeOff || _mode == ModeRecord) {
+        if (_continuous_start || _test_mode) {
+            for (int side = 0; side < 2; ++side) {
+                modes[side] = Control::ModeAutomatic;
+                _isai[side] = true;
+                fogs[side] = false;
+            }
+        } else {
+            ChooseDialog dialog(this, rules, chooser);
+            (void)RunModal(dialog);
+            for (int side = 0; side < 2; ++side) {
+                modes[side] = dialog.Mode(side);
+                fogs[side] = dialog.Fog(side);
+            }
+            advantage = dialog.Advantage();
+            rules = dialog.Rules();
+            SetSide(dialog.Fog(0) ? 1 : 0);
+        }
+        if (_test_mode) {
+            if (_test_phase_play)
+                rules |= OptionPlayInPhases;
+            else if (_test_turn_play)
+                rules &= ~OptionPlayInPhases;
+        }
+    } else if (_mode == ModeHotSeat) {
+        int chosen = OptionValue("rules");
+        if (ChooseRules(this, chosen)) rules = chosen;
+        for (int side = 0; side < 2; ++side) {
+            modes[side] = Control::ModeManual;
+            _isai[side] = false;
+            fogs[side] = true;
+        }
+        advantage = 0;
+    } else {
+        NewModemDialog dialog(this, rules, chooser);
+        (void)RunModal(dialog);
+        const int own = dialog.Side();
+        SetSide(own);
+        for (int side = 0; side < 2; ++side) {
+            modes[side] = Control::ModeManual;
+            _isai[side] = false;
+        }
+        fogs[own] = false;
+        fogs[1 - own] = dialog.Fog();
+        advantage = dialog.Advantage();
+        rules = dialog.Rules();
+    }
+    rules |= NewBattleRules;
+    // A test run plays with the rules but leaves the player's own setting alone.
+    if (!_test_mode) (void)SetOption<int>("rules", rules);
+    update();
+}

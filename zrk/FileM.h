@@ -194,12 +194,116 @@ private:
 class FileMenu : public DisplayMenu
 {
 public:
-    FileMenu(const String &scenario, int start_mode, bool open_saved, bool campaign_game,
+    // The File menu.
+    static constexpr int NewCommand = 101;
+    static constexpr int OpenCommand = 102;
+    static constexpr int SaveCommand = 103;
+    static constexpr int SaveAsCommand = 104;
+    static constexpr int SelectionCommand = 105;
+    static constexpr int SnapshotCommand = 106;
+    static constexpr int ReplayCommand = 107;
+    static constexpr int ExitCommand = 108;
+    // The file dialogs' option flags: an open dialog's file must exist, a save dialog confirms
+    // overwriting; neither changes the working folder or offers the read-only box.
+    static constexpr int OpenFlags = 4108;
+    static constexpr int SaveFlags = 14;
+    static constexpr const char *CampaignExtension = ".btc";
+    static constexpr const char *ReadErrorText = "Error reading battle file";
+    static constexpr const char *ReadErrorCaption = "Incorrect password (else file read error)";
+    static constexpr const char *WaitingForCaller = "Waiting for connection from Modem Caller";
+    static constexpr const char *NewScenarioCaption = "New Scenario Message";
+    static constexpr const char *HotSeatCaption = "Hot-Seat Play";
+    static constexpr const char *KeyReceivedText = "New encryption key has been received";
+    static constexpr const char *KeyReceivedCaption = "Modem Message";
+    static constexpr const char *ReplayRefusal = "Cannot replay while using Special modes";
+    static constexpr const char *ReplayErrorCaption = "Replay Error";
+    static constexpr const char *SnapshotRefusal = "Replay has to be finished first";
+    static constexpr const char *SnapshotErrorCaption = "Snapshot Error";
+    // The required rules every new battle gets on top of those chosen.
+    static constexpr int NewBattleRules = 0x3c8000;
+
+    FileMenu(const String &filename, int start_mode, bool open_saved, bool campaign_game,
              int campaign_side, QWidget *parent = nullptr);
     ~FileMenu() override;
 
+    // ---- the File menu
+    void OnFileNew();
+    void OnFileOpen();
+    void OnSave();
+    void OnSaveAs();
+    void OnFileSelection();
+    void OnSnapshot();
+    void OnReplay();
+
+    // ---- the frame window's file operations
+    bool CanClose() override;
+    void OnFileSave() override;
+    void OnFileSaveAs() override;
+    void NewData() override;
+    bool ReadData(std::istream &in, const char *path) override;
+    bool WriteData(std::ostream &out) override;
+    void GetOpenFileSpec(XCData &data) override;
+    void GetSaveFileSpec(XCData &data) override;
+
+    // ---- the chain's operations
+    bool Startup() override;
+    bool AdvanceNext(bool confirm) override;
+    bool CheckStartup() override;
+    void SignalKey() override;
+    // Hides every modeless window of the layers above; the main window supplies it.
+    virtual void HideAllModeless();
+
+    // ---- battles
+    // A new battle from the scenario (a name in "Scenarios", or a path); false when it did not
+    // start, and then the window holds no battle.
+    bool NewScenario(const char *name);
+    // Reopens a saved battle (a name in "Saves", or a path); false when it was not read, and
+    // then the battle of before is still there.
+    bool OldBattle(const char *name);
+    // The file chooser: true on OK, with the start mode, the open-saved flag and the file name
+    // taken from it.
+    bool FileSelection();
+    // Who plays each side of a new battle, the fog of war, the advantage and the rules; the last
+    // two are also read.
+    void NewAIFOWSettings(int modes[2], bool fogs[2], int &advantage, int &rules);
+
+    // The battle file of a multi-player mode: proposed name in "Saves", filter, extension, binary.
+    static void FillFileSpec(int mode, XCData &data);
+    // The name without a leading "Scenarios" folder (either separator).
+    static String WithoutScenariosFolder(const char *name);
+    // The name as a file of "Saves": kept when it begins with that folder, else put into it.
+    static String InSavesFolder(const char *name);
+
+    const String &StartFileName() const { return _filename; }
+    int StartMode() const { return _start_mode; }
+    bool OpenSaved() const { return _open_saved; }
+    bool PendingHostStart() const { return _pending_host_start; }
+
 protected:
-    String _scenario;
+    // The actions of the multi-player layer the start-up and the file chooser run: the mode's
+    // start (host, caller, e-mail, hot-seat), leaving the current mode (false when the player
+    // refused) and a replay of a recorded battle.
+    virtual void StartModeAction(int mode);
+    virtual bool LeaveMode();
+    virtual void StartReplay(const char *path);
+    // Runs the optional-rules dialog with the rules; true with the rules chosen on OK.
+    virtual bool ChooseRules(QWidget *parent, int &rules);
+
+    // Start-up step for a saved battle: by name from "Saves", or through the open dialog.
+    void OpenSavedAtStart();
+    // A battle is in the window (created or read, and not failed since).
+    static bool HasBattle();
+
+    String _filename;
     int _start_mode;
     bool _open_saved;
+
+private:
+    // Reads through the mode's reader; the battle of before comes back when the read fails.
+    bool ReadBattle(std::istream &in);
+    void ResetBattleFlags();
+
+    // Set by a successful read, so that the Open command knows whether its path holds.
+    bool _read_succeeded = false;
+    bool _read_failed = false;
 };

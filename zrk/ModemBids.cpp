@@ -196,9 +196,10 @@ void EmailKeySetting::Save() const
 
 // ---------------------------------------------------------------- ModemCommands
 
-ModemCommands::ModemCommands(ModemCommandHost &host, modem::EmailState &email)
+ModemCommands::ModemCommands(ModemCommandHost &host, modem::EmailState &email, int timer_minutes)
     : _host(host)
     , _email(email)
+    , _timer_minutes(modem::ClampTimerMinutes(timer_minutes))
 {}
 
 void ModemCommands::OnModemBid()

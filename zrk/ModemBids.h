@@ -132,7 +132,8 @@ public:
 class ModemCommands
 {
 public:
-    ModemCommands(ModemCommandHost &host, modem::EmailState &email);
+    // `timer_minutes`: the turn timer's limit set before.
+    ModemCommands(ModemCommandHost &host, modem::EmailState &email, int timer_minutes = 0);
 
     void OnModemBid();
     void OnModemRespond();

@@ -154,10 +154,13 @@ CommDialog *OnModemComm(std::unique_ptr<CommDialog> &dialog, QWidget *window, XC
         if (error) error("Comm dialog only available when modem is being used");
         return nullptr;
     }
-    if (dialog == nullptr) {
+    if (dialog == nullptr || dialog->Name().empty()) {
         const std::unique_ptr<char[]> name = session->GetPlayerName(session->OwnId());
-        dialog = std::make_unique<CommDialog>(window, name != nullptr ? name.get() : "",
-                                              std::move(send));
+        std::string own = name != nullptr ? name.get() : "";
+        if (dialog == nullptr)
+            dialog = std::make_unique<CommDialog>(window, std::move(own), std::move(send));
+        else
+            dialog->SetName(std::move(own));
     }
     dialog->show();
     dialog->raise();

@@ -47,6 +47,10 @@ public:
     // caret at the end, and the caption flashed now and once more on timer 7.
     void AddText(const std::string &line);
 
+    // The local player's name in the session, taken when the window is first shown.
+    const std::string &Name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+
     std::string LogText() const;
     bool IsFlashTimerActive() const { return _flash_timer.isActive(); }
     int Flashes() const { return _flashes; }
@@ -71,7 +75,7 @@ private:
 
 // `ModemMenu::OnModemComm`: without a session "Comm dialog only available when modem is being
 // used" through `error`; else the window, created once with the local player's name from the
-// session, is shown. Null when refused.
+// session (a window made before without a name takes it now), is shown. Null when refused.
 CommDialog *OnModemComm(std::unique_ptr<CommDialog> &dialog, QWidget *window, XCPeerDP *session,
                         CommDialog::SendCallback send,
                         const std::function<void(const char *)> &error);

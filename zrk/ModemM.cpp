@@ -13,11 +13,17 @@
 ModemMenu::ModemMenu(bool campaign_game, int campaign_side, QWidget *parent)
     : OptionsMenu(campaign_game, campaign_side, parent)
     , _report_dialog(std::make_unique<ReportDialog>(false))
+    , _focus_callback(this, &ModemMenu::FocusSelectedOrg)
+    , _assign_callback(this, &ModemMenu::AssignSelected)
+    , _deassign_callback(this, &ModemMenu::DeassignSelected)
+    , _promote_callback(this, &ModemMenu::PromoteSelected)
+    , _switch_callback(this, &ModemMenu::SwitchSelected)
 {
     CommandTable &table = _commands.AddLayer("ModemMenu");
     table.OnCommandRange(HostCommand, ScrollToEnemyCommand, [this](int id) { OnModesCommand(id); });
     table.OnUpdateRange(HostCommand, ScrollToEnemyCommand,
                         [this](struct CommandUpdate &update) { OnUpdateModes(update); });
+    MakeServices();
 }
 
 ModemMenu::~ModemMenu()
@@ -120,8 +126,7 @@ bool ModemMenu::CanClose()
 
 bool ModemMenu::AdvanceNext(bool)
 {
-    _players.ClearDoneFlags(0);
-    _players.ClearDoneFlags(1);
+    ClearDoneFlags();
     return true;
 }
 
@@ -161,40 +166,8 @@ void ModemMenu::OnTimer(int id)
 {
     OptionsMenu::OnTimer(id);
     KillTimer(id);
-    if (id == ReplayTimer) ContinueReplay(false);
-    // Timer 6, the turn timer's expiry, comes with the turn timer.
-}
-
-void ModemMenu::StartTurnTimer()
-{}
-void ModemMenu::OnModemComm()
-{}
-void ModemMenu::ContinueReplay(bool)
-{}
-void ModemMenu::NackData()
-{}
-void ModemMenu::ReadTimer(const modem::TimerFields &)
-{}
-void ModemMenu::ReadChat(const modem::ChatFields &)
-{}
-void ModemMenu::ReadTimerWarning()
-{}
-
-bool ModemMenu::EmailWrite(std::ostream &)
-{
-    return false;
-}
-bool ModemMenu::EmailRead(std::istream &)
-{
-    return false;
-}
-bool ModemMenu::ModemWrite(std::ostream &)
-{
-    return false;
-}
-bool ModemMenu::ModemRead(std::istream &)
-{
-    return false;
+    if (id == ReplayTimer) ReplayTimeout();
+    if (id == TurnTimer) TurnTimeout();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,6 +180,21 @@ void ModemMenu::OnModesCommand(int id)
         return;
     }
     switch (id) {
+    case HostCommand:
+        OnModemServer();
+        break;
+    case CallerCommand:
+        OnModemClient();
+        break;
+    case EmailCommand:
+        OnModemEmail();
+        break;
+    case HotSeatCommand:
+        OnModemHotSeat();
+        break;
+    case MultiCommand:
+        OnModemMulti();
+        break;
     case RecordCommand:
         OnModemRecord();
         break;
@@ -227,13 +215,14 @@ void ModemMenu::OnModesCommand(int id)
 void ModemMenu::OnModemRecord()
 {
     if (_mode == ModeRecord) {
-        // Leaving the recording comes with the closing of the message log.
+        ModemClose();
         return;
     }
     if (_mode != ModeOff) {
         ShowMessageBox(RecordRefusal, RecordRefusalTitle, MB_OK);
         return;
     }
+    StartRecording();
 }
 
 void ModemMenu::OnModemResync()
@@ -293,8 +282,7 @@ void ModemMenu::LogMessage(std::string_view text)
     _log->flush();
     if (!*_log && !_log_failed) {
         _log_failed = true;
-        XC_LOG(LogToErrorLog, true, LogError, LogErrorId, "%s file write error",
-               "Saves/pbemail.yyy");
+        XC_LOG(LogToErrorLog, true, LogError, LogErrorId, "%s file write error", _log_name.c_str());
     }
 }
 

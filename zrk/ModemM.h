@@ -6,7 +6,9 @@
 // actions of those layers reach the other players only through its forwarding operations.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/addons/lib/Callbackk.h"
 #include "zrk/ModemControl.h"
+#include "zrk/ModemPlayerRules.h"
 #include "zrk/ModemPlayers.h"
 #include "zrk/ModemText.h"
 #include "zrk/OptionsM.h"
@@ -14,6 +16,8 @@
 #include <QCursor>
 
 #include <array>
+#include <cstddef>
+#include <deque>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -24,12 +28,14 @@
 
 struct Arrival;
 class CommDialog;
+class QKeyEvent;
+class QString;
 class Counter;
 class MultiDialog;
 class ReportDialog;
 class XCPeerDP;
 
-class ModemMenu : public OptionsMenu
+class ModemMenu : public OptionsMenu, public PlayerHost
 {
 public:
     // The "Modes" menu.
@@ -66,7 +72,6 @@ public:
     // ---- the mode
     int Mode() const { return _mode; }
     int Side() const { return _side; }
-    bool SameSideAsHost() const { return _same_side_as_host; }
     bool IsNetworkMode() const;
     bool IsLocalGame() const;
     bool IsPbemOrHotSeat() const;
@@ -106,7 +111,7 @@ public:
     void OnScrollToEnemyAction();
     void OnUpdateModes(struct CommandUpdate &update);
 
-    // ---- the services of the turn timer, chat and replay: nothing yet in this layer
+    // ---- the services of the turn timer, chat and replay
     virtual void StartTurnTimer();
     virtual void OnModemComm();
     virtual void ContinueReplay(bool paced);
@@ -132,8 +137,14 @@ public:
     void SendOrLog(const std::vector<std::string> &texts);
     // The text, "|" and a line end into the message log; a failed write is logged once.
     void LogMessage(std::string_view text);
-    // The message log: a test may give a stream of its own.
-    void SetLog(std::unique_ptr<std::ostream> log) { _log = std::move(log); }
+    // The message log, with the file's name for its write error; a test may give a stream of
+    // its own.
+    void SetLog(std::unique_ptr<std::ostream> log, std::string name = MessageLogName)
+    {
+        _log = std::move(log);
+        _log_name = std::move(name);
+        _log_failed = false;
+    }
     std::ostream *Log() const { return _log.get(); }
 
     // The forwarding operations; hex coordinates are column and row.
@@ -161,7 +172,6 @@ public:
 protected:
     // The mode, for the file layer's start-up and for tests of the layers above.
     void SetMode(int mode) { _mode = mode; }
-    void SetSide(int side) { _side = side; }
     void SetCompleted(bool completed) { _completed = completed; }
     void SetReplay(std::unique_ptr<std::istream> replay) { _replay = std::move(replay); }
 
@@ -190,8 +200,216 @@ protected:
     std::unique_ptr<MultiDialog> _multi_dialog;
     std::unique_ptr<ReportDialog> _report_dialog;
 
+    // ---- e-mail and hot-seat files, network save, record and replay, bids, timer, keys, chat
+public:
+    // The local part of an e-mail or hot-seat turn from the battle of the file read last: true
+    // when that battle was read.
+    bool EmailBattleStart(bool new_turn, bool centre);
+    // The enciphered form is written.
+    bool UsePemx() const;
+    // Plays a record file (".btr", or the e-mail turn's message log).
+    bool ModemReplay(const QString &path);
+    // One step of the replay (timer 5).
+    void ReplayTimeout();
+    void OnModemRestart();
+    void OnModemBid();
+    void OnModemRespond();
+    void AcceptBid(int side);
+    void OnModemTimer();
+    void OnModemKey();
+    // Timer 6: the warning, then the forced advance.
+    void TurnTimeout();
+    // The chat window's send callback: message 'c'.
+    void SendChat(bool side_only, const std::string &line);
+    // The key of the enciphered e-mail form (setting "pbemkey").
+    const std::string &EmailKey() const;
+    CommDialog *Chat() const { return _comm_dialog.get(); }
+    int TimerMinutes() const { return _timer_minutes; }
+    int Bid() const { return _bid; }
+    int OpponentBid() const { return _opponent_bid; }
+    // The status bar's turn-timer indicator as last set.
+    int TimerIcon() const;
+
+    void OnKeyDown(int key) override;
+    void OnDestroy() override;
+
+protected:
+    // Asks the record file and opens it into the message log; false on Cancel or failure.
+    bool OpenLogFile();
+    // The local side's e-mail password, asked when it has none; the file's, checked.
+    bool EmailPassword();
+    bool EmailVerify();
+    // The key dialog with that index (-1 the network key, 0 and 1 the sides' passwords); true on
+    // OK with the text. A test layer may answer it.
+    virtual bool AskKey(int index, std::string &text);
+    // The message log "Saves/pbemail.yyy" opened afresh or for appending, owner-only.
+    bool OpenMessageLog(bool append);
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Mode 0: the record file asked and opened, then mode 4 with the whole state first.
+    void StartRecording();
+    struct Services;
+    struct ServicesDeleter
+    {
+        void operator()(Services *services) const;
+    };
+    void MakeServices();
+    std::unique_ptr<Services, ServicesDeleter> _services;
+    // ---- end of e-mail, replay, bids, timer, keys and chat
+
 private:
     void OnModesCommand(int id);
     // A write to the message log failed: logged once until the log is replaced.
     bool _log_failed = false;
+    std::string _log_name = MessageLogName;
+
+    // ==== Sessions, modes, players and the message dispatcher ================================
+public:
+    static constexpr const char *MessageLogName = "Saves/pbemail.yyy";
+    static constexpr const char *SessionTitle = "Campaign Kessmoor";
+    static constexpr const char *InitError = "Error initializing Direct Play";
+    static constexpr const char *HostError = "Error establishing system as host";
+    static constexpr const char *CallerError = "Error establishing system as caller";
+    static constexpr const char *LogOpenError = "Error opening log file: Saves/pbemail.yyy";
+    static constexpr const char *CloseError = "Error closing replay file";
+    static constexpr const char *CloseErrorTitle = "Modem Error";
+    static constexpr const char *NewHostText = "You are now the host computer";
+    static constexpr const char *MultiRefusal =
+        "Multi-Player dialog only available under network play";
+    static constexpr const char *ReportCaption = "Report";
+    // Told once a session when a received message was refused.
+    static constexpr const char *RejectNotice =
+        "A message from another player was refused: the battle may differ from the others'. "
+        "\"Resync with Remote\" sets it right";
+    // Battle messages of the side not to move kept until the next phase advance: at most this many
+    // texts, and this many bytes in all; past either the message is refused.
+    static constexpr size_t MaxSetAside = 64;
+    static constexpr size_t MaxSetAsideBytes = 16u << 20;
+
+    // ---- the "Modes" commands of sessions and modes
+    void OnModemServer();
+    void OnModemClient();
+    void OnModemEmail();
+    void OnModemHotSeat();
+    void OnModemMulti();
+    // Enters e-mail play (also the file layer's start mode): true when the mode is on.
+    bool ModemEmailStart();
+    // Leaves the mode; whether the caller may go on.
+    bool ModemOff();
+    void ModemClose();
+    // A new scenario: passwords emptied, completion cleared, the message log afresh in e-mail and
+    // hot-seat play.
+    void ModemNew();
+    // The local side; with a session a change swaps the lists and tells the others ('q').
+    void SetSide(int side);
+
+    // ---- sending to one player
+    void SendCopy(unsigned id);
+    void SendJoin();
+
+    // ---- the dispatcher: one received or replayed message applied. The replay goes on as the
+    // outcome says (ContinueReplay, NackData), and the outcome is returned as well.
+    modem::Outcome ReadMessage(const std::string &text);
+    bool IsHexSpotted(int x, int y) const;
+    bool ShouldShowAction(int x, int y) const;
+    // Texts received but not yet applied, and those set aside until the next phase advance.
+    size_t PendingCount() const { return _inbox.size(); }
+    size_t SetAsideCount() const { return _set_aside.size(); }
+
+    // ---- players
+    void StartPlayer(const std::string &name);
+    AddedPlayer AddPlayer(const std::string &name, int side, unsigned id);
+    void RemovePlayer(unsigned id);
+    void Promote(int position, int side);
+    void SwapPlayerLists();
+    void ResetAssignments(int side);
+    void ClearDoneFlags();
+    void MarkPlayerDone(unsigned id, int side);
+    void SendPlayersTo(unsigned id);
+    void ShowPlayerOrgs();
+    void AssignSelected();
+    void DeassignSelected();
+    void PromoteSelected();
+    void SwitchSelected();
+    void FocusSelectedOrg();
+    MultiDialog *Multi() const { return _multi_dialog.get(); }
+    const std::string &Key() const { return _key; }
+
+    // ---- what the player rules need of the window
+    using ApplWindow::ErrorMessage;
+    bool HasSession() const override;
+    unsigned LocalId() const override;
+    bool IsHost() const override;
+    void Send(unsigned to, const std::string &text) override;
+    int LocalSide() const override { return _side; }
+    void SetLocalSide(int side) override { _side = side; }
+    bool SameSideAsHost() const override { return _same_side_as_host; }
+    void SetSameSideAsHost(bool same) override { _same_side_as_host = same; }
+    void MessageBox(const std::string &text, const char *title) override;
+    void ErrorMessage(const std::string &text) override;
+    bool AskNetworkKey(std::string &key) override;
+    void SetNetworkKey(const std::string &key) override { _key = key; }
+    void PlayersChanged() override;
+    void AssignmentsChanged() override;
+    void SetCommanderButtons(bool on) override;
+    void SetHostButtons(bool on) override;
+    void ShowPlayersDialog() override;
+    void CommandedChanged() override;
+    void LocalSideSwitched() override;
+    void SetScrollToEnemy(bool on) override { _scroll_to_enemy = on; }
+
+protected:
+    // The session events posted by the network session.
+    bool event(QEvent *event) override;
+    void OnReceive();
+    void NewPlayer();
+    void NewHost();
+    void LostPlayer();
+    // The one routine that makes the message log "Saves/pbemail.yyy": any old one deleted, the new
+    // one readable and writable by its owner only (it holds a turn in clear). False, with the
+    // error logged and shown, when it cannot be made.
+    bool OpenMessageLog();
+    // A new session before it is started: tests place it on the loopback interface.
+    virtual void ConfigureSession(XCPeerDP &session);
+    // Cancel in a replay's report box: no more reports, report time 0.
+    void CancelReplayReports();
+
+private:
+    class MapView;
+    struct Inbound
+    {
+        std::string _text;
+        unsigned _sender = 0;
+        // It was set aside once already: a second failure refuses it.
+        bool _retried = false;
+    };
+    enum class Verdict { Applied, SetAside };
+
+    PlayerRules Rules();
+    modem::Receiver ReceiverState() const;
+    bool StartSession(bool host, const std::string &name);
+    void DiscardSession();
+    void SessionFailure(const char *text);
+    void QueueReceived(std::string text, unsigned sender);
+    void DrainInbox();
+    modem::Outcome Dispatch(const Inbound &inbound, bool network, Verdict &verdict);
+    modem::Outcome Finish(char code, modem::Outcome outcome);
+    void Refuse(char code, unsigned sender, const std::string &reason);
+    bool SetAside(const Inbound &inbound);
+    void ReleaseSetAside();
+    void ShowReport(const std::string &text, HexCoord hex);
+    void MakeMultiDialog();
+
+    std::string _player_name;
+    std::deque<Inbound> _inbox;
+    std::deque<Inbound> _set_aside;
+    size_t _set_aside_bytes = 0;
+    bool _dispatching = false;
+    bool _refusal_told = false;
+    ClassCallbackk<ModemMenu> _focus_callback;
+    ClassCallbackk<ModemMenu> _assign_callback;
+    ClassCallbackk<ModemMenu> _deassign_callback;
+    ClassCallbackk<ModemMenu> _promote_callback;
+    ClassCallbackk<ModemMenu> _switch_callback;
 };

@@ -284,3 +284,36 @@ void PlayerRules::ReadAssign(const modem::AssignFields &assign)
     _host.ShowPlayersDialog();
     _host.MessageBox(AssignedText, PlayerHost::MessageTitle);
 }
+
+SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
+                        const MultiPlayers &players, int side_to_move)
+{
+    const char code = message._code;
+    const auto refuse = [](std::string why) {
+        return SenderCheck{SenderVerdict::Reject, std::move(why)};
+    };
+    if (!modem::IsOperationCode(code)) return {};
+    if (sender == 0) return refuse("the sender is not known");
+    const bool from_host = sender == host_id;
+    if (modem::IsHostOnlyCode(code)) {
+        if (!from_host) return refuse("only the host sends it");
+        return {};
+    }
+    if (code == 'j') {
+        if (std::get<modem::PlayerIdFields>(message._fields)._id != sender)
+            return refuse("it names another player as done");
+        return {};
+    }
+    if (code == 't') {
+        const int side = std::get<modem::AssignFields>(message._fields)._side;
+        const MultiPlayer *commander = players.Commander(side);
+        if (!from_host && (commander == nullptr || commander->_id != sender))
+            return refuse("only the host or the side's Commander assigns");
+        return {};
+    }
+    if (!modem::IsBattleCode(code) || from_host) return {};
+    if (players.Find(side_to_move, sender) != nullptr) return {};
+    if (side_to_move >= 0 && players.Find(1 - side_to_move, sender) != nullptr)
+        return {SenderVerdict::SetAside, "the sender's side is not the side to move"};
+    return refuse("the sender is not a listed player");
+}

@@ -20,18 +20,29 @@ std::string LocalPath(const QString &path)
 
 } // namespace
 
-bool OpenLogFile(QWidget *parent, modem::RecordLog &log)
+bool OpenLogFile(QWidget *parent, std::unique_ptr<std::ostream> &log, QString *path)
 {
     XC_TRACE(TraceLevel);
     XCFileSaveDialog dialog(RecordFolder, RecordExtension, RecordFileName,
                             OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, RecordFilter, parent);
     if (!dialog.DoModal()) return false;
-    const QString path = dialog.PathName();
-    auto out = std::make_unique<std::ofstream>(LocalPath(path), std::ios::out | std::ios::trunc);
+    const QString chosen = dialog.PathName();
+    auto out = std::make_unique<std::ofstream>(LocalPath(chosen), std::ios::out | std::ios::trunc);
     if (!out->is_open() || !out->good()) {
         MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
         return false;
     }
+    if (log != nullptr) log->flush();
+    log = std::move(out);
+    if (path != nullptr) *path = chosen;
+    return true;
+}
+
+bool OpenLogFile(QWidget *parent, modem::RecordLog &log)
+{
+    std::unique_ptr<std::ostream> out;
+    QString path;
+    if (!OpenLogFile(parent, out, &path)) return false;
     log.Close();
     log.Open(std::move(out), path.toStdString());
     return true;

@@ -8,6 +8,7 @@
 
 #include <istream>
 #include <memory>
+#include <ostream>
 
 class QWidget;
 
@@ -22,6 +23,10 @@ constexpr const char *RecordFilter = "Replay Files (*.btr)|*.btr|";
 // Cancel; false with the box "Error opening replay file" ("Replay Error") when it does not open,
 // the log then as it was.
 [[nodiscard]] bool OpenLogFile(QWidget *parent, modem::RecordLog &log);
+// The same into a stream of the window's own: the stream replaced only when the file opened; the
+// path chosen in `path` when given.
+[[nodiscard]] bool OpenLogFile(QWidget *parent, std::unique_ptr<std::ostream> &log,
+                               QString *path = nullptr);
 
 // A file to replay, opened for reading; null when it does not open (the replay player then shows
 // its error).

@@ -68,6 +68,14 @@ int RecordingSide(const Control &engine)
 
 ReplayPlayer::ReplayPlayer(ReplayHost &host)
     : _host(host)
+    , _in(_own_in)
+    , _show_reports(_own_show_reports)
+{}
+
+ReplayPlayer::ReplayPlayer(ReplayHost &host, std::unique_ptr<std::istream> &in, bool &show_reports)
+    : _host(host)
+    , _in(in)
+    , _show_reports(show_reports)
 {}
 
 bool ReplayPlayer::Start(std::unique_ptr<std::istream> in, int replay_delay)

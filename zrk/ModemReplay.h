@@ -74,6 +74,9 @@ class ReplayPlayer
 {
 public:
     explicit ReplayPlayer(ReplayHost &host);
+    // Playing from the window's own replay stream and report flag, so that the window's
+    // questions (is a replay open, are reports shown) see what the player does.
+    ReplayPlayer(ReplayHost &host, std::unique_ptr<std::istream> &in, bool &show_reports);
 
     // `ModemMenu::ModemReplay`: a stream that did not open gives "Error opening replay file"
     // ("Replay Error") and false; else reports on, the report time the replay delay, objectives
@@ -104,9 +107,11 @@ private:
     void RestoreCursor();
 
     ReplayHost &_host;
-    std::unique_ptr<std::istream> _in;
+    std::unique_ptr<std::istream> _own_in;
+    bool _own_show_reports = true;
+    std::unique_ptr<std::istream> &_in;
+    bool &_show_reports;
     int _delay = 0;
-    bool _show_reports = true;
     bool _saved_cursor = false;
 };
 

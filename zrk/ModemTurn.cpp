@@ -1,5 +1,6 @@
 #include "zrk/ModemTurn.h"
 
+#include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
@@ -239,6 +240,33 @@ void BeginEmailTurn(Control &engine, EmailState &state, int mode)
     engine.SetFogOfWar(0, engine.HasFogOfWar(1));
     engine.SetFogOfWar(1, union_fog);
     state._completed = mode == 3 && state._side != engine.CurrentSide();
+}
+
+bool ReadBattleKeeping(Control &engine, std::string_view state, int &line)
+{
+    XC_TRACE(TraceLevel);
+    const bool flagged = _read_error;
+    std::string kept;
+    if (engine.Width() > 0) {
+        std::ostringstream out;
+        if (engine.Write(out)) kept = out.str();
+    }
+    const auto read = [&engine](std::string_view text, int &reached) {
+        std::istringstream stream{std::string(text)};
+        CountingStreamBuffer counted(stream.rdbuf());
+        std::istream in(&counted);
+        _read_error = false;
+        const bool done = engine.Read(in, true);
+        reached = counted.ReportLine();
+        return done;
+    };
+    const bool done = read(state, line);
+    if (!done && !kept.empty()) {
+        int ignored = 0;
+        (void)read(kept, ignored);
+    }
+    _read_error = flagged;
+    return done;
 }
 
 EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_acts,

@@ -165,6 +165,11 @@ using AskPassword = std::function<bool(int side, std::string &typed)>;
 // set again when the turn read is not the reader's.
 void BeginEmailTurn(Control &engine, EmailState &state, int mode);
 
+// `ModemMenu::EmailBattleStart`'s read of the battle: the state through the line-counting buffer;
+// when it does not read, `line` is the line at or before which it failed and the battle that was
+// there is read back, so the engine is left as it was.
+[[nodiscard]] bool ReadBattleKeeping(Control &engine, std::string_view state, int &line);
+
 // The file a writer writes: the header as the writer's situation gives it, the passwords in their
 // stored form (legacy lines become hashes) when enciphered.
 EmailFile EmailFileFor(const EmailState &state, bool enciphered, bool writer_acts,

@@ -4,6 +4,8 @@
 #include "common/platform/CommandMap.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace {
 
@@ -27,6 +30,27 @@ constexpr StringResource Strings[] = {
     {108, "Exit program\nExit"},
     {201, "Advance to next phase (Ctrl+N)\nNext Phase (Ctrl+N)"},
     {202, "Advance to next turn\nNext Turn"},
+    // The "Command" menu.
+    {301, "Move selected units to top of stack (Ctrl+Y)\nTo Top (Ctrl+Y)"},
+    {302, "Move selected units to bottom of stack (Ctrl+Z)\nTo Bottom (Ctrl+Z)"},
+    {303, "Turn selected units clockwise (Ctrl+H)\nClockwise (Ctrl+H)"},
+    {304, "Turn selected units counterclockwise (Ctrl+F)\nCounterclockwise (Ctrl+F)"},
+    {305, "Turn selected units about face (Ctrl+G)\nAbout Face (Ctrl+G)"},
+    {306, "Change formation of selected units (Ctrl+C)\nChange Formation (Ctrl+C)"},
+    {307, "Toggle entrenchment state of selected units (Ctrl+E)\nToggle Entrenchment (Ctrl+E)"},
+    {308, "Toggle bridge repair state of selected units (Ctrl+R)\nToggle Bridge Repair (Ctrl+R)"},
+    {309, "Deploy or recall Skirmishers from selected units (Ctrl+S)\nSkirmishers (Ctrl+S)"},
+    {310, "Recrew selected artillery unit (Ctrl+W)\nRecrew (Ctrl+W)"},
+    {311, "Spike selected artillery unit (Ctrl+K)\nSpike (Ctrl+K)"},
+    {312, "Remove selected units from map (Ctrl+X)\nRemove Units (Ctrl+X)"},
+    {313, "Display Artillery Dialog (Ctrl+A)\nArtillery Dialog (Ctrl+A)"},
+    {314, "Undo last movement (Ctrl+U)\nUndo Move (Ctrl+U)"},
+    // The "Melee" menu.
+    {401, "Start new melee (Ctrl+I)\nBegin Melee (Ctrl+I)"},
+    {402, "Clear current melee (Ctrl+L)\nClear Melee (Ctrl+L)"},
+    {403, "Add selected units to current melee (Ctrl+J)\nAdd to Melee (Ctrl+J)"},
+    {404, "Resolve current melee (Ctrl+P)\nResolve Melee (Ctrl+P)"},
+    {405, "Display melee odds (Ctrl+O)\nMelee Odds (Ctrl+O)"},
     {501, "Display scheduled reinforcements (Alt+Z)\nReinforcements (Alt+Z)"},
     {502, "Display reinforcements that have arrived (Alt+N)\nArrived (Alt+N)"},
     {503, "Display fixed-unit releases (Alt+J)\nReleases (Alt+J)"},
@@ -163,6 +187,31 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 103, "Save"},        {1, 104, "Save As..."}, {1, 105, "Selection..."},
     {1, 106, "Snapshot..."}, {1, 107, "Replay..."},  {1, 0, nullptr},
     {1, 108, "Exit"},        {0, 0, "Turn"},         {1, 202, "Next"},
+    // The unit commands and the melee.
+    {0, 0, "Command"},
+    {1, 301, "To Top of Stack\tCtrl+Y"},
+    {1, 302, "To Bottom of Stack\tCtrl+Z"},
+    {1, 0, nullptr},
+    {1, 303, "Turn Clockwise\tCtrl+H"},
+    {1, 304, "Turn Counterclockwise\tCtrl+F"},
+    {1, 305, "About Face\tCtrl+G"},
+    {1, 306, "Change Formation\tCtrl+C"},
+    {1, 0, nullptr},
+    {1, 307, "Make Entrenchments\tCtrl+E"},
+    {1, 308, "Repair Bridge\tCtrl+R"},
+    {1, 309, "Deploy/Recall Skirmishers\tCtrl+S"},
+    {1, 310, "Recrew Battery\tCtrl+W"},
+    {1, 311, "Spike Battery\tCtrl+K"},
+    {1, 312, "Remove From Map\tCtrl+X"},
+    {1, 0, nullptr},
+    {1, 313, "Artillery Dialog...\tCtrl+A"},
+    {1, 314, "Undo Last Movement\tCtrl+U"},
+    {0, 0, "Melee"},
+    {1, 401, "Begin Melee\tCtrl+I"},
+    {1, 402, "Clear Melee\tCtrl+L"},
+    {1, 403, "Add to Melee\tCtrl+J"},
+    {1, 404, "Resolve Melee\tCtrl+P"},
+    {1, 405, "Show Odds\tCtrl+O"},
     // The View menu with its Highlight submenu, and the Info menu's organisation and search.
     {0, 0, "View"},
     {1, 724, "2D Extreme Zoom-Out View\t1"},
@@ -310,6 +359,15 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 0, nullptr},
     {1, 1207, "Optional Rules..."},
     {1, 40002, "Clear Settings..."},
+    // The Help menu, last.
+    {0, 0, "Help"},
+    {1, 1401, "General Help\tF1"},
+    {1, 1402, "User Manual\tF2"},
+    {1, 1403, "Parameter Data\tF3"},
+    {1, 1404, "Campaign Notes\tF4"},
+    {1, 1405, "Getting Started"},
+    {1, 1406, "Changes File"},
+    {1, 1407, "About "},
 };
 // clang-format on
 
@@ -320,6 +378,44 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::Key_R), 1506},
     {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F8), 1507},
     {QKeyCombination(Qt::Key_H), 1113},
+    // The unit commands: Ctrl letters, the keypad (told apart from the main-row digits of the
+    // zoom levels), Home, End, PgDn, Del and Space; and the melee.
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Y), 301},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Z), 302},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_H), 303},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_6), 303},
+    {QKeyCombination(Qt::Key_PageDown), 303},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_F), 304},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_4), 304},
+    {QKeyCombination(Qt::Key_Delete), 304},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_G), 305},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_5), 305},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_C), 306},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_0), 306},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_E), 307},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_R), 308},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_S), 309},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_W), 310},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_K), 311},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_X), 312},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_A), 313},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_U), 314},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_1), 1601},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_2), 1602},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_3), 1603},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_7), 1604},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_8), 1605},
+    {QKeyCombination(Qt::KeypadModifier, Qt::Key_9), 1606},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_T), 1607},
+    {QKeyCombination(Qt::Key_Home), 1607},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_V), 1608},
+    {QKeyCombination(Qt::Key_End), 1608},
+    {QKeyCombination(Qt::Key_Space), 1626},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_I), 401},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_L), 402},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_J), 403},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_P), 404},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_O), 405},
     // The display layer's keys; the numeric keypad's "/", "*" and "-" are keys of their own.
     {QKeyCombination(Qt::Key_U), 701},
     {QKeyCombination(Qt::Key_L), 702},
@@ -368,6 +464,28 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::Key_Minus), 1502},
     {QKeyCombination(Qt::Key_N), 1503},
     {QKeyCombination(Qt::Key_P), 1504},
+    // The Help menu's keys; Ctrl+Alt with a main-row digit sets the log level, Ctrl+Alt with F1
+    // to F6 is reserved.
+    {QKeyCombination(Qt::Key_F1), 1401},
+    {QKeyCombination(Qt::Key_F2), 1402},
+    {QKeyCombination(Qt::Key_F3), 1403},
+    {QKeyCombination(Qt::Key_F4), 1404},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_0), 1408},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_1), 1409},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_2), 1410},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3), 1411},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_4), 1412},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_5), 1413},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_6), 1414},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_7), 1415},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_8), 1416},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_9), 1417},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F1), 1418},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F2), 1419},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F3), 1420},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F4), 1421},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F5), 1422},
+    {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F6), 1423},
 };
 
 constexpr bool IdsAscend()
@@ -389,6 +507,44 @@ void FindIn(const QList<QAction *> &actions, int id, QAction *&found)
         if (const QMenu *menu = action->menu()) FindIn(menu->actions(), id, found);
     }
 }
+
+// Keeps a keypad key from running the command of its main-row look-alike. The platform's
+// shortcuts fall back from a keypad key that is bound to nothing to the main-row key: this takes
+// such a key from them at the shortcut check, so that it reaches the window's key handling as a
+// key of its own.
+class KeypadKeys : public QObject
+{
+public:
+    KeypadKeys(std::span<const AccelEntry> table, QWidget &window)
+        : QObject(&window)
+        , _window(window)
+    {
+        for (const AccelEntry &entry : table)
+            _bound.insert(entry._keys.toCombined());
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if (!modifiers.testFlag(Qt::KeypadModifier)) return false;
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget == nullptr || widget->window() != &_window) return false;
+        const auto keypad = QKeyCombination(modifiers, Qt::Key(key->key())).toCombined();
+        const auto main_row =
+            QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key->key())).toCombined();
+        if (_bound.contains(keypad) || !_bound.contains(main_row)) return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    QWidget &_window;
+    std::set<int> _bound;
+};
 
 } // namespace
 
@@ -430,6 +586,8 @@ std::span<const AccelEntry> ProgramAccel()
 
 bool IsMapFocusKey(QKeyCombination keys)
 {
+    // Function keys type nothing: they act anywhere in the window, as keys with Ctrl or Alt do.
+    if (keys.key() >= Qt::Key_F1 && keys.key() <= Qt::Key_F35) return false;
     return !keys.keyboardModifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier);
 }
 
@@ -493,6 +651,7 @@ std::vector<QAction *> InstallAccelerators(std::span<const AccelEntry> table, QW
 {
     XC_TRACE(TraceLevel);
     std::vector<QAction *> actions;
+    new KeypadKeys(table, window);
     for (const AccelEntry &entry : table) {
         const bool map_key = IsMapFocusKey(entry._keys);
         QWidget *owner = map_key ? map_view : &window;

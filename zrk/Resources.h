@@ -41,8 +41,9 @@ struct MenuEntry
 };
 std::span<const MenuEntry> MainMenu();
 
-// One key of an accelerator table and the command it runs. Keys with neither Ctrl nor Alt act
-// only while the map view has the keyboard focus, so that they still reach edits and lists.
+// One key of an accelerator table and the command it runs. Keys with neither Ctrl nor Alt, other
+// than the function keys, act only while the map view has the keyboard focus, so that they still
+// reach edits and lists.
 struct AccelEntry
 {
     QKeyCombination _keys;

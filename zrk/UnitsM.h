@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -159,6 +160,8 @@ public:
     bool Refresh();
     std::optional<BatteryEntry> SelectedBattery() const;
     void RemoveSelected();
+    // Hidden with no battery shown; the layer ends the highlight itself.
+    void Hide();
     [[nodiscard]] bool Shown() const { return _shown; }
     ArtList *List() const { return _list; }
 
@@ -181,10 +184,108 @@ private:
     bool _filling;
 };
 
-// The unit commands layer of the main window: moving, turning and firing the selected units.
+// The selected units of the current hex as the engine numbers them (from 1), at most
+// MaxSelection.
+struct UnitSelectionSet
+{
+    std::array<int, MaxSelection> _units{};
+    int _count = 0;
+};
+
+// The unit commands layer of the main window: moving, turning and firing the selected units of
+// the current hex. It does no rules work: each command asks the engine, then redraws, forwards
+// the change to the other players and asks for reaction fire.
 class UnitsMenu : public PhaseMenu
 {
 public:
+    // The "Command" menu and its keys.
+    static constexpr int ToTopCommand = 301;
+    static constexpr int ToBottomCommand = 302;
+    static constexpr int ClockwiseCommand = 303;
+    static constexpr int CounterclockwiseCommand = 304;
+    static constexpr int AboutFaceCommand = 305;
+    static constexpr int FormationCommand = 306;
+    static constexpr int EntrenchCommand = 307;
+    static constexpr int RepairBridgeCommand = 308;
+    static constexpr int SkirmishersCommand = 309;
+    static constexpr int RecrewCommand = 310;
+    static constexpr int SpikeCommand = 311;
+    static constexpr int RemoveCommand = 312;
+    static constexpr int ArtilleryCommand = 313;
+    static constexpr int UndoCommand = 314;
+    static constexpr int FirstKeypadCommand = 1601;
+    static constexpr int LastKeypadCommand = 1606;
+    static constexpr int ForwardCommand = 1607;
+    static constexpr int BackwardCommand = 1608;
+    static constexpr int SelectionCommand = 1626;
+    // The path solver's limit for a move to a distant hex.
+    static constexpr int PathTimeLimit = 250;
+    // The capture report's buffer: the report holds one character less.
+    static constexpr int CaptureBufferSize = 512;
+
     UnitsMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~UnitsMenu() override;
+
+    // ---- moves; true when the units moved
+    bool Move(int column, int row);
+    bool MoveColumn(int column, int row);
+    // A right click or drop in move mode: the selection moves to the view's pointed hex.
+    void MoveToClickedHex();
+    void MoveAlongPath();
+    void MoveColumnAlongPath();
+    // "Captured: %s" at the hex and the losses sent; nothing for an empty text.
+    void CaptureMessage(const String &text, int column, int row);
+    // The Selection Dialog (Space).
+    void UnitSelection();
+
+    // ---- the command handlers of the "Command" menu
+    // The commands 301 to 312, 1607 and 1608, each a row of one table.
+    void OnUnitCommand(int id);
+    void OnUndoMovement();
+    // 1601 to 1606: one hex in the keypad key's direction.
+    void OnKeypadMove(int id);
+
+    // ---- fire
+    // A right click or drop in fire mode: the selection fires at the view's pointed hex.
+    void FireAtHex();
+    // The Artillery Dialog's battery fires at the hex.
+    void BatteryFireAtHex(const BatteryEntry &battery, int column, int row);
+    // Direct fire: true when the firing hex drew reaction fire (also when the Target Dialog was
+    // cancelled and nothing was fired).
+    bool FireDir(const int *units, int count, int from_column, int from_row, int to_column,
+                 int to_row);
+    // Indirect fire: true when the fire took place.
+    bool FireIndirect(int from_column, int from_row, int to_column, int to_row, const int *units,
+                      int count);
+    // A Ctrl-click in fire mode: a friendly unit that can fire at the pointed hex is chosen.
+    void AutoFire();
+    void OnArtDialog();
+    // The Artillery Dialog's selection and find callbacks.
+    void ArtSelection();
+    void GotoBattery();
+    ArtDialog *Artillery() const { return _art_dialog.get(); }
+
+    // ---- the chain
+    void MakeDialogs() override;
+    void DestroyDialogs() override;
+    void ClearSelection() override;
+    int OnCreate() override;
+
+protected:
+    // The panel's selection converted to the engine's numbers.
+    UnitSelectionSet TakeSelection() const;
+    HexCoord CurrentHex() const;
+    HexCoord TargetHex() const;
+    // Reaction fire at the hex (the computer-opponent layer's check); true when a shot was shown.
+    virtual bool AskReactionFire(int column, int row);
+    // A unit sunk by a mine while moving: the report at the mine hex, which is reset.
+    virtual void ReportMineHit();
+    // The Alt key is held down: a move becomes a road-column move.
+    [[nodiscard]] static bool AltHeld();
+
+private:
+    void RefreshRangeHighlight();
+    bool PathMove(bool column);
+
+    std::unique_ptr<ArtDialog> _art_dialog;
 };

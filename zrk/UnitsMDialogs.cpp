@@ -461,3 +461,12 @@ void ArtDialog::OnCancel()
     CSmartDialog::OnCancel();
     XCScroller::PauseAutoScroll(false);
 }
+
+void ArtDialog::Hide()
+{
+    _shown = false;
+    _filling = true;
+    _list->clearSelection();
+    _filling = false;
+    hide();
+}

@@ -4,6 +4,7 @@
 // back to the campaign launcher when the battle was started from it.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "src/Base/Phase.h"
 #include "zrk/FileM.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class XCWindow;
 
@@ -77,13 +79,128 @@ private:
 // argv[1..] joined with single blanks: the command line the parser reads.
 String JoinArguments(int argc, char **argv);
 
+// What one mouse action on the map comes to in the main window.
+enum class MapAction {
+    RemoteRefusal,   // "Invalid command while under Remote Control"
+    SelectRefusal,   // "Cannot select units while under Remote Control"
+    MoveRefusal,     // "Cannot move units unless in Movement Phase"
+    ToggleSelectAll, // all units of the current hex selected, or none if all were
+    SetObjective,    // the target becomes the objective of the order being edited
+    BatteryFire,     // the Artillery Dialog's battery fires at the target
+    Fire,            // the selected units fire at the target
+    AutoFire,        // a unit that can fire at the target is picked and asked to
+    BeginMelee,      // a melee against the target begins
+    MeleeStatus,     // the selected units commit to the melee against the target
+    Move,            // the selected units move to the target
+    SelectTarget,    // the target only becomes the current hex
+};
+
+// What the main window's mouse dispatch reads of the layers below it when an action comes.
+struct MapClick
+{
+    HexCoord _current;                    // the view's current hex
+    HexCoord _target;                     // the hex the action happened on
+    bool _local_control = true;           // the local player may act now
+    bool _order_dialog = false;           // the computer opponent's order dialog waits for orders
+    std::optional<BatteryEntry> _battery; // the Artillery Dialog's selected battery
+    bool _move_mode = true;               // Move/Fire mode as a held Ctrl inverts it: true is move
+    int _phase = MovementPhase;           // the phase of the battle
+    bool _selection = false;              // units of the current hex are selected in the panel
+    bool _melee_target = false;           // the target is a melee target of the current hex
+};
+
+// The operation each of the mouse actions reaches: a right click, an Alt right click, a drop.
+MapAction PokeAction(const MapClick &click);
+MapAction AltPokeAction(const MapClick &click);
+MapAction DropAction(const MapClick &click);
+// The refusal text of a refusing action; null for the others.
+const char *MapActionRefusal(MapAction action);
+
+class ParameterDialog;
+
 // The main window: the top of the frame chain and the only layer that is instantiated. It sends
 // the map view's mouse actions to the command layers below it, owns the parameter data panel and
 // carries the Help menu.
 class MainWindow : public FileMenu
 {
 public:
+    // The Help menu.
+    static constexpr int GeneralHelpCommand = 1401;
+    static constexpr int UserManualCommand = 1402;
+    static constexpr int ParameterDataCommand = 1403;
+    static constexpr int CampaignNotesCommand = 1404;
+    static constexpr int GettingStartedCommand = 1405;
+    static constexpr int ChangesFileCommand = 1406;
+    static constexpr int AboutCommand = 1407;
+    // Ctrl+Alt+0 to 9: the log level 0 to 9.
+    static constexpr int FirstLogLevelCommand = 1408;
+    static constexpr int LastLogLevelCommand = 1417;
+    // Ctrl+Alt+F1 to F6: reserved keys that do nothing.
+    static constexpr int FirstCtrlAltFCommand = 1418;
+    static constexpr int LastCtrlAltFCommand = 1423;
+
+    static constexpr const char *GeneralDocument = "zrk.pdf";
+    static constexpr const char *UserDocument = "user.pdf";
+    static constexpr const char *NotesDocument = "notes.pdf";
+    static constexpr const char *StartedDocument = "started.pdf";
+    static constexpr const char *ChangesDocument = "changelog.pdf";
+    static constexpr const char *ProgramName = "zrk";
+    static constexpr const char *AboutCaption = "About zrk";
+    static constexpr const char *LargeIcon = "ProgramIconLg";
+    static constexpr const char *SmallIcon = "ProgramIconSm";
+
     MainWindow(const String &scenario, int start_mode, bool open_saved, bool campaign_game,
                int campaign_side, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Window creation: the lower layers', then the accelerators, the icons and the parameter
+    // data panel's window. -1 when the lower layers failed.
+    int OnCreate() override;
+    // The background is never erased: the map view and the panels cover the window.
+    bool OnEraseBkgnd();
+    // Hides the modeless windows of the main window's own: the parameter data panel.
+    void HideAllModeless();
+
+    // ---- the map view's callbacks
+    // A left click (or roaming) made another hex current.
+    void OnMapClear();
+    // A left double click.
+    void OnMapSelect();
+    // A right click, without and with Alt.
+    void Poke();
+    void AltPoke();
+    // The left button released over another hex than the current one.
+    void Drop();
+
+    // ---- the Help menu and the hidden keys
+    void OnGeneral();
+    void OnUser();
+    void OnParameter();
+    void OnNotes();
+    void OnStarted();
+    void OnChanges();
+    void OnAbout();
+    void OnLogLevel(int id);
+    void OnCtrlAltF1() {}
+    void OnCtrlAltF2() {}
+    void OnCtrlAltF3() {}
+    void OnCtrlAltF4() {}
+    void OnCtrlAltF5() {}
+    void OnCtrlAltF6() {}
+
+    // The About box's text: the program's name and version.
+    static String AboutText();
+
+    ParameterDialog *ParameterPanel() const { return _parameter_dialog.get(); }
+
+protected:
+    // What the dispatch reads of the layers below for a mouse action on the map.
+    virtual MapClick ReadMapClick();
+    // Runs the operation the dispatch chose.
+    virtual void RunMapAction(MapAction action, const MapClick &click);
+
+private:
+    void LoadIcons();
+
+    std::unique_ptr<ParameterDialog> _parameter_dialog;
 };

@@ -131,6 +131,8 @@ int ShowQtMessageBox(const char *text, const char *caption, int type)
     QMessageBox box(look._icon, QString::fromUtf8(caption), QString::fromUtf8(text),
                     look._buttons, QApplication::activeWindow());
     box.setDefaultButton(look._default_button);
+    // Texts may carry a peer's name or report: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (clicked == nullptr)

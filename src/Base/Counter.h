@@ -344,6 +344,9 @@ public:
     // Reads the same fields (flags2 only when asked) and repairs what cannot hold. An unknown item
     // path or one that names a formation fails.
     [[nodiscard]] bool Read(std::istream &in, const OB &ob, bool with_flags2);
+    // What a read counter cannot hold, set right: facing and stack position, strength, the flags
+    // its item decides. Older files' bare units go through it too.
+    void Repair();
 
     Item *_item;
     DirectionSet _facing;
@@ -353,7 +356,4 @@ public:
     int _movement_used;
     unsigned _flags;
     unsigned _flags2;
-
-private:
-    void Repair();
 };

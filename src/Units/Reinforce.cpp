@@ -25,6 +25,8 @@ bool ReadBareUnit(std::istream &in, const OB &ob, DirectionSet facing, Counter &
     if (item == nullptr || item->IsFormation()) return Fail();
     counter = Counter(item);
     counter._facing = facing;
+    // As a current file's counter is read, so that the battle writes back the same either way.
+    counter.Repair();
     return true;
 }
 

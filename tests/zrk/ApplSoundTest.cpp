@@ -682,6 +682,8 @@ TEST_F(SettingsFrame, HandDrawnMapIsEnabledOnlyWithAPictureLoaded)
 TEST_F(SettingsFrame, KeyHTogglesOutlinesOnlyWhileTheMapViewHasTheFocus)
 {
     SoundFrame &w = Open();
+    // The main window installs the accelerators at the end of its creation.
+    w.LoadAccelerators();
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

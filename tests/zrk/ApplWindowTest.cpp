@@ -669,6 +669,8 @@ TEST_F(Frame, ReleasingShiftLeavesTheLabelsAsTheSettingHasThem)
 TEST_F(Frame, TheBareKeyRStartsRoamingOnlyWhileTheMapHasTheFocus)
 {
     ApplWindow &w = Open();
+    // The main window installs the accelerators at the end of its creation.
+    w.LoadAccelerators();
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -42,8 +42,8 @@
 
 namespace {
 
-// The layer above the display layer, as the file layer will be: a test sets the mode and sees
-// whether the players' organisations were asked for.
+// The layer above the display layer, as the file layer is: a test sets the mode and may open a
+// network session.
 class DisplayLayer : public DisplayMenu
 {
 public:
@@ -52,13 +52,16 @@ public:
     using ModemMenu::SetSide;
 
     bool CheckStartup() override { return true; }
-    void ShowCommandedOrganizations() override { ++_commanded_shown; }
+    // The program's keys, as the main window loads them.
+    int OnCreate() override
+    {
+        if (DisplayMenu::OnCreate() != 0) return -1;
+        LoadAccelerators();
+        return 0;
+    }
 
     // A network session that is never opened: the local player's id is 0.
     void OpenSession() { _session = std::make_unique<XCPeerDP>(this, XCPeerDP::GameApplicationId); }
-    MultiPlayers &Players() { return _players; }
-
-    int _commanded_shown = 0;
 };
 
 struct Box
@@ -450,19 +453,31 @@ TEST_F(DisplayMenuTest, OrganizationHighlightInItsThreeCases)
     EXPECT_EQ(Check(811), false);
 }
 
-TEST_F(DisplayMenuTest, CommandedUnitsAsksForThePlayersOrganizationsOrTurnsOff)
+TEST_F(DisplayMenuTest, CommandedUnitsShowsThePlayersOrganizationsOrTurnsOff)
 {
     DisplayLayer &w = Open();
-    ASSERT_TRUE(Run(816));
-    EXPECT_EQ(w._commanded_shown, 1);
-    // Shown: the same command turns the mode off without asking again.
-    List<Item *> mine;
-    mine.Append(Path("1"));
-    View().HighlightCommanded(mine, List<Item *>());
-    EXPECT_EQ(Check(816), true);
+    // Outside network play there are no players' organisations to show.
     ASSERT_TRUE(Run(816));
     EXPECT_EQ(View().HighlightMode(), ForcesDraw::NoHighlight);
-    EXPECT_EQ(w._commanded_shown, 1);
+
+    w.SetMode(ModeHost);
+    w.SetSide(0);
+    w.OpenSession();
+    MultiPlayers &players = w.Players();
+    (void)players.Add("Local", 0, 0, Engine()._ob);
+    (void)players.Add("Other", 0, 7, Engine()._ob);
+    ASSERT_TRUE(players.SetAssignments(0, 0, {Path("1.2")}));
+    ASSERT_TRUE(players.SetAssignments(0, 7, {Path("1.3")}));
+    ASSERT_TRUE(Run(805)); // another mode first: replaced, not turned off
+    ASSERT_TRUE(Run(816));
+    EXPECT_EQ(View().HighlightMode(), ForcesDraw::CommandedUnits);
+    EXPECT_EQ(Check(816), true);
+    EXPECT_EQ(Check(805), false);
+    EXPECT_TRUE(View().IsCommanded(Path("1.2.2")));
+    EXPECT_FALSE(View().IsCommanded(Path("1.3.2")));
+    // Shown: the same command turns the mode off.
+    ASSERT_TRUE(Run(816));
+    EXPECT_EQ(View().HighlightMode(), ForcesDraw::NoHighlight);
     EXPECT_EQ(Check(816), false);
 }
 

@@ -275,13 +275,15 @@ TEST_F(ModemMenuTest, AdvanceClearsTheDoneMarksAndStartupStartsTheTurnTimer)
     EXPECT_EQ(w._calls, std::vector<std::string>{"StartTurnTimer"});
 }
 
-TEST_F(ModemMenuTest, TheReplayTimerIsKilledAndContinuesTheReplay)
+TEST_F(ModemMenuTest, TheReplayTimerIsKilledAndStepsTheReplay)
 {
     RecordingLayer &w = Open();
+    w.SetTimer(ModemMenu::ReplayTimer, 1000);
+    // With no record left the step ends the replay.
+    _boxes.clear();
     w.OnTimer(ModemMenu::ReplayTimer);
-    EXPECT_EQ(w._calls, std::vector<std::string>{"ContinueReplay"});
-    w._calls.clear();
-    w.OnTimer(ModemMenu::TurnTimer);
+    EXPECT_FALSE(w.HasTimer(ModemMenu::ReplayTimer));
+    EXPECT_EQ(_boxes, "End of Battle Replay\n");
     EXPECT_TRUE(w._calls.empty());
 }
 

@@ -372,4 +372,56 @@ TEST_F(PlayerRulesTest, DoneMarksSidesAndThePlayersListForANewcomer)
     EXPECT_TRUE(_rules.CommandsItem(At("2"))); // no session: every unit is commanded
 }
 
+// The sender checks of network play: host 1 and player 2 on the Union (to move), Commander 4 and
+// player 5 on the Confederacy, 9 unknown to the lists.
+TEST_F(PlayerRulesTest, SenderChecksByCodeSenderAndSideToMove)
+{
+    HostWithPlayers();
+    _rules.AddPlayer("Five", 1, 5);
+    using modem::Message;
+    struct Case
+    {
+        Message _message;
+        unsigned _sender;
+        SenderVerdict _verdict;
+    };
+    const modem::PlayerFields player{0, 2, "Two"};
+    const Case cases[] = {
+        {{'d', player}, 1, SenderVerdict::Accept},
+        {{'d', player}, 2, SenderVerdict::Reject},
+        {{'u', player}, 4, SenderVerdict::Reject},
+        {{'y', modem::PromoteFields{2, 0}}, 2, SenderVerdict::Reject},
+        {{'q', modem::NoFields{}}, 4, SenderVerdict::Reject},
+        {{'A', modem::TimerFields{5}}, 1, SenderVerdict::Accept},
+        {{'A', modem::TimerFields{5}}, 4, SenderVerdict::Reject},
+        {{'j', modem::PlayerIdFields{2}}, 2, SenderVerdict::Accept},
+        {{'j', modem::PlayerIdFields{3}}, 2, SenderVerdict::Reject},
+        {{'t', modem::AssignFields{1, 5, {}}}, 4, SenderVerdict::Accept},
+        {{'t', modem::AssignFields{1, 5, {}}}, 5, SenderVerdict::Reject},
+        {{'t', modem::AssignFields{0, 2, {}}}, 1, SenderVerdict::Accept},
+        {{'t', modem::AssignFields{0, 2, {}}}, 4, SenderVerdict::Reject},
+        {{'g', modem::HexContentsFields{}}, 2, SenderVerdict::Accept},
+        {{'p', modem::NoFields{}}, 1, SenderVerdict::Accept},
+        {{'x', modem::MoveFields{}}, 4, SenderVerdict::SetAside},
+        {{'s', modem::WholeStateFields{}}, 5, SenderVerdict::SetAside},
+        {{'g', modem::HexContentsFields{}}, 9, SenderVerdict::Reject},
+        {{'c', modem::ChatFields{}}, 9, SenderVerdict::Accept},
+        {{'k', modem::TextFields{}}, 4, SenderVerdict::Accept},
+        {{'e', player}, 9, SenderVerdict::Accept},
+        {{'E', modem::NoFields{}}, 9, SenderVerdict::Accept},
+        {{'c', modem::ChatFields{}}, 0, SenderVerdict::Reject},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c._message._code << " from " << c._sender);
+        const SenderCheck check = CheckSender(c._message, c._sender, 1, _players, 0);
+        EXPECT_EQ(check._verdict, c._verdict);
+        EXPECT_EQ(check._reason.empty(), c._verdict == SenderVerdict::Accept);
+    }
+    // At the Confederacy's turn its players' battle messages pass and the Union's wait.
+    EXPECT_EQ(CheckSender({'x', modem::MoveFields{}}, 4, 1, _players, 1)._verdict,
+              SenderVerdict::Accept);
+    EXPECT_EQ(CheckSender({'x', modem::MoveFields{}}, 2, 1, _players, 1)._verdict,
+              SenderVerdict::SetAside);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,22 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     EXPECT_EQ(MenuBarItem(m.bar, 0)->text(), "File");
     EXPECT_EQ(MenuBarItem(m.bar, 1)->text(), "Turn");
     ASSERT_NE(MenuBarItem(m.bar, 2), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "View");
+    EXPECT_EQ(MenuBarItem(m.bar, 2)->text(), "Command");
     ASSERT_NE(MenuBarItem(m.bar, 3), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Info");
-    ASSERT_NE(MenuBarItem(m.bar, 4), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 4)->text(), "Modes");
-    ASSERT_NE(MenuBarItem(m.bar, 5), nullptr);
-    EXPECT_EQ(MenuBarItem(m.bar, 5)->text(), "Settings");
-    EXPECT_EQ(MenuBarItem(m.bar, 6), nullptr);
+    EXPECT_EQ(MenuBarItem(m.bar, 3)->text(), "Melee");
+    // The menus of the layers above keep their places among one another.
+    QStringList titles;
+    for (const QAction *action : m.bar.actions())
+        titles << action->text();
+    const QStringList order{"File",  "Turn",  "Command",  "Melee", "View",
+                            "Info",  "Modes", "Settings", "Help"};
+    qsizetype last = -1;
+    for (const QString &title : order) {
+        const qsizetype at = titles.indexOf(title);
+        EXPECT_GT(at, last) << title.toStdString();
+        last = at;
+    }
+    EXPECT_EQ(titles.back(), "Help");
     QMenu *phase = MenuBarItem(m.bar, 1)->menu();
     ASSERT_NE(phase, nullptr);
     ASSERT_EQ(phase->actions().size(), 1);
@@ -121,7 +130,7 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
     };
     Menu m;
-    QAction *modes = MenuBarItem(m.bar, 4);
+    QAction *modes = MenuBarItem(m.bar, 6);
     ASSERT_NE(modes, nullptr);
     ASSERT_NE(modes->menu(), nullptr);
     const QList<QAction *> actions = modes->menu()->actions();
@@ -209,7 +218,7 @@ protected:
 
 TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
 {
-    EXPECT_EQ(_actions.size(), 52u);
+    EXPECT_EQ(_actions.size(), ProgramAccel().size());
     _frame._map->setFocus();
     QTest::keyClick(_frame._map, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClick(_frame._map, Qt::Key_Space, Qt::ControlModifier);
@@ -257,8 +266,13 @@ TEST(Accelerator, KeysWithoutCtrlOrAltAreTheMapViewsAndAreSkippedWithoutOne)
     (void)app;
     CommandChain chain;
     QWidget window;
-    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 5u);
-    EXPECT_EQ(window.actions().size(), 5);
+    const auto window_keys =
+        std::count_if(ProgramAccel().begin(), ProgramAccel().end(),
+                      [](const AccelEntry &e) { return !IsMapFocusKey(e._keys); });
+    ASSERT_GE(window_keys, 3);
+    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(),
+              static_cast<std::size_t>(window_keys));
+    EXPECT_EQ(window.actions().size(), window_keys);
 }
 
 } // namespace

@@ -35,6 +35,25 @@ TEST_F(ReinforceTest, OldFilesGiveOneFacingAndBarePaths)
     EXPECT_EQ(group.Side(), 0);
 }
 
+// A wagon travels in column; an older file's bare unit must come out as a current file's read of
+// the same counter, or the battle written from it reads back different.
+TEST_F(ReinforceTest, OldFileUnitsReadAsTheirCurrentFormWould)
+{
+    std::istringstream old_file("0 10 12 2 4 2 1.2\n");
+    Reinforce group;
+    ASSERT_TRUE(group.Read(old_file, _ob, 6, false));
+    std::ostringstream first;
+    ASSERT_TRUE(group.Write(first, _ob));
+    EXPECT_EQ(group._units.Get(1)->_value._flags, CounterColumn);
+
+    std::istringstream current(first.str());
+    Reinforce back;
+    ASSERT_TRUE(back.Read(current, _ob, 19, true));
+    std::ostringstream second;
+    ASSERT_TRUE(back.Write(second, _ob));
+    EXPECT_EQ(second.str(), first.str());
+}
+
 TEST_F(ReinforceTest, CountersFromVersionSevenFlags2WhenAsked)
 {
     std::istringstream v7("3 5 6 1\n    3.2 8 8 300 40 2 4096\n");

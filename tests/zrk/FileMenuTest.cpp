@@ -1,0 +1,645 @@
+// The file layer: the battle file of each mode, new battles from the sample scenario through the
+// setup dialogs, saving and reopening, the start-up action of each start mode, the save question,
+// battle files that do not read, and the refusals of the File menu.
+
+// The command map and the layers come before the engine's headers, which declare a function
+// named like its update record.
+// clang-format off
+#include "common/platform/CommandMap.h"
+#include "zrk/FileM.h"
+// clang-format on
+
+#include "common/platform/FilePath.h"
+#include "common/vulm/lib/FileDialog.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
+#include "tests/zrk/FrameBattle.h"
+#include "tests/zrk/ZrkKit.h"
+#include "zrk/Zrk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The main window as the file layer sees it: the multi-player layer's start actions, leaving a
+// mode and the replay recorded; the start-up action runs only when the test calls it.
+class FileLayer : public FileMenu
+{
+public:
+    using FileMenu::FileMenu;
+    using ModemMenu::SetMode;
+    using ModemMenu::SetReplay;
+    using ModemMenu::SetSide;
+
+    bool CheckStartup() override { return _startup_armed ? FileMenu::CheckStartup() : true; }
+    bool RunStartup()
+    {
+        _startup_armed = true;
+        return CheckStartup();
+    }
+
+    void StartModeAction(int mode) override
+    {
+        _calls.push_back("mode " + std::to_string(mode));
+        FileMenu::StartModeAction(mode);
+    }
+    bool LeaveMode() override
+    {
+        _calls.emplace_back("leave");
+        return _leave_ok && FileMenu::LeaveMode();
+    }
+    void StartReplay(const char *path) override { _calls.push_back(std::string("replay ") + path); }
+
+    std::vector<std::string> _calls;
+    bool _leave_ok = true;
+    bool _startup_armed = false;
+};
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string &path, const std::string &text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class FileMenuTest : public FrameTest
+{
+protected:
+    FileMenuTest()
+        : FrameTest(HomeArt::Probe)
+    {}
+
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        ResetWindowStartValues();
+        _game_ready = false;
+        _game_ended = false;
+        _in_replay = false;
+        _scenario_name[0] = '\0';
+        _campaign_mail_state = 0;
+        WriteOption("intro", 0);
+        // Every setup dialog as it starts: both sides played by hand, no advantage.
+        SetDialogHook(AnyDialog, [this](QDialog &dialog) {
+            _dialogs.push_back(dialog.objectName().toStdString());
+            return IDOK;
+        });
+        SetFileDialogHook([this](const FileDialogRequest &request) -> std::optional<QString> {
+            _requests.push_back(request);
+            if (_answers.empty()) return std::nullopt;
+            std::optional<QString> answer = _answers.front();
+            _answers.erase(_answers.begin());
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        _window.reset();
+        SetFileDialogHook(nullptr);
+        _test_mode = false;
+        _game_ready = false;
+        FrameTest::TearDown();
+    }
+
+    FileLayer &Open(const char *filename = "", int start_mode = 0, bool open_saved = false,
+                    bool campaign = false)
+    {
+        _window =
+            std::make_unique<FileLayer>(String(filename), start_mode, open_saved, campaign, 0);
+        EXPECT_TRUE(_window->Create());
+        _window->resize(1000, 700);
+        QCoreApplication::processEvents();
+        return *_window;
+    }
+
+    // A file dialog's next answer: a path of the test's home, or a cancel.
+    void AnswerFile(const std::string &relative)
+    {
+        _answers.emplace_back(QString::fromStdString((_home.Path() / relative).string()));
+    }
+    void CancelFile() { _answers.emplace_back(std::nullopt); }
+
+    std::string HomeFile(const std::string &relative) const
+    {
+        return (_home.Path() / relative).string();
+    }
+
+    // The engine's battle as a battle file holds it.
+    std::string BattleText() const
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(_window->Engine()->Write(out));
+        return out.str();
+    }
+
+    // A new battle from the sample scenario through File > New.
+    void NewSampleBattle()
+    {
+        AnswerFile("Scenarios/main.scn");
+        _window->OnFileNew();
+        ASSERT_TRUE(_game_ready) << _boxes << ErrorLog();
+    }
+
+    QString Status() const { return _window->StatusBar()->PaneText(0); }
+
+    std::unique_ptr<FileLayer> _window;
+    std::vector<FileDialogRequest> _requests;
+    std::vector<std::optional<QString>> _answers;
+    std::vector<std::string> _dialogs;
+};
+
+// ---- the battle file of each mode
+
+TEST_F(FileMenuTest, EachModeHasItsBattleFileKind)
+{
+    struct Case
+    {
+        int mode;
+        const char *name;
+        const char *filter;
+        const char *extension;
+        bool binary;
+    };
+    const Case cases[] = {
+        {ModeOff, "Saves\\battle.btl", "Battle Files (*.btl)|*.btl|", "btl", false},
+        {ModeRecord, "Saves\\battle.btl", "Battle Files (*.btl)|*.btl|", "btl", false},
+        {ModeEmail, "Saves\\battle.bte", "PBEM Battle Files (*.bte)|*.bte|", "bte", false},
+        {ModeHotSeat, "Saves\\battle.btt", "Hot Seat Battle Files (*.btt)|*.btt|", "btt", false},
+        {ModeHost, "Saves\\battle.btx", "Encrypted Battle Files (*.btx)|*.btx|", "btx", true},
+        {ModeCaller, "Saves\\battle.btx", "Encrypted Battle Files (*.btx)|*.btx|", "btx", true},
+    };
+    FileLayer &w = Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        w.SetMode(c.mode);
+        XCData open;
+        w.GetOpenFileSpec(open);
+        XCData save;
+        w.GetSaveFileSpec(save);
+        for (const XCData *data : {&open, &save}) {
+            EXPECT_STREQ(data->_file_name.Text(), c.name);
+            EXPECT_STREQ(data->_filter.Text(), c.filter);
+            EXPECT_STREQ(data->_default_ext.Text(), c.extension);
+            EXPECT_EQ(data->_binary, c.binary);
+        }
+        EXPECT_EQ(open._flags, 4108);
+        EXPECT_EQ(save._flags, 14);
+    }
+}
+
+TEST_F(FileMenuTest, OnlyALeadingFolderCounts)
+{
+    EXPECT_STREQ(FileMenu::WithoutScenariosFolder("Scenarios\\a.btl").Text(), "a.btl");
+    EXPECT_STREQ(FileMenu::WithoutScenariosFolder("Scenarios/a.btl").Text(), "a.btl");
+    EXPECT_STREQ(FileMenu::WithoutScenariosFolder("MyScenarios\\a.btl").Text(),
+                 "MyScenarios\\a.btl");
+    EXPECT_STREQ(FileMenu::WithoutScenariosFolder("oldScenarios.btl").Text(), "oldScenarios.btl");
+    EXPECT_STREQ(FileMenu::InSavesFolder("a.btl").Text(), "Saves\\a.btl");
+    EXPECT_STREQ(FileMenu::InSavesFolder("Saves\\a.btl").Text(), "Saves\\a.btl");
+    EXPECT_STREQ(FileMenu::InSavesFolder("MySaves.btl").Text(), "Saves\\MySaves.btl");
+    EXPECT_STREQ(FileMenu::InSavesFolder("/data/battles/a.btl").Text(), "/data/battles/a.btl");
+}
+
+// ---- new battles, saving and reopening
+
+TEST_F(FileMenuTest, NewBattleFromTheSampleScenarioThroughTheSetupDialogs)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    ASSERT_FALSE(_requests.empty());
+    EXPECT_EQ(_requests[0]._default_ext, "scn");
+    EXPECT_EQ(_requests[0]._file_name, "main.scn");
+    EXPECT_EQ(_requests[0]._flags, 4108);
+    EXPECT_EQ(_requests[0]._filter, "Scenario Files (*.scn)|*.scn|");
+    EXPECT_EQ(_dialogs, std::vector<std::string>{"ChooseDialog"});
+    EXPECT_STREQ(_scenario_name, "main");
+    EXPECT_STREQ(w.Engine()->_scenario_title.Text(), "Harrow Creek 14 May 1863");
+    EXPECT_TRUE(w.IsModified());
+    EXPECT_TRUE(w.FileName().IsEmpty());
+    // Both sides by hand; the required rules joined to the setting.
+    EXPECT_FALSE(_isai[0]);
+    EXPECT_FALSE(_isai[1]);
+    EXPECT_EQ(OptionValue("rules") & FileMenu::NewBattleRules, FileMenu::NewBattleRules);
+    EXPECT_EQ(w.Engine()->_options & FileMenu::NewBattleRules, FileMenu::NewBattleRules);
+}
+
+TEST_F(FileMenuTest, ALocalBattleSavedAndReopenedIsTheSameFile)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    const std::string battle = BattleText();
+
+    AnswerFile("Saves/first.btl");
+    w.OnSaveAs();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_STREQ(_scenario_name, "first");
+    const std::string first = ReadAll(HomeFile("Saves/first.btl"));
+    EXPECT_EQ(first, battle);
+    EXPECT_EQ(_requests.back()._flags, 14);
+    EXPECT_EQ(_requests.back()._default_ext, "btl");
+
+    AnswerFile("Saves/first.btl");
+    w.OnFileOpen();
+    EXPECT_EQ(BattleText(), battle);
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_TRUE(_game_ready);
+
+    AnswerFile("Saves/second.btl");
+    w.OnSaveAs();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/second.btl")), first);
+
+    // Save writes under the current path without a dialog.
+    const size_t dialogs = _requests.size();
+    w.SetModified(true);
+    std::filesystem::remove(HomeFile("Saves/second.btl"));
+    w.OnSave();
+    EXPECT_EQ(_requests.size(), dialogs);
+    EXPECT_EQ(ReadAll(HomeFile("Saves/second.btl")), first);
+}
+
+TEST_F(FileMenuTest, OldBattleReadsFromSavesWhateverFolderTheChooserPutInFront)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    const std::string battle = BattleText();
+    WriteAll(HomeFile("Saves/kept.btl"), battle);
+    w.Reset();
+    _game_ready = false;
+    EXPECT_TRUE(w.OldBattle("Scenarios\\kept.btl"));
+    EXPECT_EQ(BattleText(), battle);
+    EXPECT_STREQ(w.FileName().Text(), "Saves\\kept.btl");
+    EXPECT_STREQ(_scenario_name, "kept");
+    EXPECT_FALSE(w.IsModified());
+}
+
+// ---- files that do not read
+
+TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    AnswerFile("Saves/good.btl");
+    w.OnSaveAs();
+    const std::string battle = BattleText();
+    std::string broken = battle;
+    // A battle cut short in its order of battle.
+    broken.resize(broken.size() / 2);
+    WriteAll(HomeFile("Saves/broken.btl"), broken);
+
+    struct Case
+    {
+        const char *how;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Open",
+         [&] {
+             AnswerFile("Saves/broken.btl");
+             w.OnFileOpen();
+         }},
+        {"OldBattle",
+         [&] {
+             EXPECT_FALSE(w.OldBattle("broken.btl"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        _boxes.clear();
+        c.open();
+        EXPECT_NE(_boxes.find("Error reading battle file"), std::string::npos) << _boxes;
+        EXPECT_NE(ErrorLog().find("broken.btl file data error, at or before line"),
+                  std::string::npos);
+        EXPECT_EQ(BattleText(), battle);
+        EXPECT_TRUE(_game_ready);
+        EXPECT_FALSE(w.IsModified());
+        EXPECT_STREQ(_scenario_name, "good");
+        EXPECT_NE(std::string(w.FileName().Text()).find("good.btl"), std::string::npos);
+    }
+    // The next save goes to the good file, with the battle of before.
+    std::filesystem::remove(HomeFile("Saves/good.btl"));
+    w.OnSave();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/good.btl")), battle);
+    EXPECT_EQ(ReadAll(HomeFile("Saves/broken.btl")), broken);
+}
+
+TEST_F(FileMenuTest, AScenarioWithADataErrorLeavesNoBattleAndTheCampaignFileUntouched)
+{
+    std::ifstream in(HomeFile("Scenarios/main.scn"));
+    std::string text;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+        text += (number == 12 ? std::string("x y z w") : line) + "\n";
+    WriteAll(HomeFile("Scenarios/bad.scn"), text);
+    // A campaign battle reads its ".btc" as a scenario and saves over it when it starts.
+    WriteAll(HomeFile("Saves/bad.btc"), text);
+
+    FileLayer &w = Open("Saves\\bad", 0, false, true);
+    EXPECT_STREQ(w.StartFileName().Text(), "Saves\\bad.btc");
+    EXPECT_FALSE(w.RunStartup());
+    EXPECT_NE(ErrorLog().find("bad.btc file data error, at or before line 12"), std::string::npos)
+        << ErrorLog();
+    EXPECT_FALSE(_game_ready);
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_EQ(ReadAll(HomeFile("Saves/bad.btc")), text);
+    // Closing a campaign battle saves it, but there is none.
+    EXPECT_TRUE(w.CanClose());
+    EXPECT_EQ(ReadAll(HomeFile("Saves/bad.btc")), text);
+
+    // Nothing half read can be saved either.
+    AnswerFile("Saves/half.btl");
+    w.OnSaveAs();
+    EXPECT_FALSE(std::filesystem::exists(HomeFile("Saves/half.btl")));
+}
+
+TEST_F(FileMenuTest, AMissingScenarioIsReportedAndStartsNothing)
+{
+    FileLayer &w = Open();
+    EXPECT_FALSE(w.NewScenario("nowhere.scn"));
+    EXPECT_NE(ErrorLog().find("Scenarios\\nowhere.scn not found"), std::string::npos);
+    EXPECT_FALSE(_game_ready);
+    EXPECT_TRUE(_dialogs.empty());
+}
+
+// ---- closing
+
+TEST_F(FileMenuTest, TheSaveQuestionOnClose)
+{
+    struct Case
+    {
+        int answer;
+        bool closes;
+        bool written;
+    };
+    for (const Case c :
+         {Case{IDCANCEL, false, false}, Case{IDNO, true, false}, Case{IDYES, true, true}}) {
+        SCOPED_TRACE(c.answer);
+        FileLayer &w = Open();
+        NewSampleBattle();
+        AnswerFile("Saves/close.btl");
+        w.OnSaveAs();
+        std::filesystem::remove(HomeFile("Saves/close.btl"));
+        w.SetModified(true);
+        std::string asked;
+        SetMessageBoxHook([&](const char *text, const char *caption, int) {
+            asked = std::string(caption) + ": " + text;
+            return c.answer;
+        });
+        EXPECT_EQ(w.CanClose(), c.closes);
+        EXPECT_EQ(asked, "File Has Changed: Do you want to save the current file?");
+        EXPECT_EQ(std::filesystem::exists(HomeFile("Saves/close.btl")), c.written);
+        _window.reset();
+        _game_ready = false;
+    }
+}
+
+TEST_F(FileMenuTest, ACampaignBattleSavesWithoutAskingAndNeverUnderAnotherName)
+{
+    WriteAll(HomeFile("Saves/camp.btc"), ReadAll(HomeFile("Scenarios/main.scn")));
+    FileLayer &w = Open("Saves\\camp", 0, false, true);
+    EXPECT_TRUE(w.RunStartup());
+    ASSERT_TRUE(_game_ready) << ErrorLog();
+    EXPECT_EQ(_dialogs, std::vector<std::string>{"CampaignDialog"});
+    // Saved at once as a battle, and again on closing, without a question.
+    const std::string battle = BattleText();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/camp.btc")), battle);
+    std::filesystem::remove(HomeFile("Saves/camp.btc"));
+    w.SetModified(true);
+    _boxes.clear();
+    EXPECT_TRUE(w.CanClose());
+    EXPECT_TRUE(_boxes.empty()) << _boxes;
+    EXPECT_EQ(ReadAll(HomeFile("Saves/camp.btc")), battle);
+    w.OnSaveAs();
+    EXPECT_EQ(Status(), "Battle cannot be saved during campaign battle");
+}
+
+// ---- the refusals of the File menu
+
+TEST_F(FileMenuTest, RefusalsInOrder)
+{
+    struct Case
+    {
+        const char *what;
+        bool campaign;
+        int start_mode;
+        int mode;
+        int side; // the local side; the Union is to move
+        const char *new_refusal;
+        const char *open_refusal;
+    };
+    const Case cases[] = {
+        {"campaign", true, 5, ModeCaller, 1, "New battle cannot be started during campaign battle",
+         "New battle cannot be opened during campaign battle"},
+        {"host waiting", false, 1, ModeCaller, 1, "Waiting for connection from Modem Caller",
+         "Waiting for connection from Modem Caller"},
+        {"caller", false, 0, ModeCaller, 1, "Modem host is responsible for starting scenario",
+         "Modem host is responsible for reading battle file"},
+        {"hot-seat, other side", false, 0, ModeHotSeat, 1,
+         "Cannot start new scenario while under Remote Control",
+         "Cannot read battle file while under Remote Control"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FileLayer &w = Open("", c.start_mode, false, c.campaign);
+        w.SetMode(c.mode);
+        w.SetSide(c.side);
+        w.OnFileNew();
+        EXPECT_EQ(Status(), c.new_refusal);
+        w.OnFileOpen();
+        EXPECT_EQ(Status(), c.open_refusal);
+        EXPECT_TRUE(_requests.empty());
+        _window.reset();
+    }
+
+    FileLayer &w = Open();
+    NewSampleBattle();
+    w.SetMode(ModeCaller);
+    w.StatusMessage("");
+    w.OnSave();
+    EXPECT_EQ(Status(), "Modem host is responsible for saving battle file");
+    w.StatusMessage("");
+    w.OnSaveAs();
+    EXPECT_EQ(Status(), "Modem host is responsible for saving battle file");
+}
+
+TEST_F(FileMenuTest, AHostStartWaitsForTheCallersKey)
+{
+    FileLayer &w = Open("main.scn", 1);
+    EXPECT_TRUE(w.PendingHostStart());
+    EXPECT_TRUE(w.RunStartup());
+    EXPECT_EQ(w._calls, std::vector<std::string>{"mode 1"});
+    EXPECT_FALSE(_game_ready);
+    w.OnFileNew();
+    EXPECT_EQ(Status(), "Waiting for connection from Modem Caller");
+    w.SignalKey();
+    EXPECT_FALSE(w.PendingHostStart());
+    EXPECT_TRUE(_game_ready);
+    EXPECT_STREQ(w.Engine()->_scenario_title.Text(), "Harrow Creek 14 May 1863");
+    // A later key only tells the host, in network play.
+    w.SetMode(ModeHost);
+    _boxes.clear();
+    w.SignalKey();
+    EXPECT_EQ(_boxes, "New encryption key has been received\n");
+}
+
+// ---- the start-up action
+
+TEST_F(FileMenuTest, EachStartModeActsAtStartUp)
+{
+    {
+        // A saved battle to open by name.
+        FileLayer &w = Open();
+        NewSampleBattle();
+        AnswerFile("Saves/start.btl");
+        w.OnSaveAs();
+        _window.reset();
+        _game_ready = false;
+    }
+    struct Case
+    {
+        const char *what;
+        int start_mode;
+        bool open_saved;
+        const char *filename;
+        bool prompt;
+        const char *mode_call;
+        bool chooser;
+        bool open_dialog;
+        bool battle;
+    };
+    const Case cases[] = {
+        {"normal, scenario", 0, false, "main.scn", false, "mode 0", false, false, true},
+        {"normal, scenario, prompt on", 0, false, "main.scn", true, "mode 0", false, false, true},
+        {"normal, nothing, prompt on", 0, false, "", true, "mode 0", true, false, false},
+        {"normal, nothing", 0, false, "", false, "mode 0", false, false, false},
+        {"saved battle by name", 0, true, "start.btl", false, "mode 0", false, false, true},
+        {"saved battle from the chooser", 0, true, "Scenarios\\start.btl", false, "mode 0", false,
+         false, true},
+        {"saved battle, no name", 0, true, "", false, "mode 0", false, true, false},
+        {"host", 1, false, "main.scn", false, "mode 1", false, false, false},
+        {"caller", 2, false, "", false, "mode 2", false, false, false},
+        {"hot-seat", 5, false, "main.scn", false, "mode 5", false, false, true},
+        {"no action", 6, false, "", true, "mode 6", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        _dialogs.clear();
+        _requests.clear();
+        _answers.clear();
+        WriteOption("prompt", c.prompt ? 1 : 0);
+        // The chooser is cancelled.
+        SetDialogHook(FileSelDialog::TemplateName, [this](QDialog &) {
+            _dialogs.emplace_back(FileSelDialog::TemplateName);
+            return IDCANCEL;
+        });
+        FileLayer &w = Open(c.filename, c.start_mode, c.open_saved);
+        CancelFile();
+        (void)w.RunStartup();
+        ASSERT_FALSE(w._calls.empty());
+        EXPECT_EQ(w._calls[0], c.mode_call);
+        EXPECT_EQ(!_dialogs.empty() && _dialogs[0] == FileSelDialog::TemplateName, c.chooser);
+        EXPECT_EQ(!_requests.empty() && _requests[0]._default_ext == "btl", c.open_dialog);
+        EXPECT_EQ(_game_ready, c.battle);
+        _window.reset();
+        _game_ready = false;
+        SetDialogHook(FileSelDialog::TemplateName, nullptr);
+    }
+}
+
+// ---- phase ends
+
+TEST_F(FileMenuTest, ATestRunSavesAfterEveryPhaseUnderTheTestName)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    _test_mode = true;
+    EXPECT_TRUE(w.AdvanceNext(false));
+    const std::string saved = HomeFile("main TEST TRIAL.btl");
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(ReadAll(saved), BattleText());
+}
+
+// ---- snapshot and replay
+
+TEST_F(FileMenuTest, SnapshotRefusedDuringAReplayAndWrittenOtherwise)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    w.SetReplay(std::make_unique<std::istringstream>("x"));
+    w.OnSnapshot();
+    EXPECT_EQ(Status(), "Replay has to be finished first");
+    EXPECT_TRUE(_requests.size() == 1);
+    w.SetReplay(nullptr);
+
+    AnswerFile("Saves/shot.png");
+    w.OnSnapshot();
+    ASSERT_EQ(_requests.size(), 2U);
+    EXPECT_EQ(_requests[1]._default_ext, "png");
+    EXPECT_EQ(_requests[1]._file_name, "snapshot.png");
+    EXPECT_EQ(_requests[1]._filter, "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg|");
+    QImage shot(QString::fromStdString(HomeFile("Saves/shot.png")));
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(FileMenuTest, ReplayOnlyWithoutAMultiPlayerMode)
+{
+    FileLayer &w = Open();
+    for (const int mode : {ModeHost, ModeCaller, ModeEmail, ModeRecord, ModeHotSeat}) {
+        SCOPED_TRACE(mode);
+        w.SetMode(mode);
+        _boxes.clear();
+        w.OnReplay();
+        EXPECT_EQ(_boxes, "Cannot replay while using Special modes\n");
+        EXPECT_TRUE(_requests.empty());
+    }
+    w.SetMode(ModeOff);
+    AnswerFile("Saves/main.btr");
+    w.OnReplay();
+    ASSERT_EQ(_requests.size(), 1U);
+    EXPECT_EQ(_requests[0]._default_ext, "btr");
+    EXPECT_EQ(_requests[0]._file_name, "main.btr");
+    ASSERT_EQ(w._calls.size(), 1U);
+    EXPECT_NE(w._calls[0].find("main.btr"), std::string::npos);
+}
+
+// ---- e-mail play
+
+TEST_F(FileMenuTest, SaveAsInEmailPlayGoesThroughTheEmailWriter)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    w.SetMode(ModeEmail);
+    AnswerFile("Saves/mail.bte");
+    w.OnSaveAs();
+    EXPECT_EQ(_requests.back()._default_ext, "bte");
+    // Whatever the e-mail writer gives, it is not the engine's local battle file.
+    const std::string path = HomeFile("Saves/mail.bte");
+    if (std::filesystem::exists(path)) {
+        EXPECT_EQ(ReadAll(path).rfind("----- PEM", 0), 0U);
+    } else {
+        EXPECT_NE(ErrorLog().find("mail.bte file write error"), std::string::npos);
+    }
+}
+
+} // namespace

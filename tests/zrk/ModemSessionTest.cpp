@@ -1,0 +1,473 @@
+// The multi-player layer's sessions and modes over loopback: the window hosts while scripted peers
+// join and play, the window joins a scripted host, and the e-mail and hot-seat modes with their
+// message log. Ports are picked at run time; every wait ends at a deadline.
+// The command map and the layers come before the engine's headers, which declare a function
+// named like its update record.
+// clang-format off
+#include "common/platform/CommandMap.h"
+#include "zrk/ModemM.h"
+// clang-format on
+
+#include "common/dorq/lib/PeerDP.h"
+#include "common/platform/ControlId.h"
+#include "common/vulm/lib/SmartDialog.h"
+#include "src/Ai/Control.h"
+#include "tests/src/Scenario/EngineWorld.h"
+#include "tests/zrk/FrameBattle.h"
+#include "tests/zrk/ZrkKit.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int WaitLimitMs = 20000;
+
+bool WaitFor(const std::function<bool()> &condition)
+{
+    QTimer tick; // wakes the loop so the deadline is seen
+    tick.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// A player on another computer, scripted by the test: it sends what the test tells it to and
+// keeps every text it receives with its sender.
+class ScriptedPeer : public QObject
+{
+public:
+    ScriptedPeer()
+        : _session(this, XCPeerDP::GameApplicationId)
+    {
+        _session.SetLocalAddress(QHostAddress::LocalHost);
+        _session.SetPort(0);
+    }
+    ~ScriptedPeer() override { _session.Close(); }
+
+    bool Host(const char *name)
+    {
+        return _session.Initialize() && _session.CreateDeviceAddress() &&
+               _session.SetPlayerName(name) && _session.Host(ModemMenu::SessionTitle);
+    }
+
+    bool Join(const char *name, uint16_t port)
+    {
+        const std::string address = "127.0.0.1:" + std::to_string(port);
+        return _session.Initialize() && _session.CreateDeviceAddress() &&
+               _session.SetPlayerName(name) && _session.EnumHosts(address.c_str()) &&
+               _session.Connect(nullptr, 0);
+    }
+
+    unsigned Id() const { return _session.OwnId(); }
+    void Send(const std::string &text) { (void)_session.SendTo(0, text.c_str()); }
+
+    // The texts received that begin with the code, in order.
+    std::vector<std::string> With(char code) const
+    {
+        std::vector<std::string> found;
+        for (const auto &[sender, text] : _texts)
+            if (!text.empty() && text.front() == code) found.push_back(text);
+        return found;
+    }
+    bool Has(const std::string &text) const
+    {
+        return std::any_of(_texts.begin(), _texts.end(),
+                           [&](const auto &entry) { return entry.second == text; });
+    }
+
+    bool event(QEvent *event) override
+    {
+        switch (static_cast<int>(event->type())) {
+        case XCPeerDP::TextReceived: {
+            const std::unique_ptr<char[]> text = _session.PopReceived();
+            if (text != nullptr) _texts.emplace_back(_session.LastSenderId(), text.get());
+            return true;
+        }
+        case XCPeerDP::PlayerJoined:
+        case XCPeerDP::PlayerLeft: {
+            const std::unique_ptr<char[]> name = _session.PopPlayerName();
+            const unsigned id = _session.PopPlayerId();
+            if (event->type() == XCPeerDP::PlayerJoined) _joined.push_back(id);
+            return true;
+        }
+        default:
+            return QObject::event(event);
+        }
+    }
+
+    XCPeerDP _session;
+    std::vector<std::pair<unsigned, std::string>> _texts;
+    std::vector<unsigned> _joined;
+};
+
+// The layers above: a session on the loopback interface, the phase layer's advance played by
+// turning the side to move when asked, and the calls of the turn services recorded.
+class SessionLayer : public ModemMenu
+{
+public:
+    using ModemMenu::ModemMenu;
+    using ModemMenu::SetMode;
+
+    void ConfigureSession(XCPeerDP &session) override
+    {
+        session.SetLocalAddress(QHostAddress::LocalHost);
+        session.SetPort(_port);
+    }
+    void StartTurnTimer() override {}
+    void ReadTimer(const modem::TimerFields &fields) override
+    {
+        _calls.push_back("ReadTimer " + std::to_string(fields._minutes));
+    }
+    bool AdvanceNext(bool confirm) override
+    {
+        _calls.emplace_back("AdvanceNext");
+        const bool done = ModemMenu::AdvanceNext(confirm);
+        if (_turn_on_advance) Engine()->SetSide(1 - Engine()->CurrentSide());
+        return done;
+    }
+    bool CheckStartup() override { return true; }
+
+    uint16_t _port = 0;
+    bool _turn_on_advance = false;
+    std::vector<std::string> _calls;
+};
+
+class ModemSession : public FrameTest
+{
+protected:
+    ModemSession()
+        : FrameTest(HomeArt::Probe)
+    {}
+
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        _first_paint = true;
+        _test_mode = false;
+        WriteOption("intro", 0);
+        _window = std::make_unique<SessionLayer>(false, 1);
+        MakeFrameMap(*_window->Engine(), "Session Battle");
+        ReadFrameRules(*_window->Engine());
+        EXPECT_TRUE(_window->Create());
+        _window->resize(1000, 700);
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        _window.reset();
+        FrameTest::TearDown();
+    }
+
+    Control &Engine() const { return *_window->Engine(); }
+    QString Status() const { return _window->StatusBar()->PaneText(0); }
+
+    void AnswerPlayerDialog(const char *name, bool same_side)
+    {
+        SetDialogHook("PlayerDialog", [name, same_side](QDialog &dialog) {
+            EXPECT_TRUE(SetControlText(&dialog, 101, QString::fromLatin1(name)));
+            (void)SetControlCheck(&dialog, 102, same_side);
+            return IDOK;
+        });
+    }
+
+    void Host()
+    {
+        AnswerPlayerDialog("Hostess", true);
+        ASSERT_TRUE(_window->Commands().Run(ModemMenu::HostCommand));
+        ASSERT_EQ(_window->Mode(), ModeHost);
+        ASSERT_NE(_window->Session(), nullptr);
+    }
+
+    uint16_t Port() const { return _window->Session()->ListenPort(); }
+
+    static std::string Perms(const std::string &path)
+    {
+        struct stat info
+        {};
+        if (::stat(path.c_str(), &info) != 0) return "missing";
+        std::ostringstream out;
+        out << std::oct << (info.st_mode & 0777);
+        return out.str();
+    }
+
+    static std::string FileText(const std::string &path)
+    {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::unique_ptr<SessionLayer> _window;
+};
+
+TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
+{
+    SessionLayer &w = *_window;
+    Host();
+    const unsigned host_id = w.LocalId();
+    EXPECT_TRUE(w.IsCommander(0));
+    EXPECT_EQ(w.Players().Side(0).Count(), 1);
+    const std::string state = modem::Texts(Engine()).All(0).front();
+
+    ScriptedPeer rebel;
+    ASSERT_TRUE(rebel.Join("Rebel", Port()));
+    // The newcomer gets the battle, then every player with his organisations.
+    ASSERT_TRUE(WaitFor([&] { return !rebel.With('t').empty(); }));
+    EXPECT_EQ(Status(), "Player 'Rebel' has joined the game");
+    ASSERT_FALSE(rebel._texts.empty());
+    EXPECT_EQ(rebel._texts.front().second, state);
+    EXPECT_TRUE(rebel.Has("d0 " + std::to_string(host_id) + " Hostess"));
+    EXPECT_EQ(rebel.With('t').front().rfind("t0 " + std::to_string(host_id) + ' ', 0), 0U);
+
+    // The join names another id: the session's id of the sender counts.
+    rebel.Send("e999 1 Rebel");
+    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
+    EXPECT_EQ(w.Players().SideOf(999), -1);
+    ASSERT_TRUE(WaitFor([&] { return rebel.Has("d1 " + std::to_string(rebel.Id()) + " Rebel"); }));
+
+    // Membership and promotion are the host's; a done mark names its sender only.
+    w.StatusBar()->SetPaneText(0, "");
+    rebel.Send("d0 77 Evil");
+    rebel.Send("y1 0");
+    rebel.Send("j999");
+    rebel.Send("j" + std::to_string(rebel.Id()));
+    ASSERT_TRUE(WaitFor([&] {
+        const MultiPlayer *entry = w.Players().Find(1, rebel.Id());
+        return entry != nullptr && entry->IsDone();
+    }));
+    EXPECT_EQ(w.Players().SideOf(77), -1);
+    EXPECT_TRUE(w.IsCommander(0));
+    EXPECT_EQ(Status(), QString::fromLatin1(ModemMenu::RejectNotice));
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find("message 'd' from player " + std::to_string(rebel.Id()) + " refused"),
+              std::string::npos);
+    EXPECT_NE(log.find("message 'y'"), std::string::npos);
+    EXPECT_NE(log.find("message 'j'"), std::string::npos);
+
+    // The same command leaves the mode and the session.
+    w.SetModifiedFlag(false);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(w.Session(), nullptr);
+}
+
+TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
+{
+    SessionLayer &w = *_window;
+    ASSERT_GE(Engine()._pdata._weather_list.Count(), 3);
+    Engine()._weather = 0;
+    Host();
+    ScriptedPeer rebel;
+    ScriptedPeer ally;
+    ASSERT_TRUE(rebel.Join("Rebel", Port()));
+    rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
+    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
+    ASSERT_TRUE(ally.Join("Ally", Port()));
+    ally.Send("e" + std::to_string(ally.Id()) + " 0 Ally");
+    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(ally.Id()) == 0; }));
+    ASSERT_EQ(Engine().CurrentSide(), 0);
+
+    // Still not the Rebels' turn when tried again after the advance: dropped.
+    rebel.Send("C3");
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 1; }));
+    EXPECT_EQ(Engine()._weather, 0);
+    ally.Send("p");
+    ASSERT_TRUE(WaitFor([&] { return !w._calls.empty(); }));
+    EXPECT_EQ(w.SetAsideCount(), 0U);
+    EXPECT_EQ(Engine()._weather, 0);
+
+    // Their turn after the advance: applied then, in the order sent, while the others' texts
+    // went on meanwhile.
+    w._turn_on_advance = true;
+    rebel.Send("C3");
+    rebel.Send("C2");
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 2; }));
+    ally.Send("C1");
+    ASSERT_TRUE(WaitFor([&] { return Engine()._weather == 1; }));
+    ally.Send("p");
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && Engine()._weather != 1; }));
+    EXPECT_EQ(Engine().CurrentSide(), 1);
+    EXPECT_EQ(Engine()._weather, 2);
+}
+
+TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrder)
+{
+    SessionLayer &w = *_window;
+    const std::string state = modem::Texts(Engine()).All(0).front();
+    ScriptedPeer host;
+    ASSERT_TRUE(host.Host("Boss"));
+    AnswerPlayerDialog("Guest", false);
+    const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
+    SetDialogHook("IPAddressDialog", [&](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+        return IDOK;
+    });
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    EXPECT_EQ(w.Side(), 1);
+    const std::string join = "e" + std::to_string(w.LocalId()) + " 1 Guest";
+    ASSERT_TRUE(WaitFor([&] { return host.Has(join); }));
+
+    std::vector<std::string> during;
+    bool arrived = false;
+    SetDialogHook("KeyDialog", [&](QDialog &dialog) {
+        host.Send("A5");
+        host.Send("A7");
+        arrived = WaitFor([&] { return w.PendingCount() == 2; });
+        during = w._calls;
+        EXPECT_TRUE(SetControlText(&dialog, 101, "Secret"));
+        return IDOK;
+    });
+    host.Send(state);
+    host.Send("d1 " + std::to_string(w.LocalId()) + " Guest");
+    ASSERT_TRUE(WaitFor([&] { return host.Has("kSecret"); }));
+    ASSERT_TRUE(WaitFor([&] { return w._calls.size() == 2; }));
+    EXPECT_TRUE(arrived);
+    EXPECT_TRUE(during.empty());
+    EXPECT_EQ(w._calls, (std::vector<std::string>{"ReadTimer 5", "ReadTimer 7"}));
+    EXPECT_NE(_boxes.find("You are the Commander for your side"), std::string::npos);
+    EXPECT_EQ(w.Key(), "Secret");
+    EXPECT_TRUE(w.IsCommander(1));
+
+    // A caller leaves without the save question.
+    w.SetModifiedFlag(true);
+    _boxes.clear();
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(w.Session(), nullptr);
+    EXPECT_EQ(_boxes, "");
+}
+
+TEST_F(ModemSession, FailuresToHostOrJoinLeaveNoSessionAndTheModeAsItWas)
+{
+    SessionLayer &w = *_window;
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    w._port = taken.serverPort();
+    AnswerPlayerDialog("Hostess", true);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(w.Session(), nullptr);
+    EXPECT_NE(_boxes.find("Error establishing system as host"), std::string::npos);
+
+    // Nobody hosts at the address.
+    w._port = 0;
+    _boxes.clear();
+    const std::string address = "127.0.0.1:" + std::to_string(taken.serverPort());
+    taken.close();
+    SetDialogHook("IPAddressDialog", [&](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+        return IDOK;
+    });
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(w.Session(), nullptr);
+    EXPECT_NE(_boxes.find("Error establishing system as caller"), std::string::npos);
+    EXPECT_NE(ErrorLog().find("[ERROR ID 900]"), std::string::npos);
+
+    // Cancel in the player dialog: nothing at all.
+    _boxes.clear();
+    SetDialogHook("PlayerDialog", [](QDialog &) { return IDCANCEL; });
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(_boxes, "");
+    EXPECT_EQ(w.Session(), nullptr);
+}
+
+TEST_F(ModemSession, EmailAndHotSeatKeepTheirLogForTheOwnerOnly)
+{
+    SessionLayer &w = *_window;
+    std::filesystem::create_directories("Saves");
+    {
+        std::ofstream old("Saves/pbemail.yyy");
+        old << "an old turn|\n";
+    }
+    ::chmod("Saves/pbemail.yyy", 0644);
+    w.SetModifiedFlag(false);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::EmailCommand));
+    ASSERT_EQ(w.Mode(), ModeEmail);
+    EXPECT_EQ(w.Side(), 0);
+    EXPECT_EQ(Perms("Saves/pbemail.yyy"), "600");
+    w.ModemNewPhase();
+    EXPECT_EQ(FileText("Saves/pbemail.yyy"), "C" + std::to_string(Engine()._weather) + "|\n");
+
+    // A new scenario starts the log afresh, owner-only again.
+    w.ModemNew();
+    EXPECT_EQ(FileText("Saves/pbemail.yyy"), "");
+    EXPECT_EQ(Perms("Saves/pbemail.yyy"), "600");
+
+    // The same command leaves; hot-seat then refuses a recording and the record command does not
+    // end it.
+    w.SetModifiedFlag(false);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::EmailCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(w.Log(), nullptr);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HotSeatCommand));
+    ASSERT_EQ(w.Mode(), ModeHotSeat);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::RecordCommand));
+    EXPECT_NE(_boxes.find("Must toggle special modes off before starting Record"),
+              std::string::npos);
+    EXPECT_EQ(w.Mode(), ModeHotSeat);
+
+    // Entering e-mail play from hot-seat leaves hot-seat first.
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::EmailCommand));
+    EXPECT_EQ(w.Mode(), ModeEmail);
+    w.SetModifiedFlag(false);
+    EXPECT_TRUE(w.ModemOff());
+    EXPECT_EQ(w.Mode(), ModeOff);
+
+    // A log that cannot be made keeps the mode.
+    std::filesystem::remove("Saves/pbemail.yyy");
+    std::filesystem::create_directories("Saves/pbemail.yyy/blocked");
+    _boxes.clear();
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HotSeatCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_NE(_boxes.find("Error opening log file: Saves/pbemail.yyy"), std::string::npos);
+    std::filesystem::remove_all("Saves/pbemail.yyy");
+}
+
+TEST_F(ModemSession, RecordStopsInItsModeAndAFailedWriteNamesTheLogsOwnFile)
+{
+    SessionLayer &w = *_window;
+    // Off and without a session there is nothing to close.
+    w.ModemClose();
+    EXPECT_EQ(w.Mode(), ModeOff);
+
+    w.SetMode(ModeRecord);
+    auto record = std::make_unique<std::stringstream>();
+    record->setstate(std::ios::badbit);
+    w.SetLog(std::move(record), "Saves/battle.btr");
+    w.ModemNewPhase();
+    EXPECT_NE(_boxes.find("Saves/battle.btr file write error"), std::string::npos);
+    EXPECT_EQ(_boxes.find("pbemail"), std::string::npos);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::RecordCommand));
+    EXPECT_EQ(w.Mode(), ModeOff);
+    EXPECT_EQ(w.Log(), nullptr);
+
+    // The players' dialog needs a session.
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::MultiCommand));
+    EXPECT_EQ(Status(), "Multi-Player dialog only available under network play");
+}
+
+} // namespace

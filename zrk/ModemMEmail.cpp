@@ -1,0 +1,280 @@
+// The multi-player layer's battle files: the e-mail and hot-seat file (".bte", ".btt") and the
+// network-game save (".btx"). The readers check a whole file before anything of the window
+// changes; the battle read from an e-mail file is kept in memory, never written deciphered.
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+#include "common/platform/UiHooks.h"
+#include "common/vulm/lib/Scroller.h"
+#include "gr/Draw.h"
+#include "src/Base/Side.h"
+#include "zrk/ModemMServices.h"
+#include "zrk/Zrk.h"
+
+#include <QString>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+constexpr const char *MessageLogPath = "Saves/pbemail.yyy";
+constexpr const char *EmailName = "e-mail";
+
+// Map auto-scrolling paused while the reading runs its boxes.
+class AutoScrollPause
+{
+public:
+    AutoScrollPause()
+        : _paused(_scrolling_type == 1)
+    {
+        if (_paused) XCScroller::PauseAutoScroll(true);
+    }
+    ~AutoScrollPause()
+    {
+        if (_paused) XCScroller::PauseAutoScroll(false);
+    }
+    AutoScrollPause(const AutoScrollPause &) = delete;
+    AutoScrollPause &operator=(const AutoScrollPause &) = delete;
+
+private:
+    bool _paused;
+};
+
+modem::ReplayAnswer AnswerOf(int button)
+{
+    if (button == IDYES) return modem::ReplayAnswer::Yes;
+    if (button == IDNO) return modem::ReplayAnswer::No;
+    return modem::ReplayAnswer::Cancel;
+}
+
+} // namespace
+
+bool ModemMenu::UsePemx() const
+{
+    return modem::UsePemx(_mode, IsOptionSet("encrypt"), _pemx_loaded, IsCampaignGame());
+}
+
+bool ModemMenu::EmailPassword()
+{
+    modem::EmailState state = Services::EmailState(*this);
+    const bool done = modem::SetLocalPassword(
+        state, [this](int side, std::string &typed) { return AskKey(side, typed); });
+    Services::Keep(*this, state);
+    return done;
+}
+
+bool ModemMenu::EmailVerify()
+{
+    modem::EmailState state = Services::EmailState(*this);
+    const bool good = modem::VerifyPassword(
+        state, [this](int side, std::string &typed) { return AskKey(side, typed); });
+    Services::Keep(*this, state);
+    return good;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool ModemMenu::EmailWrite(std::ostream &out)
+{
+    XC_TRACE(TraceLevel);
+    // The turn's messages as the log holds them: every record written so far.
+    std::string log;
+    bool log_good = true;
+    if (_log) {
+        _log->flush();
+        log_good = _log->good();
+    }
+    if (log_good) {
+        std::ifstream in(RealPath(MessageLogPath), std::ios::binary);
+        if (!in.is_open()) {
+            XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error",
+                   MessageLogPath);
+            log_good = false;
+        } else {
+            log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            log_good = !in.bad();
+        }
+    }
+    if (!log_good) {
+        XC_LOG(LogToErrorLog, true, LogError, DataErrorId, "%s file data write error", EmailName);
+        return false;
+    }
+
+    const bool acts_for_remote = PbemActsForRemote();
+    const bool local_control = HasLocalControl();
+    modem::EmailWriteContext context;
+    context._mode = _mode;
+    context._encrypt = IsOptionSet("encrypt");
+    context._campaign = IsCampaignGame();
+    context._writer_acts = local_control || acts_for_remote;
+    context._key = EmailKey();
+    modem::EmailState state = Services::EmailState(*this);
+    const bool written =
+        modem::WriteEmailTurn(out, state, *Engine(), std::move(log), context,
+                              [this](int side, std::string &typed) { return AskKey(side, typed); });
+    // The local password, when one was asked, is kept as its hash.
+    Services::Keep(*this, state);
+    if (!written) {
+        XC_LOG(LogToErrorLog, true, LogError, DataErrorId, "%s file data write error", EmailName);
+        return false;
+    }
+
+    switch (modem::NoticeAfterWriting(_mode, _completed, _side, Engine()->CurrentSide(), out.good(),
+                                      local_control, acts_for_remote, IsCampaignGame())) {
+    case modem::EmailWriteNotice::EndOfGame:
+        ShowMessageBox("End of Play-by-Email game", "PBEM Message", MB_OK);
+        break;
+    case modem::EmailWriteNotice::ReadyToMail:
+        ShowMessageBox("Battle file is ready to be E-Mailed to your opponent", "PBEM Message",
+                       MB_OK);
+        break;
+    case modem::EmailWriteNotice::CampaignMail:
+        _campaign_mail_state = 2;
+        break;
+    case modem::EmailWriteNotice::None:
+        break;
+    }
+    return out.good();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool ModemMenu::EmailRead(std::istream &in)
+{
+    XC_TRACE(TraceLevel);
+    const AutoScrollPause pause;
+    // Check, then commit: a file that does not read whole changes nothing.
+    modem::EmailFile file;
+    const modem::EmailRead read = modem::ReadEmailFile(in, EmailKey(), file);
+    if (!read) {
+        XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
+               "%s file data error, at or before line %d", EmailName, read._line);
+        return false;
+    }
+    modem::EmailState state = Services::EmailState(*this);
+    modem::CommitEmailFile(file, state);
+    Services::Keep(*this, state);
+
+    if (!EmailVerify()) {
+        // A wrong password closes the turn: the title says " (Completed)".
+        Reset();
+        return false;
+    }
+
+    _services->_email_battle = std::move(file._battle);
+    _services->_has_email_battle = true;
+    if (!OpenMessageLog(false)) return false;
+    *_log << file._log;
+    _log->flush();
+    if (!_log->good()) {
+        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", MessageLogPath);
+        return false;
+    }
+
+    if (_mode == ModeHotSeat) {
+        if (IsOptionSet("beep")) SystemBeep();
+        ShowMessageBox(modem::HotSeatGreeting(_side).c_str(), "Hot-Seat Play", MB_OK);
+    }
+
+    if (file._header._replay == 0) {
+        // Saved in the middle of a turn: the same player goes on.
+        (void)EmailBattleStart(false, false);
+        return true;
+    }
+    const int button =
+        ShowMessageBox(modem::ReplayQuestion(_side).c_str(), "Replay Message", MB_YESNOCANCEL);
+    switch (modem::ReplayQuestionAction(AnswerOf(button), _mode, IsCampaignGame())) {
+    case modem::ReplayAction::Replay:
+        // The local turn starts when the replay ends or is broken off; a log that does not open
+        // must not leave the turn unstarted.
+        if (!ModemReplay(QString::fromStdString(RealPath(MessageLogPath))))
+            (void)EmailBattleStart(true, true);
+        break;
+    case modem::ReplayAction::MusicAndStart:
+        PlayRandomMusic();
+        (void)EmailBattleStart(true, true);
+        break;
+    case modem::ReplayAction::Start:
+        (void)EmailBattleStart(true, true);
+        break;
+    case modem::ReplayAction::CloseCampaign:
+        _campaign_game = false;
+        OnFileExit();
+        break;
+    case modem::ReplayAction::Nothing:
+        break;
+    }
+    return true;
+}
+
+bool ModemMenu::EmailBattleStart(bool new_turn, bool centre)
+{
+    XC_TRACE(TraceLevel);
+    if (_opponent_bid != modem::NoBid)
+        ShowMessageBox("Your opponent has placed a PBEM termination bid", "PBEM Message",
+                       MB_OK | MB_ICONWARNING);
+    if (!_services->_has_email_battle) {
+        XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", EmailName);
+        return false;
+    }
+    Control &engine = *Engine();
+    int line = 0;
+    if (!modem::ReadBattleKeeping(engine, _services->_email_battle, line)) {
+        XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
+               "%s file data error, at or before line %d", EmailName, line);
+        return false;
+    }
+    if (!new_turn) {
+        (void)OpenMessageLog(true);
+        (void)Startup();
+        return true;
+    }
+    // The log now records this turn, beginning with the whole state.
+    if (!OpenMessageLog(false)) return false;
+    const bool union_fog = engine.HasFogOfWar(0);
+    engine.SetFogOfWar(0, engine.HasFogOfWar(1));
+    engine.SetFogOfWar(1, union_fog);
+    _completed = false;
+    SendAll();
+    _in_pause = false;
+    if (Draw *view = MapView()) {
+        if (centre) {
+            view->ClearHighlight();
+            view->ClearRangeHighlight();
+            view->Startup();
+            const HexCoord middle = engine.ForcesCentre(nullptr);
+            GotoHex(middle._x, middle._y, true);
+        } else {
+            view->RedrawAll();
+        }
+    }
+    setWindowTitle(IsCampaignGame() ? QStringLiteral("Campaign Game")
+                                    : QString::fromStdString(engine.Title().Text()));
+    (void)NewPhase();
+    if (_mode == ModeEmail && _side != engine.CurrentSide()) _completed = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The network-game save
+
+bool ModemMenu::ModemWrite(std::ostream &out)
+{
+    XC_TRACE(TraceLevel);
+    return modem::WriteNetworkSave(out, _side, *Engine(), _key) && out.good();
+}
+
+bool ModemMenu::ModemRead(std::istream &in)
+{
+    XC_TRACE(TraceLevel);
+    int side = _side;
+    if (!modem::ReadNetworkSave(in, _key, *Engine(), side)) return false;
+    if (side != _side) {
+        _side = side;
+        _players.Swap();
+    }
+    return true;
+}

@@ -1,0 +1,547 @@
+// The multi-player layer's sessions and modes: hosting and joining a network game, the session's
+// events, entering and leaving e-mail and hot-seat play with their message log, and the players'
+// lists and dialog as the player rules change them.
+// The command map comes before the engine's headers, which declare a function named like its
+// update record.
+// clang-format off
+#include "zrk/ModemM.h"
+// clang-format on
+
+#include "common/addons/lib/Logging.h"
+#include "common/dorq/lib/PeerDP.h"
+#include "common/platform/FilePath.h"
+#include "common/vulm/lib/Xc.h"
+#include "gr/Draw.h"
+#include "info/HexInfo.h"
+#include "src/Ai/Control.h"
+#include "zrk/ModemChat.h"
+#include "zrk/ModemDialogs.h"
+#include "zrk/ModemMulti.h"
+
+#include <QEvent>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// The highlight mode in which the map shows the organisations commanded by the local side.
+constexpr int CommandedHighlight = 15;
+
+std::string Joined(const char *before, const std::string &name, const char *after)
+{
+    // A peer's name is an argument, never a format.
+    return std::string(before) + name + after;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hosting and joining
+
+void ModemMenu::ConfigureSession(XCPeerDP &)
+{}
+
+void ModemMenu::SessionFailure(const char *text)
+{
+    DiscardSession();
+    XC_LOG(LogToErrorLog, true, LogError, ErrorId, "%s", text);
+}
+
+void ModemMenu::DiscardSession()
+{
+    if (_session) _session->Close();
+    _session.reset();
+    _inbox.clear();
+    _set_aside.clear();
+    _set_aside_bytes = 0;
+    _refusal_told = false;
+}
+
+bool ModemMenu::StartSession(bool host, const std::string &name)
+{
+    _session = std::make_unique<XCPeerDP>(this, XCPeerDP::GameApplicationId);
+    ConfigureSession(*_session);
+    if (!_session->Initialize() || !_session->CreateDeviceAddress() ||
+        !_session->SetPlayerName(name.c_str())) {
+        SessionFailure(InitError);
+        return false;
+    }
+    if (host && !_session->Host(SessionTitle)) {
+        SessionFailure(HostError);
+        return false;
+    }
+    return true;
+}
+
+void ModemMenu::OnModemServer()
+{
+    XC_TRACE(TraceLevel);
+    if (_mode == ModeHost) {
+        if (CanClose()) ModemClose();
+        StartTurnTimer();
+        return;
+    }
+    // Another mode is left first, as the e-mail and hot-seat entries do.
+    if (_mode != ModeOff && !ModemOff()) return;
+    PlayerDialog dialog(true, this);
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    const std::string name = dialog.Name().toStdString();
+    _same_side_as_host = dialog.SameSideAsHost();
+    if (!StartSession(true, name)) return;
+    _mode = ModeHost;
+    _side = 0;
+    _player_name = name;
+    StartPlayer(name);
+    OnModemComm();
+    Reset();
+}
+
+void ModemMenu::OnModemClient()
+{
+    XC_TRACE(TraceLevel);
+    if (_mode == ModeCaller) {
+        if (CanClose()) ModemClose();
+        StartTurnTimer();
+        return;
+    }
+    if (_mode != ModeOff && !ModemOff()) return;
+    PlayerDialog player(false, this);
+    if (player.DoModal() != QDialog::Accepted) return;
+    const std::string name = player.Name().toStdString();
+    _same_side_as_host = player.SameSideAsHost();
+    IPAddressDialog address(this);
+    if (address.DoModal() != QDialog::Accepted) return;
+    if (!StartSession(false, name)) return;
+    if (!_session->EnumHosts(address.Address().toStdString().c_str()) ||
+        !_session->Connect(nullptr, 0)) {
+        SessionFailure(CallerError);
+        return;
+    }
+    _mode = ModeCaller;
+    _side = _same_side_as_host ? 0 : 1;
+    _player_name = name;
+    StartPlayer(name);
+    SendJoin();
+    OnModemComm();
+    Reset();
+}
+
+void ModemMenu::SendJoin()
+{
+    if (!_session) return;
+    SendTo(0, modem::Texts::Join(_session->OwnId(), _side, _player_name));
+}
+
+void ModemMenu::SendCopy(unsigned id)
+{
+    if (!_session) return;
+    XcWaitCursor wait;
+    for (const std::string &text : modem::Texts(*Engine()).All(_side))
+        SendTo(id, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session events
+
+bool ModemMenu::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case XCPeerDP::TextReceived:
+        OnReceive();
+        return true;
+    case XCPeerDP::PlayerJoined:
+        NewPlayer();
+        return true;
+    case XCPeerDP::HostMigrated:
+        NewHost();
+        return true;
+    case XCPeerDP::PlayerLeft:
+        LostPlayer();
+        return true;
+    default:
+        return OptionsMenu::event(event);
+    }
+}
+
+void ModemMenu::OnReceive()
+{
+    // A post may outlive the session that made it.
+    if (!_session) return;
+    std::unique_ptr<char[]> text = _session->PopReceived();
+    if (text == nullptr) return;
+    QueueReceived(std::string(text.get()), _session->LastSenderId());
+}
+
+void ModemMenu::NewPlayer()
+{
+    if (!_session) return;
+    const std::unique_ptr<char[]> name = _session->PopPlayerName();
+    const unsigned id = _session->PopPlayerId();
+    if (name == nullptr) return;
+    ErrorMessage(Joined("Player '", name.get(), "' has joined the game"));
+    if (!_session->IsHost()) return;
+    // A host started from the command line has no battle yet; it sends it once loaded.
+    if (!_pending_host_start) SendCopy(id);
+    SendPlayersTo(id);
+}
+
+void ModemMenu::NewHost()
+{
+    if (!_session || !_session->IsHost()) return;
+    MessageBox(NewHostText, MessageTitle);
+    _mode = ModeHost;
+    SetHostButtons(true);
+}
+
+void ModemMenu::LostPlayer()
+{
+    if (!_session) return;
+    const std::unique_ptr<char[]> name = _session->PopPlayerName();
+    const unsigned id = _session->PopPlayerId();
+    if (name == nullptr) return;
+    Rules().PlayerLeft(id, name.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// E-mail and hot-seat play, leaving a mode
+
+bool ModemMenu::OpenMessageLog()
+{
+    XC_TRACE(TraceLevel);
+    _log.reset();
+    _log_failed = false;
+    const std::string path = RealPath(MessageLogName);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    (void)std::remove(path.c_str());
+    // Made anew by this process, never through a link left in its place, and readable by its
+    // owner only: it holds the turn in clear.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    bool made = fd >= 0;
+    if (made) {
+        made = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+        made = ::close(fd) == 0 && made;
+    }
+    std::unique_ptr<std::ofstream> out;
+    if (made) {
+        out = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+        made = out->is_open() && out->good();
+    }
+    if (!made) {
+        XC_LOG(LogToErrorLog, true, LogError, ErrorId, "%s", LogOpenError);
+        return false;
+    }
+    SetLog(std::move(out), MessageLogName);
+    return true;
+}
+
+bool ModemMenu::ModemEmailStart()
+{
+    if (_mode != ModeOff && !ModemOff()) return false;
+    if (!OpenMessageLog()) return false;
+    _mode = ModeEmail;
+    _side = 0;
+    _same_side_as_host = false;
+    Reset();
+    StartTurnTimer();
+    return true;
+}
+
+void ModemMenu::OnModemEmail()
+{
+    XC_TRACE(TraceLevel);
+    if (_mode == ModeEmail) {
+        if (CanClose()) {
+            ModemClose();
+            Reset();
+        }
+        StartTurnTimer();
+        return;
+    }
+    (void)ModemEmailStart();
+}
+
+void ModemMenu::OnModemHotSeat()
+{
+    XC_TRACE(TraceLevel);
+    if (_mode == ModeHotSeat) {
+        if (CanClose()) {
+            ModemClose();
+            Reset();
+        }
+        StartTurnTimer();
+        return;
+    }
+    if (_mode != ModeOff && !ModemOff()) return;
+    if (!OpenMessageLog()) return;
+    _mode = ModeHotSeat;
+    _side = 0;
+    _same_side_as_host = false;
+    Reset();
+}
+
+bool ModemMenu::ModemOff()
+{
+    switch (_mode) {
+    case ModeOff:
+        return CanClose();
+    case ModeHost:
+    case ModeCaller:
+    case ModeEmail:
+    case ModeHotSeat: {
+        if (!CanClose()) return false;
+        const bool turn_based = IsPbemOrHotSeat();
+        ModemClose();
+        if (turn_based) Reset();
+        return true;
+    }
+    case ModeRecord:
+        ModemClose();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ModemMenu::ModemClose()
+{
+    XC_TRACE(TraceLevel);
+    if (_mode == ModeOff || IsNetworkMode()) {
+        // Without a session there is nothing to close.
+        if (!_session) return;
+        _mode = ModeOff;
+        DiscardSession();
+        Reset();
+        return;
+    }
+    _mode = ModeOff;
+    if (!_log) return;
+    bool closed = true;
+    if (auto *file = dynamic_cast<std::ofstream *>(_log.get())) {
+        file->close();
+        closed = !file->fail();
+    } else {
+        _log->flush();
+        closed = !_log->fail();
+    }
+    _log.reset();
+    if (!closed) ShowMessageBox(CloseError, CloseErrorTitle, MB_OK);
+}
+
+void ModemMenu::ModemNew()
+{
+    _passwords = {};
+    _completed = false;
+    if (IsPbemOrHotSeat()) (void)OpenMessageLog();
+}
+
+void ModemMenu::SetSide(int side)
+{
+    Rules().SetSide(side);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Players
+
+PlayerRules ModemMenu::Rules()
+{
+    return PlayerRules(_players, *Engine(), *this);
+}
+
+void ModemMenu::MakeMultiDialog()
+{
+    if (_multi_dialog) return;
+    _multi_dialog = std::make_unique<MultiDialog>(
+        _players, *Engine(),
+        MultiDialog::Callbacks{&_focus_callback, &_assign_callback, &_deassign_callback,
+                               &_promote_callback, &_switch_callback},
+        this);
+}
+
+void ModemMenu::StartPlayer(const std::string &name)
+{
+    MakeMultiDialog();
+    _multi_dialog->SetCommander(false);
+    _multi_dialog->SetHost(false);
+    _multi_dialog->FillTrees();
+    Rules().StartPlayer(name);
+}
+
+AddedPlayer ModemMenu::AddPlayer(const std::string &name, int side, unsigned id)
+{
+    return Rules().AddPlayer(name, side, id);
+}
+
+void ModemMenu::RemovePlayer(unsigned id)
+{
+    Rules().RemovePlayer(id);
+}
+
+void ModemMenu::Promote(int position, int side)
+{
+    (void)Rules().Promote(position, side);
+}
+
+void ModemMenu::SwapPlayerLists()
+{
+    Rules().SwapPlayerLists();
+}
+
+void ModemMenu::ResetAssignments(int side)
+{
+    Rules().ResetAssignments(side);
+}
+
+void ModemMenu::ClearDoneFlags()
+{
+    Rules().ClearDoneFlags(Engine()->CurrentSide());
+}
+
+void ModemMenu::MarkPlayerDone(unsigned id, int side)
+{
+    Rules().MarkPlayerDone(id, side);
+}
+
+void ModemMenu::SendPlayersTo(unsigned id)
+{
+    Rules().SendPlayersTo(id);
+}
+
+void ModemMenu::ShowPlayerOrgs()
+{
+    if (!_session) return;
+    List<Item *> mine;
+    List<Item *> others;
+    _players.CommandedOrganizations(_side, LocalId(), mine, others);
+    _draw->HighlightCommanded(mine, others);
+}
+
+void ModemMenu::AssignSelected()
+{
+    if (!_multi_dialog) return;
+    Rules().AssignSelected(_multi_dialog->SelectedRow(), _multi_dialog->SelectedSide(),
+                           _multi_dialog->SelectedOrg());
+}
+
+void ModemMenu::DeassignSelected()
+{
+    if (!_multi_dialog || _multi_dialog->SelectedOrg() == nullptr) return;
+    Rules().DeassignSelected(_multi_dialog->SelectedOrg());
+}
+
+void ModemMenu::PromoteSelected()
+{
+    if (!_multi_dialog) return;
+    Rules().PromoteSelected(_multi_dialog->SelectedRow(), _multi_dialog->SelectedSide());
+}
+
+void ModemMenu::SwitchSelected()
+{
+    if (!_multi_dialog) return;
+    Rules().SwitchSelected(_multi_dialog->SelectedRow(), _multi_dialog->SelectedSide());
+}
+
+void ModemMenu::FocusSelectedOrg()
+{
+    _draw->HighlightOrganization(_multi_dialog ? _multi_dialog->SelectedOrg() : nullptr);
+}
+
+void ModemMenu::OnModemMulti()
+{
+    if (!_session) {
+        ErrorMessage(MultiRefusal);
+        return;
+    }
+    MakeMultiDialog();
+    _multi_dialog->show();
+    _multi_dialog->raise();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the player rules need of the window
+
+bool ModemMenu::HasSession() const
+{
+    return _session != nullptr;
+}
+
+unsigned ModemMenu::LocalId() const
+{
+    return _session ? _session->OwnId() : 0;
+}
+
+bool ModemMenu::IsHost() const
+{
+    return _session && _session->IsHost();
+}
+
+void ModemMenu::Send(unsigned to, const std::string &text)
+{
+    SendTo(to, text);
+}
+
+void ModemMenu::MessageBox(const std::string &text, const char *title)
+{
+    (void)ShowMessageBox(text.c_str(), title, MB_OK);
+}
+
+void ModemMenu::ErrorMessage(const std::string &text)
+{
+    ApplWindow::ErrorMessage(text.c_str());
+}
+
+bool ModemMenu::AskNetworkKey(std::string &key)
+{
+    KeyDialog dialog(-1, this);
+    if (dialog.DoModal() != QDialog::Accepted) return false;
+    key = dialog.Key().toStdString();
+    return true;
+}
+
+void ModemMenu::PlayersChanged()
+{
+    if (_multi_dialog) _multi_dialog->FillLists();
+}
+
+void ModemMenu::AssignmentsChanged()
+{
+    if (_multi_dialog) _multi_dialog->RefreshPictures();
+}
+
+void ModemMenu::SetCommanderButtons(bool on)
+{
+    if (_multi_dialog) _multi_dialog->SetCommander(on);
+}
+
+void ModemMenu::SetHostButtons(bool on)
+{
+    if (_multi_dialog) _multi_dialog->SetHost(on);
+}
+
+void ModemMenu::ShowPlayersDialog()
+{
+    OnModemMulti();
+}
+
+void ModemMenu::CommandedChanged()
+{
+    if (_draw->HighlightMode() == CommandedHighlight) ShowPlayerOrgs();
+}
+
+void ModemMenu::LocalSideSwitched()
+{
+    if (_draw->HighlightMode() == CommandedHighlight)
+        ShowPlayerOrgs();
+    else
+        _draw->RedrawAll();
+    RefreshCurrentHex();
+    ClearOld();
+    if (_multi_dialog) _multi_dialog->FillTrees();
+}
