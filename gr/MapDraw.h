@@ -147,6 +147,10 @@ public:
     void ToggleCoordinates();
     void ToggleCombatModifiers();
     void ToggleUnitStrength();
+    bool ShowsElevations() const { return _show_elevations; }
+    bool ShowsCoordinates() const { return _show_coordinates; }
+    bool ShowsCombatModifiers() const { return _show_modifiers; }
+    bool ShowsUnitStrength() const { return _show_strength; }
     void SetHexMessage(const String &text, int column, int row);
 
     // The clip stack of a surface: a pushed region is cut to the top and clips from then on.

@@ -1,7 +1,581 @@
+// The display layer: the View menu and its Highlight submenu, zoom, the wheel, stack stepping and
+// the search, organisation and jump dialogs.
+
+// The command map comes before the engine's headers, which declare a function named like its
+// update record.
+// clang-format off
+#include "common/platform/CommandMap.h"
 #include "zrk/DisplayM.h"
+// clang-format on
+
+#include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Scroller.h"
+#include "common/vulm/lib/Xc.h"
+#include "gr/Draw.h"
+#include "info/HexInfo.h"
+#include "info/JumpDialog.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Phase.h"
+#include "zrk/Zrk.h"
+
+#include <QEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+using Kind = DisplayCommandKind;
+
+// The View menu's commands, ids ascending.
+constexpr DisplayCommand DisplayCommandRows[] = {
+    {701, "Units Off", Kind::ViewFlag, nullptr, 0},
+    {702, "Leaders On Top", Kind::Setting, "leaders", 0},
+    {703, "Unit Bases", Kind::Setting, "bases", 0},
+    {704, "Carnage", Kind::Setting, "carnage", 0},
+    {705, "Objectives", Kind::ViewFlag, nullptr, 0},
+    {706, "Supply Sources", Kind::ViewFlag, nullptr, 0},
+    {707, "Reachable Hexes", Kind::Range, nullptr, Draw::RangeReachable},
+    {708, "Visible Hexes", Kind::Range, nullptr, Draw::RangeVisibleHexes},
+    {709, "Command Range", Kind::Range, nullptr, Draw::RangeCommand},
+    {710, "Map Labels", Kind::Setting, "labels", 0},
+    {711, "Full Screen Map", Kind::FullScreen, nullptr, 0},
+    {712, "2D Map Slopes", Kind::Setting, "slopes", 0},
+    {713, "Map Contours", Kind::Setting, "contours", 0},
+    {714, "Map Elevations", Kind::ViewFlag, nullptr, 0},
+    {715, "Map Coordinates", Kind::ViewFlag, nullptr, 0},
+    {716, "Map Combat Modifiers", Kind::ViewFlag, nullptr, 0},
+    {717, "Map Unit Strength", Kind::ViewFlag, nullptr, 0},
+    {718, "Show Organization...", Kind::Dialog, nullptr, 0},
+    {719, "Find Leader or Units...", Kind::Dialog, nullptr, 0},
+    {720, "Jump Dialog...", Kind::Dialog, nullptr, 0},
+    {721, "A/I Orders", Kind::ViewFlag, nullptr, 0},
+    {722, "Brigade Colors", Kind::Setting, "colors", 0},
+    {723, "Trench Values", Kind::ViewFlag, nullptr, 0},
+    {724, "2D Extreme Zoom-Out View", Kind::Zoom, nullptr, 0},
+    {725, "2D Zoom-Out View", Kind::Zoom, nullptr, 1},
+    {726, "2D Normal View", Kind::Zoom, nullptr, 2},
+    {727, "3D Zoom-Out View", Kind::Zoom, nullptr, 3},
+    {728, "3D Normal View", Kind::Zoom, nullptr, 4},
+    {729, "Fire Range", Kind::Range, nullptr, Draw::RangeFire},
+};
+
+constexpr bool ViewIdsComplete()
+{
+    for (std::size_t i = 0; i < std::size(DisplayCommandRows); ++i)
+        if (DisplayCommandRows[i]._id != DisplayMenu::FirstViewCommand + static_cast<int>(i))
+            return false;
+    return std::size(DisplayCommandRows) ==
+           DisplayMenu::LastViewCommand - DisplayMenu::FirstViewCommand + 1;
+}
+static_assert(ViewIdsComplete(), "the View menu holds every id from 701 to 729, in order");
+
+// The Highlight submenu in its menu order.
+constexpr int HighlightOrder[] = {808, 801, 812, 802, 803, 804, 805, 814,
+                                  813, 809, 810, 807, 806, 811, 816};
+
+// The texts by id - 801 (815 has no menu entry).
+constexpr const char *HighlightTexts[] = {
+    "Spotted Units",
+    "Fired/Fought Units",
+    "Moved Units",
+    "Routed Units",
+    "Disrupted Units",
+    "Supply Wagons",
+    "Non-Full Strength Units",
+    "Fixed Units",
+    "Isolated Units",
+    "Mixed Unit Stacks",
+    "Organization",
+    "Low on or Out of Ammo, or Uncrewed",
+    "High Fatigue Units",
+    "Detached Units",
+    nullptr,
+    "Commanded Units",
+};
+
+// Edge scrolling held while a dialog of the layer is up, when the map scrolls at the window's
+// edge.
+class ScrollPause
+{
+public:
+    ScrollPause()
+        : _paused(_scrolling_type == static_cast<int>(ScrollingTypeValue::WindowEdge))
+    {
+        if (_paused) XCScroller::PauseAutoScroll(true);
+    }
+    ~ScrollPause()
+    {
+        if (_paused) XCScroller::PauseAutoScroll(false);
+    }
+    ScrollPause(const ScrollPause &) = delete;
+    ScrollPause &operator=(const ScrollPause &) = delete;
+
+private:
+    bool _paused;
+};
+
+bool IsWithin(const QObject *object, const QObject *ancestor)
+{
+    for (; object != nullptr; object = object->parent())
+        if (object == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+std::span<const DisplayCommand> DisplayCommands()
+{
+    return DisplayCommandRows;
+}
+
+const DisplayCommand *FindDisplayCommand(int id)
+{
+    if (id < DisplayMenu::FirstViewCommand || id > DisplayMenu::LastViewCommand) return nullptr;
+    return &DisplayCommandRows[id - DisplayMenu::FirstViewCommand];
+}
+
+std::span<const int> HighlightMenuOrder()
+{
+    return HighlightOrder;
+}
+
+const char *HighlightText(int id)
+{
+    if (id < DisplayMenu::FirstHighlightCommand || id > DisplayMenu::LastHighlightCommand)
+        return nullptr;
+    return HighlightTexts[id - DisplayMenu::FirstHighlightCommand];
+}
+
+// ---------------------------------------------------------------------------------------------
+// DisplayMenu
 
 DisplayMenu::DisplayMenu(bool campaign_game, int campaign_side, QWidget *parent)
     : MeleeMenu(campaign_game, campaign_side, parent)
-{}
+{
+    XC_TRACE(TraceConstructor);
+    CommandTable &table = _commands.AddLayer("DisplayMenu");
+    table
+        .OnCommandRange(FirstViewCommand, LastViewCommand, [this](int id) { OnDisplayCommand(id); })
+        .OnUpdateRange(FirstViewCommand, LastViewCommand,
+                       [this](struct CommandUpdate &update) { OnUpdateDisplay(update); })
+        .OnCommandRange(FirstHighlightCommand, LastHighlightCommand,
+                        [this](int id) { OnHighlight(id); })
+        .OnUpdateRange(FirstHighlightCommand, LastHighlightCommand,
+                       [this](struct CommandUpdate &update) { OnUpdateHighlight(update); })
+        .On(ZoomInCommand, this, &DisplayMenu::OnZoomIn)
+        .On(ZoomOutCommand, this, &DisplayMenu::OnZoomOut)
+        .On(NextStackCommand, this, &DisplayMenu::OnNextStack)
+        .On(PrevStackCommand, this, &DisplayMenu::OnPrevStack);
+}
 
-DisplayMenu::~DisplayMenu() = default;
+DisplayMenu::~DisplayMenu()
+{
+    XC_TRACE(TraceConstructor);
+}
+
+int DisplayMenu::OnCreate()
+{
+    XC_TRACE(TraceLevel);
+    if (MeleeMenu::OnCreate() != 0) return -1;
+    const bool from_command_line = _initial_view >= 0 && _initial_view <= MaxZoom;
+    SetZoom(from_command_line ? _initial_view : OptionValue("initial"));
+    return 0;
+}
+
+void DisplayMenu::MakeDialogs()
+{
+    MeleeMenu::MakeDialogs();
+    _org_dialog = std::make_unique<OrgDialog>(
+        OrgDialog::TemplateName, this, _engine.get(),
+        std::make_unique<ClassCallbackk<DisplayMenu>>(this, &DisplayMenu::OnOrgSelected));
+}
+
+void DisplayMenu::DestroyDialogs()
+{
+    _org_dialog.reset();
+    MeleeMenu::DestroyDialogs();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The View menu
+
+void DisplayMenu::OnDisplayCommand(int id)
+{
+    XC_TRACE(TraceLevel);
+    const DisplayCommand *command = FindDisplayCommand(id);
+    if (command == nullptr) return;
+    switch (command->_kind) {
+    case Kind::Setting:
+        (void)ToggleOption(command->_key);
+        break;
+    case Kind::FullScreen:
+        ToggleFullScreenMap();
+        break;
+    case Kind::Zoom:
+        SetZoom(command->_value);
+        break;
+    case Kind::Range:
+        if (id == ReachableCommand)
+            OnReachableHexes();
+        else if (id == CommandRangeCommand)
+            OnCommandRange();
+        else if (id == FireRangeCommand)
+            OnFireRange();
+        else
+            _draw->ToggleRangeHighlight(command->_value);
+        break;
+    case Kind::Dialog:
+        if (id == OrganizationCommand)
+            OnDisplayFind();
+        else if (id == SearchCommand)
+            OnDisplaySearch();
+        else
+            OnDisplayJump();
+        break;
+    case Kind::ViewFlag:
+        switch (id) {
+        case 701:
+            _draw->SetShowUnits(!_draw->ShowUnits());
+            break;
+        case 705:
+            _draw->SetShowObjectives(!_draw->ShowObjectives());
+            break;
+        case 706:
+            _draw->SetShowSupplySources(!_draw->ShowSupplySources());
+            break;
+        case 714:
+            _draw->ToggleElevations();
+            break;
+        case 715:
+            _draw->ToggleCoordinates();
+            break;
+        case 716:
+            _draw->ToggleCombatModifiers();
+            break;
+        case 717:
+            _draw->ToggleUnitStrength();
+            break;
+        case 721:
+            _draw->ToggleAIOrders();
+            break;
+        case 723:
+            _draw->SetShowTrenchValues(!_draw->ShowTrenchValues());
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+}
+
+void DisplayMenu::OnUpdateDisplay(struct CommandUpdate &update)
+{
+    const DisplayCommand *command = FindDisplayCommand(update._id);
+    if (command == nullptr) return;
+    switch (command->_kind) {
+    case Kind::Setting:
+        update.SetCheck(IsOptionSet(command->_key));
+        break;
+    case Kind::Range:
+        update.SetCheck(_draw->RangeHighlight() == command->_value);
+        break;
+    case Kind::FullScreen:
+        update.SetCheck(_full_screen_map);
+        break;
+    case Kind::Zoom:
+        update.SetCheck(_draw->Zoom() == command->_value);
+        break;
+    case Kind::Dialog:
+        break;
+    case Kind::ViewFlag:
+        switch (update._id) {
+        case 701:
+            update.SetCheck(!_draw->ShowUnits());
+            break;
+        case 705:
+            update.SetCheck(_draw->ShowObjectives());
+            break;
+        case 706:
+            update.SetCheck(_draw->ShowSupplySources());
+            break;
+        case 714:
+            update.SetCheck(_draw->ShowsElevations());
+            break;
+        case 715:
+            update.SetCheck(_draw->ShowsCoordinates());
+            break;
+        case 716:
+            update.SetCheck(_draw->ShowsCombatModifiers());
+            break;
+        case 717:
+            update.SetCheck(_draw->ShowsUnitStrength());
+            break;
+        case 721:
+            update.SetCheck(_draw->ShowAIOrders());
+            break;
+        case 723:
+            update.SetCheck(_draw->ShowTrenchValues());
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+}
+
+void DisplayMenu::SetZoom(int level)
+{
+    XC_TRACE(TraceLevel);
+    // What is pending is painted at the old level first.
+    repaint();
+    (void)_draw->ChangeZoom(level, HeldModifiers().testFlag(Qt::AltModifier));
+}
+
+void DisplayMenu::OnZoomIn()
+{
+    const int level = _draw->Zoom();
+    if (level >= MaxZoom) return;
+    (void)_commands.Run(FirstZoomCommand + level + 1);
+}
+
+void DisplayMenu::OnZoomOut()
+{
+    const int level = _draw->Zoom();
+    if (level <= 0) return;
+    (void)_commands.Run(FirstZoomCommand + level - 1);
+}
+
+void DisplayMenu::OnMouseWheel(int delta)
+{
+    if (!IsOptionSet("wheel")) return;
+    if (delta > 0)
+        OnZoomIn();
+    else if (delta < 0)
+        OnZoomOut();
+}
+
+bool DisplayMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && _draw != nullptr && IsWithin(watched, _draw.get())) {
+        OnMouseWheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+        return true;
+    }
+    return MeleeMenu::eventFilter(watched, event);
+}
+
+void DisplayMenu::OnReachableHexes()
+{
+    if (_engine->CurrentPhase() != MovementPhase) {
+        ErrorMessage(ReachableRefusal);
+        return;
+    }
+    _draw->ToggleRangeHighlight(Draw::RangeReachable);
+    if (_draw->RangeHighlight() == Draw::RangeReachable) HighlightReachableHexes();
+}
+
+void DisplayMenu::OnCommandRange()
+{
+    _draw->ToggleRangeHighlight(Draw::RangeCommand);
+    if (_draw->RangeHighlight() == Draw::RangeCommand) HighlightCommandRange();
+}
+
+void DisplayMenu::OnFireRange()
+{
+    if (_engine->CurrentPhase() == MeleePhase) {
+        ErrorMessage(FireRangeRefusal);
+        return;
+    }
+    _draw->ToggleRangeHighlight(Draw::RangeFire);
+    if (_draw->RangeHighlight() == Draw::RangeFire) HighlightFireRange();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Highlight submenu
+
+void DisplayMenu::OnHighlight(int id)
+{
+    XC_TRACE(TraceLevel);
+    if (id == OrganizationHighlightCommand) {
+        const Item *highlighted = _draw->HighlightedOrganization();
+        if (highlighted == nullptr) {
+            ApplWindow::HighlightOrganization();
+        } else if (HeldModifiers().testFlag(Qt::AltModifier)) {
+            // The formation above; the top of the order of battle has none and stays.
+            if (highlighted->_parent != nullptr) _draw->HighlightOrganization(highlighted->_parent);
+        } else {
+            _draw->HighlightOrganization(nullptr);
+        }
+        return;
+    }
+    if (id == CommandedHighlightCommand) {
+        if (_draw->HighlightMode() == ForcesDraw::CommandedUnits)
+            _draw->ToggleHighlight(ForcesDraw::NoHighlight);
+        else
+            ShowPlayerOrgs();
+        return;
+    }
+    _draw->ToggleHighlight(id - FirstHighlightCommand);
+}
+
+void DisplayMenu::OnUpdateHighlight(struct CommandUpdate &update)
+{
+    update.SetCheck(_draw->HighlightMode() == update._id - FirstHighlightCommand);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stepping through the stacks
+
+void DisplayMenu::OnNextStack()
+{
+    XC_TRACE(TraceLevel);
+    if (!HasLocalControl()) {
+        ErrorMessage(RemoteStackRefusal);
+        return;
+    }
+    if (_engine->HasFogOfWar(_engine->CurrentSide())) {
+        ErrorMessage(FogStackRefusal);
+        return;
+    }
+    NextStack();
+}
+
+void DisplayMenu::OnPrevStack()
+{
+    XC_TRACE(TraceLevel);
+    if (!HasLocalControl()) {
+        ErrorMessage(RemoteStackRefusal);
+        return;
+    }
+    if (_engine->HasFogOfWar(_engine->CurrentSide())) {
+        ErrorMessage(FogStackRefusal);
+        return;
+    }
+    PrevStack();
+}
+
+void DisplayMenu::NextStack()
+{
+    StepStacks(true);
+}
+
+void DisplayMenu::PrevStack()
+{
+    StepStacks(false);
+}
+
+void DisplayMenu::StepStacks(bool forward)
+{
+    ClearMessage();
+    ClearOld();
+    const HexCoord melee = _engine->_defending_hex;
+    HexCoord hex;
+    {
+        const XcWaitCursor wait;
+        const bool move = MoveFireModeState();
+        const auto step = [&] {
+            return forward ? _engine->NextStack(move) : _engine->PrevStack(move);
+        };
+        hex = step();
+        while (!hex.IsNone() && !CommandsHex(hex._x, hex._y))
+            hex = step();
+    }
+    if (!melee.IsNone() && _engine->_defending_hex != melee)
+        _draw->RedrawHexAndNeighbours(melee._x, melee._y);
+    if (hex.IsNone()) {
+        (void)MessageBoxX(AllConsideredText, forward ? NextStackCaption : PrevStackCaption, MB_OK);
+        return;
+    }
+    GotoHex(hex._x, hex._y, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialogs
+
+void DisplayMenu::OnDisplayFind()
+{
+    XC_TRACE(TraceLevel);
+    if (_org_dialog == nullptr) return;
+    const ScrollPause pause;
+    _engine->ApplyStrengthPoint();
+    if (_org_dialog->DoModal() == QDialog::Accepted)
+        _draw->HighlightOrganization(_org_dialog->Chosen());
+    else
+        _draw->HighlightOrganization(nullptr);
+}
+
+void DisplayMenu::OnOrgSelected()
+{
+    XC_TRACE(TraceLevel);
+    const Item *organisation = _org_dialog != nullptr ? _org_dialog->Chosen() : nullptr;
+    HexCoord hex;
+    const int position =
+        organisation != nullptr ? _engine->FindCounter(organisation, hex, true) : 0;
+    if (position == 0)
+        _hex_info->DeselectAll();
+    else if (_engine->HexShowsUnits(hex._x, hex._y))
+        ShowCounter(hex, position);
+    else
+        (void)MessageBoxX(NotVisibleText, FindFogCaption, MB_OK);
+    _draw->HighlightOrganization(organisation);
+}
+
+void DisplayMenu::OnDisplaySearch()
+{
+    XC_TRACE(TraceLevel);
+    const ScrollPause pause;
+    _draw->ToggleHighlight(ForcesDraw::NoHighlight);
+    FindDialog dialog(FindDialog::TemplateName, this, _engine.get());
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    ShowFound(dialog.Chosen());
+}
+
+void DisplayMenu::ShowFound(const Item *item)
+{
+    if (item == nullptr) {
+        _draw->HighlightOrganization(nullptr);
+        (void)MessageBoxX(NotFoundText, FindErrorCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (_engine->HasFogOfWar(item->_side)) {
+        _draw->HighlightOrganization(nullptr);
+        (void)MessageBoxX(ExtremeFogText, FindFogCaption, MB_OK);
+        return;
+    }
+    if (item->IsFormation()) {
+        _draw->HighlightOrganization(item);
+        return;
+    }
+    HexCoord hex;
+    const int position = _engine->FindCounter(item, hex, false);
+    if (position == 0) {
+        (void)MessageBoxX(NotOnMapText, FindErrorCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!_engine->HexShowsUnits(hex._x, hex._y)) {
+        (void)MessageBoxX(NotVisibleText, FindFogCaption, MB_OK);
+        return;
+    }
+    ShowCounter(hex, position);
+}
+
+void DisplayMenu::ShowCounter(HexCoord hex, int position)
+{
+    _draw->SetCurrentHex(hex._x, hex._y);
+    _draw->ScrollToHex(hex._x, hex._y, false);
+    _hex_info->SetHex(hex._x, hex._y);
+    // The panel counts from 0, the stack from 1.
+    _hex_info->SelectUnit(position - 1);
+}
+
+void DisplayMenu::OnDisplayJump()
+{
+    XC_TRACE(TraceLevel);
+    const ScrollPause pause;
+    JumpDialog dialog(JumpTemplate, this, _draw.get());
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    repaint();
+    _draw->JumpTo(dialog.ChosenPoint());
+    RefreshCurrentHex();
+}

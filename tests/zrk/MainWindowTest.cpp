@@ -617,9 +617,9 @@ TEST_F(MainWindowTest, TheMenuBarKeepsItsOrderAndEveryItemAndKeyHasAHandler)
 {
     DispatchWindow &w = Open();
     // The bar's menus in this order; position 1 is the phase menu the frame renames.
-    const std::vector<QString> order = {"File",           "Turn",     "Command", "Melee",
-                                        "Reinforcements", "Info",     "View",    "A/I",
-                                        "Modes",          "Settings", "Help"};
+    const std::vector<QString> order = {"File",   "Turn",           "Command", "Melee",
+                                        "View",   "Info",           "Status",  "Reinforcements",
+                                        "A/I",    "Modes",          "Settings", "Help"};
     const QList<QAction *> bar = w.MainMenuBar()->actions();
     ASSERT_GE(bar.size(), 3);
     EXPECT_EQ(bar.front()->text(), "File");
