@@ -238,7 +238,8 @@ TEST_F(FileMenuTest, NewBattleFromTheSampleScenarioThroughTheSetupDialogs)
     EXPECT_EQ(_requests[0]._file_name, "main.scn");
     EXPECT_EQ(_requests[0]._flags, 4108);
     EXPECT_EQ(_requests[0]._filter, "Scenario Files (*.scn)|*.scn|");
-    EXPECT_EQ(_dialogs, std::vector<std::string>{"ChooseDialog"});
+    // The setup dialog, then the first phase's box of the battle that starts.
+    EXPECT_EQ(_dialogs, (std::vector<std::string>{"ChooseDialog", "BlankDialog"}));
     EXPECT_STREQ(_scenario_name, "main");
     EXPECT_STREQ(w.Engine()->_scenario_title.Text(), "Harrow Creek 14 May 1863");
     EXPECT_TRUE(w.IsModified());
@@ -425,7 +426,7 @@ TEST_F(FileMenuTest, ACampaignBattleSavesWithoutAskingAndNeverUnderAnotherName)
     FileLayer &w = Open("Saves\\camp", 0, false, true);
     EXPECT_TRUE(w.RunStartup());
     ASSERT_TRUE(_game_ready) << ErrorLog();
-    EXPECT_EQ(_dialogs, std::vector<std::string>{"CampaignDialog"});
+    EXPECT_EQ(_dialogs, (std::vector<std::string>{"CampaignDialog", "BlankDialog"}));
     // Saved at once as a battle, and again on closing, without a question.
     const std::string battle = BattleText();
     EXPECT_EQ(ReadAll(HomeFile("Saves/camp.btc")), battle);
