@@ -479,7 +479,8 @@ TEST_F(ModemServices, ARecordingReplaysOnTimer5ToTheSameBattle)
     ASSERT_EQ(recorder.Mode(), ModeRecord);
     MoveOne(recorder, 0);
     recorder.OnModemRecord(); // stops: the file is complete
-    recorder.Log()->flush();
+    // Stopping closed the record file, which flushed it.
+    ASSERT_EQ(recorder.Log(), nullptr);
     const std::string final_battle = Battle(recorder);
     const std::string recorded = FileText(path.toStdString());
     EXPECT_EQ(recorded.rfind("s0\n", 0), 0U);
