@@ -209,7 +209,7 @@ protected:
 
 TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
 {
-    EXPECT_EQ(_actions.size(), 5u);
+    EXPECT_EQ(_actions.size(), ProgramAccel().size());
     _frame._map->setFocus();
     QTest::keyClick(_frame._map, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
     QTest::keyClick(_frame._map, Qt::Key_Space, Qt::ControlModifier);
@@ -257,8 +257,9 @@ TEST(Accelerator, KeysWithoutCtrlOrAltAreTheMapViewsAndAreSkippedWithoutOne)
     (void)app;
     CommandChain chain;
     QWidget window;
-    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 3u);
-    EXPECT_EQ(window.actions().size(), 3);
+    // Only the keys with Ctrl or Alt: 3 of the frame's, 16 of the unit commands, 5 of the melee.
+    EXPECT_EQ(InstallAccelerators(ProgramAccel(), window, nullptr, chain).size(), 24u);
+    EXPECT_EQ(window.actions().size(), 24);
 }
 
 } // namespace
