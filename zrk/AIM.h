@@ -13,10 +13,12 @@
 #include "src/Ai/Order.h"
 #include "zrk/ModemM.h"
 
+#include <QCursor>
 #include <QDialog>
 
 #include <array>
 #include <memory>
+#include <string>
 
 class Control;
 class QKeyEvent;
@@ -311,18 +313,165 @@ private:
 };
 
 // The computer-opponent layer of the main window: who plays each side, the action speed, and the
-// computer opponent's turn shown step by step.
+// computer opponent's turn shown step by step. The turn is a loop of ticks (timer 1 of the main
+// window, or the step display's Step and timer): each tick shows one action of the engine, then
+// confirms it, then asks for the next, until the engine has none left and the phase is advanced.
 class AIMenu : public ModemMenu
 {
 public:
+    // The "A/I" menu: per side Manual, Commander Control, Automatic, Automatic with Fog-of-War.
+    static constexpr int FirstModeCommand = 900;
+    static constexpr int LastModeCommand = 907;
+    static constexpr int AdvantageCommand = 908;
+    static constexpr int AdfCommand = 909;
+    static constexpr int ActivateCommand = 910;
+    // The "Action Speed" submenu of the Settings menu.
+    static constexpr int TopSpeedCommand = 1609;
+    static constexpr int SpeedUpCommand = 1610;
+    static constexpr int DefaultSpeedCommand = 1611;
+    static constexpr int SlowDownCommand = 1612;
+    static constexpr int AITopSpeedCommand = 1613;
+    static constexpr int AISpeedUpCommand = 1614;
+    static constexpr int AIDefaultSpeedCommand = 1615;
+    static constexpr int AISlowDownCommand = 1616;
+    static constexpr int ReplayTopSpeedCommand = 1617;
+    static constexpr int ReplaySpeedUpCommand = 1618;
+    static constexpr int ReplayDefaultSpeedCommand = 1619;
+    static constexpr int ReplaySlowDownCommand = 1620;
+    static constexpr int PauseCommand = 1621;
+    static constexpr int TopSpeedAllCommand = 1622;
+    static constexpr int DefaultSpeedAllCommand = 1623;
+    static constexpr int ShowAllSpeedsCommand = 1624;
+    static constexpr int ConfirmSpeedChangesCommand = 1625;
+    // The window timer of the computer opponent's steps.
+    static constexpr int StepTimer = 1;
+    // The activities: what the engine is asked for.
+    static constexpr int ActivityMove = 0;
+    static constexpr int ActivityFire = 1;
+    static constexpr int ActivityMelee = 2;
+    static constexpr int ActivityConductFire = 3;
+    static constexpr int ActivityFireFirst = 4;
+    // The step stages.
+    static constexpr int StageShown = 0;
+    static constexpr int StageChosen = 1;
+    static constexpr int StageDone = 2;
+    // "Show All Speeds" is cut to this many characters.
+    static constexpr int SpeedsTextSize = 511;
+    // The most units a reaction shot's selection holds.
+    static constexpr int MaxSelection = 128;
+    // Optional rules that choose the activity.
+    static constexpr int PlayInPhasesRule = 0x100;
+    static constexpr int SeparateMeleeRule = 0x400000;
+    static constexpr int PbemDefensiveFireRule = 0x400;
+
+    static constexpr const char *SpecialModesRefusal =
+        "No A/I changes when special modes are being used";
+    static constexpr const char *PausedRefusal =
+        "No A/I changes while action is paused, to unpause click the '||' Toolbar button";
+    static constexpr const char *AdvantageRefusal =
+        "Advantage value cannot be changed during Special modes";
+    static constexpr const char *AdfRuleRefusal = "Auto Defensive Fire Optional Rule not set";
+    static constexpr const char *AdfRemoteRefusal =
+        "Cannot set Auto Defensive Fire while under Remote Control";
+    static constexpr const char *CompletedText = "A/I processing completed";
+    static constexpr const char *MineHitText = "Torpedo! Ship sunk!";
+    static constexpr const char *FireReportCaption = "Fire Report";
+    static constexpr const char *SpeedsCaption = "Action Speed";
+    static constexpr const char *AIPausedText =
+        "If A/I is paused, to unpause click the '||' Toolbar button";
+    static constexpr const char *GamePausedText =
+        "If game action is paused, to unpause click the '||' Toolbar button (or anywhere else), "
+        "otherwise press any key";
+
     AIMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~AIMenu() override;
 
+    // ---- the computer opponent's turn
+    // Plans the side's orders and takes the first step; the Order Dialog first when a leader
+    // under the player's command needs orders.
+    void StartAI();
     // The computer opponent takes up the side to move when it plays it.
     void ResumeAI();
+    // Command 910: the computer opponent plays the side to move's turn, for a side played by hand
+    // only its fire.
+    void OnActivateAI();
+    // Escape: the turn stops until command 910.
+    void StopAI();
     // Reaction fire drawn by a unit entering or acting in the hex: true when a shot was shown.
     bool CheckTripFire(int column, int row, bool select_units);
+    // The engine's pending reaction shot and every further one at the same target.
+    void ShowTripFire(bool select_units, bool show_hex);
+    // The engine's call during a computer-opponent move, when the moving stack drew fire.
+    void TripFireCallback();
     // A unit destroyed by a mine or torpedo during a move: the message and effects at the mine
     // hex, which is then reset; nothing when there is no mine hex.
     void ShowMineHit();
+    // Command 1615: the computer opponent's delay back to its default.
+    void OnDefaultSpeedAI();
+
+    // The steps, also the step display's callbacks.
+    void SetAIPhase();
+    // The activity after one that has run out; false when there is none.
+    bool NextActivity();
+    void CheckAI();
+    String CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first);
+    String CheckMove();
+    void AICallback();
+    void AIOk();
+    void ClearActionMarks();
+    void ApplyOrders();
+    void ShowOrderOnMap();
+
+    // ---- the menus
+    void OnModeCommand(int id);
+    void OnUpdateAI(struct CommandUpdate &update);
+    void OnAdvantage();
+    void OnSetADF();
+    void OnSpeedCommand(int id);
+    void OnPause();
+    void OnShowAllSpeeds();
+    void OnConfirmSpeeds();
+    // The text of "Show All Speeds" for the three delays.
+    static std::string AllSpeedsText();
+    // The delay a speed command changes, after it ran with that value before.
+    static int SpeedResult(int id, int before);
+
+    // ---- the chain
+    void ClearSelection() override;
+    void MakeDialogs() override;
+    void DestroyDialogs() override;
+    void OnKeyDown(int key) override;
+    void OnTimer(int id) override;
+
+    // ---- what the layer holds
+    AIAction *ActionDialog() const { return _action_dialog.get(); }
+    OrderDialog *Orders() const { return _order_dialog.get(); }
+    int Stage() const { return _stage; }
+    int Activity() const { return _activity; }
+    HexCoord ActionHex() const { return _action_hex; }
+    Callbackk *TripFireHook() { return &_trip_fire_hook; }
+
+protected:
+    // The computer opponent may play the side to move on this computer: in network play only the
+    // side's Commander runs it, so that no side is played on two computers at once.
+    bool MayRunAI();
+    // The pause between actions: waits the time on the program's clock while the window goes on
+    // painting; input and network texts wait until afterwards.
+    virtual void ActionWait(int milliseconds);
+    void SetActivity(int activity) { _activity = activity; }
+    // The engine's step report at that hex: on the map with timer 1, else in the step display.
+    void ShowStepReport(const String &report, HexCoord hex);
+
+    std::unique_ptr<AIAction> _action_dialog;
+    int _stage;
+    int _activity;
+    HexCoord _action_hex;
+    QCursor _wait_cursor;
+    QCursor _step_cursor;
+    std::unique_ptr<OrderDialog> _order_dialog;
+    // The target of the shot being shown, confirmed on the next tick.
+    HexCoord _target_hex;
+    ClassCallbackk<AIMenu> _trip_fire_hook;
+    // Timer 1 was running when the action was paused.
+    bool _paused_step;
 };

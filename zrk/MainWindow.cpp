@@ -141,14 +141,7 @@ int MainWindow::OnCreate()
     LoadAccelerators();
     LoadIcons();
     _parameter_dialog->Make(this);
-    // The frame's children cover the whole window: nothing erases its background first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     return 0;
-}
-
-bool MainWindow::OnEraseBkgnd()
-{
-    return true;
 }
 
 void MainWindow::HideAllModeless()
@@ -162,7 +155,8 @@ void MainWindow::LoadIcons()
     for (const char *resource : {LargeIcon, SmallIcon}) {
         const QPixmap picture = IconPicture(resource);
         if (picture.isNull()) {
-            XC_LOG(LogToErrorLog, false, LogWarning, NotFoundId, "%s not found",
+            // The window keeps the platform's icon: nothing the player need be told about.
+            XC_LOG(LogToEngineLog, false, LogWarning, NotFoundId, "%s not found",
                    ResourceFileName(resource).c_str());
             continue;
         }
@@ -183,6 +177,9 @@ MapClick MainWindow::ReadMapClick()
     click._move_mode = MoveFireModeState();
     click._phase = _engine->CurrentPhase();
     click._selection = !_hex_info->SelectedIndices().empty();
+    if (const ArtDialog *artillery = Artillery()) click._battery = artillery->SelectedBattery();
+    click._melee_target =
+        IsMeleeTarget(click._current._x, click._current._y, click._target._x, click._target._y);
     return click;
 }
 
@@ -203,12 +200,29 @@ void MainWindow::RunMapAction(MapAction action, const MapClick &click)
         SelectHex(click._target._x, click._target._y);
         return;
     case MapAction::SetObjective:
-    case MapAction::BatteryFire:
+        return;
+    case MapAction::BatteryFire: {
+        const bool paused = _pause_auto_scrollX;
+        if (_scrolling_type == WindowEdgeScrolling) XCScroller::PauseAutoScroll(true);
+        if (click._battery.has_value())
+            BatteryFireAtHex(*click._battery, click._target._x, click._target._y);
+        XCScroller::PauseAutoScroll(paused);
+        return;
+    }
     case MapAction::Fire:
+        FireAtHex();
+        return;
     case MapAction::AutoFire:
+        AutoFire();
+        return;
     case MapAction::BeginMelee:
+        BeginMelee(click._target._x, click._target._y);
+        return;
     case MapAction::MeleeStatus:
+        MeleeStatus();
+        return;
     case MapAction::Move:
+        MoveToClickedHex();
         return;
     }
 }

@@ -242,13 +242,15 @@ protected:
     // The key dialog with that index (-1 the network key, 0 and 1 the sides' passwords); true on
     // OK with the text. A test layer may answer it.
     virtual bool AskKey(int index, std::string &text);
-    // The message log "Saves/pbemail.yyy" opened afresh or for appending, owner-only.
-    bool OpenMessageLog(bool append);
+    // The message log "Saves/pbemail.yyy" reopened for appending, still its owner's alone.
+    bool ReopenMessageLog();
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Mode 0: the record file asked and opened, then mode 4 with the whole state first.
     void StartRecording();
+    // The chat window becomes the window's own when network play first shows it.
+    void AdoptChat();
     struct Services;
     struct ServicesDeleter
     {
@@ -376,7 +378,7 @@ protected:
     void CancelReplayReports();
 
 private:
-    class MapView;
+    class MessageView;
     struct Inbound
     {
         std::string _text;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char *MessageLogPath = "Saves/pbemail.yyy";
 constexpr const char *EmailName = "e-mail";
 
 // Map auto-scrolling paused while the reading runs its boxes.
@@ -87,10 +86,10 @@ bool ModemMenu::EmailWrite(std::ostream &out)
         log_good = _log->good();
     }
     if (log_good) {
-        std::ifstream in(RealPath(MessageLogPath), std::ios::binary);
+        std::ifstream in(RealPath(MessageLogName), std::ios::binary);
         if (!in.is_open()) {
             XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error",
-                   MessageLogPath);
+                   MessageLogName);
             log_good = false;
         } else {
             log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -166,11 +165,14 @@ bool ModemMenu::EmailRead(std::istream &in)
 
     _services->_email_battle = std::move(file._battle);
     _services->_has_email_battle = true;
-    if (!OpenMessageLog(false)) return false;
+    if (!OpenMessageLog()) return false;
     *_log << file._log;
     _log->flush();
-    if (!_log->good()) {
-        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", MessageLogPath);
+    const bool log_written = _log->good();
+    // Closed until the local turn starts: nothing the replay of that turn sets off is logged.
+    SetLog(nullptr);
+    if (!log_written) {
+        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", MessageLogName);
         return false;
     }
 
@@ -190,7 +192,7 @@ bool ModemMenu::EmailRead(std::istream &in)
     case modem::ReplayAction::Replay:
         // The local turn starts when the replay ends or is broken off; a log that does not open
         // must not leave the turn unstarted.
-        if (!ModemReplay(QString::fromStdString(RealPath(MessageLogPath))))
+        if (!ModemReplay(QString::fromStdString(RealPath(MessageLogName))))
             (void)EmailBattleStart(true, true);
         break;
     case modem::ReplayAction::MusicAndStart:
@@ -228,19 +230,19 @@ bool ModemMenu::EmailBattleStart(bool new_turn, bool centre)
         return false;
     }
     if (!new_turn) {
-        (void)OpenMessageLog(true);
+        (void)ReopenMessageLog();
         (void)Startup();
         return true;
     }
     // The log now records this turn, beginning with the whole state.
-    if (!OpenMessageLog(false)) return false;
+    if (!OpenMessageLog()) return false;
     const bool union_fog = engine.HasFogOfWar(0);
     engine.SetFogOfWar(0, engine.HasFogOfWar(1));
     engine.SetFogOfWar(1, union_fog);
     _completed = false;
     SendAll();
     _in_pause = false;
-    if (Draw *view = MapView()) {
+    if (Draw *view = _draw.get()) {
         if (centre) {
             view->ClearHighlight();
             view->ClearRangeHighlight();

@@ -31,10 +31,10 @@ std::string CodeText(char code)
 } // namespace
 
 // What the applier asks the window to show.
-class ModemMenu::MapView : public modem::View
+class ModemMenu::MessageView : public modem::View
 {
 public:
-    explicit MapView(ModemMenu &window)
+    explicit MessageView(ModemMenu &window)
         : _window(window)
     {}
 
@@ -78,13 +78,13 @@ modem::Receiver ModemMenu::ReceiverState() const
 
 bool ModemMenu::IsHexSpotted(int x, int y) const
 {
-    MapView view(const_cast<ModemMenu &>(*this));
+    MessageView view(const_cast<ModemMenu &>(*this));
     return modem::Applier(*Engine(), view).IsHexSpotted({x, y});
 }
 
 bool ModemMenu::ShouldShowAction(int x, int y) const
 {
-    MapView view(const_cast<ModemMenu &>(*this));
+    MessageView view(const_cast<ModemMenu &>(*this));
     return modem::Applier(*Engine(), view).ShouldShowAction({x, y}, ReceiverState());
 }
 
@@ -223,7 +223,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
         }
     }
 
-    MapView view(*this);
+    MessageView view(*this);
     modem::Applied done = modem::Applier(engine, view).Apply(text, receiver);
     if (done._outcome == modem::Outcome::Reject) {
         if (network) Refuse(code, inbound._sender, done._error);

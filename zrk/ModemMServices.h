@@ -45,7 +45,9 @@ struct ModemMenu::Services
         void Command(Run run);
 
     private:
+        // The state to the window before it acts, and what the window made of it back.
         void HandBack();
+        void TakeBack();
 
         ModemMenu &_menu;
         modem::EmailState *_state = nullptr;
@@ -67,6 +69,7 @@ struct ModemMenu::Services
         void RestoreReportTime() override { _menu.RestoreReportTime(); }
         void ShowObjectives(bool show) override;
         modem::Outcome Dispatch(const std::string &record) override;
+        bool DispatchContinues() const override { return true; }
         void StartLocalTurn() override { (void)_menu.EmailBattleStart(true, false); }
         void ErrorMessage(const char *text) override { _menu.ErrorMessage(text); }
 

@@ -25,8 +25,10 @@ void ModemMenu::ServicesDeleter::operator()(Services *services) const
 void ModemMenu::MakeServices()
 {
     _services.reset(new Services(*this));
+    // Made here, placed beside the window when first shown: until then it is nobody's child, so
+    // the window's own dialogs are the only ones found among its children.
     _comm_dialog = std::make_unique<CommDialog>(
-        this, std::string(),
+        nullptr, std::string(),
         [this](bool side_only, const std::string &line) { SendChat(side_only, line); });
     CommandTable &table = _commands.AddLayer("ModemMenu services");
     table.OnCommand(KeyCommand, [this] { OnModemKey(); });
@@ -109,23 +111,32 @@ void ModemMenu::Services::CommandBridge::PauseAutoScroll(bool pause)
     if (_scrolling_type == 1) XCScroller::PauseAutoScroll(pause);
 }
 
+void ModemMenu::Services::CommandBridge::TakeBack()
+{
+    if (_state != nullptr) *_state = Services::EmailState(_menu);
+}
+
 void ModemMenu::Services::CommandBridge::StartTurnTimer()
 {
     HandBack();
     _menu.StartTurnTimer();
+    TakeBack();
 }
 
 void ModemMenu::Services::CommandBridge::SaveBattle()
 {
     HandBack();
     _menu.SetFolder("Saves");
+    // The save may ask and keep the local e-mail password: the command goes on from there.
     _menu.OnFileSave();
+    TakeBack();
 }
 
 void ModemMenu::Services::CommandBridge::CloseWindow()
 {
     HandBack();
     _menu.OnFileExit();
+    TakeBack();
 }
 
 int ModemMenu::Services::CommandBridge::CampaignResult() const
@@ -235,8 +246,15 @@ void ModemMenu::OnModemKey()
 // ---------------------------------------------------------------------------------------------
 // Chat
 
+void ModemMenu::AdoptChat()
+{
+    if (!_comm_dialog || _comm_dialog->parentWidget() == this) return;
+    _comm_dialog->setParent(this, _comm_dialog->windowFlags() | Qt::Dialog);
+}
+
 void ModemMenu::OnModemComm()
 {
+    if (_session) AdoptChat();
     (void)::OnModemComm(
         _comm_dialog, this, _session.get(),
         [this](bool side_only, const std::string &line) { SendChat(side_only, line); },
@@ -256,6 +274,7 @@ void ModemMenu::SendChat(bool side_only, const std::string &line)
 void ModemMenu::ReadChat(const modem::ChatFields &fields)
 {
     if (!_comm_dialog) return;
+    if (_mode == ModeHost || _mode == ModeCaller) AdoptChat();
     if (::ReadChat(*_comm_dialog, _mode, fields, _same_side_as_host) && IsOptionSet("beep"))
         SystemBeep();
 }

@@ -119,6 +119,7 @@ void ReplayPlayer::Step()
     case RecordRead::Record:
         if (!record.empty()) {
             const Outcome outcome = _host.Dispatch(record);
+            if (_host.DispatchContinues()) return;
             switch (outcome) {
             case Outcome::Continue:
                 Continue(0);

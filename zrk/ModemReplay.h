@@ -64,6 +64,9 @@ public:
     virtual void ShowObjectives(bool show) = 0;
     // `ModemMenu::ReadMessage` on one record; the outcome paces the next step.
     virtual Outcome Dispatch(const std::string &record) = 0;
+    // The dispatcher arms the next step itself (ContinueReplay, NackData): the player then
+    // leaves the outcome to it.
+    virtual bool DispatchContinues() const { return false; }
     // `ModemMenu::EmailBattleStart` with new turn and without centring.
     virtual void StartLocalTurn() = 0;
     // The status line (`ApplWindow::ErrorMessage`).

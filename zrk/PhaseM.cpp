@@ -1,10 +1,302 @@
+// The command map comes before the engine's headers, which declare a function named like its
+// update record.
+// clang-format off
+#include "common/platform/CommandMap.h"
 #include "zrk/PhaseM.h"
+// clang-format on
+
+#include "common/addons/lib/Logging.h"
+#include "common/dorq/lib/SplashDS.h"
+#include "common/platform/FilePath.h"
+#include "common/vulm/lib/Scroller.h"
+#include "common/vulm/lib/Xc.h"
+#include "gr/Draw.h"
+#include "src/Ai/Control.h"
+#include "src/Scenario/Scenario.h"
+#include "zrk/ApplOptions.h"
+#include "zrk/Zrk.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int ManualMode = AI::ModeManual;
+constexpr int AutomaticMode = AI::ModeAutomatic;
+
+// Pauses edge scrolling in window-edge mode until Resume or the end of the scope, whichever
+// comes first; Keep leaves the pause on after the scope (a side the computer opponent plays).
+class PhasePause
+{
+public:
+    PhasePause()
+        : _paused(_scrolling_type == 1)
+    {
+        if (_paused) XCScroller::PauseAutoScroll(true);
+    }
+    ~PhasePause() { Resume(); }
+    PhasePause(const PhasePause &) = delete;
+    PhasePause &operator=(const PhasePause &) = delete;
+    void Resume()
+    {
+        if (_paused) XCScroller::PauseAutoScroll(false);
+        _paused = false;
+    }
+    void Keep() { _paused = false; }
+
+private:
+    bool _paused;
+};
+
+} // namespace
 
 PhaseMenu::PhaseMenu(bool campaign_game, int campaign_side, QWidget *parent)
     : StatusMenu(campaign_game, campaign_side, parent)
-{}
+    , _phase_box(std::make_unique<PhaseDialog>(Engine(), this, _test_mode))
+    , _error_log(RealPath(ErrorLogPath))
+{
+    CommandTable &table = _commands.AddLayer("PhaseMenu");
+    table.On(NextPhaseCommand, this, &PhaseMenu::OnNext);
+    table.On(NextTurnCommand, this, &PhaseMenu::OnNext);
+}
 
 PhaseMenu::~PhaseMenu() = default;
 
+void PhaseMenu::RequestAI(AIRequest request)
+{
+    // The computer opponent's layer answers each request with its operation of the same name;
+    // a request whose operation that layer does not have is not made.
+    auto forward = [request](auto &layer) {
+        if constexpr (requires { layer.StartAI(); })
+            if (request == AIRequest::Start) layer.StartAI();
+        if constexpr (requires { layer.StopAI(); })
+            if (request == AIRequest::Stop) layer.StopAI();
+        if constexpr (requires { layer.OnActivateAI(); })
+            if (request == AIRequest::Activate) layer.OnActivateAI();
+        if constexpr (requires { layer.OnDefaultSpeedAI(); })
+            if (request == AIRequest::DefaultSpeed) layer.OnDefaultSpeedAI();
+        if (request == AIRequest::Resume) layer.ResumeAI();
+    };
+    forward(*this);
+}
+
+// ---- Next
+
+void PhaseMenu::OnNext()
+{
+    XC_TRACE(TraceLevel);
+    Control &engine = *Engine();
+    const int side = engine.CurrentSide();
+    if (!(HasLocalControl() || PbemActsForRemote()) || engine.SideAIMode(side) == AutomaticMode) {
+        ErrorMessage(RemoteRefusal);
+        return;
+    }
+    if (Draw *view = ApplWindow::MapView()) {
+        view->ClearRangeHighlight();
+        view->ClearHighlight();
+        view->RedrawAll();
+    }
+    if (engine.SideAIMode(side) != ManualMode || PbemActsForRemote()) {
+        RequestAI(AIRequest::Start);
+        return;
+    }
+    if (engine.HasReinforcementsPending() && CheckArrived()) return;
+    if (!CommanderHasControl()) {
+        ModemPlayerDone();
+        return;
+    }
+    if (ConfirmAdvance(IsOptionSet("ask") || IsPbemOrHotSeat())) AdvanceNext(true);
+}
+
+bool PhaseMenu::ConfirmAdvance(bool ask)
+{
+    if (!ask || _test_mode) return true;
+    const PhasePause pause;
+    return MessageBoxX(ConfirmText, ConfirmCaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+// ---- the chain
+
+bool PhaseMenu::AdvanceNext(bool local)
+{
+    XC_TRACE(TraceLevel);
+    if (!StatusMenu::AdvanceNext(local)) return false;
+    EndOfPhase();
+    if (local) ModemAdvance();
+    if (Engine()->NextPhase()) return NewPhase();
+    EndGame();
+    return false;
+}
+
+void PhaseMenu::EndOfPhase()
+{
+    XC_TRACE(TraceLevel);
+    Control &engine = *Engine();
+    if (engine.PhaseEndRecordsSides()) engine.SetSides();
+    if (AutoSaves(IsOptionSet("save"), engine.SideAIMode(engine.CurrentSide()), Mode(),
+                  IsReplaying())) {
+        SetFolder(SavesFolder.Text());
+        OnFileSave();
+    }
+    ClearMessage();
+    ClearOld();
+    ClearMelee();
+    ClearSelection();
+}
+
+bool PhaseMenu::NewPhase()
+{
+    XC_TRACE(TraceLevel);
+    Control &engine = *Engine();
+    bool resume = true;
+    // The file is looked for as every game file is: in the current folder, then at home.
+    const std::string pass_folder =
+        std::filesystem::exists(PassFileName) ? std::string() : _GameHomeDirectory;
+    if (_test_mode && PassFileStopsAI(pass_folder, static_cast<const Phase &>(engine).Turn(),
+                                      engine.CurrentSide())) {
+        logit_raw(LogToEngineLog, "PhaseMenu::NewPhase", "%s", AIStoppedLine);
+        RequestAI(AIRequest::Stop);
+        resume = false;
+    }
+    StartTurnTimer();
+    ShowTitle();
+    ClearMarks();
+    SetModified(true);
+    if (!CommanderHasControl() && !PbemActsForRemote()) return StartOfPhase(resume);
+
+    repaint();
+    if (_error_log.Grown()) {
+        XC_LOG(LogToEngineLog, _loglevel >= 3 || _test_mode, LogError, ErrorLogId, ErrorLogLine,
+               _error_log.Path().c_str());
+        // The report may itself have written to the log.
+        _error_log.Retake();
+    }
+
+    List<HexCoord> changed;
+    List<HexCoord> redraw;
+    List<Arrival> arrivals;
+    List<int> releases;
+    String report;
+    {
+        const XcWaitCursor wait;
+        report = engine.NewPhase(changed, redraw, arrivals, releases);
+        ShowTitle();
+        const int side = engine.CurrentSide();
+        if (Draw *view = ApplWindow::MapView()) {
+            if (engine.HasFogOfWar(side))
+                ClearOld();
+            else
+                view->RedrawHexes(redraw);
+            view->RedrawHexes(changed);
+            view->RefreshPhaseHighlight();
+        }
+        RefreshCurrentHex();
+        ModemNewPhase();
+        ModemHexList(changed);
+        ModemUnitPositions(arrivals);
+        ModemReleases(releases);
+    }
+    const int side = engine.CurrentSide();
+    if (!report.IsEmpty()) {
+        ModemCommandReport(report.Text());
+        CommandReport(report.Text(), side);
+    }
+    if (PbemActsForRemote() && engine.SideAIMode(side) == ManualMode)
+        RequestAI(AIRequest::Activate);
+    return StartOfPhase(resume);
+}
+
+bool PhaseMenu::StartOfPhase(bool resume)
+{
+    XC_TRACE(TraceLevel);
+    PhasePause pause;
+    if (_phase_box->isVisible()) _phase_box->accept();
+    const int phase = Engine()->CurrentPhase();
+    SetMoveFireMode(phase == MovementPhase || phase == MeleePhase);
+    const bool local = HasLocalControl();
+    if (!local && Mode() == ModeEmail && !PbemActsForRemote()) return true;
+    if (local && !IsContinuous() && _phase_box->Run() != QDialog::Accepted) return false;
+    if (resume) {
+        Control &engine = *Engine();
+        if (Delay(engine.CurrentSide()) == 0 && !engine._on_map_results)
+            RequestAI(AIRequest::DefaultSpeed);
+        RequestAI(AIRequest::Resume);
+        // While the computer opponent plays the side the map keeps still under it.
+        if (engine.SideAIMode(engine.CurrentSide()) != ManualMode) pause.Keep();
+    } else {
+        pause.Keep();
+    }
+    return true;
+}
+
+bool PhaseMenu::Startup()
+{
+    XC_TRACE(TraceLevel);
+    const PhasePause pause;
+    if (!StatusMenu::Startup()) return false;
+    const int phase = Engine()->CurrentPhase();
+    SetMoveFireMode(phase == MovementPhase || phase == MeleePhase);
+    _victory_splash.reset();
+    PlayRandomMusic();
+    if (HasLocalControl()) return _phase_box->Run() == QDialog::Accepted;
+    return true;
+}
+
+// ---- the end of the battle
+
+void PhaseMenu::EndGame()
+{
+    XC_TRACE(TraceLevel);
+    Control &engine = *Engine();
+    _game_ended = true;
+    _in_pause = false;
+    SetCompleted(true);
+    engine.SetManual(0);
+    engine.SetManual(1);
+    engine.SetFogOfWar(0, false);
+    engine.SetFogOfWar(1, false);
+    if (Draw *view = ApplWindow::MapView()) view->RedrawAll();
+    RefreshCurrentHex();
+    if (_test_mode) {
+        OnFileExit();
+        std::fputs(_scenario_name, stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
+    {
+        const PhasePause pause;
+        (void)MessageBoxX(TimeLimitText, TimeLimitCaption, MB_OK);
+    }
+    VictoryScreen();
+    OnVictory();
+    EmailSave();
+}
+
+void PhaseMenu::VictoryScreen()
+{
+    XC_TRACE(TraceLevel);
+    const Control &engine = *Engine();
+    const VictoryShown shown = ShowVictory(engine.VictoryLevel(), engine._pdata._first_side);
+    _campaign_result = shown._result;
+    StopMusic();
+    _victory_splash.reset();
+    _victory_splash =
+        MakeVictorySplash(shown, IsOptionSet("sound") || IsOptionSet("music"), SoundPlayer(), this);
+}
+
 void PhaseMenu::EmailSave()
-{}
+{
+    XC_TRACE(TraceLevel);
+    if (HasLocalControl() || Mode() != ModeEmail || IsReplaying() || PbemActsForRemote()) return;
+    {
+        const PhasePause pause;
+        (void)MessageBoxX(EmailEndText, EmailEndCaption, MB_OK);
+    }
+    SetFolder(SavesFolder.Text());
+    OnFileSave();
+    if (IsCampaignGame())
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+}

@@ -119,9 +119,56 @@ private:
 class PhaseMenu : public StatusMenu
 {
 public:
+    static constexpr int NextPhaseCommand = 201;
+    static constexpr int NextTurnCommand = 202;
+    static constexpr const char *RemoteRefusal = "Cannot advance phase while under Remote Control";
+    static constexpr const char *ConfirmText =
+        "OK to advance to next turn/phase?\n\nPress Cancel to continue reviewing/moving units.";
+    static constexpr const char *ConfirmCaption = "Ask Before Advancing";
+    static constexpr const char *TimeLimitText = "Time limit reached in scenario";
+    static constexpr const char *TimeLimitCaption = "Command Report";
+    static constexpr const char *EmailEndText = "End of Play-By-E-Mail local control";
+    static constexpr const char *EmailEndCaption = "Play by E-Mail";
+    static constexpr const char *ErrorLogLine = "detected errlog %s";
+    static constexpr int ErrorLogId = 4;
+    // The computer opponent's delay a resumed phase restores when it was 0 without "onmap".
+    static constexpr int DefaultAIDelay = 1024;
+
     PhaseMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~PhaseMenu() override;
 
+    // ---- the commands
+    // "Next" (201 and 202).
+    void OnNext();
+    // True at once without "ask" or in test mode; else the question, true for OK.
+    bool ConfirmAdvance(bool ask);
+
+    // ---- the chain's operations
+    bool AdvanceNext(bool local) override;
+    bool NewPhase() override;
+    bool Startup() override;
+
+    // ---- the phase's end, the next one's start and the battle's end
+    void EndOfPhase();
+    // False when the phase box was cancelled: the computer opponent is then not resumed.
+    bool StartOfPhase(bool resume);
+    // The time limit is reached.
+    void EndGame();
+    // The victory picture and sound of the result; the result is kept for the launcher.
+    void VictoryScreen();
     // The e-mail turn is over: the file for the opponent is written.
     void EmailSave();
+
+    PhaseDialog &PhaseBox() { return *_phase_box; }
+    XCSplashDS *VictorySplash() const { return _victory_splash.get(); }
+
+protected:
+    // What the phase layer asks of the computer opponent's layer.
+    enum class AIRequest { Start, Stop, Activate, DefaultSpeed, Resume };
+    virtual void RequestAI(AIRequest request);
+
+private:
+    std::unique_ptr<PhaseDialog> _phase_box;
+    std::unique_ptr<XCSplashDS> _victory_splash;
+    ErrorLogWatch _error_log;
 };

@@ -15,6 +15,7 @@
 #include "zrk/AIM.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class Date;
@@ -241,6 +242,43 @@ ArrivalPlaced PlaceArrival(Move &engine, int entry);
 class ReinfMenu : public AIMenu
 {
 public:
+    static constexpr int ScheduledCommand = 501;
+    static constexpr int ArrivedCommand = 502;
+    static constexpr int ReleasesCommand = 503;
+    static constexpr const char *ArrivedRemoteRefusal =
+        "Cannot show arrived units while under remote control";
+    static constexpr const char *ArrivedCommanderRefusal =
+        "Only Commander can place reinforcements";
+    static constexpr const char *ReleasesRemoteRefusal =
+        "Cannot show releases while under remote control";
+
     ReinfMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~ReinfMenu() override;
+
+    void MakeDialogs() override;
+    void DestroyDialogs() override;
+
+    // ---- the commands
+    void OnScheduled();
+    void OnArrived();
+    void OnReleases();
+    // The arrived dialog: true when it ended with OK (an arrival placed), which stops Next.
+    bool CheckArrived();
+
+    ScheduleDialog *Schedule() const { return _schedule_dialog.get(); }
+    ArrivedDialog *Arrived() const { return _arrived_dialog.get(); }
+    ReleaseDialog *Releases() const { return _release_dialog.get(); }
+
+private:
+    // The dialogs' callbacks.
+    void GotoScheduledHex();
+    void PlaceSelectedArrival();
+    void ShowReleasedUnit();
+
+    ClassCallbackk<ReinfMenu> _schedule_callback;
+    ClassCallbackk<ReinfMenu> _arrived_callback;
+    ClassCallbackk<ReinfMenu> _release_callback;
+    std::unique_ptr<ScheduleDialog> _schedule_dialog;
+    std::unique_ptr<ArrivedDialog> _arrived_dialog;
+    std::unique_ptr<ReleaseDialog> _release_dialog;
 };

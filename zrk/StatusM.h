@@ -11,6 +11,7 @@
 #include "src/Base/Misc.h"
 #include "zrk/ReinfM.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,53 @@ private:
 class StatusMenu : public ReinfMenu
 {
 public:
+    static constexpr int StrengthCommand = 601;
+    static constexpr int ObjectivesCommand = 602;
+    static constexpr int SourcesCommand = 603;
+    static constexpr int CasualtiesCommand = 604;
+    static constexpr int RemovedCommand = 605;
+    static constexpr int VictoryCommand = 606;
+    static constexpr int LocationsCommand = 607;
+    static constexpr int MusicCommand = 608;
+    static constexpr int ForecastCommand = 609;
+
     StatusMenu(bool campaign_game, int campaign_side, QWidget *parent = nullptr);
     ~StatusMenu() override;
+
+    void MakeDialogs() override;
+    void DestroyDialogs() override;
+
+    // ---- the commands
+    void OnStrength();
+    void OnObjectives();
+    void OnSources();
+    void OnCasualties();
+    void OnRemoved();
+    // The victory report; in test mode the scenario's name on standard output instead.
+    void OnVictory();
+    // The labels show while the dialog is open, and return to their state before it.
+    void OnLocations();
+    void OnMusicName();
+    void OnForecast();
+
+    ObjectiveDialog *Objectives() const { return _objective_dialog.get(); }
+    SourceDialog *Sources() const { return _source_dialog.get(); }
+    CasualtyDialog *Casualties() const { return _casualty_dialog.get(); }
+    LocationDialog *Locations() const { return _location_dialog.get(); }
+
+private:
+    // The dialogs' callbacks.
+    void GotoObjective();
+    void GotoSource();
+    void GotoLocation();
+    void ShowCasualty();
+
+    ClassCallbackk<StatusMenu> _objective_callback;
+    ClassCallbackk<StatusMenu> _source_callback;
+    ClassCallbackk<StatusMenu> _location_callback;
+    ClassCallbackk<StatusMenu> _casualty_callback;
+    std::unique_ptr<ObjectiveDialog> _objective_dialog;
+    std::unique_ptr<CasualtyDialog> _casualty_dialog;
+    std::unique_ptr<LocationDialog> _location_dialog;
+    std::unique_ptr<SourceDialog> _source_dialog;
 };

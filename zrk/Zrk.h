@@ -156,10 +156,8 @@ public:
     // Window creation: the lower layers', then the accelerators, the icons and the parameter
     // data panel's window. -1 when the lower layers failed.
     int OnCreate() override;
-    // The background is never erased: the map view and the panels cover the window.
-    bool OnEraseBkgnd();
     // Hides the modeless windows of the main window's own: the parameter data panel.
-    void HideAllModeless();
+    void HideAllModeless() override;
 
     // ---- the map view's callbacks
     // A left click (or roaming) made another hex current.

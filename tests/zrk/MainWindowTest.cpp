@@ -2,6 +2,8 @@
 // update record.
 #include "common/platform/CommandMap.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
+#include "common/vulm/lib/SmartDialog.h"
+#include "gr/ArtLayout.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "info/ParamDialog.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the layers below would answer that the dispatch cannot learn from the engine and the
-// view alone in this test: the order dialog, the Artillery Dialog's battery and the melee target.
+// What the layers below would answer that a table row sets: the order dialog, the Artillery
+// Dialog's battery and the melee target.
 struct LowerLayers
 {
     bool _order_dialog = false;
@@ -45,8 +48,9 @@ struct LowerLayers
     bool _melee_target = false;
 };
 
-// The main window with the operations its mouse dispatch reached recorded; the dispatch and the
-// refusals, selections and current hexes of the window itself run as they do in the program.
+// The main window with the operations its mouse dispatch reached recorded. In a table row the
+// lower layers' answers are the row's and only the main window's own operations run (refusals,
+// selections, the current hex); otherwise everything runs as in the program.
 class DispatchWindow : public MainWindow
 {
 public:
@@ -54,10 +58,13 @@ public:
         : MainWindow(String(), 0, false, false, 1)
     {}
 
-    bool HasLocalControl() override { return _local_control; }
+    bool HasLocalControl() override
+    {
+        return _local_control ? MainWindow::HasLocalControl() : false;
+    }
 
     bool _local_control = true;
-    LowerLayers _lower;
+    std::optional<LowerLayers> _lower;
     std::vector<MapAction> _actions;
     std::vector<MapClick> _clicks;
 
@@ -65,16 +72,20 @@ protected:
     MapClick ReadMapClick() override
     {
         MapClick click = MainWindow::ReadMapClick();
-        click._order_dialog = _lower._order_dialog;
-        click._battery = _lower._battery;
-        click._melee_target = _lower._melee_target;
+        if (_lower.has_value()) {
+            click._order_dialog = _lower->_order_dialog;
+            click._battery = _lower->_battery;
+            click._melee_target = _lower->_melee_target;
+        }
         return click;
     }
     void RunMapAction(MapAction action, const MapClick &click) override
     {
         _actions.push_back(action);
         _clicks.push_back(click);
-        MainWindow::RunMapAction(action, click);
+        const bool own = MapActionRefusal(action) != nullptr ||
+                         action == MapAction::ToggleSelectAll || action == MapAction::SelectTarget;
+        if (!_lower.has_value() || own) MainWindow::RunMapAction(action, click);
     }
 };
 
@@ -237,9 +248,10 @@ TEST_P(MouseDispatch, ReachesItsOperationFromTheMapViewsOwnMouseEvents)
     w.SetMoveFireMode(c._move_mode);
     _held = c._ctrl ? Qt::ControlModifier : Qt::NoModifier;
     w._local_control = c._local_control;
-    w._lower._order_dialog = c._order_dialog;
-    if (c._battery) w._lower._battery = BatteryEntry{1, Current, true};
-    w._lower._melee_target = c._melee_target;
+    LowerLayers &lower = w._lower.emplace();
+    lower._order_dialog = c._order_dialog;
+    if (c._battery) lower._battery = BatteryEntry{1, Current, true};
+    lower._melee_target = c._melee_target;
     _in_pause = true;
     w.ErrorMessage("an old message");
 
@@ -319,6 +331,108 @@ TEST_F(MainWindowTest, ADoubleClickTogglesTheWholeHexSelected)
     EXPECT_EQ(w.Panel()->SelectedIndices(), (std::vector<int>{0, 1}));
     Send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, Current);
     EXPECT_TRUE(w.Panel()->SelectedIndices().empty());
+}
+
+// ---- the operations of the layers below, reached in the sample battle
+
+class SampleBattle : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The new-battle dialog as it starts: both sides played by hand.
+        SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+    }
+
+    DispatchWindow &OpenSample()
+    {
+        DispatchWindow &w = Open();
+        EXPECT_TRUE(w.NewScenario("main.scn"));
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // A hex of the side to move with a clear, empty neighbour on the map.
+    std::pair<HexCoord, HexCoord> UnitAndRoom() const
+    {
+        const Control &engine = *_window->Engine();
+        for (int x = 0; x < engine.Width(); ++x)
+            for (int y = 0; y < engine.Height(); ++y) {
+                if (engine.HexSide(x, y) != engine.CurrentSide() || !engine.HexShowsUnits(x, y))
+                    continue;
+                for (const int direction : DirectionBits) {
+                    HexCoord next;
+                    if (!engine.Neighbour(DirectionSet(direction), x, y, next)) continue;
+                    if (engine._units[next._x][next._y].Count() == 0 &&
+                        engine.Terrain(next._x, next._y) == TerrainClear)
+                        return {HexCoord(x, y), next};
+                }
+            }
+        ADD_FAILURE() << "no unit of the side to move has room beside it";
+        return {};
+    }
+};
+
+TEST_F(SampleBattle, ARightClickInMoveModeMovesTheSelectedUnitThere)
+{
+    DispatchWindow &w = OpenSample();
+    const auto [from, to] = UnitAndRoom();
+    Control &engine = *w.Engine();
+    const int before = engine._units[from._x][from._y].Count();
+    const Item *moving = engine._units[from._x][from._y].Get(1)->_value._item;
+    const int first = 0;
+    w.SelectUnits(from._x, from._y, &first, 1);
+    Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+    EXPECT_EQ(w._actions, std::vector<MapAction>{MapAction::Move});
+    EXPECT_EQ(engine._units[from._x][from._y].Count(), before - 1) << Pane().toStdString();
+    ASSERT_EQ(engine._units[to._x][to._y].Count(), 1);
+    EXPECT_EQ(engine._units[to._x][to._y].Get(1)->_value._item, moving);
+}
+
+TEST_F(SampleBattle, ADropWithNothingSelectedMovesNothing)
+{
+    DispatchWindow &w = OpenSample();
+    const auto [from, to] = UnitAndRoom();
+    Control &engine = *w.Engine();
+    const int before = engine._units[from._x][from._y].Count();
+    w.SelectHex(from._x, from._y);
+    ASSERT_TRUE(w.Panel()->SelectedIndices().empty());
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    Send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    EXPECT_EQ(w._actions, std::vector<MapAction>{MapAction::SelectTarget});
+    EXPECT_EQ(w.MapView()->CurrentHex(), to);
+    EXPECT_EQ(engine._units[from._x][from._y].Count(), before);
+    EXPECT_EQ(engine._units[to._x][to._y].Count(), 0);
+}
+
+TEST_F(SampleBattle, ARightClickInFireModeFiresAndInTheMeleePhaseBeginsAMelee)
+{
+    DispatchWindow &w = OpenSample();
+    const auto [from, to] = UnitAndRoom();
+    Control &engine = *w.Engine();
+    const int first = 0;
+    w.SelectUnits(from._x, from._y, &first, 1);
+    // Fire mode: the fire command refuses an empty hex as the engine does.
+    w.SetMoveFireMode(false);
+    const int unit = 1;
+    const String refusal = engine.CheckFire(from, to, &unit, 1);
+    ASSERT_FALSE(refusal.IsEmpty());
+    Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+    EXPECT_EQ(w._actions, std::vector<MapAction>{MapAction::Fire});
+    EXPECT_EQ(Pane(), refusal.Text());
+    EXPECT_EQ(engine._units[to._x][to._y].Count(), 0);
+
+    // The Melee Phase with nothing selected: a melee against the empty hex is refused by the
+    // melee command itself.
+    w.RestoreMoveFireMode();
+    engine.SetPhase(MeleePhase);
+    w.SelectHex(from._x, from._y);
+    Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+    EXPECT_EQ(w._actions.back(), MapAction::BeginMelee);
+    EXPECT_EQ(Pane(), "No units in target hex");
+    EXPECT_EQ(engine._units[to._x][to._y].Count(), 0);
 }
 
 // ---- the Help menu and the keys
@@ -497,6 +611,35 @@ TEST_F(MainWindowTest, TheHelpKeysWorkWithTheFocusInAnEditToo)
     QTest::keyClick(edit, Qt::Key_R);
     EXPECT_EQ(edit->text(), "r");
     EXPECT_FALSE(w.MapView()->IsRoaming());
+}
+
+TEST_F(MainWindowTest, TheMenuBarKeepsItsOrderAndEveryItemAndKeyHasAHandler)
+{
+    DispatchWindow &w = Open();
+    // The bar's menus in this order; position 1 is the phase menu the frame renames.
+    const std::vector<QString> order = {"File",           "Turn",     "Command", "Melee",
+                                        "Reinforcements", "Info",     "View",    "A/I",
+                                        "Modes",          "Settings", "Help"};
+    const QList<QAction *> bar = w.MainMenuBar()->actions();
+    ASSERT_GE(bar.size(), 3);
+    EXPECT_EQ(bar.front()->text(), "File");
+    EXPECT_EQ(bar[1]->text(), "Turn");
+    EXPECT_EQ(bar.back()->text(), "Help");
+    auto next = order.begin();
+    for (const QAction *menu : bar) {
+        next = std::find(next, order.end(), menu->text());
+        ASSERT_NE(next, order.end()) << menu->text().toStdString() << " is out of order";
+        ++next;
+    }
+    // No menu title carries a mnemonic: Alt with a letter belongs to the commands.
+    for (const QAction *menu : bar)
+        EXPECT_FALSE(menu->text().contains('&')) << menu->text().toStdString();
+    for (const MenuEntry &entry : MainMenu())
+        if (entry._id >= MainWindow::GeneralHelpCommand && entry._id <= MainWindow::AboutCommand) {
+            EXPECT_EQ(*w.Commands().HandlingLayer(entry._id), "MainWindow") << entry._id;
+        }
+    for (const AccelEntry &entry : ProgramAccel())
+        EXPECT_NE(w.Commands().HandlingLayer(entry._id), nullptr) << entry._id;
 }
 
 TEST_F(MainWindowTest, TheWindowCarriesTheProgramsIconsInTwoSizes)

@@ -64,7 +64,15 @@ public:
         _calls.push_back(confirm ? "AdvanceNext true" : "AdvanceNext false");
         return ModemMenu::AdvanceNext(confirm);
     }
-    void OnFileSave() override { _calls.push_back(std::string("OnFileSave ") + Folder().Text()); }
+    // The file layer's save: in e-mail play the e-mail file.
+    void OnFileSave() override
+    {
+        _calls.push_back(std::string("OnFileSave ") + Folder().Text());
+        if (Mode() != ModeEmail) return;
+        std::ostringstream out;
+        EXPECT_TRUE(EmailWrite(out));
+        _saved = out.str();
+    }
     bool AskKey(int index, std::string &text) override
     {
         _asked.push_back(index);
@@ -83,6 +91,7 @@ public:
     std::vector<std::string> _calls;
     std::vector<int> _asked;
     std::vector<std::string> _keys;
+    std::string _saved;
 };
 
 // Runs the event loop until the condition holds; false after the limit.
@@ -183,7 +192,7 @@ protected:
         QCoreApplication::processEvents();
         w.SetMode(mode);
         if (mode == ModeEmail || mode == ModeHotSeat) {
-            EXPECT_TRUE(w.OpenMessageLog(false));
+            EXPECT_TRUE(w.OpenMessageLog());
         }
         return w;
     }
@@ -478,8 +487,9 @@ TEST_F(ModemServices, ARecordingReplaysOnTimer5ToTheSameBattle)
     recorder.OnModemRecord();
     ASSERT_EQ(recorder.Mode(), ModeRecord);
     MoveOne(recorder, 0);
-    recorder.OnModemRecord(); // stops: the file is complete
-    recorder.Log()->flush();
+    recorder.OnModemRecord(); // stops: the file is closed and complete
+    EXPECT_EQ(recorder.Mode(), ModeOff);
+    EXPECT_EQ(recorder.Log(), nullptr);
     const std::string final_battle = Battle(recorder);
     const std::string recorded = FileText(path.toStdString());
     EXPECT_EQ(recorded.rfind("s0\n", 0), 0U);
@@ -509,6 +519,30 @@ TEST_F(ModemServices, ARecordingReplaysOnTimer5ToTheSameBattle)
     EXPECT_EQ(got, want);
 }
 
+TEST_F(ModemServices, CancelInAReplaysReportBoxSwitchesItsReportsOff)
+{
+    ServicesLayer &w = Open(ModeOff);
+    const std::string path = RealPath("Saves/reports.btr");
+    {
+        std::ofstream out(path);
+        for (const char *text : {"first\nreport", "second\nreport"})
+            for (const std::string &record : modem::Texts::HexReport(text, HexCoord(1, 1)))
+                ASSERT_TRUE(modem::WriteRecord(out, record));
+    }
+    std::vector<std::string> shown;
+    SetDialogHook(ReportDialog::OkCancelTemplate, [&](QDialog &dialog) {
+        shown.push_back(static_cast<ReportDialog &>(dialog).Text());
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(w.ModemReplay(QString::fromStdString(path)));
+    EXPECT_EQ(w.ReportTime(), Delay(-1));
+    for (int tick = 0; tick < 10 && w.IsReplaying(); ++tick)
+        w.OnTimer(ModemMenu::ReplayTimer);
+    EXPECT_FALSE(w.IsReplaying());
+    EXPECT_EQ(shown, std::vector<std::string>{"first\r\nreport"});
+    EXPECT_NE(_boxes.find("End of Battle Replay"), std::string::npos);
+}
+
 TEST_F(ModemServices, EscDuringAnEmailReplayStartsTheLocalTurnAndRestartIsRefused)
 {
     ServicesLayer &writer = Open(ModeEmail);
@@ -519,6 +553,8 @@ TEST_F(ModemServices, EscDuringAnEmailReplayStartsTheLocalTurnAndRestartIsRefuse
     ASSERT_TRUE(reader.EmailRead(in));
     _answer = IDOK;
     ASSERT_TRUE(reader.IsReplaying());
+    // Nothing the replay sets off is logged into the turn being replayed.
+    EXPECT_EQ(reader.Log(), nullptr);
     reader.OnModemRestart();
     EXPECT_EQ(Status(), "Restart cannot be used when special mode is on");
     // An auto-repeat is no Esc of the player's; the key itself breaks the replay off.
@@ -529,6 +565,9 @@ TEST_F(ModemServices, EscDuringAnEmailReplayStartsTheLocalTurnAndRestartIsRefuse
     QApplication::sendEvent(&reader, &press);
     EXPECT_FALSE(reader.IsReplaying());
     EXPECT_FALSE(_in_replay);
+    ASSERT_NE(reader.Log(), nullptr);
+    reader.Log()->flush();
+    EXPECT_EQ(FileText(LogPath()).rfind("s1\n", 0), 0U);
     EXPECT_FALSE(reader.HasTimer(ModemMenu::ReplayTimer));
     EXPECT_EQ(reader._calls, std::vector<std::string>{"NewPhase"});
 
@@ -541,7 +580,9 @@ TEST_F(ModemServices, EscDuringAnEmailReplayStartsTheLocalTurnAndRestartIsRefuse
 
 TEST_F(ModemServices, AnAcceptedBidEndsTheBattleAtTheNextAdvanceAndSavesOnce)
 {
+    WriteOption("encrypt", 1);
     ServicesLayer &w = Open(ModeEmail);
+    w._keys = {"mine"};
     Control &engine = *w.Engine();
     engine._pdata._first_side = 1;
     const int turn = static_cast<const Phase &>(engine).Turn();
@@ -554,6 +595,9 @@ TEST_F(ModemServices, AnAcceptedBidEndsTheBattleAtTheNextAdvanceAndSavesOnce)
     EXPECT_EQ(engine.CurrentSide(), 0);
     EXPECT_EQ(engine.CurrentPhase(), MeleePhase);
     EXPECT_EQ(w._calls, std::vector<std::string>{"OnFileSave Saves"});
+    // The password the save asked stays kept, as its hash, after the command.
+    EXPECT_EQ(w._saved.rfind("----- PEMX Header -----", 0), 0U);
+    EXPECT_TRUE(modem::IsPasswordHash(w.Passwords()[0]));
     EXPECT_FALSE(engine.NextPhase());
 }
 

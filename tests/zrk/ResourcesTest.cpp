@@ -74,8 +74,8 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     QStringList titles;
     for (const QAction *action : m.bar.actions())
         titles << action->text();
-    const QStringList order{"File",  "Turn",  "Command",  "Melee", "View",
-                            "Info",  "Modes", "Settings", "Help"};
+    const QStringList order{"File", "Turn", "Command", "Melee", "View", "Info", "Status",
+                            "Reinforcements", "A/I", "Modes", "Settings", "Help"};
     qsizetype last = -1;
     for (const QString &title : order) {
         const qsizetype at = titles.indexOf(title);
@@ -130,7 +130,9 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         {1014, "Scroll to Enemy Action", "Scroll window to view all enemy action"},
     };
     Menu m;
-    QAction *modes = MenuBarItem(m.bar, 6);
+    QAction *modes = nullptr;
+    for (QAction *action : m.bar.actions())
+        if (action->text() == "Modes") modes = action;
     ASSERT_NE(modes, nullptr);
     ASSERT_NE(modes->menu(), nullptr);
     const QList<QAction *> actions = modes->menu()->actions();
@@ -226,8 +228,8 @@ TEST_F(Accelerators, TheTablesKeysRunTheirCommandsBeforeTheFrameSeesThem)
     EXPECT_EQ(_ran, (std::vector<int>{1505, 1506, 1507}));
     EXPECT_TRUE(_frame._keys.empty());
     // A key of no accelerator goes on to the frame.
-    QTest::keyClick(_frame._map, Qt::Key_F9);
-    EXPECT_EQ(_frame._keys, (std::vector<int>{Qt::Key_F9}));
+    QTest::keyClick(_frame._map, Qt::Key_F10);
+    EXPECT_EQ(_frame._keys, (std::vector<int>{Qt::Key_F10}));
 }
 
 TEST_F(Accelerators, ABareKeyActsOnlyWhileTheMapViewHasTheFocus)

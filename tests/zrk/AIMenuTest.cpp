@@ -1,0 +1,1041 @@
+// The computer-opponent layer of the main window on the sample battle: the "A/I" menu's modes
+// and refusals in every multi-player mode, the activities of a turn, a whole turn played through
+// the timer-driven steps against the headless driver, reaction fire and what it sends, the
+// network guard, the action speeds and the pause, the step display and the Order Dialog in use,
+// and the mine hit of a computer-opponent move.
+
+// The command map and the layers come before the engine's headers, which declare a function
+// named like its update record.
+// clang-format off
+#include "common/platform/CommandMap.h"
+#include "zrk/AIM.h"
+// clang-format on
+
+#include "common/platform/ControlId.h"
+#include "gr/Draw.h"
+#include "info/HexInfo.h"
+#include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
+#include "src/Scenario/Retreat.h"
+#include "src/Scenario/TripFire.h"
+#include "tests/src/Ai/AutoPlay.h"
+#include "tests/zrk/FrameBattle.h"
+#include "tests/zrk/ZrkKit.h"
+#include "zrk/OptionsM.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// The layer above the computer opponent's, as the phase layer will be: it records each advance,
+// and, when asked to, ends the phase as the headless driver does and resumes the computer
+// opponent.
+class AIWindow : public AIMenu
+{
+public:
+    using AIMenu::AIMenu;
+    using AIMenu::SetActivity;
+    using ModemMenu::SetCompleted;
+    using ModemMenu::SetMode;
+    using ModemMenu::SetSide;
+
+    struct Advance
+    {
+        int _turn;
+        int _side;
+        int _phase;
+        int _stage;
+        bool _confirm;
+    };
+
+    bool CheckStartup() override { return true; }
+
+    bool AdvanceNext(bool confirm) override
+    {
+        Control &engine = *Engine();
+        _advances.push_back({static_cast<const Phase &>(engine).Turn(), engine.CurrentSide(),
+                             engine.CurrentPhase(), Stage(), confirm});
+        (void)AIMenu::AdvanceNext(confirm);
+        if (!_play_on) return true;
+        if (engine.PhaseEndRecordsSides()) engine.SetSides();
+        if (!engine.NextPhase()) {
+            _ended = true;
+            return true;
+        }
+        List<HexCoord> changed;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        (void)engine.NewPhase(changed, routs, arrivals, releases);
+        if (_stop_turn == 0 || static_cast<const Phase &>(engine).Turn() < _stop_turn) ResumeAI();
+        return true;
+    }
+
+    void ActionWait(int milliseconds) override
+    {
+        _waits.push_back(milliseconds);
+        AIMenu::ActionWait(milliseconds);
+    }
+
+    std::vector<Advance> _advances;
+    std::vector<int> _waits;
+    bool _play_on = false;
+    // The turn at whose start the play stops; 0 for none.
+    int _stop_turn = 0;
+    bool _ended = false;
+};
+
+void Seed(unsigned seed)
+{
+    SetRandomSeed(static_cast<int>(seed));
+    SetRandomSeed(static_cast<int>(seed), true);
+    SetChooserSeed(static_cast<int>(seed));
+    SetReactionShuffleSeed(seed);
+}
+
+std::string BattleText(const Control &engine)
+{
+    std::ostringstream out;
+    EXPECT_TRUE(engine.Write(out));
+    return out.str();
+}
+
+int TurnOf(const Control &engine)
+{
+    return static_cast<const Phase &>(engine).Turn();
+}
+
+// The operation code of each message of a message log: each message ends with "|" and a line end.
+std::string Codes(const std::string &log)
+{
+    std::string codes;
+    bool start = true;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (start) codes += log[i];
+        start = log[i] == '\n' && i > 0 && log[i - 1] == '|';
+    }
+    return codes;
+}
+
+class AIMenuTest : public FrameTest
+{
+protected:
+    AIMenuTest()
+        : FrameTest(HomeArt::Probe)
+    {}
+
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        ResetWindowStartValues();
+        WriteOption("intro", 0);
+        Global_Delay = 0;
+        Global_IsAI = 0;
+        Global_Delay_In_Replay = 0;
+        _torpedo_hex = HexCoord(-1, -1);
+    }
+
+    void TearDown() override
+    {
+        _window.reset();
+        ResetWindowStartValues();
+        _in_replay = false;
+        _torpedo_hex = HexCoord(-1, -1);
+        SetClockHook(nullptr);
+        SetChooserSeed(std::nullopt);
+        SetReactionShuffleSeed(std::nullopt);
+        FrameTest::TearDown();
+    }
+
+    // The sample battle with the sides' modes and fog flags, in turns or in phases, in a window
+    // with the step display in Run mode or not.
+    AIWindow &Open(int mode0 = 0, int mode1 = 0, bool fog = false, bool phases = false,
+                   bool run = false, unsigned seed = 7)
+    {
+        _window = std::make_unique<AIWindow>(false, 1);
+        // The step display starts in Run mode only in test mode.
+        _test_mode = run;
+        EXPECT_TRUE(_window->Create());
+        _test_mode = false;
+        // The battle comes after the window, as a battle is opened: the window's creation gives
+        // the engine the rules of the settings.
+        Control &engine = *_window->Engine();
+        Seed(seed);
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        const int modes[2] = {mode0, mode1};
+        const bool fogs[2] = {fog, fog};
+        EXPECT_TRUE(engine.New("main.scn", report, arrivals, releases, hexes, modes, fogs))
+            << _boxes;
+        if (phases)
+            engine._options |= OptionPlayInPhases;
+        else
+            engine._options &= ~OptionPlayInPhases;
+        engine.Solver().SetTimeLimitsEnabled(false);
+        _isai[0] = mode0 != 0;
+        _isai[1] = mode1 != 0;
+        // The settings gave the delays their saved values.
+        Global_Delay = 0;
+        Global_IsAI = 0;
+        Global_Delay_In_Replay = 0;
+        _window->resize(1000, 700);
+        _window->show();
+        QCoreApplication::processEvents();
+        (void)_window->Startup();
+        return *_window;
+    }
+
+    // Lets the window's timers and posted events run until the condition holds; false when it
+    // did not come within the guard.
+    static bool RunUntil(const std::function<bool()> &done, int guard = 400000)
+    {
+        for (int i = 0; i < guard; ++i) {
+            if (done()) return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return done();
+    }
+
+    // Record mode with the message log on a buffer of the test.
+    std::stringstream &LogToBuffer(AIWindow &w)
+    {
+        w.SetMode(ModeRecord);
+        auto log = std::make_unique<std::stringstream>();
+        std::stringstream &buffer = *log;
+        w.SetLog(std::move(log));
+        return buffer;
+    }
+
+    // The reference: the headless driver plays the same battle to the start of the next turn.
+    std::string HeadlessTurn(bool fog, bool phases, unsigned seed, int &phase_count)
+    {
+        Seed(seed);
+        Control engine;
+        auto_play::Player player(engine);
+        String report;
+        EXPECT_TRUE(player.Start("main.scn", fog, fog, report)) << _boxes;
+        if (phases)
+            engine._options |= OptionPlayInPhases;
+        else
+            engine._options &= ~OptionPlayInPhases;
+        engine.Solver().SetTimeLimitsEnabled(false);
+        const int turn = TurnOf(engine);
+        phase_count = 0;
+        while (TurnOf(engine) == turn) {
+            auto_play::PhaseRecord record;
+            EXPECT_TRUE(player.PlayPhase(record)) << player._failure;
+            ++phase_count;
+            String phase_report;
+            if (!player.Advance(phase_report) || HasFailure()) break;
+        }
+        return BattleText(engine);
+    }
+
+    QString Status() const { return _window->StatusBar()->PaneText(0); }
+
+    std::unique_ptr<AIWindow> _window;
+};
+
+// ---- the window plays as the headless driver
+
+struct TurnCase
+{
+    const char *_name;
+    bool _fog;
+    bool _phases;
+    bool _on_map;
+};
+
+class AIMenuTurnTest : public AIMenuTest, public ::testing::WithParamInterface<TurnCase>
+{};
+
+TEST_P(AIMenuTurnTest, AWholeTurnThroughTheStepsEndsWithTheHeadlessDriversBattle)
+{
+    const TurnCase &c = GetParam();
+    constexpr unsigned seed = 11;
+    int phases = 0;
+    const std::string expected = HeadlessTurn(c._fog, c._phases, seed, phases);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(phases, 0);
+
+    AIWindow &w = Open(2, 2, c._fog, c._phases, !c._on_map, seed);
+    ASSERT_TRUE(SetOptionValue("onmap", c._on_map ? 1 : 0));
+    Control &engine = *w.Engine();
+    w._play_on = true;
+    const int turn = TurnOf(engine);
+    w._stop_turn = turn + 1;
+    w.ResumeAI();
+    ASSERT_TRUE(RunUntil([&] { return TurnOf(engine) != turn || w._ended; }))
+        << "stage " << w.Stage() << " activity " << w.Activity() << " after " << w._advances.size()
+        << " advances";
+    EXPECT_EQ(BattleText(engine), expected);
+
+    // Each phase ended once, at stage 2, with the confirmation asked for.
+    ASSERT_EQ(static_cast<int>(w._advances.size()), phases);
+    for (size_t i = 0; i < w._advances.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w._advances[i]._stage, AIMenu::StageDone);
+        EXPECT_TRUE(w._advances[i]._confirm);
+        if (i > 0) {
+            const AIWindow::Advance &a = w._advances[i - 1];
+            const AIWindow::Advance &b = w._advances[i];
+            EXPECT_NE(std::make_tuple(a._turn, a._side, a._phase),
+                      std::make_tuple(b._turn, b._side, b._phase));
+        }
+    }
+    // At delay 0 in Run mode the step display was never shown.
+    EXPECT_FALSE(w.ActionDialog()->isVisible());
+    EXPECT_TRUE(w.isEnabled());
+}
+
+const TurnCase TurnCases[] = {
+    {"Turns", false, false, true},
+    {"TurnsFog", true, false, true},
+    {"Phases", false, true, true},
+    {"PhasesFog", true, true, true},
+    {"TurnsInTheStepDisplay", false, false, false},
+    {"PhasesFogInTheStepDisplay", true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(AIMenu, AIMenuTurnTest, ::testing::ValuesIn(TurnCases),
+                         [](const ::testing::TestParamInfo<TurnCase> &info) {
+                             return std::string(info.param._name);
+                         });
+
+// ---- the "A/I" menu
+
+// Per multi-player mode and own side, what each of 900 to 907 does: R refused, else the mode it
+// gives (M manual, C commander control, A automatic, F automatic with fog of war).
+struct ModeRow
+{
+    int _mode;
+    int _own_side;
+    const char *_results;
+};
+const ModeRow ModeRows[] = {
+    {ModeOff, 0, "MCAFMCAF"},     {ModeHost, 0, "MCARRRRR"},  {ModeHost, 1, "RRRRMCAR"},
+    {ModeCaller, 1, "RRRRMCAR"},  {ModeEmail, 0, "MCARRRRR"}, {ModeRecord, 1, "MCAFMCAF"},
+    {ModeHotSeat, 0, "MCARRRRR"},
+};
+
+TEST_F(AIMenuTest, ModeCommandsGiveTheModeOrTheRefusalCheckTheirItemAndResumeTheSideToMove)
+{
+    AIWindow &w = Open();
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    ASSERT_EQ(engine.CurrentSide(), 0);
+    // The Leader Selection Dialog is closed without a choice.
+    SetDialogHook(LeaderDialog::TemplateName, [](QDialog &) { return IDOK; });
+    for (const ModeRow &row : ModeRows) {
+        for (int i = 0; i < 8; ++i) {
+            const int id = AIMenu::FirstModeCommand + i;
+            const int side = i / 4;
+            const char result = row._results[i];
+            SCOPED_TRACE(std::to_string(row._mode) + " own side " + std::to_string(row._own_side) +
+                         " command " + std::to_string(id));
+            w.StopAI();
+            engine.SetManual(0);
+            engine.SetManual(1);
+            _isai[0] = _isai[1] = false;
+            w.SetMode(row._mode);
+            w.SetSide(row._own_side);
+            w.ClearMessage();
+            w.SetModifiedFlag(false);
+            ASSERT_TRUE(w.Commands().Run(id));
+            if (result == 'R') {
+                EXPECT_EQ(Status(), AIMenu::SpecialModesRefusal);
+                EXPECT_EQ(engine.SideAIMode(side), AI::ModeManual);
+                EXPECT_FALSE(_isai[side]);
+                EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+                continue;
+            }
+            const int mode = result == 'M' ? 0 : result == 'C' ? 1 : 2;
+            EXPECT_EQ(engine.SideAIMode(side), mode);
+            EXPECT_EQ(engine.HasFogOfWar(side), result == 'F');
+            EXPECT_EQ(_isai[side], mode != 0);
+            EXPECT_TRUE(w.IsModified() || row._mode == ModeCaller);
+            // Exactly the item of the side's mode is checked.
+            for (int k = 0; k < 4; ++k) {
+                struct CommandUpdate update(AIMenu::FirstModeCommand + side * 4 + k);
+                ASSERT_TRUE(w.Commands().Update(update));
+                ASSERT_TRUE(update._checked.has_value());
+                EXPECT_EQ(*update._checked, k == i % 4) << k;
+            }
+            // The computer opponent takes up the side to move at once, in network play only on
+            // the computer whose side is to move.
+            const bool resumes = mode != 0 && side == engine.CurrentSide() &&
+                                 ((row._mode != ModeHost && row._mode != ModeCaller) ||
+                                  row._own_side == engine.CurrentSide());
+            EXPECT_EQ(w.HasTimer(AIMenu::StepTimer), resumes);
+        }
+    }
+    w.StopAI();
+}
+
+TEST_F(AIMenuTest, ActivateRefusesRemotePlayAndThePause)
+{
+    AIWindow &w = Open();
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    w.SetMode(ModeHotSeat);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    EXPECT_EQ(Status(), AIMenu::SpecialModesRefusal);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    w.SetMode(ModeOff);
+    _in_pause = true;
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    EXPECT_EQ(Status(), AIMenu::PausedRefusal);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    _in_pause = false;
+    // A side played by hand: the computer conducts its fire only.
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    EXPECT_EQ(w.Activity(), AIMenu::ActivityConductFire);
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer) || w.Stage() == AIMenu::StageDone);
+    w.StopAI();
+    EXPECT_EQ(w.Activity(), AIMenu::ActivityMove);
+}
+
+TEST_F(AIMenuTest, AdvantageAndAutoDefensiveFireRefuseOrStoreTheDialogsValues)
+{
+    AIWindow &w = Open();
+    Control &engine = *w.Engine();
+    engine._advantage = 0;
+    // The slider at the left end: +100 for the Union.
+    SetDialogHook(AdvantageDialog::TemplateName, [](QDialog &dialog) {
+        static_cast<QSlider *>(FindControl(&dialog, AdvantageDialog::SliderId))->setValue(0);
+        return IDOK;
+    });
+    w.SetMode(ModeEmail);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::AdvantageCommand));
+    EXPECT_EQ(Status(), AIMenu::AdvantageRefusal);
+    EXPECT_EQ(engine._advantage, 0);
+    w.SetMode(ModeRecord);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::AdvantageCommand));
+    EXPECT_EQ(engine._advantage, 100);
+
+    SetDialogHook(ADFDialog::TemplateName, [](QDialog &dialog) {
+        static_cast<QRadioButton *>(FindControl(&dialog, ADFDialog::FirstInfantryId + 2))
+            ->setChecked(true);
+        static_cast<QRadioButton *>(FindControl(&dialog, ADFDialog::FirstArtilleryId))
+            ->setChecked(true);
+        return IDOK;
+    });
+    w.SetMode(ModeOff);
+    engine._options |= OptionPlayInPhases;
+    engine._options &= ~AIMenu::PbemDefensiveFireRule;
+    ASSERT_TRUE(w.Commands().Run(AIMenu::AdfCommand));
+    EXPECT_EQ(Status(), AIMenu::AdfRuleRefusal);
+    engine._options &= ~OptionPlayInPhases;
+    w.SetMode(ModeHotSeat);
+    w.SetSide(1);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::AdfCommand));
+    EXPECT_EQ(Status(), AIMenu::AdfRemoteRefusal);
+    w.SetMode(ModeOff);
+    engine._adf_infantry[0] = 1;
+    engine._adf_artillery[0] = 1;
+    ASSERT_TRUE(w.Commands().Run(AIMenu::AdfCommand));
+    EXPECT_EQ(engine._adf_infantry[0], 2);
+    EXPECT_EQ(engine._adf_artillery[0], 0);
+}
+
+// ---- activities
+
+// Plays the phase of the side to move through the ticks, recording each activity an action came
+// from; false when the phase did not end.
+bool PlayPhaseTicks(AIWindow &w, std::vector<int> &activities)
+{
+    for (int tick = 0; tick < 100000; ++tick) {
+        if (!w.HasTimer(AIMenu::StepTimer)) return w.Stage() == AIMenu::StageDone;
+        const bool done = w.Stage() == AIMenu::StageDone;
+        if (w.Stage() == AIMenu::StageChosen &&
+            (activities.empty() || activities.back() != w.Activity()))
+            activities.push_back(w.Activity());
+        w.OnTimer(AIMenu::StepTimer);
+        if (done) return true;
+    }
+    return false;
+}
+
+TEST_F(AIMenuTest, WithoutPhasesATurnFiresMovesFiresAndMeleesInThatOrder)
+{
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w._play_on = true;
+    bool moved = false;
+    for (int half = 0; half < 4; ++half) {
+        SCOPED_TRACE(half);
+        const size_t before = w._advances.size();
+        const int side = engine.CurrentSide();
+        if (half == 0) w.ResumeAI();
+        std::vector<int> activities;
+        ASSERT_TRUE(PlayPhaseTicks(w, activities));
+        ASSERT_EQ(w._advances.size(), before + 1);
+        EXPECT_EQ(w._advances.back()._side, side);
+        // A subsequence of fire, movement, fire, melee: empty activities are skipped.
+        const std::vector<int> order = {AIMenu::ActivityFireFirst, AIMenu::ActivityMove,
+                                        AIMenu::ActivityFire, AIMenu::ActivityMelee};
+        size_t at = 0;
+        for (int activity : activities) {
+            while (at < order.size() && order[at] != activity)
+                ++at;
+            EXPECT_LT(at, order.size()) << "activity " << activity << " out of order";
+            ++at;
+        }
+        moved = moved || std::find(activities.begin(), activities.end(), AIMenu::ActivityMove) !=
+                             activities.end();
+    }
+    EXPECT_TRUE(moved);
+}
+
+TEST_F(AIMenuTest, InPhasesEachPhaseRunsItsOneActivity)
+{
+    AIWindow &w = Open(2, 2, false, true);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w._play_on = true;
+    w.ResumeAI();
+    for (int phase = 0; phase < 8; ++phase) {
+        const int code = engine.CurrentPhase();
+        SCOPED_TRACE(std::to_string(phase) + " phase code " + std::to_string(code));
+        std::vector<int> activities;
+        ASSERT_TRUE(PlayPhaseTicks(w, activities));
+        const int expected = code == 0   ? AIMenu::ActivityMove
+                             : code == 3 ? AIMenu::ActivityMelee
+                                         : AIMenu::ActivityFire;
+        EXPECT_LE(activities.size(), 1u);
+        if (!activities.empty()) {
+            EXPECT_EQ(activities[0], expected);
+        }
+        if (code == 0) {
+            EXPECT_EQ(activities.size(), 1u);
+        }
+    }
+}
+
+TEST_F(AIMenuTest, ActivateOnAManualSideFiresOnlyAndAdvancesOnlyWhenActingForTheRemoteSide)
+{
+    // Played in phases up to the first fire phase by the computer, then both sides by hand.
+    AIWindow &w = Open(2, 2, false, true);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w._play_on = true;
+    w.ResumeAI();
+    std::vector<int> activities;
+    ASSERT_TRUE(PlayPhaseTicks(w, activities));
+    ASSERT_EQ(engine.CurrentPhase(), DefensiveFirePhase);
+    w.StopAI();
+    engine.SetManual(0);
+    engine.SetManual(1);
+    _isai[0] = _isai[1] = false;
+    w._play_on = false;
+    w._advances.clear();
+
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    activities.clear();
+    ASSERT_TRUE(PlayPhaseTicks(w, activities));
+    for (int activity : activities)
+        EXPECT_EQ(activity, AIMenu::ActivityConductFire);
+    EXPECT_TRUE(w._advances.empty());
+    EXPECT_EQ(w.Activity(), AIMenu::ActivityMove);
+
+    // In e-mail play the computer conducts the away player's defensive fire and ends the phase.
+    w.SetMode(ModeEmail);
+    w.SetSide(1 - engine.CurrentSide());
+    engine._options |= AIMenu::PbemDefensiveFireRule;
+    ASSERT_TRUE(w.PbemActsForRemote());
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    ASSERT_TRUE(PlayPhaseTicks(w, activities));
+    EXPECT_EQ(w._advances.size(), 1u);
+    EXPECT_EQ(w.Activity(), AIMenu::ActivityMove);
+}
+
+// ---- the network guard
+
+TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOwn)
+{
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w.SetMode(ModeCaller);
+    w.SetSide(1);
+    ASSERT_EQ(engine.CurrentSide(), 0);
+    const std::string before = BattleText(engine);
+    w.ResumeAI();
+    w.StartAI();
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_FALSE(w.ActionDialog()->isVisible());
+    EXPECT_EQ(BattleText(engine), before);
+
+    // The caller's own side to move: its computer plays it.
+    for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
+        if (engine.PhaseEndRecordsSides()) engine.SetSides();
+        ASSERT_TRUE(engine.NextPhase());
+    }
+    ASSERT_EQ(engine.CurrentSide(), 1);
+    w.ResumeAI();
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+}
+
+// ---- reaction fire
+
+// The hexes of each side's units in the sample battle, for reaction fire between them.
+HexCoord FirstHexOf(const Control &engine, int side)
+{
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y)
+            if (!engine._units[x][y].IsEmpty() && engine.HexSide(x, y) == side)
+                return HexCoord(x, y);
+    return HexCoord();
+}
+
+// A reaction shot made pending by hand: the first enemy stack fires at the first stack of the
+// side to move, its first unit at the first unit there.
+void PendShot(Control &engine)
+{
+    engine._from = FirstHexOf(engine, 1 - engine.CurrentSide());
+    engine._to = FirstHexOf(engine, engine.CurrentSide());
+    engine._firer_position = 1;
+    engine._target_position = 1;
+}
+
+// A clock that moves on 40 ms at each reading, so that waits end without sleeping.
+void FastClock()
+{
+    auto now = std::make_shared<std::uint64_t>(0);
+    SetClockHook([now] { return *now += 40; });
+}
+
+struct ShotCase
+{
+    const char *_name;
+    bool _ai_side;
+    bool _message;      // a message stands on the map before the shot
+    bool _show_hex;     // through the computer opponent's move callback
+    const char *_waits; // the waits before and after the shot, in delays
+};
+const ShotCase ShotCases[] = {
+    {"ManualMoveWithMessage", false, true, false, "1"},
+    {"ManualMoveWithoutMessage", false, false, false, ""},
+    {"ComputerMoveWithMessage", true, true, true, "1"},
+    {"ComputerMoveWithoutMessage", true, false, true, "1"},
+};
+
+TEST_F(AIMenuTest, AReactionShotWaitsAsItsSideAndTheMapMessageSayAndSendsItsMessages)
+{
+    for (const ShotCase &c : ShotCases) {
+        SCOPED_TRACE(c._name);
+        AIWindow &w = Open(c._ai_side ? 2 : 0, 0);
+        ASSERT_TRUE(SetOptionValue("onmap", 1));
+        Control &engine = *w.Engine();
+        // Distinct delays: the wait must be the side to move's.
+        Global_Delay = 300;
+        Global_IsAI = 200;
+        const int delay = c._ai_side ? 200 : 300;
+        FastClock();
+        std::stringstream &log = LogToBuffer(w);
+        // One shot only: the target is in no danger of another.
+        PendShot(engine);
+        const HexCoord target = engine._to;
+        if (c._message) w.MapView()->SetHexMessage(String("Before"), target._x, target._y);
+        if (c._show_hex)
+            (*w.TripFireHook())();
+        else
+            w.ShowTripFire(true, false);
+        const std::string codes = Codes(log.str());
+        ASSERT_FALSE(codes.empty());
+        const std::string shot = c._show_hex ? "hfgglvB" : "fgglvB";
+        ASSERT_EQ(codes.size() % shot.size(), 0u) << codes;
+        for (size_t at = 0; at < codes.size(); at += shot.size())
+            EXPECT_EQ(codes.substr(at, shot.size()), shot);
+        const size_t shots = codes.size() / shot.size();
+        // Before each shot after the first, and before the first as the case says; after the
+        // last for the computer opponent's side.
+        std::vector<int> expected;
+        if (c._message && !c._ai_side) expected.push_back(delay);
+        for (size_t i = 1; i < shots; ++i)
+            expected.push_back(delay);
+        if (c._ai_side) expected.push_back(delay);
+        EXPECT_EQ(w._waits, expected) << shots << " shots";
+        EXPECT_FALSE(engine.HasTripFire());
+        // The shot at hex is current, its report on the map.
+        EXPECT_EQ(w.MapView()->CurrentHex(), target);
+        EXPECT_EQ(w.MapView()->HexMessageHex(), target);
+        EXPECT_FALSE(w.MapView()->HexMessage().IsEmpty());
+        _window.reset();
+        SetClockHook(nullptr);
+    }
+}
+
+// The hex of the item's counter; none when it is not on the map.
+HexCoord HexOfItem(const Control &engine, const char *path)
+{
+    const Item *item = engine._ob.FindItem(path);
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y)
+            for (const auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next)
+                if (node->_value._item == item) return HexCoord(x, y);
+    return HexCoord();
+}
+
+// Moves the enemy's stacks, one each, onto the free hexes around the hex; answers the first.
+HexCoord Surround(Control &engine, HexCoord hex)
+{
+    const int enemy = 1 - engine.HexSide(hex._x, hex._y);
+    std::vector<HexCoord> filled;
+    const auto source = [&] {
+        for (int x = 0; x < engine.Width(); ++x)
+            for (int y = 0; y < engine.Height(); ++y)
+                if (engine.HexSide(x, y) == enemy &&
+                    std::find(filled.begin(), filled.end(), HexCoord(x, y)) == filled.end())
+                    return HexCoord(x, y);
+        return HexCoord();
+    };
+    for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+        HexCoord near;
+        if (!engine.Neighbour(d, hex._x, hex._y, near) ||
+            !engine._units[near._x][near._y].IsEmpty())
+            continue;
+        const HexCoord from = source();
+        if (!engine.IsOnMap(from._x, from._y)) break;
+        for (const auto *node = engine._units[from._x][from._y].Head(); node != nullptr;
+             node = node->_next) {
+            // Facing the hex, which is then in front of it.
+            Counter counter = node->_value;
+            counter._facing.FromNeighbour(near._x, near._y, hex._x, hex._y);
+            engine.AddUnit(counter, near._x, near._y);
+        }
+        engine._units[from._x][from._y].Clear();
+        filled.push_back(near);
+    }
+    return filled.empty() ? HexCoord() : filled.front();
+}
+
+TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
+{
+    // The target surrounded by the enemy: the seeds in turn until a sequence has two shots.
+    for (unsigned seed = 1; seed < 30; ++seed) {
+        AIWindow &w = Open(0, 0, false, false, false, seed);
+        ASSERT_TRUE(SetOptionValue("onmap", 1));
+        Control &engine = *w.Engine();
+        Global_Delay = 300;
+        FastClock();
+        std::stringstream &log = LogToBuffer(w);
+        const HexCoord target = HexOfItem(engine, "1.2.3");
+        const HexCoord firer = Surround(engine, target);
+        ASSERT_TRUE(engine.IsOnMap(firer._x, firer._y));
+        engine._from = firer;
+        engine._to = target;
+        engine._firer_position = 1;
+        engine._target_position = 1;
+        w.ShowTripFire(true, false);
+        const size_t shots = Codes(log.str()).size() / 6;
+        if (shots < 2) {
+            _window.reset();
+            SetClockHook(nullptr);
+            continue;
+        }
+        // No message stood on the map before the first shot: each later one waited.
+        EXPECT_EQ(w._waits, std::vector<int>(shots - 1, 300)) << seed;
+        return;
+    }
+    ADD_FAILURE() << "no seed gave two reaction shots";
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++_paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int _paints = 0;
+};
+
+TEST_F(AIMenuTest, TheWaitBetweenShotsKeepsPaintingButRunsNothingElse)
+{
+    AIWindow &w = Open();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    QWidget *view = w.MapView()->viewport();
+    view->installEventFilter(&counter);
+    bool timer_ran = false;
+    QTimer::singleShot(0, &w, [&] { timer_ran = true; });
+    view->update();
+    FastClock();
+    w.ActionWait(300);
+    EXPECT_GT(counter._paints, 0);
+    EXPECT_FALSE(timer_ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timer_ran);
+    view->removeEventFilter(&counter);
+}
+
+// ---- the mine hit
+
+TEST_F(AIMenuTest, AMineHitShowsAtTheMineHexClearsItsMineAndResetsTheMineHex)
+{
+    AIWindow &w = Open();
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    std::stringstream &log = LogToBuffer(w);
+    const HexCoord mine(5, 5);
+    engine.SetHexFlags(mine._x, mine._y, HexMine);
+    w.ShowMineHit();
+    EXPECT_TRUE(log.str().empty()) << "no mine hex, nothing";
+    _torpedo_hex = mine;
+    w.ShowMineHit();
+    EXPECT_EQ(std::string(w.MapView()->HexMessage().Text()), AIMenu::MineHitText);
+    EXPECT_EQ(w.MapView()->HexMessageHex(), mine);
+    EXPECT_FALSE(engine.TestHexFlags(mine._x, mine._y, HexMine));
+    EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
+    EXPECT_EQ(Codes(log.str()), "Dgv");
+}
+
+// ---- speeds and the pause
+
+struct SpeedCase
+{
+    int _id;
+    bool _ai_side;
+    bool _replay;
+    int _before[3]; // people, computer opponent, replay
+    int _after[3];
+};
+const SpeedCase SpeedCases[] = {
+    {1612, false, false, {0, 5, 6}, {1024, 5, 6}},
+    {1612, false, false, {13626, 5, 6}, {18168, 5, 6}},
+    {1612, false, false, {18168, 5, 6}, {18168, 5, 6}},
+    {1610, false, false, {1, 5, 6}, {0, 5, 6}},
+    {1610, true, false, {4, 1024, 6}, {4, 768, 6}},
+    {1609, true, false, {4, 1024, 6}, {4, 0, 6}},
+    {1611, false, true, {4, 5, 6}, {4, 5, 1024}},
+    {1612, false, true, {4, 5, 0}, {4, 5, 1024}},
+    {1613, false, false, {4, 500, 6}, {4, 0, 6}},
+    {1614, false, false, {4, 1024, 6}, {4, 768, 6}},
+    {1615, false, false, {4, 100, 6}, {4, 1024, 6}},
+    {1616, false, false, {4, 0, 6}, {4, 1024, 6}},
+    {1616, false, false, {4, 13626, 6}, {4, 18168, 6}},
+    {1617, false, false, {4, 5, 600}, {4, 5, 0}},
+    {1618, false, false, {4, 5, 1024}, {4, 5, 768}},
+    {1619, false, false, {4, 5, 6}, {4, 5, 1024}},
+    {1620, false, false, {4, 5, 16384}, {4, 5, 16384}},
+    {1622, false, false, {4, 5, 6}, {0, 0, 0}},
+    {1623, false, false, {4, 5, 6}, {1024, 1024, 1024}},
+};
+
+TEST_F(AIMenuTest, SpeedCommandsChangeTheirDelay)
+{
+    AIWindow &w = Open();
+    for (const SpeedCase &c : SpeedCases) {
+        SCOPED_TRACE(std::to_string(c._id) + " from " + std::to_string(c._before[0]) + " " +
+                     std::to_string(c._before[1]) + " " + std::to_string(c._before[2]));
+        _isai[0] = c._ai_side;
+        _in_replay = c._replay;
+        Global_Delay = c._before[0];
+        Global_IsAI = c._before[1];
+        Global_Delay_In_Replay = c._before[2];
+        ASSERT_TRUE(w.Commands().Run(c._id));
+        EXPECT_EQ(Global_Delay, c._after[0]);
+        EXPECT_EQ(Global_IsAI, c._after[1]);
+        EXPECT_EQ(Global_Delay_In_Replay, c._after[2]);
+    }
+    _in_replay = false;
+    EXPECT_TRUE(_boxes.empty()) << "no confirmation unless asked for";
+}
+
+TEST_F(AIMenuTest, ShowAllSpeedsAndItsConfirmationAfterAChange)
+{
+    AIWindow &w = Open();
+    std::vector<std::string> captions;
+    SetMessageBoxHook([&](const char *text, const char *caption, int type) {
+        _boxes += text;
+        captions.emplace_back(caption);
+        EXPECT_EQ(type, MB_OK);
+        return IDOK;
+    });
+    Global_Delay = 1024;
+    Global_IsAI = 0;
+    Global_Delay_In_Replay = 18168;
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ShowAllSpeedsCommand));
+    EXPECT_EQ(_boxes, "Game Action Delays (in milliseconds):\n\n"
+                      "Player Turn\t\t\t1024  \n"
+                      "AI Turn\t\t\t\t0     \n"
+                      "Replay\t\t\t\t18168 \n\n"
+                      "Smaller is faster, 0 is fastest, 1024 is default\n\n"
+                      "At speeds faster than default, no sound");
+    EXPECT_EQ(captions, std::vector<std::string>{AIMenu::SpeedsCaption});
+
+    _boxes.clear();
+    ASSERT_FALSE(IsOptionSet("confirmspeeds"));
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ConfirmSpeedChangesCommand));
+    EXPECT_TRUE(IsOptionSet("confirmspeeds"));
+    struct CommandUpdate update(AIMenu::ConfirmSpeedChangesCommand);
+    ASSERT_TRUE(w.Commands().Update(update));
+    EXPECT_EQ(update._checked, std::optional<bool>(true));
+    ASSERT_TRUE(w.Commands().Run(AIMenu::AISlowDownCommand));
+    EXPECT_NE(_boxes.find("AI Turn\t\t\t\t1024  \n"), std::string::npos) << _boxes;
+}
+
+TEST_F(AIMenuTest, PauseStopsTheComputerOpponentsStepAndUnpausingRearmsIt)
+{
+    AIWindow &w = Open(2, 0);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Global_IsAI = 1024;
+    w.ResumeAI();
+    ASSERT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    ASSERT_TRUE(w.Commands().Run(AIMenu::PauseCommand));
+    EXPECT_TRUE(_in_pause);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_EQ(Status(), AIMenu::AIPausedText);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::PauseCommand));
+    EXPECT_FALSE(_in_pause);
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+    // Without a step waiting, unpausing starts nothing.
+    ASSERT_TRUE(w.Commands().Run(AIMenu::PauseCommand));
+    ASSERT_TRUE(w.Commands().Run(AIMenu::PauseCommand));
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+
+    // A side played by hand: the other text.
+    _isai[0] = false;
+    ASSERT_TRUE(w.Commands().Run(AIMenu::PauseCommand));
+    EXPECT_EQ(Status(), AIMenu::GamePausedText);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::PauseCommand));
+}
+
+// ---- the step display and the Order Dialog in use
+
+TEST_F(AIMenuTest, WithoutRunTheStepDisplayWaitsForStepAndCancelStopsTheTurnUntilActivate)
+{
+    AIWindow &w = Open(2, 0);
+    ASSERT_TRUE(SetOptionValue("onmap", 0));
+    Global_IsAI = 1024;
+    AIAction &dialog = *w.ActionDialog();
+    w.ResumeAI();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(w.isEnabled());
+    const int stage = w.Stage();
+    const std::string text = dialog.Text().Text();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(w.Stage(), stage);
+    EXPECT_EQ(dialog.TimerInterval(), -1);
+
+    static_cast<QPushButton *>(FindControl(&dialog, AIAction::StepId))->click();
+    EXPECT_TRUE(w.Stage() != stage || dialog.Text().Text() != text);
+    EXPECT_TRUE(dialog.isVisible());
+
+    const std::string battle = BattleText(*w.Engine());
+    static_cast<QPushButton *>(FindControl(&dialog, AIAction::CancelId))->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(BattleText(*w.Engine()), battle);
+    EXPECT_FALSE(dialog.isVisible());
+
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(AIMenuTest, EscapeStopsTheTurnOnTheMapUntilActivate)
+{
+    AIWindow &w = Open(2, 0);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    w.ResumeAI();
+    ASSERT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.OnKeyDown(Qt::Key_Escape);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    const std::string battle = BattleText(*w.Engine());
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(BattleText(*w.Engine()), battle);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+}
+
+TEST_F(AIMenuTest, TheOrderDialogForAManualLeaderPlacesItsOrdersOnlyOnOk)
+{
+    AIWindow &w = Open();
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    // The Union's first leader is kept under the player's command.
+    SetDialogHook(LeaderDialog::TemplateName, [](QDialog &dialog) {
+        auto *list = static_cast<QListWidget *>(FindControl(&dialog, LeaderDialog::ListId));
+        list->item(0)->setSelected(true);
+        return IDOK;
+    });
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 1));
+    ASSERT_EQ(engine.SideAIMode(0), AI::ModeCommanderControl);
+    OrderDialog &orders = *w.Orders();
+    ASSERT_TRUE(orders.IsActive());
+    ASSERT_TRUE(orders.isVisible());
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    ASSERT_NE(orders.SelectedOrder(), nullptr);
+
+    // "No Order" changes the order, not the map's display or the objective field.
+    orders.OnType(OrderAttack);
+    const Order shown = w.MapView()->ShownOrder();
+    EXPECT_EQ(shown._type, OrderAttack);
+    auto *objective_field =
+        static_cast<QLineEdit *>(FindControl(&orders, OrderDialog::ObjectiveId));
+    const QString objective_text = objective_field->text();
+    orders.OnType(OrderNone);
+    EXPECT_EQ(orders.SelectedOrder()->_type, OrderNone);
+    EXPECT_EQ(w.MapView()->ShownOrder()._type, OrderAttack);
+    EXPECT_EQ(objective_field->text(), objective_text);
+    // Nor does a right click give a No Order an objective.
+    const HexCoord objective = orders.SelectedOrder()->_objective;
+    orders.SetObjective(3, 3);
+    EXPECT_EQ(orders.SelectedOrder()->_objective, objective);
+
+    // Cancel: nothing placed, the turn does not start.
+    const std::string battle = BattleText(engine);
+    orders.OnCancel();
+    EXPECT_FALSE(orders.IsActive());
+    EXPECT_FALSE(orders.isVisible());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(BattleText(engine), battle);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+
+    // OK: the orders placed and command 910 posted, which starts the turn.
+    w.ResumeAI();
+    ASSERT_TRUE(orders.IsActive());
+    orders.OnType(OrderDefend);
+    orders.OnOK();
+    EXPECT_FALSE(orders.isVisible());
+    EXPECT_NE(BattleText(engine), battle);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_TRUE(RunUntil([&] { return w.HasTimer(AIMenu::StepTimer) || orders.IsActive(); }, 1000));
+    w.StopAI();
+}
+
+} // namespace
