@@ -74,9 +74,8 @@ TEST(MainMenu, TheFileMenuComesFirstAndThePhaseMenuHoldsNext)
     QStringList titles;
     for (const QAction *action : m.bar.actions())
         titles << action->text();
-    const QStringList order{"File",   "Turn",           "Command", "Melee", "View",
-                            "Info",   "Status",         "Reinforcements",  "A/I",
-                            "Modes",  "Settings",       "Help"};
+    const QStringList order{"File", "Turn", "Command", "Melee", "View", "Info", "Status",
+                            "Reinforcements", "A/I", "Modes", "Settings", "Help"};
     qsizetype last = -1;
     for (const QString &title : order) {
         const qsizetype at = titles.indexOf(title);
