@@ -65,20 +65,23 @@ PhaseMenu::~PhaseMenu() = default;
 
 void PhaseMenu::RequestAI(AIRequest request)
 {
-    // The computer opponent's layer answers each request with its operation of the same name;
-    // a request whose operation that layer does not have is not made.
-    auto forward = [request](auto &layer) {
-        if constexpr (requires { layer.StartAI(); })
-            if (request == AIRequest::Start) layer.StartAI();
-        if constexpr (requires { layer.StopAI(); })
-            if (request == AIRequest::Stop) layer.StopAI();
-        if constexpr (requires { layer.OnActivateAI(); })
-            if (request == AIRequest::Activate) layer.OnActivateAI();
-        if constexpr (requires { layer.OnDefaultSpeedAI(); })
-            if (request == AIRequest::DefaultSpeed) layer.OnDefaultSpeedAI();
-        if (request == AIRequest::Resume) layer.ResumeAI();
-    };
-    forward(*this);
+    switch (request) {
+    case AIRequest::Start:
+        StartAI();
+        break;
+    case AIRequest::Stop:
+        StopAI();
+        break;
+    case AIRequest::Activate:
+        OnActivateAI();
+        break;
+    case AIRequest::DefaultSpeed:
+        OnDefaultSpeedAI();
+        break;
+    case AIRequest::Resume:
+        ResumeAI();
+        break;
+    }
 }
 
 // ---- Next
