@@ -95,6 +95,40 @@ constexpr const char *HighlightTexts[] = {
     "Commanded Units",
 };
 
+// The View flags the map view holds: the check mark and the flip of each.
+struct ViewFlag
+{
+    int _id;
+    bool (*_checked)(const Draw &draw);
+    void (*_flip)(Draw &draw);
+};
+
+const ViewFlag ViewFlags[] = {
+    {701, [](const Draw &d) { return !d.ShowUnits(); },
+     [](Draw &d) { d.SetShowUnits(!d.ShowUnits()); }},
+    {705, [](const Draw &d) { return d.ShowObjectives(); },
+     [](Draw &d) { d.SetShowObjectives(!d.ShowObjectives()); }},
+    {706, [](const Draw &d) { return d.ShowSupplySources(); },
+     [](Draw &d) { d.SetShowSupplySources(!d.ShowSupplySources()); }},
+    {714, [](const Draw &d) { return d.ShowsElevations(); }, [](Draw &d) { d.ToggleElevations(); }},
+    {715, [](const Draw &d) { return d.ShowsCoordinates(); },
+     [](Draw &d) { d.ToggleCoordinates(); }},
+    {716, [](const Draw &d) { return d.ShowsCombatModifiers(); },
+     [](Draw &d) { d.ToggleCombatModifiers(); }},
+    {717, [](const Draw &d) { return d.ShowsUnitStrength(); },
+     [](Draw &d) { d.ToggleUnitStrength(); }},
+    {721, [](const Draw &d) { return d.ShowAIOrders(); }, [](Draw &d) { d.ToggleAIOrders(); }},
+    {723, [](const Draw &d) { return d.ShowTrenchValues(); },
+     [](Draw &d) { d.SetShowTrenchValues(!d.ShowTrenchValues()); }},
+};
+
+const ViewFlag *FindViewFlag(int id)
+{
+    for (const ViewFlag &flag : ViewFlags)
+        if (flag._id == id) return &flag;
+    return nullptr;
+}
+
 // Edge scrolling held while a dialog of the layer is up, when the map scrolls at the window's
 // edge.
 class ScrollPause
@@ -235,37 +269,7 @@ void DisplayMenu::OnDisplayCommand(int id)
             OnDisplayJump();
         break;
     case Kind::ViewFlag:
-        switch (id) {
-        case 701:
-            _draw->SetShowUnits(!_draw->ShowUnits());
-            break;
-        case 705:
-            _draw->SetShowObjectives(!_draw->ShowObjectives());
-            break;
-        case 706:
-            _draw->SetShowSupplySources(!_draw->ShowSupplySources());
-            break;
-        case 714:
-            _draw->ToggleElevations();
-            break;
-        case 715:
-            _draw->ToggleCoordinates();
-            break;
-        case 716:
-            _draw->ToggleCombatModifiers();
-            break;
-        case 717:
-            _draw->ToggleUnitStrength();
-            break;
-        case 721:
-            _draw->ToggleAIOrders();
-            break;
-        case 723:
-            _draw->SetShowTrenchValues(!_draw->ShowTrenchValues());
-            break;
-        default:
-            break;
-        }
+        if (const ViewFlag *flag = FindViewFlag(id)) flag->_flip(*_draw);
         break;
     }
 }
@@ -290,37 +294,7 @@ void DisplayMenu::OnUpdateDisplay(struct CommandUpdate &update)
     case Kind::Dialog:
         break;
     case Kind::ViewFlag:
-        switch (update._id) {
-        case 701:
-            update.SetCheck(!_draw->ShowUnits());
-            break;
-        case 705:
-            update.SetCheck(_draw->ShowObjectives());
-            break;
-        case 706:
-            update.SetCheck(_draw->ShowSupplySources());
-            break;
-        case 714:
-            update.SetCheck(_draw->ShowsElevations());
-            break;
-        case 715:
-            update.SetCheck(_draw->ShowsCoordinates());
-            break;
-        case 716:
-            update.SetCheck(_draw->ShowsCombatModifiers());
-            break;
-        case 717:
-            update.SetCheck(_draw->ShowsUnitStrength());
-            break;
-        case 721:
-            update.SetCheck(_draw->ShowAIOrders());
-            break;
-        case 723:
-            update.SetCheck(_draw->ShowTrenchValues());
-            break;
-        default:
-            break;
-        }
+        if (const ViewFlag *flag = FindViewFlag(update._id)) update.SetCheck(flag->_checked(*_draw));
         break;
     }
 }

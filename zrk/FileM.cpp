@@ -197,25 +197,28 @@ bool FileMenu::HasBattle()
 // ---------------------------------------------------------------------------------------------
 // The File menu
 
+bool FileMenu::RefuseNewOrOpen(const NewOrOpenRefusals &texts)
+{
+    const char *refusal = nullptr;
+    if (_campaign_game)
+        refusal = texts._campaign;
+    else if (_pending_host_start)
+        refusal = WaitingForCaller;
+    else if (_mode == ModeCaller)
+        refusal = texts._caller;
+    else if (!HasLocalControl() && _mode != ModeEmail && _mode != ModeHost)
+        refusal = texts._remote;
+    if (refusal != nullptr) ErrorMessage(refusal);
+    return refusal != nullptr;
+}
+
 void FileMenu::OnFileNew()
 {
     XC_TRACE(TraceLevel);
-    if (_campaign_game) {
-        ErrorMessage("New battle cannot be started during campaign battle");
+    if (RefuseNewOrOpen({"New battle cannot be started during campaign battle",
+                         "Modem host is responsible for starting scenario",
+                         "Cannot start new scenario while under Remote Control"}))
         return;
-    }
-    if (_pending_host_start) {
-        ErrorMessage(WaitingForCaller);
-        return;
-    }
-    if (_mode == ModeCaller) {
-        ErrorMessage("Modem host is responsible for starting scenario");
-        return;
-    }
-    if (!HasLocalControl() && _mode != ModeEmail && _mode != ModeHost) {
-        ErrorMessage("Cannot start new scenario while under Remote Control");
-        return;
-    }
     SetFolder(ScenariosFolder.Text());
     XCWindow::OnFileNew();
 }
@@ -223,22 +226,10 @@ void FileMenu::OnFileNew()
 void FileMenu::OnFileOpen()
 {
     XC_TRACE(TraceLevel);
-    if (_campaign_game) {
-        ErrorMessage("New battle cannot be opened during campaign battle");
+    if (RefuseNewOrOpen({"New battle cannot be opened during campaign battle",
+                         "Modem host is responsible for reading battle file",
+                         "Cannot read battle file while under Remote Control"}))
         return;
-    }
-    if (_pending_host_start) {
-        ErrorMessage(WaitingForCaller);
-        return;
-    }
-    if (_mode == ModeCaller) {
-        ErrorMessage("Modem host is responsible for reading battle file");
-        return;
-    }
-    if (!HasLocalControl() && _mode != ModeEmail && _mode != ModeHost) {
-        ErrorMessage("Cannot read battle file while under Remote Control");
-        return;
-    }
     SetFolder(SavesFolder.Text());
     // The frame takes the chosen path before it reads; a file that does not read must not stay
     // the window's file, or the next save would write the battle of before over it.

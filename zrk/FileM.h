@@ -301,6 +301,15 @@ protected:
     bool _open_saved;
 
 private:
+    // The texts New and Open refuse with, where the two commands word them apart.
+    struct NewOrOpenRefusals
+    {
+        const char *_campaign;
+        const char *_caller;
+        const char *_remote;
+    };
+    // Shows the first refusal that holds; true when the command must stop.
+    bool RefuseNewOrOpen(const NewOrOpenRefusals &texts);
     // Reads through the mode's reader; the battle of before comes back when the read fails.
     bool ReadBattle(std::istream &in);
     void ResetBattleFlags();

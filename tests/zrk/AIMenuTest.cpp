@@ -125,18 +125,6 @@ int TurnOf(const Control &engine)
     return static_cast<const Phase &>(engine).Turn();
 }
 
-// The operation code of each message of a message log: each message ends with "|" and a line end.
-std::string Codes(const std::string &log)
-{
-    std::string codes;
-    bool start = true;
-    for (size_t i = 0; i < log.size(); ++i) {
-        if (start) codes += log[i];
-        start = log[i] == '\n' && i > 0 && log[i - 1] == '|';
-    }
-    return codes;
-}
-
 class AIMenuTest : public FrameTest
 {
 protected:
@@ -222,10 +210,7 @@ protected:
     std::stringstream &LogToBuffer(AIWindow &w)
     {
         w.SetMode(ModeRecord);
-        auto log = std::make_unique<std::stringstream>();
-        std::stringstream &buffer = *log;
-        w.SetLog(std::move(log));
-        return buffer;
+        return ::LogToBuffer(w);
     }
 
     // The reference: the headless driver plays the same battle to the start of the next turn.
@@ -664,7 +649,7 @@ TEST_F(AIMenuTest, AReactionShotWaitsAsItsSideAndTheMapMessageSayAndSendsItsMess
             (*w.TripFireHook())();
         else
             w.ShowTripFire(true, false);
-        const std::string codes = Codes(log.str());
+        const std::string codes = MessageCodes(log.str());
         ASSERT_FALSE(codes.empty());
         const std::string shot = c._show_hex ? "hfgglvB" : "fgglvB";
         ASSERT_EQ(codes.size() % shot.size(), 0u) << codes;
@@ -751,7 +736,7 @@ TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
         engine._firer_position = 1;
         engine._target_position = 1;
         w.ShowTripFire(true, false);
-        const size_t shots = Codes(log.str()).size() / 6;
+        const size_t shots = MessageCodes(log.str()).size() / 6;
         if (shots < 2) {
             _window.reset();
             SetClockHook(nullptr);
@@ -813,7 +798,7 @@ TEST_F(AIMenuTest, AMineHitShowsAtTheMineHexClearsItsMineAndResetsTheMineHex)
     EXPECT_EQ(w.MapView()->HexMessageHex(), mine);
     EXPECT_FALSE(engine.TestHexFlags(mine._x, mine._y, HexMine));
     EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
-    EXPECT_EQ(Codes(log.str()), "Dgv");
+    EXPECT_EQ(MessageCodes(log.str()), "Dgv");
 }
 
 // ---- speeds and the pause

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
 
 // What a window's creation and first paint read: no test mode, no start view, no pause, both
 // sides played by people.
@@ -52,4 +54,25 @@ inline void ReadFrameRules(Control &engine)
     std::istringstream weapons("R 1 1.2 8 0.2 -1\nN 1 6 14 0.6 -1\nC 1 1.1 5 0.2 -1\n"
                                "M 1 1.2 4 0.3 -1\n$\n");
     ASSERT_TRUE(engine._pdata.WeaponRead(weapons));
+}
+
+// The multi-player layer's message log on a string buffer of the test.
+inline std::stringstream &LogToBuffer(ModemMenu &window)
+{
+    auto log = std::make_unique<std::stringstream>();
+    std::stringstream &buffer = *log;
+    window.SetLog(std::move(log));
+    return buffer;
+}
+
+// The operation code of each message of a log: each message ends with "|" and a line end.
+inline std::string MessageCodes(const std::string &log)
+{
+    std::string codes;
+    bool start = true;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (start) codes += log[i];
+        start = log[i] == '\n' && i > 0 && log[i - 1] == '|';
+    }
+    return codes;
 }

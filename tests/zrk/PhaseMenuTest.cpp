@@ -142,22 +142,9 @@ protected:
     // Record mode with the message log on a string buffer of the test.
     std::stringstream &LogToBuffer()
     {
-        auto log = std::make_unique<std::stringstream>();
-        std::stringstream &buffer = *log;
-        _window->SetLog(std::move(log));
-        return buffer;
+        return ::LogToBuffer(*_window);
     }
-    // The operation code of each message in the log: each message ends with "|" and a line end.
-    static std::string Codes(const std::string &log)
-    {
-        std::string codes;
-        bool start = true;
-        for (size_t i = 0; i < log.size(); ++i) {
-            if (start) codes += log[i];
-            start = log[i] == '\n' && i > 0 && log[i - 1] == '|';
-        }
-        return codes;
-    }
+    static std::string Codes(const std::string &log) { return MessageCodes(log); }
 
     std::unique_ptr<PhaseLayer> _window;
     int _phase_boxes = 0;

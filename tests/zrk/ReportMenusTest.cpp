@@ -87,21 +87,9 @@ protected:
 
     std::stringstream &LogToBuffer()
     {
-        auto log = std::make_unique<std::stringstream>();
-        std::stringstream &buffer = *log;
-        _window->SetLog(std::move(log));
-        return buffer;
+        return ::LogToBuffer(*_window);
     }
-    static std::string Codes(const std::string &log)
-    {
-        std::string codes;
-        bool start = true;
-        for (size_t i = 0; i < log.size(); ++i) {
-            if (start) codes += log[i];
-            start = log[i] == '\n' && i > 0 && log[i - 1] == '|';
-        }
-        return codes;
-    }
+    static std::string Codes(const std::string &log) { return MessageCodes(log); }
     static std::vector<std::string> Lines(const QListWidget *list)
     {
         std::vector<std::string> lines;
