@@ -12,6 +12,7 @@
 #include "src/Ai/Control.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ApplToolBar.h"
 #include "zrk/Resources.h"
 #include "zrk/Zrk.h"
 
@@ -712,6 +713,19 @@ TEST_F(MainWindowTest, TheMenuBarKeepsItsOrderAndEveryItemAndKeyHasAHandler)
         }
     for (const AccelEntry &entry : ProgramAccel())
         EXPECT_NE(w.Commands().HandlingLayer(entry._id), nullptr) << entry._id;
+    for (const MenuEntry &entry : MainMenu())
+        if (entry._id != 0) {
+            EXPECT_NE(w.Commands().HandlingLayer(entry._id), nullptr)
+                << entry._id << " " << entry._text;
+        }
+    // Every button of every toolbar set, "Static All" (-1) and the drawn categories, with both
+    // "Next" commands, which the toolbar swaps for turn or phase play.
+    std::set<int> buttons = {static_cast<int>(NextPhaseCommand), static_cast<int>(NextTurnCommand)};
+    for (const int category : {-1, 0, 1, 2, 3, 4, 5, 6})
+        for (const unsigned id : ToolBarButtonSet(category))
+            if (id != 0) buttons.insert(static_cast<int>(id));
+    for (const int id : buttons)
+        EXPECT_NE(w.Commands().HandlingLayer(id), nullptr) << "toolbar button " << id;
 }
 
 TEST_F(MainWindowTest, TheWindowCarriesTheProgramsIconsInTwoSizes)
