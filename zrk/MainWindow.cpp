@@ -203,7 +203,8 @@ void MainWindow::RunMapAction(MapAction action, const MapClick &click)
         SelectHex(click._target._x, click._target._y);
         return;
     case MapAction::SetObjective:
-        if (OrderDialog *orders = Orders()) orders->SetObjective(click._target._x, click._target._y);
+        if (OrderDialog *orders = Orders())
+            orders->SetObjective(click._target._x, click._target._y);
         _draw->RedrawAll();
         SelectHex(click._target._x, click._target._y);
         return;
