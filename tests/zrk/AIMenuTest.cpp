@@ -962,6 +962,51 @@ TEST_F(RiverTest, OneMoveStepSendsEachHexOfTheWalkPairedWithTheHexBefore)
     EXPECT_EQ(w.MapView()->CurrentHex(), end);
 }
 
+TEST_F(RiverTest, AComputerOpponentMoveOntoAMineShowsTheHitAtTheMineHex)
+{
+    // The mine is one hex up the river, on the boat's way; whether it sinks the boat is the
+    // dice's: the seeds in turn until both outcomes have been seen.
+    const HexCoord mine(RiverStart._x, RiverStart._y - 1);
+    bool sunk_seen = false;
+    bool survived_seen = false;
+    for (unsigned seed = 1; seed < 60 && !(sunk_seen && survived_seen); ++seed) {
+        SCOPED_TRACE(seed);
+        AIWindow &w = OpenRiver(seed);
+        Control &engine = *w.Engine();
+        engine.SetHexFlags(mine._x, mine._y, HexMine);
+        std::stringstream &log = LogToBuffer(w);
+        (void)w.CheckMove();
+        const bool sunk = !engine.IsOnMap(HexOfItem(engine, "3")._x, HexOfItem(engine, "3")._y);
+        const std::vector<std::string> messages = Messages(log.str());
+        const std::string codes = Codes(log.str());
+        if (sunk) {
+            sunk_seen = true;
+            // The engine's report says it, the map shows it at the mine hex, the peers get the
+            // explosion there, and the mine and the mine hex are gone.
+            EXPECT_EQ(std::string(w.MapView()->HexMessage().Text()), AIMenu::MineHitText);
+            EXPECT_EQ(w.MapView()->HexMessageHex(), mine);
+            EXPECT_FALSE(engine.TestHexFlags(mine._x, mine._y, HexMine));
+            EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
+            ASSERT_GE(codes.size(), 3u);
+            EXPECT_EQ(codes.substr(codes.size() - 3), "Dgv") << codes;
+            EXPECT_EQ(messages[messages.size() - 3], "D" + HexFields(mine));
+            // No move beyond the mine was sent.
+            const HexCoord beyond(mine._x, mine._y - 1);
+            for (const std::string &message : messages)
+                EXPECT_EQ(message.find(' ' + HexFields(beyond) + ' '), std::string::npos)
+                    << message;
+        } else {
+            survived_seen = true;
+            EXPECT_EQ(codes.find('D'), std::string::npos) << codes;
+            EXPECT_NE(std::string(w.MapView()->HexMessage().Text()), AIMenu::MineHitText);
+            EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
+        }
+        _window.reset();
+    }
+    EXPECT_TRUE(sunk_seen);
+    EXPECT_TRUE(survived_seen);
+}
+
 // ---- speeds and the pause
 
 struct SpeedCase
