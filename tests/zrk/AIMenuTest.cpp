@@ -864,8 +864,8 @@ void MakeRiver(Control &engine)
     Objective &objective = engine._objectives[RiverObjective._x][RiverObjective._y];
     objective._owner = 0;
     objective._value = {10, 10};
-    const Order order(engine._ob.FindItem("3"), OrderAttack, -1, -1, RiverStart._x,
-                      RiverStart._x, RiverStart._y, RiverStart._y, Counter(), -1, -1, 0);
+    const Order order(engine._ob.FindItem("3"), OrderAttack, -1, -1, RiverStart._x, RiverStart._x,
+                      RiverStart._y, RiverStart._y, Counter(), -1, -1, 0);
     ASSERT_TRUE(engine.Orders().AppendOrder(order, 1));
     engine.FirstOrder();
 }
@@ -903,8 +903,7 @@ protected:
     {
         std::vector<std::string> messages;
         size_t start = 0;
-        for (size_t end = log.find("|\n"); end != std::string::npos;
-             end = log.find("|\n", start)) {
+        for (size_t end = log.find("|\n"); end != std::string::npos; end = log.find("|\n", start)) {
             messages.push_back(log.substr(start, end - start));
             start = end + 2;
         }
