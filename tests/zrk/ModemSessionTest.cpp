@@ -134,6 +134,8 @@ public:
     {
         session.SetLocalAddress(QHostAddress::LocalHost);
         session.SetPort(_port);
+        // Started once already: the layer's own start of it then fails.
+        if (_started_before) EXPECT_TRUE(session.Initialize());
     }
     void StartTurnTimer() override {}
     void ReadTimer(const modem::TimerFields &fields) override
@@ -150,6 +152,7 @@ public:
     bool CheckStartup() override { return true; }
 
     uint16_t _port = 0;
+    bool _started_before = false;
     bool _turn_on_advance = false;
     std::vector<std::string> _calls;
 };
@@ -484,6 +487,40 @@ TEST_F(ModemSession, RecordStopsInItsModeAndAFailedWriteNamesTheLogsOwnFile)
     // The players' dialog needs a session.
     ASSERT_TRUE(w.Commands().Run(ModemMenu::MultiCommand));
     EXPECT_EQ(Status(), "Multi-Player dialog only available under network play");
+}
+
+TEST_F(ModemSession, ASessionThatCannotStartSaysSoLeavesNoSessionAndKeepsTheMode)
+{
+    SessionLayer &w = *_window;
+    w._started_before = true;
+    AnswerPlayerDialog("Player", true);
+    SetDialogHook("IPAddressDialog", [](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 1001, "127.0.0.1:1"));
+        return IDOK;
+    });
+    for (const int command : {ModemMenu::HostCommand, ModemMenu::CallerCommand}) {
+        SCOPED_TRACE(command);
+        _boxes.clear();
+        const std::string log_before = ErrorLog();
+        ASSERT_TRUE(w.Commands().Run(command));
+        EXPECT_EQ(w.Mode(), ModeOff);
+        EXPECT_EQ(w.Session(), nullptr);
+        EXPECT_NE(_boxes.find(ModemMenu::InitError), std::string::npos) << _boxes;
+        // The step that failed is named, not a later one.
+        EXPECT_EQ(_boxes.find(ModemMenu::HostError), std::string::npos) << _boxes;
+        EXPECT_EQ(_boxes.find(ModemMenu::CallerError), std::string::npos) << _boxes;
+        const std::string log = ErrorLog().substr(log_before.size());
+        EXPECT_NE(log.find(ModemMenu::InitError), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR ID 900]"), std::string::npos) << log;
+        EXPECT_EQ(w.Players().Side(0).Count() + w.Players().Side(1).Count(), 0);
+    }
+    // Nothing was left behind: the next start works.
+    w._started_before = false;
+    _boxes.clear();
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+    EXPECT_EQ(w.Mode(), ModeHost);
+    EXPECT_NE(w.Session(), nullptr);
+    EXPECT_EQ(_boxes, "");
 }
 
 } // namespace
