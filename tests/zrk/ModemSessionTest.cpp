@@ -136,7 +136,9 @@ public:
         session.SetLocalAddress(QHostAddress::LocalHost);
         session.SetPort(_port);
         // Started once already: the layer's own start of it then fails.
-        if (_started_before) EXPECT_TRUE(session.Initialize());
+        if (_started_before) {
+            EXPECT_TRUE(session.Initialize());
+        }
     }
     void StartTurnTimer() override {}
     void ReadTimer(const modem::TimerFields &fields) override
@@ -579,7 +581,8 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
     ASSERT_EQ(w.Mode(), ModeCaller);
     ASSERT_EQ(w.Side(), 0);
     const unsigned own = w.LocalId();
-    ASSERT_TRUE(WaitFor([&] { return host.Has("e" + std::to_string(own) + " 0 Guest"); }));
+    const std::string join = "e" + std::to_string(own) + " 0 Guest";
+    ASSERT_TRUE(WaitFor([&] { return host.Has(join); }));
     host.Send(state);
     host.Send("d0 " + std::to_string(host.Id()) + " Boss");
     host.Send("d0 " + std::to_string(own) + " Guest");
