@@ -177,6 +177,9 @@ MapClick MainWindow::ReadMapClick()
     click._move_mode = MoveFireModeState();
     click._phase = _engine->CurrentPhase();
     click._selection = !_hex_info->SelectedIndices().empty();
+    // Open: shown and still waiting for the player's orders.
+    if (const OrderDialog *orders = Orders())
+        click._order_dialog = orders->IsActive() && orders->isVisible();
     if (const ArtDialog *artillery = Artillery()) click._battery = artillery->SelectedBattery();
     click._melee_target =
         IsMeleeTarget(click._current._x, click._current._y, click._target._x, click._target._y);
@@ -200,6 +203,10 @@ void MainWindow::RunMapAction(MapAction action, const MapClick &click)
         SelectHex(click._target._x, click._target._y);
         return;
     case MapAction::SetObjective:
+        if (OrderDialog *orders = Orders())
+            orders->SetObjective(click._target._x, click._target._y);
+        _draw->RedrawAll();
+        SelectHex(click._target._x, click._target._y);
         return;
     case MapAction::BatteryFire: {
         const bool paused = _pause_auto_scrollX;

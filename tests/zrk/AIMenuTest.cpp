@@ -19,8 +19,10 @@
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/TripFire.h"
 #include "tests/src/Ai/AutoPlay.h"
+#include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ModemText.h"
 #include "zrk/OptionsM.h"
 
 #include <QApplication>
@@ -799,6 +801,194 @@ TEST_F(AIMenuTest, AMineHitShowsAtTheMineHexClearsItsMineAndResetsTheMineHex)
     EXPECT_FALSE(engine.TestHexFlags(mine._x, mine._y, HexMine));
     EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
     EXPECT_EQ(MessageCodes(log.str()), "Dgv");
+}
+
+// ---- a computer-opponent move on the river: the gunboat's walk
+
+// A river down one column of a clear map: the Confederate gunboat ("3") at its foot ordered to
+// attack, and the one objective far up the river, which it heads for.
+constexpr int RiverWidth = 12;
+constexpr int RiverHeight = 24;
+const HexCoord RiverStart(4, 20);
+const HexCoord RiverObjective(4, 8);
+
+void MakeRiver(Control &engine)
+{
+    std::istringstream in(WorldOB);
+    _read_error = false;
+    ASSERT_TRUE(engine._ob.Read(in));
+    engine.Resize(RiverWidth, RiverHeight);
+    engine.AllocateGrids();
+    engine.AllocateTrail();
+    engine.SetSide(1);
+    engine.SetPhase(MovementPhase);
+    engine.SetTurn(1);
+    engine.SetLastTurn(10);
+    engine._options = 0;
+    Pdata &p = engine._pdata;
+    p._allowance = {6, 12, 8, 10};
+    for (int c = 0; c < MoverClassCount; ++c) {
+        p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
+        p._hexside_cost[static_cast<size_t>(c)] = {1, 1, 1, 1, 2, 3, 1, 2, 4, 4};
+        p._elevation_cost[static_cast<size_t>(c)] = 3;
+    }
+    p._max_stacking = 3000;
+    p._max_counters = 6;
+    p._strength_point = 100;
+    p._dawn_hour = 6;
+    p._night_hour = 19;
+    Date date = engine.GetDate();
+    date._hour = 12;
+    date._minute = 0;
+    engine.SetDate(date);
+    for (int y = 0; y < RiverHeight; ++y)
+        engine.SetTerrain(RiverStart._x, y, TerrainWater);
+    Counter boat(engine._ob.FindItem("3"));
+    boat._facing = DirectionSet(DirectionUp);
+    engine.AddUnit(boat, RiverStart._x, RiverStart._y);
+    Objective &objective = engine._objectives[RiverObjective._x][RiverObjective._y];
+    objective._owner = 0;
+    objective._value = {10, 10};
+    const Order order(engine._ob.FindItem("3"), OrderAttack, -1, -1, RiverStart._x, RiverStart._x,
+                      RiverStart._y, RiverStart._y, Counter(), -1, -1, 0);
+    ASSERT_TRUE(engine.Orders().AppendOrder(order, 1));
+    engine.FirstOrder();
+}
+
+// "column row", as the messages write a hex.
+std::string HexFields(HexCoord hex)
+{
+    return std::to_string(hex._x) + ' ' + std::to_string(hex._y);
+}
+
+class RiverTest : public AIMenuTest
+{
+protected:
+    // The window on the river, the move activity of the boat's side, the dice seeded.
+    AIWindow &OpenRiver(unsigned seed)
+    {
+        _window = std::make_unique<AIWindow>(false, 1);
+        MakeRiver(*_window->Engine());
+        EXPECT_TRUE(_window->Create());
+        // The window's settings gave the battle their rules: the river's are none.
+        _window->Engine()->_options = 0;
+        Global_Delay = 0;
+        Global_IsAI = 0;
+        _window->resize(1000, 700);
+        _window->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SetOptionValue("onmap", 1));
+        _window->SetActivity(AIMenu::ActivityMove);
+        Seed(seed);
+        return *_window;
+    }
+
+    // The messages of the log, each without its "|" and line end.
+    static std::vector<std::string> Messages(const std::string &log)
+    {
+        std::vector<std::string> messages;
+        size_t start = 0;
+        for (size_t end = log.find("|\n"); end != std::string::npos; end = log.find("|\n", start)) {
+            messages.push_back(log.substr(start, end - start));
+            start = end + 2;
+        }
+        return messages;
+    }
+};
+
+TEST_F(RiverTest, OneMoveStepSendsEachHexOfTheWalkPairedWithTheHexBefore)
+{
+    constexpr unsigned seed = 5;
+    // The reference: the engine alone takes the same step and lists the hexes it touched.
+    List<HexCoord> walk;
+    {
+        Control engine;
+        MakeRiver(engine);
+        Seed(seed);
+        String text;
+        (void)engine.MoveAI(text, walk);
+        ASSERT_FALSE(text.IsEmpty());
+    }
+    ASSERT_GT(walk.Count(), 2);
+
+    AIWindow &w = OpenRiver(seed);
+    Control &engine = *w.Engine();
+    std::stringstream &log = LogToBuffer(w);
+    ASSERT_FALSE(w.CheckMove().IsEmpty());
+
+    std::vector<std::string> expected;
+    HexCoord previous(-1, -1);
+    const modem::Texts texts(engine);
+    for (const ListNode<HexCoord> *node = walk.Head(); node != nullptr; node = node->_next) {
+        const HexCoord hex = node->_value;
+        if (previous._x == -1) previous = hex;
+        for (const std::string &text : texts.Move(previous, hex))
+            expected.push_back(text);
+        for (const std::string &text : texts.HexValue(hex))
+            expected.push_back(text);
+        previous = hex;
+    }
+    EXPECT_EQ(Messages(log.str()), expected);
+    // One move message per hex of the walk, the first hex paired with itself.
+    EXPECT_EQ(Codes(log.str()), std::string(static_cast<size_t>(walk.Count()), 'x'));
+    // The first names the start hex as from and to, the units there after the step on both.
+    const std::string start_units = [&] {
+        std::ostringstream out;
+        engine.WriteHexUnits(out, RiverStart);
+        return out.str();
+    }();
+    const std::string start = HexFields(RiverStart) + ' ' + start_units;
+    ASSERT_FALSE(Messages(log.str()).empty());
+    EXPECT_EQ(Messages(log.str()).front(), 'x' + start + ' ' + start);
+    // The boat stands at the walk's end, shown there.
+    const HexCoord end = walk.Get(0)->_value;
+    EXPECT_EQ(HexOfItem(engine, "3"), end);
+    EXPECT_EQ(w.MapView()->CurrentHex(), end);
+}
+
+TEST_F(RiverTest, AComputerOpponentMoveOntoAMineShowsTheHitAtTheMineHex)
+{
+    // The mine is one hex up the river, on the boat's way; whether it sinks the boat is the
+    // dice's: the seeds in turn until both outcomes have been seen.
+    const HexCoord mine(RiverStart._x, RiverStart._y - 1);
+    bool sunk_seen = false;
+    bool survived_seen = false;
+    for (unsigned seed = 1; seed < 60 && !(sunk_seen && survived_seen); ++seed) {
+        SCOPED_TRACE(seed);
+        AIWindow &w = OpenRiver(seed);
+        Control &engine = *w.Engine();
+        engine.SetHexFlags(mine._x, mine._y, HexMine);
+        std::stringstream &log = LogToBuffer(w);
+        (void)w.CheckMove();
+        const bool sunk = !engine.IsOnMap(HexOfItem(engine, "3")._x, HexOfItem(engine, "3")._y);
+        const std::vector<std::string> messages = Messages(log.str());
+        const std::string codes = Codes(log.str());
+        if (sunk) {
+            sunk_seen = true;
+            // The engine's report says it, the map shows it at the mine hex, the peers get the
+            // explosion there, and the mine and the mine hex are gone.
+            EXPECT_EQ(std::string(w.MapView()->HexMessage().Text()), AIMenu::MineHitText);
+            EXPECT_EQ(w.MapView()->HexMessageHex(), mine);
+            EXPECT_FALSE(engine.TestHexFlags(mine._x, mine._y, HexMine));
+            EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
+            ASSERT_GE(codes.size(), 3u);
+            EXPECT_EQ(codes.substr(codes.size() - 3), "Dgv") << codes;
+            EXPECT_EQ(messages[messages.size() - 3], "D" + HexFields(mine));
+            // No move beyond the mine was sent.
+            const HexCoord beyond(mine._x, mine._y - 1);
+            for (const std::string &message : messages)
+                EXPECT_EQ(message.find(' ' + HexFields(beyond) + ' '), std::string::npos)
+                    << message;
+        } else {
+            survived_seen = true;
+            EXPECT_EQ(codes.find('D'), std::string::npos) << codes;
+            EXPECT_NE(std::string(w.MapView()->HexMessage().Text()), AIMenu::MineHitText);
+            EXPECT_EQ(_torpedo_hex, HexCoord(-1, -1));
+        }
+        _window.reset();
+    }
+    EXPECT_TRUE(sunk_seen);
+    EXPECT_TRUE(survived_seen);
 }
 
 // ---- speeds and the pause

@@ -1,6 +1,7 @@
 // The command map comes before the engine's headers, which declare a function named like its
 // update record.
 #include "common/platform/CommandMap.h"
+#include "common/platform/ControlId.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "gr/ArtLayout.h"
@@ -11,12 +12,14 @@
 #include "src/Ai/Control.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ApplToolBar.h"
 #include "zrk/Resources.h"
 #include "zrk/Zrk.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -38,6 +41,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string BattleText(const Control &engine)
+{
+    std::ostringstream out;
+    EXPECT_TRUE(engine.Write(out));
+    return out.str();
+}
 
 // What the layers below would answer that a table row sets: the order dialog, the Artillery
 // Dialog's battery and the melee target.
@@ -435,6 +445,69 @@ TEST_F(SampleBattle, ARightClickInFireModeFiresAndInTheMeleePhaseBeginsAMelee)
     EXPECT_EQ(engine._units[to._x][to._y].Count(), 0);
 }
 
+TEST_F(SampleBattle, ARightClickWhileTheOrderDialogIsOpenSetsTheObjectiveAndMovesNothing)
+{
+    DispatchWindow &w = OpenSample();
+    Control &engine = *w.Engine();
+    const auto [from, to] = UnitAndRoom();
+    const int side = engine.CurrentSide();
+    // The side's first leader is kept under the player's command: the Order Dialog opens.
+    SetDialogHook(LeaderDialog::TemplateName, [](QDialog &dialog) {
+        auto *list = static_cast<QListWidget *>(FindControl(&dialog, LeaderDialog::ListId));
+        list->item(0)->setSelected(true);
+        return IDOK;
+    });
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 4 * side + 1));
+    OrderDialog &orders = *w.Orders();
+    ASSERT_TRUE(orders.IsActive());
+    ASSERT_TRUE(orders.isVisible());
+    const auto *objective_field =
+        static_cast<const QLineEdit *>(FindControl(&orders, OrderDialog::ObjectiveId));
+    ASSERT_NE(objective_field, nullptr);
+
+    // Units selected in move mode: still no move, whatever the phase.
+    const int first = 0;
+    for (const int phase : {MovementPhase, MeleePhase}) {
+        SCOPED_TRACE(phase);
+        engine.SetPhase(phase);
+        const std::string battle = BattleText(engine);
+        orders.OnType(OrderAttack);
+        w.SelectUnits(from._x, from._y, &first, 1);
+        w._actions.clear();
+        Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+        EXPECT_EQ(w._actions, std::vector<MapAction>{MapAction::SetObjective});
+        EXPECT_EQ(orders.SelectedOrder()->_objective, to);
+        EXPECT_EQ(orders.ShownObjective(), to);
+        EXPECT_EQ(objective_field->text(), OrderDialog::HexText(to));
+        EXPECT_EQ(w.MapView()->ShownOrder()._objective, to);
+        EXPECT_EQ(w.MapView()->CurrentHex(), to);
+        EXPECT_EQ(BattleText(engine), battle) << Pane().toStdString();
+        // Back for the next round.
+        orders.SetObjective(from._x, from._y);
+        ASSERT_EQ(orders.SelectedOrder()->_objective, from);
+    }
+
+    // A No Order keeps its objective; the click still only makes the hex current.
+    engine.SetPhase(MovementPhase);
+    const std::string battle = BattleText(engine);
+    orders.OnType(OrderNone);
+    const HexCoord kept = orders.SelectedOrder()->_objective;
+    w.SelectUnits(from._x, from._y, &first, 1);
+    Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+    EXPECT_EQ(w._actions.back(), MapAction::SetObjective);
+    EXPECT_EQ(orders.SelectedOrder()->_objective, kept);
+    EXPECT_EQ(w.MapView()->CurrentHex(), to);
+    EXPECT_EQ(BattleText(engine), battle);
+
+    // Closed, the dialog no longer takes the click: the selected unit moves.
+    orders.OnCancel();
+    ASSERT_FALSE(orders.isVisible());
+    w.SelectUnits(from._x, from._y, &first, 1);
+    Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+    EXPECT_EQ(w._actions.back(), MapAction::Move);
+    EXPECT_EQ(engine._units[to._x][to._y].Count(), 1) << Pane().toStdString();
+}
+
 // ---- the Help menu and the keys
 
 TEST_F(MainWindowTest, TheHelpMenuIsLastAndEachCommandOpensItsDocument)
@@ -640,6 +713,19 @@ TEST_F(MainWindowTest, TheMenuBarKeepsItsOrderAndEveryItemAndKeyHasAHandler)
         }
     for (const AccelEntry &entry : ProgramAccel())
         EXPECT_NE(w.Commands().HandlingLayer(entry._id), nullptr) << entry._id;
+    for (const MenuEntry &entry : MainMenu())
+        if (entry._id != 0) {
+            EXPECT_NE(w.Commands().HandlingLayer(entry._id), nullptr)
+                << entry._id << " " << entry._text;
+        }
+    // Every button of every toolbar set, "Static All" (-1) and the drawn categories, with both
+    // "Next" commands, which the toolbar swaps for turn or phase play.
+    std::set<int> buttons = {static_cast<int>(NextPhaseCommand), static_cast<int>(NextTurnCommand)};
+    for (const int category : {-1, 0, 1, 2, 3, 4, 5, 6})
+        for (const unsigned id : ToolBarButtonSet(category))
+            if (id != 0) buttons.insert(static_cast<int>(id));
+    for (const int id : buttons)
+        EXPECT_NE(w.Commands().HandlingLayer(id), nullptr) << "toolbar button " << id;
 }
 
 TEST_F(MainWindowTest, TheWindowCarriesTheProgramsIconsInTwoSizes)

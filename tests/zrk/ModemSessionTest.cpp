@@ -6,6 +6,7 @@
 // clang-format off
 #include "common/platform/CommandMap.h"
 #include "zrk/ModemM.h"
+#include "zrk/PhaseM.h"
 // clang-format on
 
 #include "common/dorq/lib/PeerDP.h"
@@ -134,6 +135,10 @@ public:
     {
         session.SetLocalAddress(QHostAddress::LocalHost);
         session.SetPort(_port);
+        // Started once already: the layer's own start of it then fails.
+        if (_started_before) {
+            EXPECT_TRUE(session.Initialize());
+        }
     }
     void StartTurnTimer() override {}
     void ReadTimer(const modem::TimerFields &fields) override
@@ -150,8 +155,31 @@ public:
     bool CheckStartup() override { return true; }
 
     uint16_t _port = 0;
+    bool _started_before = false;
     bool _turn_on_advance = false;
     std::vector<std::string> _calls;
+};
+
+// The phase layer on a loopback session, for Next as a player of a network game.
+class PhaseSessionLayer : public PhaseMenu
+{
+public:
+    using PhaseMenu::PhaseMenu;
+
+    void ConfigureSession(XCPeerDP &session) override
+    {
+        session.SetLocalAddress(QHostAddress::LocalHost);
+        session.SetPort(0);
+    }
+    void StartTurnTimer() override {}
+    bool CheckStartup() override { return true; }
+    void RequestAI(AIRequest request) override
+    {
+        _ai_requests.push_back(request);
+        PhaseMenu::RequestAI(request);
+    }
+
+    std::vector<AIRequest> _ai_requests;
 };
 
 class ModemSession : public FrameTest
@@ -484,6 +512,111 @@ TEST_F(ModemSession, RecordStopsInItsModeAndAFailedWriteNamesTheLogsOwnFile)
     // The players' dialog needs a session.
     ASSERT_TRUE(w.Commands().Run(ModemMenu::MultiCommand));
     EXPECT_EQ(Status(), "Multi-Player dialog only available under network play");
+}
+
+TEST_F(ModemSession, ASessionThatCannotStartSaysSoLeavesNoSessionAndKeepsTheMode)
+{
+    SessionLayer &w = *_window;
+    w._started_before = true;
+    AnswerPlayerDialog("Player", true);
+    SetDialogHook("IPAddressDialog", [](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 1001, "127.0.0.1:1"));
+        return IDOK;
+    });
+    for (const int command : {ModemMenu::HostCommand, ModemMenu::CallerCommand}) {
+        SCOPED_TRACE(command);
+        _boxes.clear();
+        const std::string log_before = ErrorLog();
+        ASSERT_TRUE(w.Commands().Run(command));
+        EXPECT_EQ(w.Mode(), ModeOff);
+        EXPECT_EQ(w.Session(), nullptr);
+        EXPECT_NE(_boxes.find(ModemMenu::InitError), std::string::npos) << _boxes;
+        // The step that failed is named, not a later one.
+        EXPECT_EQ(_boxes.find(ModemMenu::HostError), std::string::npos) << _boxes;
+        EXPECT_EQ(_boxes.find(ModemMenu::CallerError), std::string::npos) << _boxes;
+        const std::string log = ErrorLog().substr(log_before.size());
+        EXPECT_NE(log.find(ModemMenu::InitError), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR ID 900]"), std::string::npos) << log;
+        EXPECT_EQ(w.Players().Side(0).Count() + w.Players().Side(1).Count(), 0);
+    }
+    // Nothing was left behind: the next start works.
+    w._started_before = false;
+    _boxes.clear();
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+    EXPECT_EQ(w.Mode(), ModeHost);
+    EXPECT_NE(w.Session(), nullptr);
+    EXPECT_EQ(_boxes, "");
+}
+
+TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdvances)
+{
+    // The phase layer joins a scripted host on the host's side, as its second player.
+    _window.reset();
+    PhaseSessionLayer w(false, 0);
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    const int modes[2] = {0, 0};
+    const bool fogs[2] = {false, false};
+    ASSERT_TRUE(w.Engine()->New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+    ASSERT_TRUE(w.Create());
+    ASSERT_TRUE(SetOption<bool>("ask", false));
+    SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+    SetDialogHook(ArrivedDialog::TemplateName, [](QDialog &) { return IDCANCEL; });
+    Control &engine = *w.Engine();
+    engine.SetSide(0);
+    engine.SetPhase(MovementPhase);
+    const std::string state = modem::Texts(engine).All(0).front();
+
+    ScriptedPeer host;
+    ASSERT_TRUE(host.Host("Boss"));
+    AnswerPlayerDialog("Guest", true);
+    const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
+    SetDialogHook("IPAddressDialog", [&](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+        return IDOK;
+    });
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    ASSERT_EQ(w.Side(), 0);
+    const unsigned own = w.LocalId();
+    const std::string join = "e" + std::to_string(own) + " 0 Guest";
+    ASSERT_TRUE(WaitFor([&] { return host.Has(join); }));
+    host.Send(state);
+    host.Send("d0 " + std::to_string(host.Id()) + " Boss");
+    host.Send("d0 " + std::to_string(own) + " Guest");
+    ASSERT_TRUE(WaitFor([&] { return w.Players().Find(0, own) != nullptr; }));
+    ASSERT_FALSE(w.IsCommander(0));
+    ASSERT_TRUE(w.HasLocalControl());
+    const auto now = [&] {
+        return std::make_tuple(engine.CurrentSide(), engine.CurrentPhase(),
+                               static_cast<const Phase &>(engine).Turn());
+    };
+    const auto before = now();
+
+    // Not the Commander: Next marks him done and tells the others; the phase stays.
+    w._ai_requests.clear();
+    ASSERT_TRUE(w.Commands().Run(PhaseMenu::NextTurnCommand));
+    const std::string done = "j" + std::to_string(own);
+    ASSERT_TRUE(WaitFor([&] { return host.Has(done); }));
+    const MultiPlayer *entry = w.Players().Find(0, own);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->IsDone());
+    EXPECT_FALSE(w.Players().Find(0, host.Id())->IsDone());
+    EXPECT_EQ(now(), before);
+    EXPECT_TRUE(w._ai_requests.empty());
+    EXPECT_TRUE(host.With('p').empty());
+
+    // Promoted to Commander, the same Next ends the phase and tells the others.
+    host.Send("y2 0");
+    ASSERT_TRUE(WaitFor([&] { return w.IsCommander(0); }));
+    ASSERT_TRUE(w.Commands().Run(PhaseMenu::NextTurnCommand));
+    EXPECT_NE(now(), before);
+    ASSERT_TRUE(WaitFor([&] { return !host.With('p').empty(); }));
+    EXPECT_EQ(std::count(host._texts.begin(), host._texts.end(), std::make_pair(own, done)), 1);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    EXPECT_EQ(w.Session(), nullptr);
 }
 
 } // namespace

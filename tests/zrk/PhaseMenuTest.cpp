@@ -16,6 +16,7 @@
 #include "src/Scenario/Scenario.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/OptionsM.h"
 #include "zrk/Resources.h"
 #include "zrk/Zrk.h"
 
@@ -26,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -543,6 +546,90 @@ TEST_F(PhaseMenuTest, TheBattleRunsByNextToTheTimeLimitAndTheVictoryScreen)
         EXPECT_EQ(w.VictorySplash(), nullptr);
         _window.reset();
     }
+}
+
+// Where each unit on the map stands.
+std::map<const Item *, HexCoord> Positions(const Control &engine)
+{
+    std::map<const Item *, HexCoord> positions;
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y)
+            for (const auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next)
+                positions[node->_value._item] = HexCoord(x, y);
+    return positions;
+}
+
+TEST_F(PhaseMenuTest, WithBothSidesAutomaticTheBattlePlaysItselfToTheVictoryScreen)
+{
+    PhaseLayer &w = Open(0, OptionPlayInPhases | OptionSeparateMelee);
+    Control &engine = Engine();
+    // Results on the map at delay 0: each step is one timer tick, no step display waits.
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Global_Delay = 0;
+    Global_IsAI = 0;
+    Global_Delay_In_Replay = 0;
+    engine.Solver().SetTimeLimitsEnabled(false);
+    SetRandomSeed(5);
+    // The last turn but one: two turns of both sides to the end.
+    const int last_turn = static_cast<const Phase &>(engine).LastTurn();
+    engine.SetTurn(last_turn - 1);
+    ASSERT_EQ(Now(), Moment(UnionSide, MovementPhase, last_turn - 1));
+    const std::string battle = [&] {
+        std::ostringstream out;
+        EXPECT_TRUE(engine.Write(out));
+        return out.str();
+    }();
+    const std::map<const Item *, HexCoord> placed = Positions(engine);
+
+    // The start: the side not to move first, then the side to move, which starts its turn.
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 4 + 2));
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 2));
+    ASSERT_EQ(engine.SideAIMode(UnionSide), AI::ModeAutomatic);
+    ASSERT_EQ(engine.SideAIMode(ConfederateSide), AI::ModeAutomatic);
+
+    // From here on only the window's timers and posted events run.
+    constexpr int MaxTicks = 2000000;
+    int ticks = 0;
+    std::vector<Moment> phases = {Now()};
+    while (w.VictorySplash() == nullptr && ticks < MaxTicks) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ++ticks;
+        if (!w.IsCompleted() && Now() != phases.back()) phases.push_back(Now());
+    }
+    ASSERT_NE(w.VictorySplash(), nullptr)
+        << "after " << ticks << " ticks at " << std::get<0>(Now()) << " " << std::get<1>(Now())
+        << " " << std::get<2>(Now()) << ", stage " << w.Stage() << " activity " << w.Activity();
+    // Each side's turn in order, then the end at the time limit.
+    const std::vector<Moment> expected = {
+        {UnionSide, MovementPhase, last_turn - 1},
+        {ConfederateSide, MovementPhase, last_turn - 1},
+        {UnionSide, MovementPhase, last_turn},
+        {ConfederateSide, MovementPhase, last_turn},
+    };
+    EXPECT_EQ(phases, expected);
+    EXPECT_EQ(w._new_phases, 3);
+    EXPECT_TRUE(w.IsCompleted());
+    EXPECT_TRUE(_game_ended);
+    EXPECT_NE(_boxes.find(PhaseMenu::TimeLimitText), std::string::npos) << _boxes;
+    EXPECT_EQ(_victory_reports, 1);
+    const VictoryShown shown = ShowVictory(engine.VictoryLevel(), engine._pdata._first_side);
+    EXPECT_EQ(_campaign_result, shown._result);
+    // The battle was played, and handed back to the players at its end.
+    std::ostringstream after;
+    ASSERT_TRUE(engine.Write(after));
+    EXPECT_NE(after.str(), battle);
+    // Each side's computer opponent moved some of its units.
+    const std::map<const Item *, HexCoord> now = Positions(engine);
+    std::array<int, 2> moved{0, 0};
+    for (const auto &[item, hex] : placed) {
+        const auto found = now.find(item);
+        if (found != now.end() && found->second != hex) ++moved[static_cast<size_t>(item->_side)];
+    }
+    EXPECT_GT(moved[0], 0);
+    EXPECT_GT(moved[1], 0);
+    EXPECT_EQ(engine.SideAIMode(UnionSide), AI::ModeManual);
+    EXPECT_EQ(engine.SideAIMode(ConfederateSide), AI::ModeManual);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
 }
 
 TEST_F(PhaseMenuTest, InTestModeTheEndWritesOnlyTheScenarioName)
