@@ -930,7 +930,7 @@ TEST_F(RiverTest, OneMoveStepSendsEachHexOfTheWalkPairedWithTheHexBefore)
     }
     EXPECT_EQ(Messages(log.str()), expected);
     // One move message per hex of the walk, the first hex paired with itself.
-    EXPECT_EQ(Codes(log.str()), std::string(static_cast<size_t>(walk.Count()), 'x'));
+    EXPECT_EQ(MessageCodes(log.str()), std::string(static_cast<size_t>(walk.Count()), 'x'));
     // The first names the start hex as from and to, the units there after the step on both.
     const std::string start_units = [&] {
         std::ostringstream out;
@@ -962,7 +962,7 @@ TEST_F(RiverTest, AComputerOpponentMoveOntoAMineShowsTheHitAtTheMineHex)
         (void)w.CheckMove();
         const bool sunk = !engine.IsOnMap(HexOfItem(engine, "3")._x, HexOfItem(engine, "3")._y);
         const std::vector<std::string> messages = Messages(log.str());
-        const std::string codes = Codes(log.str());
+        const std::string codes = MessageCodes(log.str());
         if (sunk) {
             sunk_seen = true;
             // The engine's report says it, the map shows it at the mine hex, the peers get the
