@@ -107,12 +107,28 @@ e2e_option() {
     printf '%s=%s\n' "$2" "$3" >>"$1/config/zrk.ini"
 }
 
-# shorten_battle <home>: the home's copy of main.scn ends after turn 2 (the third line holds the
-# date, side, phase, turn and last turn).
+# shorten_battle <home>: the home's copy of main.scn ends after turn 2. The third line holds the
+# date, side, phase, turn and last turn; the objectives' per-turn values ("7 x y <ranges> exit",
+# ranges such as 1-6[50] 7-12[100]) must cover exactly the turns there are, so ranges that start
+# later are dropped and those that run on end at turn 2.
 shorten_battle() {
     local scenario="$1/Scenarios/main.scn"
-    awk 'NR == 3 { if (NF != 9) exit 1; $9 = 2 } { print }' "$scenario" >"$scenario.new" ||
-        e2e_fail "unexpected third line in $scenario"
+    awk -v last=2 '
+        NR == 3 { if (NF != 9) exit 1; $9 = last }
+        NR > 3 && $1 == 7 && NF >= 5 {
+            line = $1 " " $2 " " $3
+            for (i = 4; i < NF; ++i) {
+                token = $i
+                if (match(token, /^[0-9]+-[0-9]+[[(]/)) {
+                    split(token, bounds, /[-[(]/)
+                    if (bounds[1] + 0 > last) continue
+                    if (bounds[2] + 0 > last) sub(/-[0-9]+/, "-" last, token)
+                }
+                line = line " " token
+            }
+            $0 = line " " $NF
+        }
+        { print }' "$scenario" >"$scenario.new" || e2e_fail "unexpected third line in $scenario"
     mv "$scenario.new" "$scenario"
 }
 
