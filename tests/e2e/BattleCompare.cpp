@@ -3,6 +3,7 @@
 // per-side state written after its own part (modes, fog-of-war flags, manual leaders, orders to
 // plan). Each file must also read back: the engine reads it and writes it again byte for byte.
 // Usage: BattleCompare <home folder> <a.btl> <b.btl>   (exit 0 equal, 1 different, 2 unreadable)
+//        BattleCompare --sides <home folder> <a.btl>    (each side's mode and fog-of-war flag)
 
 #include "common/addons/lib/Auxiliary.h"
 #include "src/Ai/Control.h"
@@ -79,8 +80,31 @@ bool Comparable(const std::string &path, std::string &out)
 
 } // namespace
 
+// "side <n> mode <m> fog <0|1>" for both sides: the per-side state the comparison leaves out.
+int PrintSides(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Control engine;
+    if (!file || !engine.Read(file, false)) {
+        std::printf("%s does not read as a battle\n", path.c_str());
+        return 2;
+    }
+    for (int side = 0; side < 2; ++side)
+        std::printf("side %d mode %d fog %d\n", side, engine.SideAIMode(side),
+                    engine.HasFogOfWar(side) ? 1 : 0);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && std::string(argv[1]) == "--sides") {
+        const std::string path = std::filesystem::absolute(argv[3]).string();
+        std::error_code error;
+        std::filesystem::current_path(argv[2], error);
+        if (error) return 2;
+        _GameHomeDirectory = std::filesystem::current_path().string();
+        return PrintSides(path);
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: BattleCompare <home folder> <a.btl> <b.btl>\n");
         return 2;
