@@ -288,10 +288,13 @@ private:
         if (engine == nullptr) return;
         const int turn = engine->Phase::Turn();
         const int phase = engine->Phase::CurrentPhase();
-        const std::string path =
-            "Logs/phase-T" + std::to_string(turn) + "-P" + std::to_string(phase) + ".btl";
+        // Both sides number their phases alike: the side keeps the names apart.
+        const int side = engine->Phase::CurrentSide();
+        const std::string path = "Logs/phase-T" + std::to_string(turn) + "-S" +
+                                 std::to_string(side) + "-P" + std::to_string(phase) + ".btl";
         if (!WriteBattle(path)) return;
-        Line("phase " + std::to_string(turn) + "." + std::to_string(phase) + " " + path);
+        Line("phase " + std::to_string(turn) + "." + std::to_string(phase) + " " + path + " side " +
+             std::to_string(side));
         Fire(e2e::EventKind::Phase, turn, phase, "");
     }
 
