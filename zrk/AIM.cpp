@@ -572,6 +572,9 @@ void AIMenu::AIOk()
         if (!_engine->HasFogOfWar(side)) report += detail;
         at = _target_hex;
     }
+    // The resolution spent ammunition and cost losses that the messages of the choice, sent
+    // before it, could not carry.
+    ModemLosses();
     _stage = StageShown;
     ShowStepReport(report, at);
 }

@@ -39,6 +39,10 @@ class XCPeerDP;
 // Test observer (unset in the program): a session before it listens (false) and once it does
 // (true).
 inline std::function<void(XCPeerDP &, bool listening)> _session_observer;
+class ModemMenu;
+// Test observer (unset in the program): an e-mail or hot-seat turn was read back from the battle
+// text given, its fog-of-war flags exchanged, before the turn begins.
+inline std::function<void(ModemMenu &, const std::string &battle)> _email_turn_observer;
 
 class ModemMenu : public OptionsMenu, public PlayerHost
 {
