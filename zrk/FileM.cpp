@@ -14,6 +14,7 @@
 #include "zrk/OptionsM.h"
 #include "zrk/Zrk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -431,8 +432,9 @@ bool FileMenu::ReadData(std::istream &in, const char *path)
     _game_ready = true;
     _read_succeeded = true;
     if (_mode == ModeHost || _mode == ModeRecord) SendAll();
-    // The e-mail reader sets its turn up itself.
-    if (!IsPbemOrHotSeat()) (void)Startup();
+    // The e-mail reader sets its turn up itself. A test run plays on as a new battle does:
+    // nobody is there to start the computer opponent.
+    if (!IsPbemOrHotSeat() && Startup() && _test_mode) ResumeAI();
     return true;
 }
 
@@ -460,23 +462,15 @@ bool FileMenu::NewScenario(const char *name)
     const String path = GameFile(ScenariosFolder, name);
     if (!FileExists(path.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
-        if (_test_mode) {
-            std::printf("Unable to open scenario file %s\n", path.Text());
-            std::fflush(stdout);
-            std::exit(1);
-        }
+        if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
         return false;
     }
     {
         std::ifstream file(RealPath(path.Str()));
         if (!file) {
-            if (_test_mode) {
-                std::printf("Unable to open scenario file %s\n", path.Text());
-                std::fflush(stdout);
-                std::exit(1);
-            }
             XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
                    path.Text());
+            if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
             return false;
         }
     }
@@ -502,12 +496,12 @@ bool FileMenu::NewScenario(const char *name)
         ok = Engine()->New(path.Text(), report, arrivals, releases, hexes, modes, fogs);
     }
     if (!ok) {
-        // Nothing half read may be played, or saved over a good file.
+        // A test run prints what the error log says, line number included.
         if (_test_mode) {
-            std::printf("%s file data error\n", path.Text());
-            std::fflush(stdout);
-            std::exit(1);
+            const std::string &failure = LastGameFileFailure();
+            FailTestRun(failure.empty() ? path + " file data error" : String(failure));
         }
+        // Nothing half read may be played, or saved over a good file.
         Reset();
         _game_ready = false;
         SetModifiedFlag(false);
@@ -672,6 +666,22 @@ bool FileMenu::AdvanceNext(bool confirm)
 
 void FileMenu::HideAllModeless()
 {}
+
+void FileMenu::FailTestRun(const String &line)
+{
+    std::fputs(line.Text(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    EndTestRun(1);
+}
+
+void FileMenu::EndTestRun(int exit_code)
+{
+    // The main loop ends and the program leaves as from Exit, with the window and the
+    // application object taken down in order: ending the process from inside the loop would
+    // run the static destructors under live windows.
+    QCoreApplication::exit(exit_code);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The multi-player layer's actions
