@@ -553,8 +553,12 @@ bool FileMenu::OldBattle(const char *name)
     const String working = WithoutScenariosFolder(name);
     XC_DETAIL("fnam is %s", working.Text());
     const String path = InSavesFolder(working.Text());
+    // A test run without its battle has nothing to play: it ends, with the error log's words on
+    // standard output, instead of idling for ever.
     if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s",
+               KeepGameFileFailure("%s not found", path.Text()));
+        if (_test_mode) FailTestRun(String(LastGameFileFailure()));
         return false;
     }
     XC_LOG(LogToEngineLog, false, LogInfo, 1, "in %s(), opening %s for reading", "OldBattle",
@@ -563,19 +567,25 @@ bool FileMenu::OldBattle(const char *name)
     std::ifstream file(RealPath(path.Str()),
                        binary ? std::ios_base::in | std::ios_base::binary : std::ios_base::in);
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
-               path.Text());
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s",
+               KeepGameFileFailure("%s file open error", path.Text()));
+        if (_test_mode) FailTestRun(String(LastGameFileFailure()));
         return false;
     }
     ResetBattleFlags();
     CountingStreamBuffer counted(file.rdbuf());
     std::istream in(&counted);
     _read_error = false;
+    ForgetGameFileFailure();
     if (!ReadData(in, nullptr)) {
         if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, XCWindow::DataErrorId,
-                   "%s file data error, at or before line %d", path.Text(), counted.ReportLine());
+            XC_LOG(LogToErrorLog, true, LogError, XCWindow::DataErrorId, "%s",
+                   KeepGameFileFailure("%s file data error, at or before line %d", path.Text(),
+                                       counted.ReportLine()));
         (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
+        if (_test_mode)
+            FailTestRun(LastGameFileFailure().empty() ? String(ReadErrorText)
+                                                      : String(LastGameFileFailure()));
         return false;
     }
     SetFileName(path.Text());

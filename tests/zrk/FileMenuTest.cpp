@@ -620,6 +620,40 @@ TEST_F(FileMenuTest, ATestRunWhoseScenarioFailsPrintsWhyAndEndsWithExitCode1)
     }
 }
 
+// A test run of a saved battle that cannot be read ends the same way, with the error log's words.
+TEST_F(FileMenuTest, ATestRunWhoseSavedBattleFailsPrintsWhyAndEndsWithExitCode1)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    std::istringstream battle(BattleText());
+    std::string text;
+    std::string line;
+    for (int number = 1; std::getline(battle, line); ++number)
+        text += (number == 3 ? std::string("x y") : line) + "\n";
+    WriteAll(HomeFile("Saves/broken.btl"), text);
+    struct Case
+    {
+        const char *name;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"gone.btl", "Saves\\gone.btl not found\n"},
+        {"broken.btl", "Saves\\broken.btl file data error, at or before line 3\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w._exit_codes.clear();
+        _test_mode = true;
+        ::testing::internal::CaptureStdout();
+        const bool read = w.OldBattle(c.name);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        _test_mode = false;
+        EXPECT_FALSE(read);
+        EXPECT_EQ(printed, c.printed) << ErrorLog();
+        EXPECT_EQ(w._exit_codes, std::vector<int>{1});
+    }
+}
+
 // A test run of a saved battle ("-T -o") plays on once the battle is read: the computer opponent
 // takes up the side to move, as it does in a new battle.
 TEST_F(FileMenuTest, ATestRunOfASavedBattlePlaysOnOnceItIsRead)

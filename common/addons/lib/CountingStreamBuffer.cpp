@@ -101,6 +101,11 @@ const std::string &LastGameFileFailure()
     return LastFailure();
 }
 
+void ForgetGameFileFailure()
+{
+    LastFailure().clear();
+}
+
 bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> &read)
 {
     XC_TRACE(TraceLevel);

@@ -52,3 +52,5 @@ const std::string &LastGameFileFailure();
 // Keeps a failure's text as the last one (for a reader that tells the user itself) and answers it,
 // to be logged.
 const char *KeepGameFileFailure(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Forgets the last failure, before a read that may fail without `ReadGameFile`.
+void ForgetGameFileFailure();
