@@ -14,6 +14,7 @@
 #include "zrk/OptionsM.h"
 #include "zrk/Zrk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -422,8 +423,9 @@ bool FileMenu::ReadData(std::istream &in, const char *path)
     _game_ready = true;
     _read_succeeded = true;
     if (_mode == ModeHost || _mode == ModeRecord) SendAll();
-    // The e-mail reader sets its turn up itself.
-    if (!IsPbemOrHotSeat()) (void)Startup();
+    // The e-mail reader sets its turn up itself. A test run plays on as a new battle does:
+    // nobody is there to start the computer opponent.
+    if (!IsPbemOrHotSeat() && Startup() && _test_mode) ResumeAI();
     return true;
 }
 
@@ -451,23 +453,15 @@ bool FileMenu::NewScenario(const char *name)
     const String path = GameFile(ScenariosFolder, name);
     if (!FileExists(path.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
-        if (_test_mode) {
-            std::printf("Unable to open scenario file %s\n", path.Text());
-            std::fflush(stdout);
-            std::exit(1);
-        }
+        if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
         return false;
     }
     {
         std::ifstream file(RealPath(path.Str()));
         if (!file) {
-            if (_test_mode) {
-                std::printf("Unable to open scenario file %s\n", path.Text());
-                std::fflush(stdout);
-                std::exit(1);
-            }
             XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
                    path.Text());
+            if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
             return false;
         }
     }
@@ -493,12 +487,12 @@ bool FileMenu::NewScenario(const char *name)
         ok = Engine()->New(path.Text(), report, arrivals, releases, hexes, modes, fogs);
     }
     if (!ok) {
-        // Nothing half read may be played, or saved over a good file.
+        // A test run prints what the error log says, line number included.
         if (_test_mode) {
-            std::printf("%s file data error\n", path.Text());
-            std::fflush(stdout);
-            std::exit(1);
+            const std::string &failure = LastGameFileFailure();
+            FailTestRun(failure.empty() ? path + " file data error" : String(failure));
         }
+        // Nothing half read may be played, or saved over a good file.
         Reset();
         _game_ready = false;
         SetModifiedFlag(false);
@@ -550,8 +544,12 @@ bool FileMenu::OldBattle(const char *name)
     const String working = WithoutScenariosFolder(name);
     XC_DETAIL("fnam is %s", working.Text());
     const String path = InSavesFolder(working.Text());
+    // A test run without its battle has nothing to play: it ends, with the error log's words on
+    // standard output, instead of idling for ever.
     if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s",
+               KeepGameFileFailure("%s not found", path.Text()));
+        if (_test_mode) FailTestRun(String(LastGameFileFailure()));
         return false;
     }
     XC_LOG(LogToEngineLog, false, LogInfo, 1, "in %s(), opening %s for reading", "OldBattle",
@@ -560,19 +558,25 @@ bool FileMenu::OldBattle(const char *name)
     std::ifstream file(RealPath(path.Str()),
                        binary ? std::ios_base::in | std::ios_base::binary : std::ios_base::in);
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
-               path.Text());
+        XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s",
+               KeepGameFileFailure("%s file open error", path.Text()));
+        if (_test_mode) FailTestRun(String(LastGameFileFailure()));
         return false;
     }
     ResetBattleFlags();
     CountingStreamBuffer counted(file.rdbuf());
     std::istream in(&counted);
     _read_error = false;
+    ForgetGameFileFailure();
     if (!ReadData(in, nullptr)) {
         if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, XCWindow::DataErrorId,
-                   "%s file data error, at or before line %d", path.Text(), counted.ReportLine());
+            XC_LOG(LogToErrorLog, true, LogError, XCWindow::DataErrorId, "%s",
+                   KeepGameFileFailure("%s file data error, at or before line %d", path.Text(),
+                                       counted.ReportLine()));
         (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
+        if (_test_mode)
+            FailTestRun(LastGameFileFailure().empty() ? String(ReadErrorText)
+                                                      : String(LastGameFileFailure()));
         return false;
     }
     SetFileName(path.Text());
@@ -663,6 +667,22 @@ bool FileMenu::AdvanceNext(bool confirm)
 
 void FileMenu::HideAllModeless()
 {}
+
+void FileMenu::FailTestRun(const String &line)
+{
+    std::fputs(line.Text(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    EndTestRun(1);
+}
+
+void FileMenu::EndTestRun(int exit_code)
+{
+    // The main loop ends and the program leaves as from Exit, with the window and the
+    // application object taken down in order: ending the process from inside the loop would
+    // run the static destructors under live windows.
+    QCoreApplication::exit(exit_code);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The multi-player layer's actions

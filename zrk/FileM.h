@@ -290,6 +290,10 @@ protected:
     virtual void StartReplay(const char *path);
     // Runs the optional-rules dialog with the rules; true with the rules chosen on OK.
     virtual bool ChooseRules(QWidget *parent, int &rules);
+    // A test run that cannot go on: the line on standard output, then the run ends with exit
+    // code 1 (`EndTestRun`).
+    void FailTestRun(const String &line);
+    virtual void EndTestRun(int exit_code);
 
     // Start-up step for a saved battle: by name from "Saves", or through the open dialog.
     void OpenSavedAtStart();

@@ -69,8 +69,11 @@ public:
         return _leave_ok && FileMenu::LeaveMode();
     }
     void StartReplay(const char *path) override { _calls.push_back(std::string("replay ") + path); }
+    // The end of a test run is recorded: the test's process goes on.
+    void EndTestRun(int exit_code) override { _exit_codes.push_back(exit_code); }
 
     std::vector<std::string> _calls;
+    std::vector<int> _exit_codes;
     bool _leave_ok = true;
     bool _startup_armed = false;
 };
@@ -571,6 +574,109 @@ TEST_F(FileMenuTest, EachStartModeActsAtStartUp)
         _game_ready = false;
         SetDialogHook(FileSelDialog::TemplateName, nullptr);
     }
+}
+
+// A test run that cannot start its battle prints why, as the error log words it (the line of a
+// data error included), and ends with exit code 1, leaving no battle.
+TEST_F(FileMenuTest, ATestRunWhoseScenarioFailsPrintsWhyAndEndsWithExitCode1)
+{
+    struct Case
+    {
+        const char *what;
+        const char *scenario;
+        int line_changed; // 0: the sample scenario as it is
+        const char *new_line;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"missing", "nothere.scn", 0, "", "Unable to open scenario file Scenarios\\nothere.scn\n"},
+        {"data error on line 12", "bad.scn", 12, "x y z w",
+         "Scenarios\\bad.scn file data error, at or before line 12\n"},
+        // Told by the order of battle's own read, which the scenario's read passes on.
+        {"its order of battle missing", "nooob.scn", 10, "gone.oob", "OOBs\\gone.oob not found\n"},
+    };
+    FileLayer &w = Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.line_changed != 0) {
+            std::ifstream in(HomeFile("Scenarios/main.scn"));
+            std::string text;
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number)
+                text += (number == c.line_changed ? std::string(c.new_line) : line) + "\n";
+            WriteAll(HomeFile(std::string("Scenarios/") + c.scenario), text);
+        }
+        w._exit_codes.clear();
+        _test_mode = true;
+        ::testing::internal::CaptureStdout();
+        const bool started = w.NewScenario(c.scenario);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        _test_mode = false;
+        EXPECT_FALSE(started);
+        EXPECT_EQ(printed, c.printed) << ErrorLog();
+        EXPECT_EQ(w._exit_codes, std::vector<int>{1});
+        EXPECT_FALSE(_game_ready);
+        EXPECT_FALSE(w.IsModified());
+    }
+}
+
+// A test run of a saved battle that cannot be read ends the same way, with the error log's words.
+TEST_F(FileMenuTest, ATestRunWhoseSavedBattleFailsPrintsWhyAndEndsWithExitCode1)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    std::istringstream battle(BattleText());
+    std::string text;
+    std::string line;
+    for (int number = 1; std::getline(battle, line); ++number)
+        text += (number == 3 ? std::string("x y") : line) + "\n";
+    WriteAll(HomeFile("Saves/broken.btl"), text);
+    struct Case
+    {
+        const char *name;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"gone.btl", "Saves\\gone.btl not found\n"},
+        {"broken.btl", "Saves\\broken.btl file data error, at or before line 3\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w._exit_codes.clear();
+        _test_mode = true;
+        ::testing::internal::CaptureStdout();
+        const bool read = w.OldBattle(c.name);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        _test_mode = false;
+        EXPECT_FALSE(read);
+        EXPECT_EQ(printed, c.printed) << ErrorLog();
+        EXPECT_EQ(w._exit_codes, std::vector<int>{1});
+    }
+}
+
+// A test run of a saved battle ("-T -o") plays on once the battle is read: the computer opponent
+// takes up the side to move, as it does in a new battle.
+TEST_F(FileMenuTest, ATestRunOfASavedBattlePlaysOnOnceItIsRead)
+{
+    _test_mode = true;
+    std::string battle;
+    {
+        FileLayer &w = Open("main.scn");
+        ASSERT_TRUE(w.RunStartup()) << ErrorLog();
+        w.StopAI();
+        battle = BattleText();
+    }
+    _window.reset();
+    WriteAll(HomeFile("Saves/auto.btl"), battle);
+
+    FileLayer &w = Open("auto.btl", 0, true);
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    ASSERT_TRUE(w.RunStartup());
+    ASSERT_TRUE(_game_ready) << ErrorLog();
+    EXPECT_EQ(w.Engine()->SideAIMode(w.Engine()->CurrentSide()), Control::ModeAutomatic);
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+    _test_mode = false;
 }
 
 // ---- phase ends

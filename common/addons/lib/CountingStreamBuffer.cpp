@@ -4,6 +4,8 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 
 // The inner buffer's get area is protected, so it is reached through the public streambuf calls:
@@ -69,16 +71,54 @@ CountingStreamBuffer::pos_type CountingStreamBuffer::seekpos(pos_type pos,
     return Rewind(which);
 }
 
+namespace {
+
+std::string &LastFailure()
+{
+    static std::string text;
+    return text;
+}
+
+} // namespace
+
+const char *KeepGameFileFailure(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string &text = LastFailure();
+    text.assign(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text.c_str();
+}
+
+const std::string &LastGameFileFailure()
+{
+    return LastFailure();
+}
+
+void ForgetGameFileFailure()
+{
+    LastFailure().clear();
+}
+
 bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> &read)
 {
     XC_TRACE(TraceLevel);
+    LastFailure().clear();
     if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
+        XC_LOG(LogToErrorLog, true, LogError, 100, "%s",
+               KeepGameFileFailure("%s not found", path.Text()));
         return false;
     }
     std::ifstream file(RealPath(path.Str()));
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
+        XC_LOG(LogToErrorLog, true, LogError, 102, "%s",
+               KeepGameFileFailure("%s file open error", path.Text()));
         return false;
     }
     CountingStreamBuffer counted(file.rdbuf());
@@ -86,8 +126,9 @@ bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> 
     _read_error = false;
     if (!read(in)) {
         if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data error, at or before line %d",
-                   path.Text(), counted.ReportLine());
+            XC_LOG(LogToErrorLog, true, LogError, 1000, "%s",
+                   KeepGameFileFailure("%s file data error, at or before line %d", path.Text(),
+                                       counted.ReportLine()));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <istream>
 #include <streambuf>
+#include <string>
 
 class String;
 
@@ -42,3 +43,14 @@ private:
 // file's name ("%s not found", "%s file open error", "%s file data error, at or before line %d").
 // A failure the reader has reported itself (the buffer's `_reported`) is not reported again.
 bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> &read);
+
+// What the last failed `ReadGameFile` told the user, word for word, or empty when the last one
+// read its file. A caller that shows no message boxes (a test run) prints it instead, so that the
+// file and the line are named there too. A read nested in another (a scenario's order of battle)
+// leaves its own text when the outer read fails through it.
+const std::string &LastGameFileFailure();
+// Keeps a failure's text as the last one (for a reader that tells the user itself) and answers it,
+// to be logged.
+const char *KeepGameFileFailure(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Forgets the last failure, before a read that may fail without `ReadGameFile`.
+void ForgetGameFileFailure();

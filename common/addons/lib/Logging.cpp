@@ -258,6 +258,15 @@ int DefaultMessageBoxAnswer(int type)
 
 int ShowMessageBox(const char *text, const char *caption, int type)
 {
+    // A test run has nobody to answer a box: its text goes to the engine log and the run goes on
+    // with the box's default answer.
+    if (_in_test) {
+        const int answer = DefaultMessageBoxAnswer(type);
+        logit(LogToEngineLog, false, LogInfo, 1, __FILE__, __LINE__, "ShowMessageBox",
+              "in ShowMessageBox(), \"%s\" answered %d: %s", caption ? caption : "", answer,
+              text ? text : "");
+        return answer;
+    }
     MessageBoxHook hook;
     {
         const std::lock_guard<std::mutex> lock(LogMutex());

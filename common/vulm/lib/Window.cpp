@@ -241,6 +241,7 @@ bool XCWindow::WriteFile()
     switch (SaveReplacing(RealPath(path), document.view())) {
     case SaveResult::Saved:
         _modified = false;
+        XC_DETAIL("%s saved", path);
         return true;
     case SaveResult::OpenError:
         XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", path);

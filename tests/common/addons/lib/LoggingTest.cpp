@@ -120,6 +120,36 @@ TEST_F(LogFolder, BoxShownUnlessInTestMode)
     EXPECT_NE(Engine().find("hidden"), std::string::npos);
 }
 
+// Nobody answers a box in a test run: each answers its default at once, its text in the engine log.
+TEST_F(LogFolder, ATestRunsBoxesAnswerTheirDefaultAndAreLogged)
+{
+    struct Case
+    {
+        int type;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL | MB_ICONQUESTION, IDOK},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+    };
+    _in_test = true;
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string text = "question " + std::to_string(++number);
+        EXPECT_EQ(ShowMessageBox(text.c_str(), "Caption", c.type), c.answer);
+        EXPECT_NE(Engine().find("\"Caption\" answered " + std::to_string(c.answer) + ": " + text),
+                  std::string::npos)
+            << Engine();
+    }
+    EXPECT_TRUE(_boxes.empty());
+    _in_test = false;
+    EXPECT_EQ(ShowMessageBox("shown", "Caption", MB_YESNO | MB_DEFBUTTON2), IDOK);
+    EXPECT_EQ(_boxes.size(), 1u);
+}
+
 TEST_F(LogFolder, UnknownDestinationWritesNothingButShowsTheBox)
 {
     _in_test = false;
