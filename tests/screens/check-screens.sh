@@ -15,6 +15,10 @@ out=$4
 # brings its grey ramps. Below this, the window did not draw its contents.
 min_colours=32
 
+# A failing run keeps its homes, scripts and logs here, in the build, for CI to keep.
+export TMPDIR="$build/screens-runs"
+mkdir -p "$TMPDIR"
+
 started=$(date +%s)
 "$command" --build "$build" --driver "$driver" "$out"
 status=$?
