@@ -85,6 +85,11 @@ void OrgTree::SetPicture(QTreeWidgetItem *line, int picture) const
     line->setIcon(0, (*_images)[static_cast<std::size_t>(picture)]);
 }
 
+void OrgTree::SetItems(const List<Item *> &items)
+{
+    _items = items;
+}
+
 void OrgTree::Fill()
 {
     XC_TRACE(TraceLevel);

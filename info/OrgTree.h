@@ -35,6 +35,9 @@ public:
     void SetAllItems(bool on) { _all_items = on; }
     void SetLeavesOnlySelectable(bool on) { _leaves_only_selectable = on; }
     void SetHideSide(int side, bool on);
+    // The top items from now on (a copy of the list; the items stay the order of battle's), for
+    // an order of battle read after the tree was made; the next Fill shows them.
+    void SetItems(const List<Item *> &items);
 
     // Looks lines up by item through a table from now on.
     void MakeItemTable();

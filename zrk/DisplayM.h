@@ -91,6 +91,8 @@ public:
 
 private:
     void OnSelectionChanged();
+    // The order of battle's top items as the engine holds them now.
+    List<Item *> TopItems() const;
 
     Units *_engine;
     OrgTree *_tree;

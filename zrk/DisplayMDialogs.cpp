@@ -209,11 +209,7 @@ OrgDialog::OrgDialog(const char *template_name, QWidget *parent, Units *engine,
     setWindowTitle(QStringLiteral("Organization Dialog"));
     const QFont &units = font();
     resize(MapDialogRect(units, OrgRect).size());
-    List<Item *> top;
-    if (_engine != nullptr)
-        for (const auto &item : _engine->_ob._items)
-            top.Append(item.get());
-    _tree = new OrgTree(QStringLiteral("Organizations"), top, this);
+    _tree = new OrgTree(QStringLiteral("Organizations"), TopItems(), this);
     SetControlId(_tree, TreeId);
     _tree->setGeometry(MapDialogRect(units, OrgTreeRect));
     _tree->SetSideNodes(true);
@@ -247,6 +243,9 @@ void OrgDialog::OnShowWindow(bool show)
     CSmartDialog::OnShowWindow(show);
     if (!show) return;
     _chosen = nullptr;
+    // The window makes the dialog before any battle is read, and each battle read replaces the
+    // order of battle: the tree takes the one the engine holds now.
+    _tree->SetItems(TopItems());
     for (int side = 0; side < 2; ++side)
         _tree->SetHideSide(side, _engine != nullptr && _engine->HasFogOfWar(side));
     {
@@ -257,6 +256,15 @@ void OrgDialog::OnShowWindow(bool show)
         _tree->setCurrentItem(_tree->topLevelItem(0));
     }
     _tree->setFocus();
+}
+
+List<Item *> OrgDialog::TopItems() const
+{
+    List<Item *> top;
+    if (_engine != nullptr)
+        for (const auto &item : _engine->_ob._items)
+            top.Append(item.get());
+    return top;
 }
 
 void OrgDialog::OnSelectionChanged()

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,56 @@ TEST_F(DisplayDialogs, OrgTreeShowsBothSidesOrHidesOneUnderFog)
         EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
         EXPECT_TRUE(checked);
         EXPECT_EQ(dialog.Chosen(), nullptr);
+    }
+}
+
+// The window makes the dialog before any battle is read, and each battle read replaces the order
+// of battle: every showing lists the formations the engine holds then, none of an earlier one.
+TEST_F(DisplayDialogs, OrgTreeShowsTheOrderOfBattleReadAfterTheDialogWasMade)
+{
+    constexpr const char *OtherOB = "3\n"
+                                    "Union B Lone Brigade\n"
+                                    "\tBegin\n"
+                                    "\tL 2 2 0 Col. Lone\n"
+                                    "\tU 400 3 I R 0 1 1st Lone\n"
+                                    "\tEnd\n"
+                                    "Confederate B Far Brigade\n"
+                                    "\tBegin\n"
+                                    "\tL 2 2 0 Col. Far\n"
+                                    "\tU 300 3 I R 0 4 1st Far\n"
+                                    "\tEnd\n";
+    struct Case
+    {
+        const char *ob; // the order of battle read before the showing; null: none (empty)
+        std::vector<const char *> shown;
+        std::vector<const char *> gone;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, {}, {"Iron Brigade", "Horse Brigade", "Lone Brigade"}},
+        {WorldOB, {"Iron Brigade", "Horse Brigade"}, {"Lone Brigade"}},
+        {OtherOB, {"Lone Brigade", "Far Brigade"}, {"Iron Brigade", "Horse Brigade"}},
+    };
+    _engine._ob.Clear();
+    OrgDialog dialog(OrgDialog::TemplateName, nullptr, &_engine, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ob == nullptr ? "empty" : c.ob == WorldOB ? "world" : "other");
+        _engine._ob.Clear();
+        if (c.ob != nullptr) {
+            std::istringstream in(c.ob);
+            ASSERT_TRUE(_engine._ob.Read(in));
+        }
+        bool checked = false;
+        SetDialogHook(OrgDialog::TemplateName, [&](QDialog &) {
+            OrgTree &tree = *dialog.Tree();
+            for (const char *line : c.shown)
+                EXPECT_NE(Line(tree, line), nullptr) << line;
+            for (const char *line : c.gone)
+                EXPECT_EQ(Line(tree, line), nullptr) << line;
+            checked = true;
+            return IDCANCEL;
+        });
+        EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+        EXPECT_TRUE(checked);
     }
 }
 
