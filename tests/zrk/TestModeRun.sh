@@ -39,7 +39,8 @@ if [ "${1:-}" = --window ]; then
     stopped_at=""
     while kill -0 "$pid" 2>/dev/null; do
         # The picture once the battle is on the map: after the first phase's save.
-        if [ ! -e "$shot" ] && [ -e "$home/main TEST TRIAL.btl" -o -e "$home/short TEST TRIAL.btl" ]; then
+        if [ ! -e "$shot" ] &&
+            { [ -e "$home/main TEST TRIAL.btl" ] || [ -e "$home/short TEST TRIAL.btl" ]; }; then
             window=$(main_window)
             if [ -n "$window" ] && xwd -id "$window" -silent >"$home/shot.xwd" 2>/dev/null; then
                 convert "xwd:$home/shot.xwd" "$shot" && rm -f "$home/shot.xwd"
@@ -252,6 +253,7 @@ DataError)
 SavedBattleInItsLastTurn)
     # The program itself saves the battle in its last turn: the sample battle started in its last
     # turn, played in turns, leaves the trial file at its last phase.
+    # shellcheck disable=SC2016 # an awk statement, for awk to expand
     scenario_copy main.scn last.scn '$8 = $9'
     run_offscreen 120 -T -mt last.scn
     expect_rc 0
