@@ -423,9 +423,16 @@ bool FileMenu::ReadData(std::istream &in, const char *path)
     _game_ready = true;
     _read_succeeded = true;
     if (_mode == ModeHost || _mode == ModeRecord) SendAll();
-    // The e-mail reader sets its turn up itself. A test run plays on as a new battle does:
-    // nobody is there to start the computer opponent.
-    if (!IsPbemOrHotSeat() && Startup() && _test_mode) ResumeAI();
+    // The e-mail reader sets its turn up itself. A test run plays on as a new battle does: both
+    // sides go to the computer opponent, whoever played them when the battle was saved, for
+    // nobody is there to start it or to play a side by hand.
+    if (IsPbemOrHotSeat()) return true;
+    if (_test_mode) {
+        for (int side = 0; side < 2; ++side)
+            if (Engine()->SideAIMode(side) != Control::ModeAutomatic)
+                Engine()->SetAutomatic(side, false);
+    }
+    if (Startup() && _test_mode) ResumeAI();
     return true;
 }
 

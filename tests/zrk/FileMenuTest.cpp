@@ -664,6 +664,9 @@ TEST_F(FileMenuTest, ATestRunOfASavedBattlePlaysOnOnceItIsRead)
         FileLayer &w = Open("main.scn");
         ASSERT_TRUE(w.RunStartup()) << ErrorLog();
         w.StopAI();
+        // Saved by a person who played both sides by hand.
+        w.Engine()->SetManual(0);
+        w.Engine()->SetManual(1);
         battle = BattleText();
     }
     _window.reset();
@@ -673,7 +676,8 @@ TEST_F(FileMenuTest, ATestRunOfASavedBattlePlaysOnOnceItIsRead)
     EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
     ASSERT_TRUE(w.RunStartup());
     ASSERT_TRUE(_game_ready) << ErrorLog();
-    EXPECT_EQ(w.Engine()->SideAIMode(w.Engine()->CurrentSide()), Control::ModeAutomatic);
+    for (int side = 0; side < 2; ++side)
+        EXPECT_EQ(w.Engine()->SideAIMode(side), Control::ModeAutomatic) << "side " << side;
     EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
     w.StopAI();
     _test_mode = false;
