@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -78,6 +79,15 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// The processor time of the whole program so far, in milliseconds: beside the wall times, a
+// figure that a busy machine sways far less (time spent waiting for a processor is not in it).
+double CpuMs()
+{
+    timespec now{};
+    (void)clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 std::string BattleText(const Control &engine)
 {
     std::ostringstream out;
@@ -89,7 +99,7 @@ std::string BattleText(const Control &engine)
 std::string HeadlessBattle;
 
 // The engine's own time for the Union's first phase: planning and every action.
-double HeadlessTurnMs(int &steps)
+double HeadlessTurnMs(int &steps, double &cpu_ms)
 {
     SeedAll();
     Control engine;
@@ -99,8 +109,10 @@ double HeadlessTurnMs(int &steps)
     engine.Solver().SetTimeLimitsEnabled(false);
     auto_play::PhaseRecord record;
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = CpuMs();
     if (!player.PlayPhase(record)) return -1;
     const double ms = Ms(t0, Clock::now());
+    cpu_ms = CpuMs() - cpu0;
     steps = record._steps;
     HeadlessBattle = BattleText(engine);
     return ms;
@@ -110,7 +122,8 @@ void BenchAITurnThroughMenu(benchmark::State &state)
 {
     const int level = static_cast<int>(state.range(0));
     int headless_steps = 0;
-    const double engine_ms = HeadlessTurnMs(headless_steps);
+    double engine_cpu_ms = 0;
+    const double engine_ms = HeadlessTurnMs(headless_steps, engine_cpu_ms);
     if (engine_ms < 0) {
         state.SkipWithError("the headless turn did not play");
         return;
@@ -145,12 +158,14 @@ void BenchAITurnThroughMenu(benchmark::State &state)
         state.ResumeTiming();
 
         const Clock::time_point t0 = Clock::now();
+        const double cpu0 = CpuMs();
         window.ResumeAI();
         // The window's own timer 1 paces the steps; what each shows is drawn in between.
         while (!window._advanced && window.HasTimer(AIMenu::StepTimer))
             QCoreApplication::processEvents();
         const int ticks = window._ticks;
         const double window_ms = Ms(t0, Clock::now());
+        const double window_cpu_ms = CpuMs() - cpu0;
         state.PauseTiming();
         const bool same = BattleText(engine) == HeadlessBattle;
         // A move is one tick, a shot or a melee two (chosen and shown, then confirmed): the
@@ -161,11 +176,16 @@ void BenchAITurnThroughMenu(benchmark::State &state)
         state.counters["engine_ms"] = engine_ms;
         state.counters["window_ms"] = window_ms;
         state.counters["ui_ms_per_step"] = share;
+        // The same share in processor time.
+        const double cpu_share = (window_cpu_ms - engine_cpu_ms) / std::max(headless_steps, 1);
+        state.counters["ui_cpu_ms_per_step"] = cpu_share;
         state.counters["same_turn"] = same ? 1 : 0;
         std::fprintf(stderr,
                      "level %d: window %.0f ms, engine %.0f ms, %d steps, %d ticks, interface "
-                     "%.2f ms per step%s%s\n",
-                     level, window_ms, engine_ms, headless_steps, ticks, share,
+                     "%.2f ms per step (processor time: window %.0f ms, engine %.0f ms, interface "
+                     "%.2f ms per step)%s%s\n",
+                     level, window_ms, engine_ms, headless_steps, ticks, share, window_cpu_ms,
+                     engine_cpu_ms, cpu_share,
                      window._advanced ? "" : " (the turn did not end)",
                      same ? "" : " (not the headless turn)");
         window.SetModifiedFlag(false);

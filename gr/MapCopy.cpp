@@ -218,8 +218,10 @@ void MapCopy::StartRoaming()
 void MapCopy::ScrollToHex(int column, int row, bool exact)
 {
     XC_TRACE(TraceLevel);
-    // Smooth steps shift the buffer, even at the levels that otherwise redraw on every scroll.
-    const bool cleared = _smooth && _full_redraw;
+    // The buffer shifts, even at the levels that otherwise redraw on every scroll: smooth steps
+    // and a move along one axis draw only the strip they expose, where a whole redraw of the
+    // oblique view for each shown action cost more than the action's own hexes.
+    const bool cleared = _full_redraw;
     if (cleared) _full_redraw = false;
     QPoint target;
     if (exact) {

@@ -118,6 +118,9 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
     XC_TRACE(TraceLevel);
     SymbolSheet = _symbol_sheet.get();
     connect(_blink_timer, &QTimer::timeout, this, &MapDraw::OnBlinkTimer);
+    // The paint covers all it is asked for (below): filling the background first would only be
+    // painted over.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 MapDraw::~MapDraw()
@@ -187,11 +190,11 @@ void MapDraw::RedrawRect(const XCRect &rect)
     // text drawn over itself again would thicken.
     DrawElevations(dc, rect);
     DrawCoordinates(dc, rect);
-    if (_labels) DrawLabels(dc);
+    if (_labels) DrawLabels(dc, rect);
     DrawHexMessage(dc);
     PopClip(dc);
     dc->SetViewportOrg(0, 0);
-    viewport()->update(window.ToQRect());
+    UpdateViewport(window.ToQRect());
 }
 
 void MapDraw::RedrawHex(int column, int row)
@@ -302,7 +305,7 @@ void MapDraw::ToggleBlink()
     const int cy = HexCentreY(_current_hex._x, _current_hex._y);
     const XCRect shown =
         WindowRect({cx - ColumnPitch(), cy - RowHeight(), cx + ColumnPitch(), cy + RowHeight()});
-    if (!shown.IsEmpty()) viewport()->update(shown.ToQRect());
+    if (!shown.IsEmpty()) UpdateViewport(shown.ToQRect());
 }
 
 void MapDraw::DrawCurrentOutline(XCDC *dc)
@@ -546,11 +549,21 @@ void MapDraw::DrawExposedY(int d)
 
 void MapDraw::paintEvent(QPaintEvent *event)
 {
+    QPainter painter(viewport());
+    // Beyond the buffer (none yet, or a viewport grown before the buffer follows) the viewport's
+    // own background shows, as its automatic fill gave it.
+    const QRect covered =
+        _back_bitmap != nullptr ? std::as_const(*_back_bitmap).Image().rect() : QRect();
+    const QRegion beyond = event->region() - covered;
+    if (!beyond.isEmpty()) {
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect &rect : beyond)
+            painter.fillRect(rect, background);
+    }
     if (_back_bitmap == nullptr) return;
     // The buffer holds what the window shows: painting only copies it.
     const QImage &buffer = std::as_const(*_back_bitmap).Image();
     const QRect part = event->rect().intersected(buffer.rect());
-    QPainter painter(viewport());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(part.topLeft(), buffer, part);
 }

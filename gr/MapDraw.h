@@ -9,8 +9,10 @@
 #include "common/platform/Gdi.h"
 #include "gr/Geometry.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -107,7 +109,8 @@ public:
 
     // The virtual operations the upper layers extend, in their order.
     virtual void DrawBackground(XCDC *dc, const XCRect &rect);
-    virtual void DrawLabels(XCDC *dc);
+    // The labels that reach into the redrawn part of the map.
+    virtual void DrawLabels(XCDC *dc, const XCRect &rect);
     virtual bool UseAltArt() const;
     virtual void Startup();
     virtual void SetCurrentHex(int column, int row);
@@ -165,6 +168,20 @@ public:
     void DrawElevations(XCDC *dc, const XCRect &rect);
     void DrawCoordinates(XCDC *dc, const XCRect &rect);
     void DrawLabel(XCDC *dc, const MapLabel &label);
+    // A label as drawn at the current level: its text, font, alignment, the text's extent, its
+    // box, and how far anything of it may reach, in whole-map pixels.
+    struct LabelShape
+    {
+        QString _text;
+        FontIndex _font = Font12;
+        int _align = 0;
+        QSize _extent;
+        XCRect _box;
+        XCRect _reach;
+    };
+    // False for a label too small to show at the level.
+    bool ShapeLabel(XCDC *dc, const MapLabel &label, LabelShape &shape);
+    void DrawLabel(XCDC *dc, const MapLabel &label, const LabelShape &shape);
     void DrawHexMessage(XCDC *dc);
 
     // The drawing operations of the upper layers. A bridge's directions are a direction set; its
@@ -288,6 +305,8 @@ protected:
     int _contour_colour;
     int _contour_width;
     std::array<XCFont, FontCount> _fonts;
+    // The labels' text extents in the buffer, per font.
+    std::array<QHash<QString, QSize>, FontCount> _label_extents;
     bool _labels;
     bool _outlines;
     bool _contours;

@@ -199,7 +199,7 @@ void MapDraw::SetHexTextStyle(XCDC *dc) const
     dc->SetTextAlign(TA_CENTER | TA_BASELINE);
 }
 
-void MapDraw::DrawLabels(XCDC *dc)
+void MapDraw::DrawLabels(XCDC *dc, const XCRect &rect)
 {
     if (EffectiveLevel(_zoom) == 1) DrawCompass(dc);
     // A label is drawn while its anchor lies within the visible area widened by the area's own
@@ -209,13 +209,23 @@ void MapDraw::DrawLabels(XCDC *dc)
     const int right = ViewOriginX() + 2 * client.width();
     const int top = ViewOriginY() - client.height();
     const int bottom = ViewOriginY() + 2 * client.height();
+    // A redraw of a part lays out only the labels that reach into it: the clip would drop all
+    // of the others, and a step that redraws a few hexes need not lay out every label in sight.
+    const bool part = rect._left > ViewOriginX() || rect._top > ViewOriginY() ||
+                      rect._right < ViewOriginX() + client.width() ||
+                      rect._bottom < ViewOriginY() + client.height();
     ListIterator<MapLabel> labels(_map->Labels());
     for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {
         const MapLabel &label = node->_value;
         const int x = LabelPixelX(label._position._x);
         const int y = LabelPixelY(label._position._x, label._position._y);
         if (x < left || x > right || y < top || y > bottom) continue;
-        DrawLabel(dc, label);
+        LabelShape shape;
+        if (!ShapeLabel(dc, label, shape)) continue;
+        if (part && (shape._reach._right <= rect._left || shape._reach._left >= rect._right ||
+                     shape._reach._bottom <= rect._top || shape._reach._top >= rect._bottom))
+            continue;
+        DrawLabel(dc, label, shape);
     }
 }
 
@@ -256,42 +266,79 @@ void MapDraw::DrawCompass(XCDC *dc)
     dc->RestoreDC(saved);
 }
 
-void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label)
+bool MapDraw::ShapeLabel(XCDC *dc, const MapLabel &label, LabelShape &shape)
 {
     const int level = EffectiveLevel(_zoom);
     int size = label._size;
     if (level == 0) --size;
     if (level == 2 || level == 4) ++size;
-    if (size < 0) return;
-    QString text = TextOf(label._text);
-    int align = TA_LEFT;
+    if (size < 0) return false;
+    shape._font = LabelFont(size);
+    shape._text = TextOf(label._text);
+    shape._align = TA_LEFT;
     switch (label._alignment) {
     case MapLabel::AlignStart:
-        text.prepend(QStringLiteral("+ "));
+        shape._text.prepend(QStringLiteral("+ "));
         break;
     case MapLabel::AlignCentre:
-        align = TA_CENTER;
+        shape._align = TA_CENTER;
         break;
     case MapLabel::AlignEnd:
-        text.append(QStringLiteral(" +"));
-        align = TA_RIGHT;
+        shape._text.append(QStringLiteral(" +"));
+        shape._align = TA_RIGHT;
         break;
     default:
         break; // an alignment the map does not know: the text as it is, from its anchor on
     }
+    // The buffer's fonts measure a text the same every time: laying it out once is enough.
+    if (dc == _back_dc.get()) {
+        QHash<QString, QSize> &known = _label_extents[static_cast<std::size_t>(shape._font)];
+        const auto found = known.constFind(shape._text);
+        if (found != known.cend()) {
+            shape._extent = *found;
+        } else {
+            const int saved = dc->SaveDC();
+            dc->SelectObject(_fonts[shape._font]);
+            shape._extent = dc->GetTextExtent(shape._text);
+            dc->RestoreDC(saved);
+            known.insert(shape._text, shape._extent);
+        }
+    } else {
+        const int saved = dc->SaveDC();
+        dc->SelectObject(_fonts[shape._font]);
+        shape._extent = dc->GetTextExtent(shape._text);
+        dc->RestoreDC(saved);
+    }
     const int x = LabelPixelX(label._position._x);
     const int y = LabelPixelY(label._position._x, label._position._y);
-    const int saved = dc->SaveDC();
-    dc->SelectObject(_fonts[LabelFont(size)]);
-    const QSize extent = dc->GetTextExtent(text);
-    const int w = extent.width();
-    const int h = extent.height();
+    const int w = shape._extent.width();
+    const int h = shape._extent.height();
     int left = x - LabelBoxMargin;
-    if (align == TA_CENTER) left -= w / 2;
-    if (align == TA_RIGHT) left -= w;
-    const int top = y - h;
+    if (shape._align == TA_CENTER) left -= w / 2;
+    if (shape._align == TA_RIGHT) left -= w;
+    shape._box = {left, y - h, left + w + 2 * LabelBoxMargin, y - h + h * 3 / 2};
+    // The text stands inside the box; a glyph's overhang and the one-pixel halo may pass it by
+    // a little, never by a line's height.
+    shape._reach = {shape._box._left - h, shape._box._top - h, shape._box._right + h,
+                    shape._box._bottom + h};
+    return true;
+}
+
+void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label)
+{
+    LabelShape shape;
+    if (ShapeLabel(dc, label, shape)) DrawLabel(dc, label, shape);
+}
+
+void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label, const LabelShape &shape)
+{
+    const int x = LabelPixelX(label._position._x);
+    const int y = LabelPixelY(label._position._x, label._position._y);
+    const QString &text = shape._text;
+    const int saved = dc->SaveDC();
+    dc->SelectObject(_fonts[shape._font]);
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextAlign(align | TA_BASELINE);
+    dc->SetTextAlign(shape._align | TA_BASELINE);
     if (_alt_labels) {
         dc->SetTextColor(WhiteColour);
         for (const QPoint d : Diagonals)
@@ -300,7 +347,7 @@ void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label)
         // A black frame on white.
         dc->SelectObject(XCPen{});
         dc->SelectObject(XCBrush::Solid(WhiteColour));
-        dc->Rectangle(left, top, left + w + 2 * LabelBoxMargin, top + h * 3 / 2);
+        dc->Rectangle(shape._box._left, shape._box._top, shape._box._right, shape._box._bottom);
     }
     const Colour colour = label._colour == MapLabel::ColourBlue    ? LabelBlue
                           : label._colour == MapLabel::ColourGreen ? LabelGreen

@@ -374,7 +374,9 @@ void AIMenu::CheckAI()
     ClearOld();
     ClearMelee();
     ClearSelection();
-    _draw->SetHexMessage(String(""), -1, -1);
+    // Clearing redraws the whole view: only a message on the map needs it, and most steps (the
+    // moves) leave none.
+    if (!_draw->HexMessageHex().IsNone()) _draw->SetHexMessage(String(""), -1, -1);
     setCursor(_wait_cursor);
 
     String text;

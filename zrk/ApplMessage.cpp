@@ -124,14 +124,14 @@ void ApplWindow::RefreshCurrentHex()
 void ApplWindow::ShowActionHex(int column, int row, bool centre)
 {
     SelectHex(column, row);
-    _draw->viewport()->repaint();
+    _draw->PaintPending();
     _draw->ScrollToHex(column, row, centre);
 }
 
 void ApplWindow::GotoHex(int column, int row, bool centre)
 {
     SelectHexIfNew(column, row);
-    _draw->viewport()->repaint();
+    _draw->PaintPending();
     _draw->ScrollToHex(column, row, centre);
 }
 

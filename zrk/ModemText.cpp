@@ -1,6 +1,5 @@
 #include "zrk/ModemText.h"
 
-#include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/PeerFrame.h"
 #include "src/Base/Counter.h"
@@ -685,6 +684,41 @@ std::string Texts::TimerWarning()
 
 // ---------------------------------------------------------------- the applier
 
+namespace {
+
+// A read-only stream buffer over text held elsewhere, with seeking.
+class TextViewBuffer : public std::streambuf
+{
+public:
+    explicit TextViewBuffer(std::string_view text)
+    {
+        // The get area is only read from.
+        char *begin = const_cast<char *>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override
+    {
+        if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+        const off_type size = egptr() - eback();
+        const off_type base = dir == std::ios_base::beg   ? 0
+                              : dir == std::ios_base::cur ? gptr() - eback()
+                                                          : size;
+        const off_type to = base + off;
+        if (to < 0 || to > size) return pos_type(off_type(-1));
+        setg(eback(), eback() + to, egptr());
+        return pos_type(to);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+};
+
+} // namespace
+
 bool ReadStateKeeping(Control &engine, std::string_view state, bool convert)
 {
     XC_TRACE(TraceLevel);
@@ -695,10 +729,11 @@ bool ReadStateKeeping(Control &engine, std::string_view state, bool convert)
         std::ostringstream out;
         if (engine.Write(out)) kept = out.str();
     }
+    // The text is read where it lies, through a buffer the stream reads directly: no copy, and
+    // no line counting, which only a file's error message uses.
     const auto read = [&engine](std::string_view text, bool with_convert) {
-        std::istringstream stream{std::string(text)};
-        CountingStreamBuffer counted(stream.rdbuf());
-        std::istream in(&counted);
+        TextViewBuffer buffer(text);
+        std::istream in(&buffer);
         _read_error = false;
         return engine.Read(in, with_convert);
     };

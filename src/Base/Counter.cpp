@@ -847,16 +847,29 @@ Item *OB::FindItemByPathOrName(const char *text) const
 
 String OB::PathOf(const Item *item) const
 {
+    // Up the parents, each step finding the item among its siblings: a battle file names every
+    // counter's item, and a search of the whole tree for each made writing one quadratic.
+    const auto position = [](const ItemList &list, const Item *wanted) {
+        const auto found = std::find_if(list.begin(), list.end(), [wanted](const auto &entry) {
+            return entry.get() == wanted;
+        });
+        return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
+    };
     std::vector<int> path;
-    for (size_t i = 0; i < _items.size() && item != nullptr; ++i) {
-        if (!_items[i]->FindPath(item, path)) continue;
-        path.push_back(static_cast<int>(i) + 1);
-        std::ostringstream text;
-        for (auto at = path.rbegin(); at != path.rend(); ++at)
-            text << (at == path.rbegin() ? "" : ".") << *at;
-        return String(text);
+    const Item *at = item;
+    for (; at != nullptr && at->_parent != nullptr; at = at->_parent) {
+        const int n = position(at->_parent->_children, at);
+        if (n == 0) return String("0");
+        path.push_back(n);
     }
-    return String("0");
+    const int top = at == nullptr ? 0 : position(_items, at);
+    if (top == 0) return String("0");
+    std::string text = std::to_string(top);
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        text += '.';
+        text += std::to_string(*step);
+    }
+    return String(text);
 }
 
 void OB::CollectAll(List<Item *> &list) const

@@ -311,6 +311,67 @@ INSTANTIATE_TEST_SUITE_P(AIMenu, AIMenuTurnTest, ::testing::ValuesIn(TurnCases),
                              return std::string(info.param._name);
                          });
 
+// ---- what the steps leave on the map
+
+// The steps redraw only what each changes, and show it at once: after a phase played through
+// them, the map must hold what one whole redraw of the same battle draws, and the window must
+// have painted all of it, in the flat and in the oblique view.
+struct PictureCase
+{
+    const char *_name;
+    int _level;
+    bool _fog;
+};
+
+class AIMenuPictureTest : public AIMenuTest, public ::testing::WithParamInterface<PictureCase>
+{};
+
+TEST_P(AIMenuPictureTest, APhaseOfStepsLeavesTheMapAsAWholeRedrawDrawsIt)
+{
+    const PictureCase &c = GetParam();
+    AIWindow &w = Open(2, 2, c._fog, false, true, 11);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    Draw &view = *w.MapView();
+    const HexCoord centre = engine.ForcesCentre(nullptr);
+    ASSERT_TRUE(view.SetZoomLevel(c._level, centre._x, centre._y));
+    QCoreApplication::processEvents();
+    const std::string before = BattleText(engine);
+    w.ResumeAI();
+    ASSERT_TRUE(RunUntil([&] { return !w._advances.empty(); }));
+    // The phase changed the battle: there was something to redraw.
+    ASSERT_NE(BattleText(engine), before);
+    // What the window shows once the steps are over: every part still waiting is painted.
+    QCoreApplication::processEvents();
+    const QImage stepped = view.BackBuffer()->Image().copy();
+    const QImage shown = view.viewport()->grab().toImage().convertToFormat(stepped.format());
+
+    view.RedrawAll();
+    const QImage whole = view.BackBuffer()->Image();
+    ASSERT_EQ(stepped.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (stepped.pixel(x, y) != whole.pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0) << "pixels the steps left unlike a whole redraw";
+    // The viewport paints what the buffer holds, nothing else.
+    EXPECT_EQ(shown.copy(0, 0, std::min(shown.width(), stepped.width()),
+                         std::min(shown.height(), stepped.height())),
+              stepped.copy(0, 0, std::min(shown.width(), stepped.width()),
+                           std::min(shown.height(), stepped.height())));
+}
+
+const PictureCase PictureCases[] = {
+    {"Flat", 2, false},
+    {"FlatFog", 2, true},
+    {"Oblique", 4, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(AIMenu, AIMenuPictureTest, ::testing::ValuesIn(PictureCases),
+                         [](const ::testing::TestParamInfo<PictureCase> &info) {
+                             return std::string(info.param._name);
+                         });
+
 // ---- the "A/I" menu
 
 // Per multi-player mode and own side, what each of 900 to 907 does: R refused, else the mode it

@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -148,7 +149,7 @@ void XCScroller::SetScrollX(int pos)
         RedrawAll();
     } else {
         ShiftBufferX(d);
-        viewport()->scroll(d, 0);
+        ScrollViewport(d, 0);
         DrawExposedX(d);
     }
     horizontalScrollBar()->setValue(p);
@@ -165,7 +166,7 @@ void XCScroller::SetScrollY(int pos)
         RedrawAll();
     } else {
         ShiftBufferY(d);
-        viewport()->scroll(0, d);
+        ScrollViewport(0, d);
         DrawExposedY(d);
     }
     verticalScrollBar()->setValue(p);
@@ -287,14 +288,47 @@ void XCScroller::ScrollTo(int col, int row)
     horizontalScrollBar()->setValue(_pos_x);
     verticalScrollBar()->setValue(_pos_y);
     RedrawAll();
-    viewport()->update();
+    UpdateViewport();
     UpdateWindow();
 }
 
 void XCScroller::UpdateWindow()
 {
-    if (viewport()->isVisible())
-        viewport()->repaint();
+    PaintPending();
+}
+
+void XCScroller::UpdateViewport(const QRect &rect)
+{
+    if (rect.isEmpty()) return;
+    _unpainted += rect.intersected(viewport()->rect());
+    viewport()->update(rect);
+}
+
+void XCScroller::UpdateViewport()
+{
+    _unpainted = QRegion(viewport()->rect());
+    viewport()->update();
+}
+
+void XCScroller::PaintPending()
+{
+    if (!viewport()->isVisible() || _unpainted.isEmpty()) return;
+    // A repaint of any part paints all that waits in the window.
+    viewport()->repaint(_unpainted);
+}
+
+bool XCScroller::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !_unpainted.isEmpty())
+        _unpainted -= static_cast<QPaintEvent *>(event)->region();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void XCScroller::ScrollViewport(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+    _unpainted.translate(dx, dy);
+    _unpainted &= viewport()->rect();
 }
 
 void XCScroller::SetAutoScroll(bool on)

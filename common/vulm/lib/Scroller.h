@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 #include <array>
@@ -97,6 +98,17 @@ public:
     void SetFullRedraw(bool on) { _full_redraw = on; }
     void SetThumbTracking(bool on) { _thumb_tracking = on; }
 
+    // Marks a part of the viewport (all of it without a rectangle) to be painted, and remembers
+    // it until a paint covers it.
+    void UpdateViewport(const QRect &rect);
+    void UpdateViewport();
+    // Paints now what is marked and not painted yet, and everything else of the window that
+    // waits; nothing when the viewport has nothing marked. A step that changed a few hexes so
+    // paints those, not the whole viewport.
+    void PaintPending();
+    // The marked part of the viewport no paint has covered yet.
+    const QRegion &Unpainted() const { return _unpainted; }
+
 protected:
     // d = step x (old position - new position): positive moves the picture right or down and
     // exposes a strip of d pixels at the left or top; negative exposes |d| at the right or bottom.
@@ -108,6 +120,8 @@ protected:
 
     // The scroll bars only report requests; the contents move in SetScrollX and SetScrollY.
     void scrollContentsBy(int dx, int dy) override;
+    // Forgets the marks a paint covers.
+    bool viewportEvent(QEvent *event) override;
     // Shows the current entry of the cursor table, or the default cursor when it has none.
     void ApplyCursor();
     // Paints what is pending now, so steps of edge scrolling show one by one.
@@ -129,8 +143,11 @@ protected:
 
 private:
     void OnBarAction(Qt::Orientation orientation, int action);
+    // Moves the viewport's pixels by d, and the marks with them.
+    void ScrollViewport(int dx, int dy);
     void ResetBars();
     static int Limit(int pos, int max);
 
     QTimer *_edge_timer;
+    QRegion _unpainted;
 };

@@ -121,6 +121,10 @@ TEST_F(OBFixture, PathsCountChildrenFromOne)
     Leader stranger(0, nullptr);
     EXPECT_EQ(_ob.PathOf(&stranger), "0");
     EXPECT_EQ(_ob.PathOf(nullptr), "0");
+    // An item inside a formation of no order of battle has no path here either.
+    CompoundItem foreign(0, ItemBrigade, nullptr, false);
+    foreign._children.push_back(std::make_unique<Leader>(0, &foreign));
+    EXPECT_EQ(_ob.PathOf(foreign._children.front().get()), "0");
 }
 
 TEST_F(OBFixture, FormationsHoldTheirChildrenAndParents)
