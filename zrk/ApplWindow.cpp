@@ -234,7 +234,12 @@ void ApplWindow::OnPaint()
     _curtain.reset();
     // Posted, so that the start-up (with its dialogs) runs after this paint, not inside it.
     QMetaObject::invokeMethod(
-        this, [this] { (void)CheckStartup(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            (void)CheckStartup();
+            if (_startup_observer) _startup_observer(*this);
+        },
+        Qt::QueuedConnection);
 }
 
 void ApplWindow::paintEvent(QPaintEvent *event)

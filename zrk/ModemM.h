@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -34,6 +35,10 @@ class Counter;
 class MultiDialog;
 class ReportDialog;
 class XCPeerDP;
+
+// Test observer (unset in the program): a session before it listens (false) and once it does
+// (true).
+inline std::function<void(XCPeerDP &, bool listening)> _session_observer;
 
 class ModemMenu : public OptionsMenu, public PlayerHost
 {

@@ -67,6 +67,7 @@ bool ModemMenu::StartSession(bool host, const std::string &name)
 {
     _session = std::make_unique<XCPeerDP>(this, XCPeerDP::GameApplicationId);
     ConfigureSession(*_session);
+    if (_session_observer) _session_observer(*_session, false);
     if (!_session->Initialize() || !_session->CreateDeviceAddress() ||
         !_session->SetPlayerName(name.c_str())) {
         SessionFailure(InitError);
@@ -76,6 +77,7 @@ bool ModemMenu::StartSession(bool host, const std::string &name)
         SessionFailure(HostError);
         return false;
     }
+    if (host && _session_observer) _session_observer(*_session, true);
     return true;
 }
 
@@ -123,6 +125,7 @@ void ModemMenu::OnModemClient()
         SessionFailure(CallerError);
         return;
     }
+    if (_session_observer) _session_observer(*_session, true);
     _mode = ModeCaller;
     _side = _same_side_as_host ? 0 : 1;
     _player_name = name;

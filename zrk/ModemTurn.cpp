@@ -189,6 +189,7 @@ void CommitEmailFile(const EmailFile &file, EmailState &state)
     state._bid = file._header._second_bid;
     state._side = file._header._side;
     SetRandomSeed(file._seed);
+    if (_email_seed_observer) _email_seed_observer(file._seed);
 }
 
 EmailRead ReadEmailTurn(std::istream &in, std::string_view key, EmailState &state, EmailFile &file)

@@ -142,6 +142,8 @@ struct EmailState
 // A file read and checked whole becomes the turn's state: side, bids, passwords and the
 // enciphered flag, `_completed` cleared; both players then draw the same dice from the file's
 // seed (the linear congruential generator).
+// Test observer (unset in the program): the dice seed a committed e-mail file sets.
+inline std::function<void(int seed)> _email_seed_observer;
 void CommitEmailFile(const EmailFile &file, EmailState &state);
 // Check, then commit: the whole file is read and checked first; only a good file changes the
 // state (and the dice seed) and is handed out in `file`. A bad one leaves both as they were.

@@ -126,6 +126,7 @@ bool PhaseMenu::AdvanceNext(bool local)
     XC_TRACE(TraceLevel);
     if (!StatusMenu::AdvanceNext(local)) return false;
     EndOfPhase();
+    if (_phase_end_observer) _phase_end_observer(*this);
     if (local) ModemAdvance();
     if (Engine()->NextPhase()) return NewPhase();
     EndGame();
@@ -251,6 +252,7 @@ bool PhaseMenu::Startup()
 void PhaseMenu::EndGame()
 {
     XC_TRACE(TraceLevel);
+    if (_end_game_observer) _end_game_observer(*this);
     Control &engine = *Engine();
     _game_ended = true;
     _in_pause = false;

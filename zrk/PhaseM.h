@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,12 @@ private:
 };
 
 // The phase layer of the main window: it ends one phase, starts the next and ends the battle.
+class PhaseMenu;
+// Test observers (unset in the program): a phase has ended, before the next begins; the battle
+// ends.
+inline std::function<void(PhaseMenu &)> _phase_end_observer;
+inline std::function<void(PhaseMenu &)> _end_game_observer;
+
 class PhaseMenu : public StatusMenu
 {
 public:

@@ -1,0 +1,465 @@
+// ZrkDriver: the real program, started as zrk starts, with its dialogs, message boxes, password
+// prompts and file dialogs answered from a script, menu commands sent on events, and the battle
+// written after every phase, so that whole games run in real windows without a person.
+// Usage: ZrkDriver --script <file> [--out <file>] [--shots <dir>] -- <zrk's command line ...>
+
+#include "common/addons/lib/Logging.h"
+#include "common/dorq/lib/PeerDP.h"
+#include "common/platform/ControlId.h"
+#include "common/platform/UiHooks.h"
+#include "common/vulm/lib/FileDialog.h"
+#include "common/vulm/lib/SmartDialog.h"
+#include "tests/e2e/Script.h"
+#include "zrk/Appl.h"
+#include "zrk/ModemDialogs.h"
+#include "zrk/ModemM.h"
+#include "zrk/ModemTurn.h"
+#include "zrk/PhaseM.h"
+#include "zrk/Zrk.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+Application application;
+
+// Longest wait for a window to be shown on the X server before it is grabbed anyway.
+constexpr int ExposeWaitMs = 5000;
+// How often the title and the engine log are looked at.
+constexpr int WatchIntervalMs = 100;
+
+class Driver
+{
+public:
+    bool Open(const std::string &script_path, const std::string &out_path, const std::string &shots)
+    {
+        std::ifstream in(script_path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "ZrkDriver: cannot read the script %s\n", script_path.c_str());
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        _script.Parse(text.str());
+        if (!out_path.empty()) {
+            _out = std::fopen(out_path.c_str(), "w");
+            if (_out == nullptr) {
+                std::fprintf(stderr, "ZrkDriver: cannot write %s\n", out_path.c_str());
+                return false;
+            }
+        }
+        _shots = shots;
+        return true;
+    }
+
+    void Line(const std::string &line)
+    {
+        std::FILE *out = _out != nullptr ? _out : stdout;
+        std::fputs(line.c_str(), out);
+        std::fputc('\n', out);
+        std::fflush(out);
+    }
+
+    // Hooks that exist before the window: dialogs, file dialogs, the layers' observers.
+    void InstallEarly()
+    {
+        for (const std::string &error : _script.Errors())
+            Line("error script " + error);
+        SetDialogHook(QString::fromLatin1(AnyDialog),
+                      [this](QDialog &dialog) { return AnswerDialog(dialog); });
+        SetFileDialogHook([this](const FileDialogRequest &) -> std::optional<QString> {
+            std::string path;
+            if (!_script.NextFile(path)) {
+                Line("unscripted file");
+                return std::nullopt;
+            }
+            Line("file " + path);
+            return QDir::current().absoluteFilePath(QString::fromStdString(path));
+        });
+        _phase_end_observer = [this](PhaseMenu &menu) {
+            PhaseEnded(menu);
+        };
+        _end_game_observer = [this](PhaseMenu &) {
+            Line("end");
+            Fire(e2e::EventKind::End, 0, 0, "");
+        };
+        _session_observer = [this](XCPeerDP &session, bool listening) {
+            if (!listening)
+                session.SetPort(0); // a free port: several computers share one machine
+            else
+                Line("port " + std::to_string(session.ListenPort()));
+        };
+        modem::_email_seed_observer = [this](int seed) {
+            Line("seed " + std::to_string(seed));
+        };
+        // The launcher a launched battle hands back to is not part of these runs.
+        application.SetProcessStarter(
+            [this](const QString &program, const QStringList &arguments, const QString &) {
+                Line("launcher " + QFileInfo(program).fileName().toStdString() + " " +
+                     arguments.join(' ').toStdString());
+                return true;
+            });
+        // Once the event loop runs (the frame's own box hook installed by then), then the start.
+        QTimer::singleShot(0, [this] {
+            SetMessageBoxHook([this](const char *text, const char *caption, int type) {
+                return AnswerBox(text != nullptr ? text : "", caption != nullptr ? caption : "",
+                                 type);
+            });
+        });
+        _startup_observer = [this](ApplWindow &) {
+            QTimer::singleShot(0, [this] { Started(); });
+        };
+    }
+
+private:
+    QWidget *MainWidget() const { return application.MainWindow(); }
+    PhaseMenu *Menu() const { return dynamic_cast<PhaseMenu *>(application.MainWindow()); }
+
+    // ---- dialogs
+
+    int AnswerDialog(QDialog &dialog)
+    {
+        const std::string name = dialog.objectName().toStdString();
+        if (name == KeyDialog::TemplateName) {
+            // A side's password (the label names the side), from the password queue.
+            const QString label = ControlText(&dialog, KeyDialog::LabelId);
+            std::string password;
+            if (label != KeyDialog::LabelText(-1) && _script.NextPassword(password)) {
+                SetControlText(&dialog, KeyDialog::KeyId, QString::fromStdString(password));
+                Line("password " + label.toStdString());
+                return IDOK;
+            }
+        }
+        e2e::DialogRule *rule = _script.NextDialogRule(name);
+        if (rule == nullptr) {
+            Line("unscripted dialog " + name);
+            return IDOK;
+        }
+        for (const auto &[id, value] : rule->_sets)
+            if (!SetControl(dialog, id, QString::fromStdString(value)))
+                Line("error dialog " + name + " control " + std::to_string(id) + " cannot take " +
+                     value);
+        if (!rule->_shot.empty()) Grab(&dialog, rule->_shot);
+        Line("dialog " + name + " " + rule->_answer);
+        if (rule->_answer == "ok") return IDOK;
+        if (rule->_answer == "cancel") return IDCANCEL;
+        const int code = std::atoi(rule->_answer.c_str());
+        if (auto *button = qobject_cast<QAbstractButton *>(FindControl(&dialog, code))) {
+            button->click();
+        } else {
+            dialog.done(code);
+        }
+        return -1;
+    }
+
+    static bool SetControl(QDialog &dialog, int id, const QString &value)
+    {
+        QWidget *control = FindControl(&dialog, id);
+        if (control == nullptr) return false;
+        bool number = false;
+        const int n = value.toInt(&number);
+        if (auto *button = qobject_cast<QAbstractButton *>(control);
+            button != nullptr && button->isCheckable())
+            return number && SetControlCheck(&dialog, id, n != 0);
+        if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            if (value.startsWith('#')) {
+                const int index = value.mid(1).toInt(&number);
+                if (!number || index < 0 || index >= combo->count()) return false;
+                combo->setCurrentIndex(index);
+                return true;
+            }
+            return SetControlText(&dialog, id, value);
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(control)) {
+            QAbstractItemModel *model = view->model();
+            if (model == nullptr) return false;
+            int row = -1;
+            if (value.startsWith('#')) {
+                row = value.mid(1).toInt(&number);
+                if (!number) return false;
+            } else {
+                for (int r = 0; r < model->rowCount(); ++r)
+                    if (model->index(r, 0).data().toString() == value) {
+                        row = r;
+                        break;
+                    }
+            }
+            if (row < 0 || row >= model->rowCount()) return false;
+            view->setCurrentIndex(model->index(row, 0));
+            return true;
+        }
+        if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
+            if (!number) return false;
+            slider->setValue(n);
+            return true;
+        }
+        if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+            if (!number) return false;
+            spin->setValue(n);
+            return true;
+        }
+        return SetControlText(&dialog, id, value);
+    }
+
+    // ---- message boxes
+
+    static int AnswerCode(const std::string &answer)
+    {
+        if (answer == "yes") return IDYES;
+        if (answer == "no") return IDNO;
+        if (answer == "cancel") return IDCANCEL;
+        return IDOK;
+    }
+
+    int AnswerBox(const std::string &text, const std::string &caption, int type)
+    {
+        const std::string first = text.substr(0, text.find('\n'));
+        e2e::BoxRule *rule = _script.MatchBox(text);
+        if (rule == nullptr) {
+            int answer = DefaultMessageBoxAnswer(type);
+            // Closing as File > Exit does: every question then is answered No.
+            if (_quitting && ((type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL))
+                answer = IDNO;
+            Line("unscripted box " + first);
+            return answer;
+        }
+        if (!rule->_shot.empty()) {
+            const MessageBoxLook look = LookOfMessageBox(type);
+            QMessageBox box(look._icon, QString::fromStdString(caption),
+                            QString::fromStdString(text), look._buttons, MainWidget());
+            box.setTextFormat(Qt::PlainText);
+            box.show();
+            Grab(&box, rule->_shot);
+            box.hide();
+        }
+        Line("box " + rule->_answer + " " + first);
+        return AnswerCode(rule->_answer);
+    }
+
+    // ---- events
+
+    void Started()
+    {
+        Fire(e2e::EventKind::Start, 0, 0, "");
+        auto *watch = new QTimer(MainWidget());
+        QObject::connect(watch, &QTimer::timeout, [this] { Watch(); });
+        watch->start(WatchIntervalMs);
+    }
+
+    void PhaseEnded(PhaseMenu &menu)
+    {
+        const Control *engine = menu.Engine();
+        if (engine == nullptr) return;
+        const int turn = engine->Phase::Turn();
+        const int phase = engine->Phase::CurrentPhase();
+        const std::string path =
+            "Logs/phase-T" + std::to_string(turn) + "-P" + std::to_string(phase) + ".btl";
+        if (!WriteBattle(path)) return;
+        Line("phase " + std::to_string(turn) + "." + std::to_string(phase) + " " + path);
+        Fire(e2e::EventKind::Phase, turn, phase, "");
+    }
+
+    // Title and log events: looked at while the program runs.
+    void Watch()
+    {
+        if (QWidget *window = MainWidget()) {
+            const std::string title = window->windowTitle().toStdString();
+            Fire(e2e::EventKind::Title, 0, 0, title);
+        }
+        QFile log(QStringLiteral("Logs/engine.log"));
+        if (!log.open(QIODevice::ReadOnly)) return;
+        if (log.size() < _log_offset) _log_offset = 0; // emptied
+        log.seek(_log_offset);
+        _log_text += log.readAll().toStdString();
+        _log_offset = log.pos();
+        for (size_t end = _log_text.find('\n'); end != std::string::npos;
+             end = _log_text.find('\n')) {
+            Fire(e2e::EventKind::Log, 0, 0, _log_text.substr(0, end));
+            _log_text.erase(0, end + 1);
+        }
+    }
+
+    // The actions of every event rule that matches, each rule once, run from the event loop so
+    // that the layer that reported the event has returned first.
+    void Fire(e2e::EventKind kind, int turn, int phase, const std::string &text)
+    {
+        for (e2e::EventRule &event : _script.Events()) {
+            if (event._fired || event._kind != kind) continue;
+            if (kind == e2e::EventKind::Phase && (event._turn != turn || event._phase != phase))
+                continue;
+            if ((kind == e2e::EventKind::Title || kind == e2e::EventKind::Log) &&
+                text.find(event._part) == std::string::npos)
+                continue;
+            event._fired = true;
+            const std::vector<e2e::Action> actions = event._actions;
+            QTimer::singleShot(0, [this, actions] {
+                for (const e2e::Action &action : actions)
+                    Run(action);
+            });
+        }
+    }
+
+    // ---- actions
+
+    void Run(const e2e::Action &action)
+    {
+        if (action._verb == "command") {
+            RunCommand(std::atoi(action._words[0].c_str()), action._words.size() > 1);
+        } else if (action._verb == "shot") {
+            Grab(MainWidget(), action._words[0]);
+        } else if (action._verb == "shotwin") {
+            QWidget *found = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() &&
+                    widget->windowTitle().contains(QString::fromStdString(action._words[0]))) {
+                    found = widget;
+                    break;
+                }
+            if (found == nullptr)
+                Line("error shotwin no window titled " + action._words[0]);
+            else
+                Grab(found, action._words[1]);
+        } else if (action._verb == "write") {
+            (void)WriteBattle(action._words[0]);
+        } else if (action._verb == "quit") {
+            _quitting = true;
+            RunCommand(FileMenu::ExitCommand, false);
+        }
+    }
+
+    void RunCommand(int id, bool alt)
+    {
+        auto *window = dynamic_cast<XCWindow *>(MainWidget());
+        if (window == nullptr) {
+            Line("error command " + std::to_string(id) + " without a window");
+            return;
+        }
+        if (alt) SetKeyStateHook([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+        const bool run = window->Commands().Run(id);
+        if (alt) SetKeyStateHook(nullptr);
+        if (!run) Line("error command " + std::to_string(id) + " not run");
+    }
+
+    bool WriteBattle(const std::string &path)
+    {
+        PhaseMenu *menu = Menu();
+        const Control *engine = menu != nullptr ? menu->Engine() : nullptr;
+        std::ofstream out(path, std::ios::binary);
+        if (engine == nullptr || !out || !engine->Write(out) || !out.flush()) {
+            Line("error write " + path);
+            return false;
+        }
+        return true;
+    }
+
+    // The window as the X server shows it: xwd of its own window id, then a PNG.
+    void Grab(QWidget *widget, const std::string &name)
+    {
+        if (widget == nullptr) {
+            Line("error shot " + name + " without a window");
+            return;
+        }
+        widget->raise();
+        QElapsedTimer waited;
+        waited.start();
+        while ((widget->windowHandle() == nullptr || !widget->windowHandle()->isExposed()) &&
+               waited.elapsed() < ExposeWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, WatchIntervalMs);
+        widget->repaint();
+        QGuiApplication::sync();
+        const QString folder = QString::fromStdString(_shots);
+        QDir().mkpath(folder);
+        const QString png = QDir(folder).absoluteFilePath(QString::fromStdString(name) + ".png");
+        const QString xwd = png + ".xwd";
+        const QString id = QString::number(widget->winId());
+        const bool ok = QProcess::execute("xwd", {"-id", id, "-silent", "-out", xwd}) == 0 &&
+                        QProcess::execute("convert", {"xwd:" + xwd, png}) == 0;
+        QFile::remove(xwd);
+        // The size the window has on the server, for the test to check the picture against.
+        const QString size = QString("%1x%2").arg(widget->width()).arg(widget->height());
+        Line(ok ? "shot " + name + " " + png.toStdString() + " " + size.toStdString()
+                : "error shot " + name);
+    }
+
+    e2e::Script _script;
+    std::FILE *_out = nullptr;
+    std::string _shots = "Logs";
+    bool _quitting = false;
+    qint64 _log_offset = 0;
+    std::string _log_text;
+};
+
+Driver driver;
+
+// Run as the application object is constructed, before the program's own start-up.
+void InstallDriver()
+{
+    driver.InstallEarly();
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallDriver)
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: ZrkDriver --script <file> [--out <file>] [--shots <dir>] -- "
+                         "<zrk's command line ...>\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::string script;
+    std::string out;
+    std::string shots = "Logs";
+    int at = 1;
+    for (; at < argc; ++at) {
+        const std::string word = argv[at];
+        if (word == "--") {
+            ++at;
+            break;
+        }
+        if (at + 1 >= argc) return Usage();
+        if (word == "--script")
+            script = argv[++at];
+        else if (word == "--out")
+            out = argv[++at];
+        else if (word == "--shots")
+            shots = argv[++at];
+        else
+            return Usage();
+    }
+    if (script.empty()) return Usage();
+    if (!driver.Open(script, out, shots)) return 2;
+    // The program's own command line, under the program's own name.
+    std::vector<char *> args;
+    static char program[] = "zrk";
+    args.push_back(program);
+    for (; at < argc; ++at)
+        args.push_back(argv[at]);
+    args.push_back(nullptr);
+    int count = static_cast<int>(args.size()) - 1;
+    return application.Run(count, args.data());
+}

@@ -1,0 +1,138 @@
+#include "tests/e2e/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SplitCase
+{
+    const char *line;
+    std::vector<std::string> words;
+    bool ok;
+};
+
+TEST(E2EScript, SplitsWordsQuotesAndComments)
+{
+    const SplitCase cases[] = {
+        {"dialog ChooseDialog ok", {"dialog", "ChooseDialog", "ok"}, true},
+        {"  box \"Ready for Union\"\tyes ", {"box", "Ready for Union", "yes"}, true},
+        {"box \"\" ok", {"box", "", "ok"}, true},
+        {"# only a comment", {}, true},
+        {"on start quit # comment after", {"on", "start", "quit"}, true},
+        {"box \"# kept inside quotes\" ok", {"box", "# kept inside quotes", "ok"}, true},
+        {"box \"open quote ok", {}, false},
+    };
+    for (const SplitCase &c : cases) {
+        std::vector<std::string> words;
+        std::string error;
+        EXPECT_EQ(e2e::SplitWords(c.line, words, error), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(words, c.words) << c.line;
+        }
+    }
+}
+
+TEST(E2EScript, FaultyLinesAreReportedWithTheirNumberAndLeftOut)
+{
+    e2e::Script script;
+    script.Parse("dialog A ok\n"
+                 "dialog B maybe\n"
+                 "box \"text\"\n"
+                 "on phase 1 quit\n"
+                 "on start\n"
+                 "on start jump\n"
+                 "on end command x\n"
+                 "password\n"
+                 "frobnicate\n"
+                 "on end write\n"
+                 "box \"x\" yes\n");
+    const std::vector<std::string> &errors = script.Errors();
+    ASSERT_EQ(errors.size(), 9U);
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_EQ(errors[i].rfind("line " + std::to_string(i + 2) + ":", 0), 0U) << errors[i];
+    EXPECT_NE(script.NextDialogRule("A"), nullptr);
+    EXPECT_EQ(script.NextDialogRule("B"), nullptr);
+    EXPECT_NE(script.MatchBox("x"), nullptr);
+    EXPECT_TRUE(script.Events().empty());
+}
+
+TEST(E2EScript, DialogRulesGoInOrderAndTheLastRepeatsUnlessOnce)
+{
+    e2e::Script script;
+    script.Parse("dialog D 1 101=abc 102=\"two words\" shot first\n"
+                 "dialog D cancel\n"
+                 "dialog E ok once\n");
+    const e2e::DialogRule *first = script.NextDialogRule("D");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->_answer, "1");
+    EXPECT_EQ(first->_shot, "first");
+    const std::vector<std::pair<int, std::string>> sets = {{101, "abc"}, {102, "two words"}};
+    EXPECT_EQ(first->_sets, sets);
+    for (int showing = 0; showing < 3; ++showing) {
+        const e2e::DialogRule *next = script.NextDialogRule("D");
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->_answer, "cancel");
+    }
+    EXPECT_NE(script.NextDialogRule("E"), nullptr);
+    EXPECT_EQ(script.NextDialogRule("E"), nullptr);
+    EXPECT_EQ(script.NextDialogRule("F"), nullptr);
+}
+
+TEST(E2EScript, TheFirstMatchingBoxRuleWinsAndOnceRulesAreUsedUp)
+{
+    e2e::Script script;
+    script.Parse("box \"Replay\" yes once\n"
+                 "box \"Replay\" no\n"
+                 "box \"player\" ok\n");
+    const char *expected[][2] = {
+        {"Do you want to Replay?", "yes"},
+        {"Do you want to Replay?", "no"},
+        {"Ready for Union player", "ok"},
+        {"Replay again", "no"},
+    };
+    for (const auto &[text, answer] : expected) {
+        const e2e::BoxRule *rule = script.MatchBox(text);
+        ASSERT_NE(rule, nullptr) << text;
+        EXPECT_EQ(rule->_answer, answer) << text;
+    }
+    EXPECT_EQ(script.MatchBox("Something else"), nullptr);
+}
+
+TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
+{
+    e2e::Script script;
+    script.Parse("password first\n"
+                 "password \"second one\"\n"
+                 "file Saves/a.btl\n"
+                 "on phase 2.3 command 202 alt shot p write Logs/x.btl\n"
+                 "on title \"(Completed)\" shotwin \"Victory\" v quit\n"
+                 "on log \"AI stopped\" quit\n");
+    EXPECT_TRUE(script.Errors().empty());
+    std::string text;
+    ASSERT_TRUE(script.NextPassword(text));
+    EXPECT_EQ(text, "first");
+    ASSERT_TRUE(script.NextPassword(text));
+    EXPECT_EQ(text, "second one");
+    EXPECT_FALSE(script.NextPassword(text));
+    ASSERT_TRUE(script.NextFile(text));
+    EXPECT_EQ(text, "Saves/a.btl");
+    EXPECT_FALSE(script.NextFile(text));
+
+    std::vector<e2e::EventRule> &events = script.Events();
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_EQ(events[0]._kind, e2e::EventKind::Phase);
+    EXPECT_EQ(events[0]._turn, 2);
+    EXPECT_EQ(events[0]._phase, 3);
+    ASSERT_EQ(events[0]._actions.size(), 3U);
+    EXPECT_EQ(events[0]._actions[0]._words, (std::vector<std::string>{"202", "alt"}));
+    EXPECT_EQ(events[0]._actions[2]._verb, "write");
+    EXPECT_EQ(events[1]._kind, e2e::EventKind::Title);
+    EXPECT_EQ(events[1]._part, "(Completed)");
+    EXPECT_EQ(events[1]._actions[0]._words, (std::vector<std::string>{"Victory", "v"}));
+    EXPECT_EQ(events[2]._kind, e2e::EventKind::Log);
+}
+
+} // namespace
