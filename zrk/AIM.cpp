@@ -470,6 +470,7 @@ String AIMenu::CheckMove()
         ModemHexValue(hex._x, hex._y);
         previous = hex;
     }
+    SendReactionMarksCleared();
 
     if (const ListNode<HexCoord> *head = hexes.Head()) {
         const HexCoord first = head->_value;
@@ -561,6 +562,9 @@ void AIMenu::AIOk()
     if (_activity == ActivityMelee) {
         (void)_engine->MeleeOk(report, _action_hex);
         UpdateAfterMelee(_action_hex._x, _action_hex._y);
+        // The melee was announced when chosen; its outcome exists only now, and the other
+        // computers hold the battle only through messages.
+        if (IsHex(*_engine, _action_hex)) ModemMeleeResult(_action_hex._x, _action_hex._y);
     } else {
         String detail;
         (void)_engine->FireOk(report, _action_hex, _target_hex, detail);
@@ -568,6 +572,8 @@ void AIMenu::AIOk()
         ShowFireLine(_action_hex._x, _action_hex._y, _target_hex._x, _target_hex._y);
         ModemHexData(_action_hex._x, _action_hex._y);
         ModemHexData(_target_hex._x, _target_hex._y);
+        // The shot's losses and fallen leaders: those sent when it was chosen were from before it.
+        ModemLosses();
         ModemHexReport(report.Text(), _target_hex._x, _target_hex._y);
         if (!_engine->HasFogOfWar(side)) report += detail;
         at = _target_hex;
@@ -650,9 +656,19 @@ void AIMenu::ShowOrderOnMap()
 bool AIMenu::CheckTripFire(int column, int row, bool select_units)
 {
     XC_TRACE(TraceLevel);
-    if (!_engine->IsOnMap(column, row) || !_engine->TripWire(column, row)) return false;
+    if (!_engine->IsOnMap(column, row)) return false;
+    const bool fires = _engine->TripWire(column, row);
+    SendReactionMarksCleared();
+    if (!fires) return false;
     ShowTripFire(select_units, false);
     return true;
+}
+
+void AIMenu::SendReactionMarksCleared()
+{
+    const List<HexCoord> cleared = _engine->TakeReactionMarksCleared();
+    for (const ListNode<HexCoord> *node = cleared.Head(); node != nullptr; node = node->_next)
+        ModemHexContents(node->_value._x, node->_value._y);
 }
 
 void AIMenu::TripFireCallback()
@@ -707,6 +723,7 @@ void AIMenu::ShowTripFire(bool select_units, bool show_hex)
         // Input and network texts that came during the shot are handled between shots.
         XcPumpMessages();
     } while (IsHex(*_engine, target) && _engine->TripWire(target._x, target._y));
+    SendReactionMarksCleared();
     if (_engine->SideAIMode(side) != AI::ModeManual || _activity == ActivityConductFire)
         ActionWait(Delay(side));
 }

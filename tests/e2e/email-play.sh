@@ -40,12 +40,12 @@ on log "e-mail battle file written" write Logs/sent-$1.btl
 SCRIPT
 }
 
-# play_turn <home> <tag> <phase ends> <script> <command line ...>: one driver run in that home,
-# until its e-mail file is written and the phase ends it reports are collected; then it is ended
-# by its pid and its output kept as driver-<tag>.out.
+# play_turn <home> <tag> <script> <command line ...>: one driver run in that home, until its
+# e-mail file is written and the phase ends it reported are collected; then it is ended by its pid
+# and its output kept as driver-<tag>.out.
 play_turn() {
-    local home=$1 tag=$2 phases=$3 script=$4 pid collector
-    shift 4
+    local home=$1 tag=$2 script=$3 pid collector
+    shift 3
     e2e_start "$home" "$script" -- "$@"
     pid=$E2E_PID
     collect_phases "$home" "$tag-"
@@ -54,13 +54,16 @@ play_turn() {
     # The player is told last: the file is whole by then.
     wait_for_regex "$home/driver.out" '^box ok (Battle file is ready|End of Play-by-Email game)' 30 ||
         e2e_fail "$tag: the player was not told that the file is written"
-    wait_collected "$home" "$phases" 30 "$tag-" || e2e_fail "$tag: phase ends missing"
-    [ "$(collected_count "$home")" -eq "$phases" ] ||
-        e2e_fail "$tag ended $(collected_count "$home") phases, not $phases"
+    wait_collected "$home" "$(collected_count "$home")" 30 "$tag-" || e2e_fail "$tag: phase ends missing"
     e2e_stop "$pid"
     e2e_stop "$collector"
     grep '^unscripted\|^error' "$home/driver.out"
     mv "$home/driver.out" "$home/driver-$tag.out"
+}
+
+# phases_of <home> <tag>: how many phase ends that run reported.
+phases_of() {
+    grep -c '^phase ' "$1/driver-$2.out"
 }
 
 # mail <from home> <to home> <tag>: the file goes to the other home, read by the Qt-free reader
@@ -83,15 +86,18 @@ seeds_match() {
     [ "$seeds" = "$file_seed" ] || e2e_fail "$2 drew seed(s) $seeds, the file gives $file_seed"
 }
 
-# same_phase <home> <tag> <n> <home> <tag> <n>: the n-th phase end of one run equals the other's.
-same_phase() {
-    local a b
-    a=$(ls "$1/Logs/collected/$2-$(printf %03d "$3")"-T*.btl 2>/dev/null)
-    b=$(ls "$4/Logs/collected/$5-$(printf %03d "$6")"-T*.btl 2>/dev/null)
-    [ -n "$a" ] && [ -n "$b" ] || e2e_fail "missing phase file ($2 $3, $5 $6)"
-    [ "${a##*-T}" = "${b##*-T}" ] || e2e_fail "phase $(basename "$a") against $(basename "$b")"
-    compare_battles "$a" "$b" "$1" ||
-        e2e_fail "the replay in $5 does not end in the battle of $2 after phase ${a##*-T}"
+# same_phases <home> <tag> <from> <home> <tag> <from> <count>: that many phase ends of one run,
+# from the given one on (counted from 1), equal those of the other run, in the same order.
+same_phases() {
+    local i a b
+    for ((i = 0; i < $7; i++)); do
+        a=$(ls "$1/Logs/collected/$2-$(printf %03d $(($3 + i)))"-T*.btl 2>/dev/null)
+        b=$(ls "$4/Logs/collected/$5-$(printf %03d $(($6 + i)))"-T*.btl 2>/dev/null)
+        [ -n "$a" ] && [ -n "$b" ] || e2e_fail "missing phase file ($2 $(($3 + i)), $5 $(($6 + i)))"
+        [ "${a##*-T}" = "${b##*-T}" ] || e2e_fail "phase $(basename "$a") against $(basename "$b")"
+        compare_battles "$a" "$b" "$1" ||
+            e2e_fail "the replay in $5 differs from the battle of $2 after phase ${a##*-T}"
+    done
 }
 
 # A1: a new battle, the Union for A; its password is asked at the first enciphered write.
@@ -102,7 +108,10 @@ same_phase() {
     echo 'on title "Harrow Creek (Local Control)" command 902'
     common_rules a1
 } >"$E2E_WORK/a1.txt"
-play_turn "$home_a" a1 1 "$E2E_WORK/a1.txt" -C -e -L2 main.scn
+play_turn "$home_a" a1 "$E2E_WORK/a1.txt" -C -e -L2 main.scn
+# The phases of one side's turn, as the battle's rules count them.
+per_side=$(phases_of "$home_a" a1)
+[ "$per_side" -gt 0 ] || e2e_fail "a1 ended no phase"
 mail "$home_a" "$home_b" a1
 grep -qx "password 0 hash" "$decoded/a1.txt" || e2e_fail "a1: A's password is not stored hashed"
 grep -qx "password 1 empty" "$decoded/a1.txt" || e2e_fail "a1: B's password is set before B wrote"
@@ -114,11 +123,12 @@ grep -qx "password 1 empty" "$decoded/a1.txt" || e2e_fail "a1: B's password is s
     echo 'on log "the local e-mail turn starts" command 906'
     common_rules b1
 } >"$E2E_WORK/b1.txt"
-play_turn "$home_b" b1 2 "$E2E_WORK/b1.txt" -C -e -L2 -o game.bte
+play_turn "$home_b" b1 "$E2E_WORK/b1.txt" -C -e -L2 -o game.bte
 grep -q "box yes Do you want to see the Union battle replay" "$home_b/driver-b1.out" ||
     e2e_fail "b1 was not offered the replay"
 seeds_match "$home_b" b1 a1
-same_phase "$home_a" a1 1 "$home_b" b1 1
+[ "$(phases_of "$home_b" b1)" -eq $((2 * per_side)) ] || e2e_fail "b1 did not replay and play a turn"
+same_phases "$home_a" a1 1 "$home_b" b1 1 "$per_side"
 mail "$home_b" "$home_a" b1
 grep -qx "password 1 hash" "$decoded/b1.txt" || e2e_fail "b1: B's password is not stored hashed"
 
@@ -133,13 +143,14 @@ grep -qx "password 1 hash" "$decoded/b1.txt" || e2e_fail "b1: B's password is no
     echo 'on log "the local e-mail turn starts" command 902'
     common_rules a2
 } >"$E2E_WORK/a2.txt"
-play_turn "$home_a" a2 2 "$E2E_WORK/a2.txt" -C -e -L2 -o game.bte
+play_turn "$home_a" a2 "$E2E_WORK/a2.txt" -C -e -L2 -o game.bte
 grep -q "^shot completed" "$home_a/driver-a2.out" || e2e_fail "a2: the title never showed (Completed)"
 [ "$(grep -c '^password ' "$home_a/driver-a2.out")" -eq 2 ] ||
     e2e_fail "a2: the password was not asked twice"
 [ "$(grep -c '^seed ' "$home_a/driver-a2.out")" -eq 2 ] || e2e_fail "a2: the file was not read twice"
 seeds_match "$home_a" a2 b1
-same_phase "$home_b" b1 2 "$home_a" a2 1
+[ "$(phases_of "$home_a" a2)" -eq $((2 * per_side)) ] || e2e_fail "a2 did not replay and play a turn"
+same_phases "$home_b" b1 $((per_side + 1)) "$home_a" a2 1 "$per_side"
 mail "$home_a" "$home_b" a2
 
 # B2: the Union's turn 2 replayed, then the Confederacy's turn 2, the last.
@@ -149,10 +160,11 @@ mail "$home_a" "$home_b" a2
     echo 'on log "the local e-mail turn starts" command 906'
     common_rules b2
 } >"$E2E_WORK/b2.txt"
-play_turn "$home_b" b2 2 "$E2E_WORK/b2.txt" -C -e -L2 -o game.bte
+play_turn "$home_b" b2 "$E2E_WORK/b2.txt" -C -e -L2 -o game.bte
 grep -qx end "$home_b/driver-b2.out" || e2e_fail "b2 did not reach the end of the battle"
 seeds_match "$home_b" b2 a2
-same_phase "$home_a" a2 2 "$home_b" b2 1
+[ "$(phases_of "$home_b" b2)" -eq $((2 * per_side)) ] || e2e_fail "b2 did not replay and play a turn"
+same_phases "$home_a" a2 $((per_side + 1)) "$home_b" b2 1 "$per_side"
 mail "$home_b" "$home_a" b2
 
 # A3: the second return; the replay of the last turn ends the battle at A as well.
@@ -167,12 +179,13 @@ a3_pid=$E2E_PID
 collect_phases "$home_a" a3-
 a3_collector=$COLLECTOR_PID
 wait_for_exact "$home_a/driver.out" end 300 || e2e_fail "a3: the replay did not end the battle"
-wait_collected "$home_a" 1 30 a3- || e2e_fail "a3: phase end missing"
+wait_collected "$home_a" "$per_side" 30 a3- || e2e_fail "a3: phase ends missing"
 e2e_stop "$a3_pid"
 e2e_stop "$a3_collector"
 mv "$home_a/driver.out" "$home_a/driver-a3.out"
 seeds_match "$home_a" a3 b2
-same_phase "$home_b" b2 2 "$home_a" a3 1
+[ "$(phases_of "$home_a" a3)" -eq "$per_side" ] || e2e_fail "a3 did not replay the last turn"
+same_phases "$home_b" b2 $((per_side + 1)) "$home_a" a3 1 "$per_side"
 
 # What the program wrote in either home: no password, no battle in clear but the message log.
 for home in "$home_a" "$home_b"; do

@@ -19,10 +19,10 @@ dialog PlayerDialog ok
 dialog NewModemDialog ok 101=1
 on log "player joined: 'Union2'" command 902
 SCRIPT
+capture_phases "$host" run
 e2e_start "$host" "$E2E_WORK/host.txt" -- -C -h -L2 main.scn
 host_pid=$E2E_PID
 port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
-collect_phases "$host"
 
 e2e_home caller
 caller=$E2E_HOME
@@ -35,8 +35,8 @@ box "has left the game" ok
 box "You are now the host computer" ok
 on title "Harrow Creek" command 906
 SCRIPT
+capture_phases "$caller" run
 e2e_start "$caller" "$E2E_WORK/caller.txt" -- -C -c -L2
-collect_phases "$caller"
 wait_for_line "$host/driver.out" "dialog NewModemDialog ok" 60 ||
     e2e_fail "the key did not start the host's battle"
 
@@ -53,14 +53,14 @@ box "You are now the host computer" ok
 on title "Harrow Creek" command 902
 on log "player left: 'Host'" command 902
 SCRIPT
+capture_phases "$union" run
 e2e_start "$union" "$E2E_WORK/union.txt" -- -C -c -L2
-collect_phases "$union"
 
 # The Union's part of turn 1 ends: the Confederacy moves; the host is lost.
 wait_for_line "$host/driver.out" "phase 1." 300 || e2e_fail "the Union's part of turn 1 did not end"
 kill -KILL "$host_pid"
 wait "$host_pid" 2>/dev/null
-killed_at=$(collected_count "$caller")
+killed_at=$(phase_count "$caller/driver.out")
 [ "$killed_at" -le 1 ] || e2e_fail "the host was killed after the Confederacy's part of turn 1"
 
 for home in "$caller" "$union"; do
@@ -82,11 +82,9 @@ wait_for_exact "$union/driver.out" end 120 || e2e_fail "the Union player did not
 [ "$(box_count "$caller" "You are the Commander for your side")" -eq 1 ] ||
     e2e_fail "the caller was told more than once that he commands his side"
 
-phases=$(collected_count "$caller")
-[ "$(collected_count "$union")" -eq "$phases" ] ||
-    e2e_fail "the caller ended $phases phases, the Union player $(collected_count "$union")"
-wait_collected "$caller" "$phases" 10 || e2e_fail "phase files missing"
-wait_collected "$union" "$phases" 10 || e2e_fail "phase files missing"
+phases=$(phase_count "$caller/driver.out")
+[ "$(phase_count "$union/driver.out")" -eq "$phases" ] ||
+    e2e_fail "the caller ended $phases phases, the Union player $(phase_count "$union/driver.out")"
 grep '^unscripted' "$caller/driver.out" "$union/driver.out" "$host/driver.out"
 for home in "$host" "$caller" "$union"; do
     show_error_logs "$home"

@@ -1,75 +1,92 @@
 # Functions shared by the network and e-mail runs (sourced after e2e-lib.sh, never run).
 #
 # A computer writes its battle at every phase end into Logs/phase-T<turn>-P<phase>.btl. The
-# engine numbers phases per side, so the same name comes back for the other side's phase; the
-# collector copies each file as soon as its line appears, under its place in the sequence.
+# engine numbers phases per side, so the same name comes back for the other side's phase, often
+# within a fraction of a second. So each of those names is made a named pipe before the run: the
+# driver's write waits for its reader, and every write is kept whole under its own name.
 
-# collect_phases <home> [tag]: in the background, copies every battle file the driver of that
-# home reports into <home>/Logs/collected/<tag><nnn>-T<turn>.<phase>.btl. Its pid joins the test's
-# processes and is kept in COLLECTOR_PID. One collector per run of a driver in that home.
-collect_phases() {
-    local home=$1 tag=${2:-}
-    mkdir -p "$home/Logs/collected"
-    (
-        local done=0 total line label path
-        while :; do
-            total=0
-            [ -f "$home/driver.out" ] && total=$(grep -c '^phase ' "$home/driver.out")
-            while [ "$done" -lt "$total" ]; do
-                done=$((done + 1))
-                line=$(grep '^phase ' "$home/driver.out" | sed -n "${done}p")
-                label=${line#phase }
-                label=${label%% *}
-                path=${line##* }
-                cp "$home/$path" "$(printf '%s/Logs/collected/%s%03d-T%s.btl' "$home" "$tag" "$done" "$label")"
-            done
-            sleep 0.1
+# capture_phases <home> <tag> [last turn]: pipes in place of the phase files of turns 1 to the last
+# turn (2 unless the whole battle is played), each read into
+# Logs/captured/<tag>/T<turn>.<phase>-<n>.btl for its n-th write. The readers' pids are in
+# CAPTURE_PIDS and join the test's processes.
+capture_phases() {
+    local home=$1 tag=$2 turns=${3:-$([ -n "${E2E_FULL:-}" ] && echo 12 || echo 2)} turn phase
+    local into="$home/Logs/captured/$tag"
+    mkdir -p "$into"
+    CAPTURE_PIDS=()
+    for ((turn = 1; turn <= turns; turn++)); do
+        for phase in 0 1 2 3; do
+            local pipe="$home/Logs/phase-T$turn-P$phase.btl"
+            rm -f "$pipe"
+            mkfifo "$pipe"
+            # Shell built-ins only: a reader ended by its pid leaves no child behind.
+            (
+                n=0
+                while :; do
+                    n=$((n + 1))
+                    content=
+                    { IFS= read -r -d '' content || :; } <"$pipe"
+                    printf '%s' "$content" >"$into/T$turn.$phase-$n.part"
+                    mv "$into/T$turn.$phase-$n.part" "$into/T$turn.$phase-$n.btl"
+                done
+            ) &
+            CAPTURE_PIDS+=("$!")
+            E2E_PIDS+=("$!")
         done
-    ) &
-    COLLECTOR_PID=$!
-    E2E_PIDS+=("$COLLECTOR_PID")
+    done
 }
 
-# collected_count <home>: how many phase ends that home's driver reported so far.
-collected_count() {
-    if [ -f "$1/driver.out" ]; then
-        grep -c '^phase ' "$1/driver.out"
+# stop_capture <home>: ends this run's readers by their pids; the pipes become plain files again.
+stop_capture() {
+    local pid
+    for pid in "${CAPTURE_PIDS[@]}"; do
+        e2e_stop "$pid"
+    done
+    find "$1/Logs" -maxdepth 1 -type p -delete
+}
+
+# phase_count <driver output>: how many phase ends that run reported.
+phase_count() {
+    if [ -f "$1" ]; then
+        grep -c '^phase ' "$1"
     else
         echo 0
     fi
 }
 
-# wait_collected <home> <count> <seconds> [tag]: 0 once the collector holds that many files.
-wait_collected() {
-    local deadline=$((SECONDS + $3)) tag=${4:-}
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ "$(find "$1/Logs/collected" -name "$tag*.btl" | wc -l)" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    echo "only $(find "$1/Logs/collected" -name "$tag*.btl" | wc -l) of $2 phase files collected in $(basename "$1")"
-    return 1
+# phase_file <home> <tag> <driver output> <k>: the battle of the k-th phase end that run reported
+# (from 1), once its reader has kept it; fails when it does not come.
+phase_file() {
+    local label n file
+    label=$(grep '^phase ' "$3" | sed -n "$4p" | awk '{ print $2 }')
+    [ -n "$label" ] || e2e_fail "no phase end $4 in $3"
+    n=$(grep '^phase ' "$3" | head -n "$4" | awk -v l="$label" '$2 == l' | wc -l)
+    file="$1/Logs/captured/$2/T$label-$n.btl"
+    wait_for_file "$file" 30 >&2 || e2e_fail "phase end $4 ($label) of $3 was not kept"
+    echo "$file"
 }
 
-# compare_phase_runs <first home> <second home> [offset]: the second home's phase ends are those
-# of the first home's from the offset on (by default its last ones: a later joiner saw fewer), the
-# same phases in the same order, and each pair of battles compares equal. Fails with the first
-# differing line.
+# compare_phase_runs <home> <home> [offset]: the second home's phase ends are those of the first
+# home's from the offset on (by default its last ones: a later joiner saw fewer), the same phases
+# in the same order, and each pair of battles compares equal. Fails with the first differing line.
+# Each home's run is tagged "run" and reports into driver.out.
 compare_phase_runs() {
-    local first=("$1"/Logs/collected/*.btl) second=("$2"/Logs/collected/*.btl)
-    local offset=${3:-$((${#first[@]} - ${#second[@]}))}
-    local i a b
-    [ -e "${second[0]}" ] || e2e_fail "no phase files in $(basename "$2")"
-    [ "$offset" -ge 0 ] && [ $((offset + ${#second[@]})) -le ${#first[@]} ] ||
-        e2e_fail "$(basename "$2") saw phase ends that $(basename "$1") did not"
-    for ((i = 0; i < ${#second[@]}; i++)); do
-        a=${first[$((i + offset))]}
-        b=${second[$i]}
-        [ "${a##*-T}" = "${b##*-T}" ] ||
+    local first=$1 second=$2 count_a count_b offset i a b
+    count_a=$(phase_count "$first/driver.out")
+    count_b=$(phase_count "$second/driver.out")
+    offset=${3:-$((count_a - count_b))}
+    [ "$count_b" -gt 0 ] || e2e_fail "no phase ends in $(basename "$second")"
+    [ "$offset" -ge 0 ] && [ $((offset + count_b)) -le "$count_a" ] ||
+        e2e_fail "$(basename "$second") saw phase ends that $(basename "$first") did not"
+    for ((i = 1; i <= count_b; i++)); do
+        a=$(phase_file "$first" run "$first/driver.out" $((i + offset)))
+        b=$(phase_file "$second" run "$second/driver.out" "$i")
+        [ "$(basename "${a%-*}")" = "$(basename "${b%-*}")" ] ||
             e2e_fail "phase order differs: $(basename "$a") against $(basename "$b")"
-        compare_battles "$a" "$b" "$1" ||
-            e2e_fail "battles differ after phase ${b##*-T} ($(basename "$1") against $(basename "$2"))"
+        compare_battles "$a" "$b" "$first" ||
+            e2e_fail "battles differ after phase end $i of $(basename "$second") ($(basename "${b%-*}"))"
     done
-    echo "$(basename "$1") and $(basename "$2") equal after ${#second[@]} phase ends"
+    echo "$(basename "$first") and $(basename "$second") equal after $count_b phase ends"
 }
 
 # check_no_refusal <home>: no received message was refused there.

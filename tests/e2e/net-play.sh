@@ -15,12 +15,14 @@ dialog PlayerDialog ok
 dialog NewModemDialog ok 101=1
 box "has left the game" ok
 on title "Harrow Creek" command 902
+box "Time limit reached" ok
+dialog VictoryLeader ok
 on end shot host-end
 SCRIPT
+capture_phases "$host" run
 e2e_start "$host" "$E2E_WORK/host.txt" -- -C -h main.scn
 host_pid=$E2E_PID
 port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
-collect_phases "$host"
 
 e2e_home caller
 caller=$E2E_HOME
@@ -32,11 +34,13 @@ dialog KeyDialog ok 101=loopback-key
 box "has left the game" ok
 box "You are now the host computer" ok
 on title "Harrow Creek" command 906
+box "Time limit reached" ok
+dialog VictoryLeader ok
 on end shot caller-end
 SCRIPT
+capture_phases "$caller" run
 e2e_start "$caller" "$E2E_WORK/caller.txt" -- -C -c
 caller_pid=$E2E_PID
-collect_phases "$caller"
 
 wait_for_line "$caller/driver.out" "box ok You are the Commander for your side" 60 ||
     e2e_fail "the caller did not become the Confederate Commander"
@@ -46,12 +50,10 @@ wait_for_line "$host/driver.out" "dialog NewModemDialog ok" 60 ||
 wait_for_exact "$host/driver.out" end 600 || e2e_fail "the host did not reach the end"
 wait_for_exact "$caller/driver.out" end 120 || e2e_fail "the caller did not reach the end"
 
-phases=$(collected_count "$host")
+phases=$(phase_count "$host/driver.out")
 [ "$phases" -gt 0 ] || e2e_fail "no phase ended"
-[ "$(collected_count "$caller")" -eq "$phases" ] ||
-    e2e_fail "the host ended $phases phases, the caller $(collected_count "$caller")"
-wait_collected "$host" "$phases" 10 || e2e_fail "phase files missing"
-wait_collected "$caller" "$phases" 10 || e2e_fail "phase files missing"
+[ "$(phase_count "$caller/driver.out")" -eq "$phases" ] ||
+    e2e_fail "the host ended $phases phases, the caller $(phase_count "$caller/driver.out")"
 grep '^unscripted' "$host/driver.out" "$caller/driver.out"
 show_error_logs "$host"
 show_error_logs "$caller"

@@ -20,7 +20,9 @@
 #include "src/Scenario/TripFire.h"
 #include "tests/src/Ai/AutoPlay.h"
 #include "tests/zrk/FrameBattle.h"
+#include "tests/zrk/ModemBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ModemFile.h"
 #include "zrk/OptionsM.h"
 
 #include <QApplication>
@@ -73,6 +75,7 @@ public:
     bool AdvanceNext(bool confirm) override
     {
         Control &engine = *Engine();
+        _phase_end_battles.push_back(SharedBattle(engine));
         _advances.push_back({static_cast<const Phase &>(engine).Turn(), engine.CurrentSide(),
                              engine.CurrentPhase(), Stage(), confirm});
         (void)AIMenu::AdvanceNext(confirm);
@@ -97,7 +100,20 @@ public:
         AIMenu::ActionWait(milliseconds);
     }
 
+    // The battle every computer holds alike (no spotted maps, no computer-opponent state).
+    static std::string SharedBattle(const Control &engine)
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(engine.Units::Write(out));
+        std::string shared;
+        for (const std::string &line : TextLines(out.str()))
+            if (!IsSpottedLine(line)) shared += line + '\n';
+        return shared;
+    }
+
     std::vector<Advance> _advances;
+    // At each phase end, before the next phase.
+    std::vector<std::string> _phase_end_battles;
     std::vector<int> _waits;
     bool _play_on = false;
     // The turn at whose start the play stops; 0 for none.
@@ -507,6 +523,46 @@ TEST_F(AIMenuTest, WithoutPhasesATurnFiresMovesFiresAndMeleesInThatOrder)
                              activities.end();
     }
     EXPECT_TRUE(moved);
+}
+
+// The other computers hold the battle only through the messages: a peer that applies the
+// messages of the computer opponent's phase (its shots confirmed, its moves with the reaction fire
+// they draw) holds the same battle at the phase's end.
+TEST_F(AIMenuTest, APeerApplyingAPhasesMessagesHoldsTheSameBattleAtItsEnd)
+{
+    for (const unsigned seed : {7u, 11u, 23u, 31u}) {
+        SCOPED_TRACE(seed);
+        AIWindow &w = Open(2, 2, false, false, false, seed);
+        ASSERT_TRUE(SetOptionValue("onmap", 1));
+        Control &engine = *w.Engine();
+        const std::string start = BattleText(engine);
+        std::stringstream &log = LogToBuffer(w);
+        w.ResumeAI();
+        ASSERT_TRUE(RunUntil([&] { return !w._advances.empty(); }));
+
+        Control peer;
+        std::istringstream in(start);
+        ASSERT_TRUE(peer.Read(in, false));
+        RecordingView view;
+        modem::Receiver receiver;
+        receiver._side = 1 - engine.CurrentSide();
+        std::istringstream records(log.str());
+        std::string record;
+        int applied = 0;
+        while (modem::ReadRecord(records, record) == modem::RecordRead::Record) {
+            const modem::Applied done = modem::Applier(peer, view).Apply(record, receiver);
+            ASSERT_NE(done._outcome, modem::Outcome::Reject) << record;
+            ++applied;
+        }
+        EXPECT_GT(applied, 0);
+        ASSERT_EQ(w._phase_end_battles.size(), 1u);
+        const std::vector<std::string> expected = TextLines(w._phase_end_battles.front());
+        const std::vector<std::string> got = TextLines(AIWindow::SharedBattle(peer));
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "line " << i + 1;
+        _window.reset();
+    }
 }
 
 TEST_F(AIMenuTest, InPhasesEachPhaseRunsItsOneActivity)
