@@ -446,11 +446,15 @@ void AIMenu::CheckAI()
 String AIMenu::CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first)
 {
     String text;
+    const MapFingerprint before = Fingerprint(*_engine);
     (void)_engine->FireAI(text, from, to, unit, first);
+    List<HexCoord> sent;
     if (IsHex(*_engine, from)) {
         _draw->RedrawFireLine();
         ModemHexContents(from._x, from._y);
+        sent.Append(from);
     }
+    SendOtherChangedHexes(before, sent);
     return text;
 }
 
@@ -460,6 +464,9 @@ String AIMenu::CheckMove()
     const int side = _engine->CurrentSide();
     String text;
     List<HexCoord> hexes;
+    // A step may change more than the hexes it lists (a formation changed before a walk that
+    // found no way): the other computers learn of every changed hex.
+    const MapFingerprint before = Fingerprint(*_engine);
     (void)_engine->MoveAI(text, hexes);
 
     HexCoord previous(-1, -1);
@@ -470,7 +477,8 @@ String AIMenu::CheckMove()
         ModemHexValue(hex._x, hex._y);
         previous = hex;
     }
-    SendReactionMarksCleared();
+    (void)_engine->TakeReactionMarksCleared();
+    SendOtherChangedHexes(before, hexes);
 
     if (const ListNode<HexCoord> *head = hexes.Head()) {
         const HexCoord first = head->_value;
@@ -662,6 +670,18 @@ bool AIMenu::CheckTripFire(int column, int row, bool select_units)
     if (!fires) return false;
     ShowTripFire(select_units, false);
     return true;
+}
+
+void AIMenu::SendOtherChangedHexes(const MapFingerprint &before, List<HexCoord> sent)
+{
+    int known = 0;
+    for (const ListNode<HexCoord> *node = sent.Head(); node != nullptr; node = node->_next)
+        ++known;
+    AppendChangedHexes(*_engine, before, Fingerprint(*_engine), sent);
+    for (const ListNode<HexCoord> *node = sent.Head(); node != nullptr; node = node->_next) {
+        if (known-- > 0) continue;
+        ModemHexContents(node->_value._x, node->_value._y);
+    }
 }
 
 void AIMenu::SendReactionMarksCleared()

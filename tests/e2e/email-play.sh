@@ -44,19 +44,22 @@ SCRIPT
 # e-mail file is written and the phase ends it reported are collected; then it is ended by its pid
 # and its output kept as driver-<tag>.out.
 play_turn() {
-    local home=$1 tag=$2 script=$3 pid collector
+    local home=$1 tag=$2 script=$3 pid
     shift 3
+    capture_phases "$home" "$tag"
     e2e_start "$home" "$script" -- "$@"
     pid=$E2E_PID
-    collect_phases "$home" "$tag-"
-    collector=$COLLECTOR_PID
     wait_for_file "$home/Logs/sent-$tag.btl" 300 || e2e_fail "$tag wrote no e-mail file"
     # The player is told last: the file is whole by then.
     wait_for_regex "$home/driver.out" '^box ok (Battle file is ready|End of Play-by-Email game)' 30 ||
         e2e_fail "$tag: the player was not told that the file is written"
-    wait_collected "$home" "$(collected_count "$home")" 30 "$tag-" || e2e_fail "$tag: phase ends missing"
+    # Every reported phase end kept, then the run ended.
+    local k
+    for ((k = 1; k <= $(phase_count "$home/driver.out"); k++)); do
+        phase_file "$home" "$tag" "$home/driver.out" "$k" >/dev/null
+    done
     e2e_stop "$pid"
-    e2e_stop "$collector"
+    stop_capture "$home"
     grep '^unscripted\|^error' "$home/driver.out"
     mv "$home/driver.out" "$home/driver-$tag.out"
 }
@@ -91,12 +94,12 @@ seeds_match() {
 same_phases() {
     local i a b
     for ((i = 0; i < $7; i++)); do
-        a=$(ls "$1/Logs/collected/$2-$(printf %03d $(($3 + i)))"-T*.btl 2>/dev/null)
-        b=$(ls "$4/Logs/collected/$5-$(printf %03d $(($6 + i)))"-T*.btl 2>/dev/null)
-        [ -n "$a" ] && [ -n "$b" ] || e2e_fail "missing phase file ($2 $(($3 + i)), $5 $(($6 + i)))"
-        [ "${a##*-T}" = "${b##*-T}" ] || e2e_fail "phase $(basename "$a") against $(basename "$b")"
+        a=$(phase_file "$1" "$2" "$1/driver-$2.out" $(($3 + i)))
+        b=$(phase_file "$4" "$5" "$4/driver-$5.out" $(($6 + i)))
+        [ "$(basename "${a%-*}")" = "$(basename "${b%-*}")" ] ||
+            e2e_fail "phase $(basename "$a") against $(basename "$b")"
         compare_battles "$a" "$b" "$1" ||
-            e2e_fail "the replay in $5 differs from the battle of $2 after phase ${a##*-T}"
+            e2e_fail "the replay in $5 differs from the battle of $2 after phase $(basename "${a%-*}")"
     done
 }
 
@@ -174,14 +177,15 @@ mail "$home_b" "$home_a" b2
     echo 'on end write Logs/sent-a3.btl'
     common_rules a3
 } >"$E2E_WORK/a3.txt"
+capture_phases "$home_a" a3
 e2e_start "$home_a" "$E2E_WORK/a3.txt" -- -C -e -L2 -o game.bte
 a3_pid=$E2E_PID
-collect_phases "$home_a" a3-
-a3_collector=$COLLECTOR_PID
 wait_for_exact "$home_a/driver.out" end 300 || e2e_fail "a3: the replay did not end the battle"
-wait_collected "$home_a" "$per_side" 30 a3- || e2e_fail "a3: phase ends missing"
+for ((k = 1; k <= $(phase_count "$home_a/driver.out"); k++)); do
+    phase_file "$home_a" a3 "$home_a/driver.out" "$k" >/dev/null
+done
 e2e_stop "$a3_pid"
-e2e_stop "$a3_collector"
+stop_capture "$home_a"
 mv "$home_a/driver.out" "$home_a/driver-a3.out"
 seeds_match "$home_a" a3 b2
 [ "$(phases_of "$home_a" a3)" -eq "$per_side" ] || e2e_fail "a3 did not replay the last turn"
@@ -191,7 +195,7 @@ same_phases "$home_b" b2 $((per_side + 1)) "$home_a" a3 1 "$per_side"
 for home in "$home_a" "$home_b"; do
     name=$(basename "$home")
     written=$(find "$home/Saves" "$home/Logs" "$home/config" -type f \
-        ! -path "*/Logs/collected/*" ! -name 'phase-T*.btl' ! -name 'sent-*.btl')
+        ! -path "*/Logs/captured/*" ! -name 'phase-T*.btl' ! -name 'sent-*.btl')
     for secret in "$pass_a" "$pass_b" "$wrong"; do
         # shellcheck disable=SC2086
         if grep -lF -- "$secret" $written "$home"/std*.out; then

@@ -26,6 +26,8 @@ port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
 
 e2e_home caller
 caller=$E2E_HOME
+# The Confederacy's computer opponent takes its time, so that the host is lost while it moves.
+e2e_option "$caller" delayisai 150
 cat >"$E2E_WORK/caller.txt" <<SCRIPT
 dialog PlayerDialog ok 102=0
 dialog IPAddressDialog ok 1001=127.0.0.1:$port
@@ -56,12 +58,11 @@ SCRIPT
 capture_phases "$union" run
 e2e_start "$union" "$E2E_WORK/union.txt" -- -C -c -L2
 
-# The Union's part of turn 1 ends: the Confederacy moves; the host is lost.
-wait_for_line "$host/driver.out" "phase 1." 300 || e2e_fail "the Union's part of turn 1 did not end"
+# The Union's part of turn 1 ends with its melee phase: the Confederacy moves; the host is lost.
+wait_for_line "$host/driver.out" "phase 1.3 " 300 || e2e_fail "the Union's part of turn 1 did not end"
 kill -KILL "$host_pid"
 wait "$host_pid" 2>/dev/null
-killed_at=$(phase_count "$caller/driver.out")
-[ "$killed_at" -le 1 ] || e2e_fail "the host was killed after the Confederacy's part of turn 1"
+union_part=$(phase_count "$host/driver.out")
 
 for home in "$caller" "$union"; do
     wait_for_line "$home/driver.out" "box ok Player 'Host' has left the game" 60 ||
@@ -74,6 +75,11 @@ wait_for_line "$union/driver.out" "box ok You are the Commander for your side" 6
 
 wait_for_exact "$caller/driver.out" end 600 || e2e_fail "the caller did not reach the end"
 wait_for_exact "$union/driver.out" end 120 || e2e_fail "the Union player did not reach the end"
+# The loss came during the Confederacy's part of turn 1: before its last phase of turn 1 ended.
+told=$(grep -n "^box ok Player 'Host' has left the game" "$caller/driver.out" | head -1 | cut -d: -f1)
+part_end=$(grep -n '^phase ' "$caller/driver.out" | sed -n "$((2 * union_part))p" | cut -d: -f1)
+[ -n "$part_end" ] && [ "$told" -lt "$part_end" ] ||
+    e2e_fail "the host was not lost while the Confederacy moved in turn 1"
 
 [ "$(box_count "$union" "You are now the host computer")" -eq 0 ] ||
     e2e_fail "the Union player became a host as well"
