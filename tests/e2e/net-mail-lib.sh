@@ -57,9 +57,17 @@ phase_count() {
 # phase_file <home> <tag> <driver output> <k>: the battle of the k-th phase end that run reported
 # (from 1), once its reader has kept it; fails when it does not come.
 phase_file() {
-    local label n file
-    label=$(grep '^phase ' "$3" | sed -n "$4p" | awk '{ print $2 }')
+    local line label n file
+    line=$(grep '^phase ' "$3" | sed -n "$4p")
+    label=$(awk '{ print $2 }' <<<"$line")
     [ -n "$label" ] || e2e_fail "no phase end $4 in $3"
+    # A driver that names the side in the file's name writes each phase end under its own name.
+    file=$(awk '{ print $3 }' <<<"$line")
+    if [[ "$file" == *-S[0-9]-P* ]]; then
+        [ -f "$1/$file" ] || e2e_fail "phase end $4 ($label) of $3 has no file"
+        echo "$1/$file"
+        return 0
+    fi
     n=$(grep '^phase ' "$3" | head -n "$4" | awk -v l="$label" '$2 == l' | wc -l)
     file="$1/Logs/captured/$2/T$label-$n.btl"
     wait_for_file "$file" 30 >&2 || e2e_fail "phase end $4 ($label) of $3 was not kept"
