@@ -580,12 +580,13 @@ void AIMenu::AIOk()
         ShowFireLine(_action_hex._x, _action_hex._y, _target_hex._x, _target_hex._y);
         ModemHexData(_action_hex._x, _action_hex._y);
         ModemHexData(_target_hex._x, _target_hex._y);
-        // The shot's losses and fallen leaders: those sent when it was chosen were from before it.
-        ModemLosses();
         ModemHexReport(report.Text(), _target_hex._x, _target_hex._y);
         if (!_engine->HasFogOfWar(side)) report += detail;
         at = _target_hex;
     }
+    // The resolution spent ammunition and cost losses that the messages of the choice, sent
+    // before it, could not carry.
+    ModemLosses();
     _stage = StageShown;
     ShowStepReport(report, at);
 }

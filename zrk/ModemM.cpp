@@ -335,9 +335,11 @@ void ModemMenu::ModemMelee(int x, int y)
 void ModemMenu::ModemMeleeResult(int x, int y)
 {
     if (_mode == ModeOff) return;
+    // The hexes only: the confirmation sends the losses ('l', 'v') of every action.
     std::vector<std::string> texts = modem::Texts(*Engine()).Melee({x, y});
-    if (!texts.empty() && !texts.front().empty() && texts.front().front() == 'a')
-        texts.erase(texts.begin());
+    std::erase_if(texts, [](const std::string &text) {
+        return text.empty() || text.front() == 'a' || text.front() == 'l' || text.front() == 'v';
+    });
     SendOrLog(texts);
 }
 

@@ -39,6 +39,10 @@ class XCPeerDP;
 // Test observer (unset in the program): a session before it listens (false) and once it does
 // (true).
 inline std::function<void(XCPeerDP &, bool listening)> _session_observer;
+class ModemMenu;
+// Test observer (unset in the program): an e-mail or hot-seat turn was read back from the battle
+// text given, its fog-of-war flags exchanged, before the turn begins.
+inline std::function<void(ModemMenu &, const std::string &battle)> _email_turn_observer;
 
 class ModemMenu : public OptionsMenu, public PlayerHost
 {
@@ -163,8 +167,8 @@ public:
     void ModemFire(int position, int from_x, int from_y, DirectionSet direction, int to_x,
                    int to_y);
     void ModemMelee(int x, int y);
-    // A melee's outcome once it is carried out: the hex and its neighbours, the fallen leaders
-    // and the losses, without the melee's effects ('a') that announced it.
+    // A melee's outcome once it is carried out: the hex and its neighbours ('g'), without the
+    // melee's effects ('a') that announced it.
     void ModemMeleeResult(int x, int y);
     void ModemExplosion(int x, int y);
     void ModemLosses();

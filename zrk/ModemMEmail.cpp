@@ -241,6 +241,7 @@ bool ModemMenu::EmailBattleStart(bool new_turn, bool centre)
     const bool union_fog = engine.HasFogOfWar(0);
     engine.SetFogOfWar(0, engine.HasFogOfWar(1));
     engine.SetFogOfWar(1, union_fog);
+    if (_email_turn_observer) _email_turn_observer(*this, _services->_email_battle);
     _completed = false;
     SendAll();
     _in_pause = false;

@@ -1,8 +1,11 @@
 // BattleCompare: are two battle files the same battle, apart from what each computer keeps for
-// itself? Left out: the spotted maps (what each side has seen) and the computer opponent's
-// per-side state written after its own part (modes, fog-of-war flags, manual leaders, orders to
-// plan). Each file must also read back: the engine reads it and writes it again byte for byte.
+// itself? Left out: the spotted maps (what each side has seen), the entries of the computer
+// opponent's order scripts (taken up as it plans), and the computer opponent's state written after
+// the units' part (its orders and planning cursor, the modes, fog-of-war flags, manual leaders and
+// orders to plan). Each file must also read back: the engine reads it
+// and writes it again byte for byte.
 // Usage: BattleCompare <home folder> <a.btl> <b.btl>   (exit 0 equal, 1 different, 2 unreadable)
+//        BattleCompare --sides <home folder> <a.btl>    (each side's mode and fog-of-war flag)
 
 #include "common/addons/lib/Auxiliary.h"
 #include "src/Ai/Control.h"
@@ -70,17 +73,47 @@ bool Comparable(const std::string &path, std::string &out)
                     LineAt(before, at).c_str(), LineAt(after, at).c_str());
         return false;
     }
+    // The battle itself is what the units' layer writes; all after it (the orders, the
+    // planning cursor, the waypoint, the modes, fog flags, manual leaders and the orders still to
+    // plan) is the computer opponent's own state on this computer.
     engine.ClearSpotted();
+    // The scripted orders still to come: the computer opponent takes them up as it plans, which
+    // it does only on the computer that plays the side.
+    for (AIScriptList &list : engine._scripts)
+        list._entries.Clear();
     std::ostringstream shared;
-    if (!engine.AIMove::Write(shared)) return false;
+    if (!engine.Units::Write(shared)) return false;
     out = shared.str();
     return true;
 }
 
 } // namespace
 
+// "side <n> mode <m> fog <0|1>" for both sides: the per-side state the comparison leaves out.
+int PrintSides(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Control engine;
+    if (!file || !engine.Read(file, false)) {
+        std::printf("%s does not read as a battle\n", path.c_str());
+        return 2;
+    }
+    for (int side = 0; side < 2; ++side)
+        std::printf("side %d mode %d fog %d\n", side, engine.SideAIMode(side),
+                    engine.HasFogOfWar(side) ? 1 : 0);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && std::string(argv[1]) == "--sides") {
+        const std::string path = std::filesystem::absolute(argv[3]).string();
+        std::error_code error;
+        std::filesystem::current_path(argv[2], error);
+        if (error) return 2;
+        _GameHomeDirectory = std::filesystem::current_path().string();
+        return PrintSides(path);
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: BattleCompare <home folder> <a.btl> <b.btl>\n");
         return 2;

@@ -111,6 +111,17 @@ public:
             else
                 Line("port " + std::to_string(session.ListenPort()));
         };
+        _email_turn_observer = [this](ModemMenu &, const std::string &battle) {
+            // The battle as the file held it, and as the engine holds it after the read-back.
+            const std::string base = "Logs/readback-" + std::to_string(++_readbacks);
+            std::ofstream saved(base + "-saved.btl", std::ios::binary);
+            saved << battle;
+            saved.close();
+            if (!saved || !WriteBattle(base + "-read.btl")) return;
+            Line("readback " + std::to_string(_readbacks) + " " + base + "-saved.btl " + base +
+                 "-read.btl");
+            Fire(e2e::EventKind::Readback, _readbacks, 0, "");
+        };
         modem::_email_seed_observer = [this](int seed) {
             Line("seed " + std::to_string(seed));
         };
@@ -243,8 +254,10 @@ private:
             if (_quitting && ((type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL))
                 answer = IDNO;
             Line("unscripted box " + first);
+            Fire(e2e::EventKind::Box, 0, 0, text);
             return answer;
         }
+        if (!rule->_write.empty()) (void)WriteBattle(rule->_write);
         if (!rule->_shot.empty()) {
             const MessageBoxLook look = LookOfMessageBox(type);
             QMessageBox box(look._icon, QString::fromStdString(caption),
@@ -255,6 +268,7 @@ private:
             box.hide();
         }
         Line("box " + rule->_answer + " " + first);
+        Fire(e2e::EventKind::Box, 0, 0, text);
         return AnswerCode(rule->_answer);
     }
 
@@ -274,10 +288,13 @@ private:
         if (engine == nullptr) return;
         const int turn = engine->Phase::Turn();
         const int phase = engine->Phase::CurrentPhase();
-        const std::string path =
-            "Logs/phase-T" + std::to_string(turn) + "-P" + std::to_string(phase) + ".btl";
+        // Both sides number their phases alike: the side keeps the names apart.
+        const int side = engine->Phase::CurrentSide();
+        const std::string path = "Logs/phase-T" + std::to_string(turn) + "-S" +
+                                 std::to_string(side) + "-P" + std::to_string(phase) + ".btl";
         if (!WriteBattle(path)) return;
-        Line("phase " + std::to_string(turn) + "." + std::to_string(phase) + " " + path);
+        Line("phase " + std::to_string(turn) + "." + std::to_string(phase) + " " + path + " side " +
+             std::to_string(side));
         Fire(e2e::EventKind::Phase, turn, phase, "");
     }
 
@@ -301,27 +318,39 @@ private:
         }
     }
 
-    // The actions of every event rule that matches, each rule once, run from the event loop so
-    // that the layer that reported the event has returned first.
+    // The actions of every event rule that matches, each rule once (box events every time), run
+    // from the event loop once no modal window is up, so that the layer that reported the event
+    // has returned first.
     void Fire(e2e::EventKind kind, int turn, int phase, const std::string &text)
     {
         for (e2e::EventRule &event : _script.Events()) {
             if (event._fired || event._kind != kind) continue;
             if (kind == e2e::EventKind::Phase && (event._turn != turn || event._phase != phase))
                 continue;
-            if ((kind == e2e::EventKind::Title || kind == e2e::EventKind::Log) &&
+            if (kind == e2e::EventKind::Readback && event._turn != turn) continue;
+            if ((kind == e2e::EventKind::Title || kind == e2e::EventKind::Log ||
+                 kind == e2e::EventKind::Box) &&
                 text.find(event._part) == std::string::npos)
                 continue;
-            event._fired = true;
-            const std::vector<e2e::Action> actions = event._actions;
-            QTimer::singleShot(0, [this, actions] {
-                for (const e2e::Action &action : actions)
-                    Run(action);
-            });
+            event._fired = kind != e2e::EventKind::Box;
+            RunWhenIdle(event._actions);
         }
     }
 
     // ---- actions
+
+    // As a player would: once no modal dialog or box is up.
+    void RunWhenIdle(std::vector<e2e::Action> actions)
+    {
+        QTimer::singleShot(0, [this, actions = std::move(actions)]() mutable {
+            if (QApplication::activeModalWidget() != nullptr) {
+                QTimer::singleShot(WatchIntervalMs, [this, actions] { RunWhenIdle(actions); });
+                return;
+            }
+            for (const e2e::Action &action : actions)
+                Run(action);
+        });
+    }
 
     void Run(const e2e::Action &action)
     {
@@ -408,6 +437,7 @@ private:
     std::string _shots = "Logs";
     bool _quitting = false;
     qint64 _log_offset = 0;
+    int _readbacks = 0;
     std::string _log_text;
 };
 

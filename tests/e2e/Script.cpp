@@ -138,6 +138,8 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
                 rule._once = true;
             } else if (words[at] == "shot" && at + 1 < words.size()) {
                 rule._shot = words[++at];
+            } else if (words[at] == "write" && at + 1 < words.size()) {
+                rule._write = words[++at];
             } else {
                 error = "unknown box word: " + words[at];
                 return false;
@@ -173,8 +175,18 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
                 return false;
             }
             at = 3;
-        } else if (kind == "title" || kind == "log") {
-            event._kind = kind == "title" ? EventKind::Title : EventKind::Log;
+        } else if (kind == "readback") {
+            event._kind = EventKind::Readback;
+            if (words.size() < 3 || !IsNumber(words[2])) {
+                error = "readback event needs its number";
+                return false;
+            }
+            event._turn = std::atoi(words[2].c_str());
+            at = 3;
+        } else if (kind == "title" || kind == "log" || kind == "box") {
+            event._kind = kind == "title" ? EventKind::Title
+                          : kind == "log" ? EventKind::Log
+                                          : EventKind::Box;
             if (words.size() < 3 || words[2].empty()) {
                 error = kind + " event needs a text part";
                 return false;

@@ -29,6 +29,7 @@ struct BoxRule
     std::string _part;
     std::string _answer; // "yes", "no", "ok" or "cancel"
     std::string _shot;
+    std::string _write; // the battle written here while the box is up
     bool _once = false;
     bool _used = false;
 };
@@ -39,16 +40,16 @@ struct Action
     std::vector<std::string> _words; // the action's own words after the verb
 };
 
-enum class EventKind { Start, Phase, End, Title, Log };
+enum class EventKind { Start, Phase, End, Title, Log, Box, Readback };
 
 struct EventRule
 {
     EventKind _kind = EventKind::Start;
-    int _turn = 0;     // phase events
+    int _turn = 0;     // phase events; the count of readback events
     int _phase = 0;    // phase events
     std::string _part; // title and log events
     std::vector<Action> _actions;
-    bool _fired = false;
+    bool _fired = false; // box events fire at every matching box, the others once
 };
 
 class Script

@@ -84,7 +84,7 @@ TEST(E2EScript, DialogRulesGoInOrderAndTheLastRepeatsUnlessOnce)
 TEST(E2EScript, TheFirstMatchingBoxRuleWinsAndOnceRulesAreUsedUp)
 {
     e2e::Script script;
-    script.Parse("box \"Replay\" yes once\n"
+    script.Parse("box \"Replay\" yes once write Logs/r.btl\n"
                  "box \"Replay\" no\n"
                  "box \"player\" ok\n");
     const char *expected[][2] = {
@@ -99,6 +99,12 @@ TEST(E2EScript, TheFirstMatchingBoxRuleWinsAndOnceRulesAreUsedUp)
         EXPECT_EQ(rule->_answer, answer) << text;
     }
     EXPECT_EQ(script.MatchBox("Something else"), nullptr);
+    e2e::Script written;
+    written.Parse("box \"End\" ok write Logs/end.btl shot e\n");
+    const e2e::BoxRule *rule = written.MatchBox("End of Battle Replay");
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->_write, "Logs/end.btl");
+    EXPECT_EQ(rule->_shot, "e");
 }
 
 TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
@@ -109,7 +115,9 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
                  "file Saves/a.btl\n"
                  "on phase 2.3 command 202 alt shot p write Logs/x.btl\n"
                  "on title \"(Completed)\" shotwin \"Victory\" v quit\n"
-                 "on log \"AI stopped\" quit\n");
+                 "on log \"AI stopped\" quit\n"
+                 "on box \"Ready for\" command 906\n"
+                 "on readback 2 command 902\n");
     EXPECT_TRUE(script.Errors().empty());
     std::string text;
     ASSERT_TRUE(script.NextPassword(text));
@@ -122,7 +130,7 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
     EXPECT_FALSE(script.NextFile(text));
 
     std::vector<e2e::EventRule> &events = script.Events();
-    ASSERT_EQ(events.size(), 3U);
+    ASSERT_EQ(events.size(), 5U);
     EXPECT_EQ(events[0]._kind, e2e::EventKind::Phase);
     EXPECT_EQ(events[0]._turn, 2);
     EXPECT_EQ(events[0]._phase, 3);
@@ -133,6 +141,10 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
     EXPECT_EQ(events[1]._part, "(Completed)");
     EXPECT_EQ(events[1]._actions[0]._words, (std::vector<std::string>{"Victory", "v"}));
     EXPECT_EQ(events[2]._kind, e2e::EventKind::Log);
+    EXPECT_EQ(events[3]._kind, e2e::EventKind::Box);
+    EXPECT_EQ(events[3]._part, "Ready for");
+    EXPECT_EQ(events[4]._kind, e2e::EventKind::Readback);
+    EXPECT_EQ(events[4]._turn, 2);
 }
 
 } // namespace

@@ -205,6 +205,18 @@ compare_battles() {
     "$E2E_COMPARE" "$home" "$1" "$2"
 }
 
+# battle_sides <file> [home]: "side <n> mode <m> fog <0|1>" for both sides of the battle.
+battle_sides() {
+    local home=${2:-${E2E_HOMES[0]}}
+    "$E2E_COMPARE" --sides "$home" "$1"
+}
+
+# battle_side_to_move <file>: the side to move (0 Union, 1 Confederacy) of a battle file, from its
+# third line (date, side, phase, turn, last turn).
+battle_side_to_move() {
+    awk 'NR == 3 { print $6; exit }' "$1"
+}
+
 # e2e_check_no_errors <home>: the error log of that home holds nothing.
 e2e_check_no_errors() {
     local log

@@ -590,6 +590,49 @@ TEST_F(AIMenuTest, APeerApplyingATurnsMessagesHoldsTheSameBattleAtEveryPhaseEnd)
     }
 }
 
+// The last loss state ('v') a message log holds: what a computer replaying it ends with.
+std::string LastLossState(const std::string &log)
+{
+    std::string last;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] == 'v') last = line;
+    // Each message ends with "|".
+    if (!last.empty() && last.back() == '|') last.pop_back();
+    return last;
+}
+
+TEST_F(AIMenuTest, TheLossesOfTheComputerOpponentsFireAndMeleeReachTheMessageLog)
+{
+    // Its fire and melee are chosen, sent, and resolved a step later: the ammunition spent and
+    // the losses of the resolution must follow it to the other computers and the record.
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    std::stringstream &log = LogToBuffer(w);
+    w._play_on = true;
+    std::ostringstream initial;
+    engine.WriteLossState(initial);
+    bool changed = false;
+    for (int half = 0; half < 4; ++half) {
+        SCOPED_TRACE(half);
+        if (half == 0) w.ResumeAI();
+        int tick = 0;
+        for (; tick < 100000 && w.HasTimer(AIMenu::StepTimer) && w.Stage() != AIMenu::StageDone;
+             ++tick)
+            w.OnTimer(AIMenu::StepTimer);
+        ASSERT_EQ(w.Stage(), AIMenu::StageDone);
+        std::ostringstream now;
+        engine.WriteLossState(now);
+        changed = changed || now.str() != initial.str();
+        if (now.str() != initial.str()) EXPECT_EQ(LastLossState(log.str()), "v" + now.str());
+        w.OnTimer(AIMenu::StepTimer);
+    }
+    // The seed's battle has losses in its first two turns, or the test shows nothing.
+    EXPECT_TRUE(changed);
+}
+
 TEST_F(AIMenuTest, InPhasesEachPhaseRunsItsOneActivity)
 {
     AIWindow &w = Open(2, 2, false, true);
