@@ -108,7 +108,7 @@ same_phases() {
     echo "dialog NewModemDialog ok 101=1"
     echo "password $pass_a"
     echo "file Saves/game.bte"
-    echo 'on title "Harrow Creek (Local Control)" command 902'
+    echo 'on title "Harrow Creek" command 902'
     common_rules a1
 } >"$E2E_WORK/a1.txt"
 play_turn "$home_a" a1 "$E2E_WORK/a1.txt" -C -e -L2 main.scn
