@@ -448,11 +448,15 @@ void AIMenu::CheckAI()
 String AIMenu::CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first)
 {
     String text;
+    const MapFingerprint before = Fingerprint(*_engine);
     (void)_engine->FireAI(text, from, to, unit, first);
+    List<HexCoord> sent;
     if (IsHex(*_engine, from)) {
         _draw->RedrawFireLine();
         ModemHexContents(from._x, from._y);
+        sent.Append(from);
     }
+    SendOtherChangedHexes(before, sent);
     return text;
 }
 
@@ -462,6 +466,9 @@ String AIMenu::CheckMove()
     const int side = _engine->CurrentSide();
     String text;
     List<HexCoord> hexes;
+    // A step may change more than the hexes it lists (a formation changed before a walk that
+    // found no way): the other computers learn of every changed hex.
+    const MapFingerprint before = Fingerprint(*_engine);
     (void)_engine->MoveAI(text, hexes);
 
     HexCoord previous(-1, -1);
@@ -472,6 +479,8 @@ String AIMenu::CheckMove()
         ModemHexValue(hex._x, hex._y);
         previous = hex;
     }
+    (void)_engine->TakeReactionMarksCleared();
+    SendOtherChangedHexes(before, hexes);
 
     if (const ListNode<HexCoord> *head = hexes.Head()) {
         const HexCoord first = head->_value;
@@ -563,6 +572,9 @@ void AIMenu::AIOk()
     if (_activity == ActivityMelee) {
         (void)_engine->MeleeOk(report, _action_hex);
         UpdateAfterMelee(_action_hex._x, _action_hex._y);
+        // The melee was announced when chosen; its outcome exists only now, and the other
+        // computers hold the battle only through messages.
+        if (IsHex(*_engine, _action_hex)) ModemMeleeResult(_action_hex._x, _action_hex._y);
     } else {
         String detail;
         (void)_engine->FireOk(report, _action_hex, _target_hex, detail);
@@ -655,9 +667,31 @@ void AIMenu::ShowOrderOnMap()
 bool AIMenu::CheckTripFire(int column, int row, bool select_units)
 {
     XC_TRACE(TraceLevel);
-    if (!_engine->IsOnMap(column, row) || !_engine->TripWire(column, row)) return false;
+    if (!_engine->IsOnMap(column, row)) return false;
+    const bool fires = _engine->TripWire(column, row);
+    SendReactionMarksCleared();
+    if (!fires) return false;
     ShowTripFire(select_units, false);
     return true;
+}
+
+void AIMenu::SendOtherChangedHexes(const MapFingerprint &before, List<HexCoord> sent)
+{
+    int known = 0;
+    for (const ListNode<HexCoord> *node = sent.Head(); node != nullptr; node = node->_next)
+        ++known;
+    AppendChangedHexes(*_engine, before, Fingerprint(*_engine), sent);
+    for (const ListNode<HexCoord> *node = sent.Head(); node != nullptr; node = node->_next) {
+        if (known-- > 0) continue;
+        ModemHexContents(node->_value._x, node->_value._y);
+    }
+}
+
+void AIMenu::SendReactionMarksCleared()
+{
+    const List<HexCoord> cleared = _engine->TakeReactionMarksCleared();
+    for (const ListNode<HexCoord> *node = cleared.Head(); node != nullptr; node = node->_next)
+        ModemHexContents(node->_value._x, node->_value._y);
 }
 
 void AIMenu::TripFireCallback()
@@ -712,6 +746,7 @@ void AIMenu::ShowTripFire(bool select_units, bool show_hex)
         // Input and network texts that came during the shot are handled between shots.
         XcPumpMessages();
     } while (IsHex(*_engine, target) && _engine->TripWire(target._x, target._y));
+    SendReactionMarksCleared();
     if (_engine->SideAIMode(side) != AI::ModeManual || _activity == ActivityConductFire)
         ActionWait(Delay(side));
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 class Control;
+struct MapFingerprint;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -401,6 +402,10 @@ public:
     bool CheckTripFire(int column, int row, bool select_units);
     // The engine's pending reaction shot and every further one at the same target.
     void ShowTripFire(bool select_units, bool show_hex);
+    // Sends every hex the engine changed since the print was taken, but those already sent.
+    void SendOtherChangedHexes(const MapFingerprint &before, List<HexCoord> sent);
+    // Sends the hexes whose reaction-fire marks the trip-wire tests cleared since the last call.
+    void SendReactionMarksCleared();
     // The engine's call during a computer-opponent move, when the moving stack drew fire.
     void TripFireCallback();
     // A unit destroyed by a mine or torpedo during a move: the message and effects at the mine

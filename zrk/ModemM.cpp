@@ -261,7 +261,10 @@ void ModemMenu::OnUpdateModes(struct CommandUpdate &update)
 void ModemMenu::SendTo(unsigned id, const std::string &text)
 {
     // The session answers nothing the sender could act on: there is no acknowledgement.
-    if (_session) (void)_session->SendTo(id, text.c_str());
+    if (!_session) return;
+    XC_DETAIL("to %u: %s", id,
+              text.substr(0, std::min(text.find('\n'), MessageTraceLength)).c_str());
+    (void)_session->SendTo(id, text.c_str());
 }
 
 void ModemMenu::SendOrLog(const std::vector<std::string> &texts)
@@ -327,6 +330,17 @@ void ModemMenu::ModemMelee(int x, int y)
 {
     if (_mode == ModeOff) return;
     SendOrLog(modem::Texts(*Engine()).Melee({x, y}));
+}
+
+void ModemMenu::ModemMeleeResult(int x, int y)
+{
+    if (_mode == ModeOff) return;
+    // The hexes only: the confirmation sends the losses ('l', 'v') of every action.
+    std::vector<std::string> texts = modem::Texts(*Engine()).Melee({x, y});
+    std::erase_if(texts, [](const std::string &text) {
+        return text.empty() || text.front() == 'a' || text.front() == 'l' || text.front() == 'v';
+    });
+    SendOrLog(texts);
 }
 
 void ModemMenu::ModemExplosion(int x, int y)

@@ -47,6 +47,8 @@ inline std::function<void(ModemMenu &, const std::string &battle)> _email_turn_o
 class ModemMenu : public OptionsMenu, public PlayerHost
 {
 public:
+    // How much of a message the log-level-2 trace of sent and received texts shows.
+    static constexpr size_t MessageTraceLength = 100;
     // The "Modes" menu.
     static constexpr int HostCommand = 1001;
     static constexpr int CallerCommand = 1002;
@@ -165,6 +167,9 @@ public:
     void ModemFire(int position, int from_x, int from_y, DirectionSet direction, int to_x,
                    int to_y);
     void ModemMelee(int x, int y);
+    // A melee's outcome once it is carried out: the hex and its neighbours ('g'), without the
+    // melee's effects ('a') that announced it.
+    void ModemMeleeResult(int x, int y);
     void ModemExplosion(int x, int y);
     void ModemLosses();
     void ModemHexValue(int x, int y);

@@ -120,6 +120,7 @@ bool ModemMenu::EmailWrite(std::ostream &out)
         return false;
     }
 
+    XC_DETAIL("e-mail battle file written for side %d", _side);
     switch (modem::NoticeAfterWriting(_mode, _completed, _side, Engine()->CurrentSide(), out.good(),
                                       local_control, acts_for_remote, IsCampaignGame())) {
     case modem::EmailWriteNotice::EndOfGame:
@@ -234,6 +235,7 @@ bool ModemMenu::EmailBattleStart(bool new_turn, bool centre)
         (void)Startup();
         return true;
     }
+    XC_DETAIL("the local e-mail turn starts for side %d", _side);
     // The log now records this turn, beginning with the whole state.
     if (!OpenMessageLog()) return false;
     const bool union_fog = engine.HasFogOfWar(0);

@@ -105,6 +105,9 @@ void ModemMenu::DrainInbox()
     while (!_inbox.empty()) {
         const Inbound inbound = std::move(_inbox.front());
         _inbox.pop_front();
+        XC_DETAIL("from %u: %s", inbound._sender,
+                  inbound._text.substr(0, std::min(inbound._text.find('\n'), MessageTraceLength))
+                      .c_str());
         Verdict verdict = Verdict::Applied;
         (void)Dispatch(inbound, IsNetworkMode() && _session != nullptr, verdict);
     }

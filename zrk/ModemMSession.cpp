@@ -187,6 +187,7 @@ void ModemMenu::NewPlayer()
     const std::unique_ptr<char[]> name = _session->PopPlayerName();
     const unsigned id = _session->PopPlayerId();
     if (name == nullptr) return;
+    XC_DETAIL("player joined: '%s' (%u)", name.get(), id);
     ErrorMessage(Joined("Player '", name.get(), "' has joined the game"));
     if (!_session->IsHost()) return;
     // A host started from the command line has no battle yet; it sends it once loaded.
@@ -197,6 +198,7 @@ void ModemMenu::NewPlayer()
 void ModemMenu::NewHost()
 {
     if (!_session || !_session->IsHost()) return;
+    XC_DETAIL("this computer is now the host");
     MessageBox(NewHostText, MessageTitle);
     _mode = ModeHost;
     SetHostButtons(true);
@@ -208,6 +210,7 @@ void ModemMenu::LostPlayer()
     const std::unique_ptr<char[]> name = _session->PopPlayerName();
     const unsigned id = _session->PopPlayerId();
     if (name == nullptr) return;
+    XC_DETAIL("player left: '%s' (%u)", name.get(), id);
     Rules().PlayerLeft(id, name.get());
 }
 

@@ -31,13 +31,18 @@ String HexLine(int x, int y)
     return String("    ") + AtHexText(x, y) + "\n";
 }
 
-// Every hex's counters and per-hex values, apart from the spotted marks, flat in map order: what
-// the peers hold of a hex, so that a phase start can list every hex it changed.
-struct MapFingerprint
+int SideIndex(int side)
 {
-    std::vector<long long> _values;
-    std::vector<size_t> _starts; // one per hex, then the end
-};
+    return side == 1 ? 1 : 0;
+}
+
+// The entries of a script list, or none for an index out of range.
+const AIScriptList *ScriptList(const Units &units, int index)
+{
+    if (index < 0 || index >= static_cast<int>(units._scripts.size())) return nullptr;
+    return &units._scripts[static_cast<size_t>(index)];
+}
+} // namespace
 
 MapFingerprint Fingerprint(const Units &units)
 {
@@ -92,19 +97,6 @@ void AppendChangedHexes(const Units &units, const MapFingerprint &before,
         }
     }
 }
-
-int SideIndex(int side)
-{
-    return side == 1 ? 1 : 0;
-}
-
-// The entries of a script list, or none for an index out of range.
-const AIScriptList *ScriptList(const Units &units, int index)
-{
-    if (index < 0 || index >= static_cast<int>(units._scripts.size())) return nullptr;
-    return &units._scripts[static_cast<size_t>(index)];
-}
-} // namespace
 
 // ---- weather
 

@@ -101,6 +101,19 @@ HexCoord ScriptObjective(const Units &units, int index, const Item *formation, c
 // The earliest script date for the formation strictly after the date; 1870-01-01 12:00 for none.
 Date ScriptDate(const Units &units, int index, const Item *formation, const Date &date);
 
+// Every hex's counters and per-hex values, apart from the spotted marks, flat in map order: what
+// the peers hold of a hex, so that whatever changed the battle can list every hex it changed.
+struct MapFingerprint
+{
+    std::vector<long long> _values;
+    std::vector<size_t> _starts; // one per hex, then the end
+};
+
+MapFingerprint Fingerprint(const Units &units);
+// Appends every hex whose print changed and that the list does not hold yet.
+void AppendChangedHexes(const Units &units, const MapFingerprint &before,
+                        const MapFingerprint &after, List<HexCoord> &hexes);
+
 // The last rules layer of the engine: start, phase advance, phase-start steps, victory, works and
 // the stack cursor.
 class Scenario : public Isolation

@@ -112,6 +112,10 @@ public:
     // Carries out the pending shot and returns its report ("" when none is pending).
     String ResolveTripFire(String &ammo_report);
     [[nodiscard]] bool HasTripFire() const { return _from._x != -1 && _from._y != -1; }
+    // The hexes whose units lost their reaction-fire marks in trip-wire tests since the last
+    // call, each once; the list is emptied. A test that draws no fire clears the marks around the
+    // hex, a change of the battle that the other computers learn of only through these hexes.
+    List<HexCoord> TakeReactionMarksCleared();
 
     HexCoord _from;
     HexCoord _to;
@@ -141,4 +145,5 @@ private:
     // test keeps the answers (-1: not asked yet) while it runs. Mutable: a cache of a query.
     mutable std::array<int, 2> _ammo_for_turns{-1, -1};
     bool _in_trip_wire = false;
+    List<HexCoord> _marks_cleared;
 };

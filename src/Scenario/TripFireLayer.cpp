@@ -80,8 +80,25 @@ void TripFire::ClearReactionMarks(HexCoord to)
     const int y1 = std::min(Height() - 1, to._y + ReactionRadius);
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
-            if (HexDistance(to._x, to._y, x, y) <= ReactionRadius)
+            if (HexDistance(to._x, to._y, x, y) <= ReactionRadius) {
+                bool marked = false;
+                for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next)
+                    marked = marked || node->_value.Has(CounterReactionFired);
+                if (!marked) continue;
                 ClearHexUnitFlag(x, y, CounterReactionFired);
+                const HexCoord hex(x, y);
+                bool listed = false;
+                for (const auto *node = _marks_cleared.Head(); node != nullptr; node = node->_next)
+                    listed = listed || node->_value == hex;
+                if (!listed) _marks_cleared.Append(hex);
+            }
+}
+
+List<HexCoord> TripFire::TakeReactionMarksCleared()
+{
+    List<HexCoord> taken = _marks_cleared;
+    _marks_cleared.Clear();
+    return taken;
 }
 
 bool TripFire::ChooseFirerAndTarget(HexCoord from, HexCoord to)

@@ -21,7 +21,9 @@
 #include "tests/src/Ai/AutoPlay.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
+#include "tests/zrk/ModemBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ModemFile.h"
 #include "zrk/ModemText.h"
 #include "zrk/OptionsM.h"
 
@@ -56,6 +58,7 @@ class AIWindow : public AIMenu
 {
 public:
     using AIMenu::AIMenu;
+    using AIMenu::CheckTripFire;
     using AIMenu::SetActivity;
     using ModemMenu::SetCompleted;
     using ModemMenu::SetMode;
@@ -75,10 +78,14 @@ public:
     bool AdvanceNext(bool confirm) override
     {
         Control &engine = *Engine();
+        _phase_end_battles.push_back(SharedBattle(engine));
         _advances.push_back({static_cast<const Phase &>(engine).Turn(), engine.CurrentSide(),
                              engine.CurrentPhase(), Stage(), confirm});
         (void)AIMenu::AdvanceNext(confirm);
         if (!_play_on) return true;
+        // As the phase layer tells the other computers: the advance, then what the new phase
+        // changed.
+        if (_send_phases) ModemAdvance();
         if (engine.PhaseEndRecordsSides()) engine.SetSides();
         if (!engine.NextPhase()) {
             _ended = true;
@@ -89,6 +96,12 @@ public:
         List<Arrival> arrivals;
         List<int> releases;
         (void)engine.NewPhase(changed, routs, arrivals, releases);
+        if (_send_phases) {
+            ModemNewPhase();
+            ModemHexList(changed);
+            ModemUnitPositions(arrivals);
+            ModemReleases(releases);
+        }
         if (_stop_turn == 0 || static_cast<const Phase &>(engine).Turn() < _stop_turn) ResumeAI();
         return true;
     }
@@ -99,9 +112,26 @@ public:
         AIMenu::ActionWait(milliseconds);
     }
 
+    // What every computer must hold alike and only the messages bring: the battle's header
+    // (the clock, the strengths and losses) and every counter on the map.
+    static std::string SharedBattle(const Control &engine)
+    {
+        constexpr size_t HeaderLines = 12;
+        std::ostringstream out;
+        EXPECT_TRUE(engine.Units::Write(out));
+        std::string shared;
+        const std::vector<std::string> lines = TextLines(out.str());
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (i < HeaderLines || lines[i].rfind("1 ", 0) == 0) shared += lines[i] + '\n';
+        return shared;
+    }
+
     std::vector<Advance> _advances;
+    // At each phase end, before the next phase.
+    std::vector<std::string> _phase_end_battles;
     std::vector<int> _waits;
     bool _play_on = false;
+    bool _send_phases = false;
     // The turn at whose start the play stops; 0 for none.
     int _stop_turn = 0;
     bool _ended = false;
@@ -557,6 +587,57 @@ TEST_F(AIMenuTest, WithoutPhasesATurnFiresMovesFiresAndMeleesInThatOrder)
     EXPECT_TRUE(moved);
 }
 
+// The other computers hold the battle only through the messages: a peer that applies the
+// messages of the computer opponent's turn (its shots confirmed, its melees, its moves with the
+// reaction fire they draw, the phases' starts) holds the same battle at every phase end.
+TEST_F(AIMenuTest, APeerApplyingATurnsMessagesHoldsTheSameBattleAtEveryPhaseEnd)
+{
+    for (const unsigned seed : {7u, 11u, 23u}) {
+        SCOPED_TRACE(seed);
+        AIWindow &w = Open(2, 2, false, false, false, seed);
+        ASSERT_TRUE(SetOptionValue("onmap", 1));
+        Control &engine = *w.Engine();
+        const std::string start = BattleText(engine);
+        std::stringstream &log = LogToBuffer(w);
+        w._play_on = true;
+        w._send_phases = true;
+        w._stop_turn = TurnOf(engine) + 1;
+        w.ResumeAI();
+        ASSERT_TRUE(RunUntil([&] { return TurnOf(engine) == w._stop_turn || w._ended; }));
+        ASSERT_GE(w._phase_end_battles.size(), 2u);
+
+        Control peer;
+        std::istringstream in(start);
+        ASSERT_TRUE(peer.Read(in, false));
+        RecordingView view;
+        std::istringstream records(log.str());
+        std::string record;
+        size_t phase_end = 0;
+        while (modem::ReadRecord(records, record) == modem::RecordRead::Record &&
+               phase_end < w._phase_end_battles.size()) {
+            modem::Receiver receiver;
+            receiver._side = 1 - peer.CurrentSide();
+            if (record == "p") {
+                SCOPED_TRACE(phase_end);
+                const std::vector<std::string> expected =
+                    TextLines(w._phase_end_battles[phase_end++]);
+                const std::vector<std::string> got = TextLines(AIWindow::SharedBattle(peer));
+                for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i)
+                    ASSERT_EQ(i < got.size() ? got[i] : "<end>",
+                              i < expected.size() ? expected[i] : "<end>")
+                        << "line " << i + 1;
+                if (peer.PhaseEndRecordsSides()) peer.SetSides();
+                ASSERT_TRUE(peer.NextPhase());
+                continue;
+            }
+            const modem::Applied done = modem::Applier(peer, view).Apply(record, receiver);
+            ASSERT_NE(done._outcome, modem::Outcome::Reject) << record;
+        }
+        EXPECT_EQ(phase_end, w._phase_end_battles.size());
+        _window.reset();
+    }
+}
+
 // The last loss state ('v') a message log holds: what a computer replaying it ends with.
 std::string LastLossState(const std::string &log)
 {
@@ -822,6 +903,74 @@ HexCoord Surround(Control &engine, HexCoord hex)
         filled.push_back(near);
     }
     return filled.empty() ? HexCoord() : filled.front();
+}
+
+// Marks every unit of the side not to move as having fired in reaction: none of them may fire.
+std::vector<HexCoord> MarkEnemyReacted(Control &engine)
+{
+    std::vector<HexCoord> marked;
+    const int enemy = 1 - engine.CurrentSide();
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y) {
+            if (engine.HexSide(x, y) != enemy) continue;
+            for (auto *node = engine._units[x][y].Head(); node != nullptr; node = node->_next)
+                node->_value.SetFlags(CounterReactionFired);
+            marked.emplace_back(x, y);
+        }
+    return marked;
+}
+
+bool HasReactionMark(const Control &engine, HexCoord hex)
+{
+    for (const auto *node = engine._units[hex._x][hex._y].Head(); node != nullptr;
+         node = node->_next)
+        if (node->_value.Has(CounterReactionFired)) return true;
+    return false;
+}
+
+// A trip-wire test that draws no fire clears the reaction-fire marks around the mover: a change of
+// the battle that the other computers learn of only by the hexes' messages, one 'g' per hex.
+TEST_F(AIMenuTest, ATripWireTestThatClearsReactionMarksSendsEachClearedHex)
+{
+    AIWindow &w = Open(0, 0);
+    Control &engine = *w.Engine();
+    const int own = engine.CurrentSide();
+    bool tested = false;
+    for (int x = 0; x < engine.Width() && !tested; ++x)
+        for (int y = 0; y < engine.Height() && !tested; ++y) {
+            if (engine.HexSide(x, y) != own) continue;
+            // The enemy next to the mover, in sight of it.
+            if (!engine.IsOnMap(Surround(engine, HexCoord(x, y))._x, 0)) continue;
+            const std::vector<HexCoord> marked = MarkEnemyReacted(engine);
+            ASSERT_FALSE(marked.empty());
+            std::stringstream &log = LogToBuffer(w);
+            EXPECT_FALSE(w.CheckTripFire(x, y, false));
+            std::vector<HexCoord> cleared;
+            for (const HexCoord hex : marked)
+                if (!HasReactionMark(engine, hex)) cleared.push_back(hex);
+            // A mover the enemy cannot see is no test: no marks are touched.
+            if (cleared.empty()) {
+                EXPECT_EQ(log.str(), "");
+                continue;
+            }
+            tested = true;
+            std::istringstream records(log.str());
+            std::string record;
+            std::vector<std::string> sent;
+            while (modem::ReadRecord(records, record) == modem::RecordRead::Record)
+                sent.push_back(record);
+            ASSERT_EQ(sent.size(), cleared.size()) << log.str();
+            for (const HexCoord hex : cleared) {
+                const std::string expected = modem::Texts(engine).HexContents(hex).front();
+                EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end())
+                    << hex._x << "," << hex._y;
+            }
+            // Taken once: a second test with nothing marked sends nothing.
+            std::stringstream &again = LogToBuffer(w);
+            EXPECT_FALSE(w.CheckTripFire(x, y, false));
+            EXPECT_EQ(again.str(), "");
+        }
+    EXPECT_TRUE(tested) << "no hex of the side to move is seen by the enemy";
 }
 
 TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
