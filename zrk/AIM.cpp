@@ -461,6 +461,9 @@ String AIMenu::CheckMove()
     String text;
     List<HexCoord> hexes;
     (void)_engine->MoveAI(text, hexes);
+    // Units that could not move were still changed (their movement spent).
+    if (const HexCoord unmoved = _engine->UnmovedHex(); IsHex(*_engine, unmoved))
+        ModemHexData(unmoved._x, unmoved._y);
 
     HexCoord previous(-1, -1);
     for (const ListNode<HexCoord> *node = hexes.Head(); node != nullptr; node = node->_next) {
@@ -561,6 +564,14 @@ void AIMenu::AIOk()
     if (_activity == ActivityMelee) {
         (void)_engine->MeleeOk(report, _action_hex);
         UpdateAfterMelee(_action_hex._x, _action_hex._y);
+        // The melee's message went out when it was chosen; its outcome (losses, retreats and the
+        // advance into the hex) follows as the hexes' new contents.
+        ModemHexData(_action_hex._x, _action_hex._y);
+        for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+            HexCoord neighbour;
+            if (_engine->Neighbour(d, _action_hex._x, _action_hex._y, neighbour))
+                ModemHexData(neighbour._x, neighbour._y);
+        }
     } else {
         String detail;
         (void)_engine->FireOk(report, _action_hex, _target_hex, detail);
@@ -653,9 +664,20 @@ void AIMenu::ShowOrderOnMap()
 bool AIMenu::CheckTripFire(int column, int row, bool select_units)
 {
     XC_TRACE(TraceLevel);
-    if (!_engine->IsOnMap(column, row) || !_engine->TripWire(column, row)) return false;
+    if (!_engine->IsOnMap(column, row)) return false;
+    if (!_engine->TripWire(column, row)) {
+        SendClearedReactionMarks();
+        return false;
+    }
     ShowTripFire(select_units, false);
     return true;
+}
+
+void AIMenu::SendClearedReactionMarks()
+{
+    // The other computers keep the marks until told: they run no trip-wire test of their own.
+    for (const HexCoord &hex : _engine->ClearedReactionMarks())
+        ModemHexData(hex._x, hex._y);
 }
 
 void AIMenu::TripFireCallback()
@@ -710,6 +732,7 @@ void AIMenu::ShowTripFire(bool select_units, bool show_hex)
         // Input and network texts that came during the shot are handled between shots.
         XcPumpMessages();
     } while (IsHex(*_engine, target) && _engine->TripWire(target._x, target._y));
+    SendClearedReactionMarks();
     if (_engine->SideAIMode(side) != AI::ModeManual || _activity == ActivityConductFire)
         ActionWait(Delay(side));
 }

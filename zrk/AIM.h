@@ -401,6 +401,8 @@ public:
     bool CheckTripFire(int column, int row, bool select_units);
     // The engine's pending reaction shot and every further one at the same target.
     void ShowTripFire(bool select_units, bool show_hex);
+    // The hexes whose reaction marks the last trip-wire test cleared, to the other computers.
+    void SendClearedReactionMarks();
     // The engine's call during a computer-opponent move, when the moving stack drew fire.
     void TripFireCallback();
     // A unit destroyed by a mine or torpedo during a move: the message and effects at the mine

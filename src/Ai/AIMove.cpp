@@ -135,6 +135,7 @@ String AIMove::MoveAI(String &text, List<HexCoord> &hexes)
     // The computer opponent's moves cannot be taken back.
     ClearUndo();
     hexes.Clear();
+    _unmoved_hex = HexCoord();
     _report = String();
     text = String();
     if (_reinforcements_pending) {

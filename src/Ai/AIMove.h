@@ -144,6 +144,9 @@ public:
     HexCoord Waypoint() const { return _waypoint; }
     HexCoord FollowHex() const { return _follow_hex; }
     const String &Report() const { return _report; }
+    // The hex whose units the last step marked exhausted without moving them: a change of the
+    // battle no moved path reports; none when the step left no such hex.
+    HexCoord UnmovedHex() const { return _unmoved_hex; }
 
     // ---- unit actions and the step
     // Actions one counter may take in one phase; a counter that reaches it is left alone, so that
@@ -281,4 +284,5 @@ protected:
     HexCoord _follow_hex;
     HexCoord _objective;
     bool _in_position;
+    HexCoord _unmoved_hex;
 };

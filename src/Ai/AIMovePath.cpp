@@ -550,6 +550,7 @@ bool AIMove::MoveToTarget(HexCoord start, HexCoord &target, int *positions, int 
     UpdateBoxAt(c);
     if (!acted && SameHex(c, start)) {
         MarkExhausted(start, positions, count);
+        _unmoved_hex = start;
         hexes.Clear();
         return false;
     }

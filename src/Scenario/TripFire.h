@@ -113,6 +113,10 @@ public:
     String ResolveTripFire(String &ammo_report);
     [[nodiscard]] bool HasTripFire() const { return _from._x != -1 && _from._y != -1; }
 
+    // The hexes whose reaction marks the last trip-wire test cleared: changes the other
+    // computers of the battle learn only by a message.
+    [[nodiscard]] const std::vector<HexCoord> &ClearedReactionMarks() const { return _cleared; }
+
     HexCoord _from;
     HexCoord _to;
     int _firer_position;
@@ -132,6 +136,8 @@ protected:
     void ClearReactionMarks(HexCoord to);
 
 private:
+    std::vector<HexCoord> _cleared;
+
     // Whether the side's guns have ammunition for the turns left, as HasAmmoForRemainingTurns
     // answers, kept for the length of one trip-wire test.
     bool AmmoForRemainingTurns(int side) const;

@@ -80,8 +80,14 @@ void TripFire::ClearReactionMarks(HexCoord to)
     const int y1 = std::min(Height() - 1, to._y + ReactionRadius);
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
-            if (HexDistance(to._x, to._y, x, y) <= ReactionRadius)
+            if (HexDistance(to._x, to._y, x, y) <= ReactionRadius) {
+                bool marked = false;
+                for (const auto *n = _units[x][y].Head(); n != nullptr && !marked; n = n->_next)
+                    marked = n->_value.Has(CounterReactionFired);
+                if (!marked) continue;
                 ClearHexUnitFlag(x, y, CounterReactionFired);
+                _cleared.emplace_back(x, y);
+            }
 }
 
 bool TripFire::ChooseFirerAndTarget(HexCoord from, HexCoord to)
@@ -129,6 +135,7 @@ bool TripFire::ChooseFirerAndTarget(HexCoord from, HexCoord to)
 bool TripFire::TripWire(int x, int y)
 {
     XC_TRACE(TraceLevel);
+    _cleared.clear();
     if (!IsOnMap(x, y)) return false;
 
     // The search asks the board through this layer's own rules.
