@@ -681,6 +681,64 @@ TEST_F(AIMenuTest, TheLossesOfTheComputerOpponentsFireAndMeleeReachTheMessageLog
     EXPECT_TRUE(changed);
 }
 
+// The battle as every computer must hold it: the units' part without the spotted maps and the
+// computer opponent's order scripts, which are each computer's own.
+std::string SharedBattle(Control &engine)
+{
+    engine.ClearSpotted();
+    for (AIScriptList &list : engine._scripts)
+        list._entries.Clear();
+    std::ostringstream out;
+    EXPECT_TRUE(engine.Units::Write(out));
+    return out.str();
+}
+
+TEST_F(AIMenuTest, AComputerReplayingTheComputerOpponentsMessagesEndsInItsBattle)
+{
+    // Both sides' first parts of several battles: a second engine that starts from the same
+    // battle and applies only the messages must end in the same battle (reaction marks cleared,
+    // units that could not move, melee outcomes and losses included).
+    for (unsigned seed : {3U, 7U, 11U, 19U}) {
+        SCOPED_TRACE(seed);
+        AIWindow &w = Open(2, 2, false, false, false, seed);
+        ASSERT_TRUE(SetOptionValue("onmap", 1));
+        Control &engine = *w.Engine();
+        Control mirror;
+        {
+            std::istringstream in(BattleText(engine));
+            ASSERT_TRUE(mirror.Read(in, false));
+        }
+        std::stringstream &log = LogToBuffer(w);
+        w.ResumeAI();
+        for (int tick = 0;
+             tick < 100000 && w.HasTimer(AIMenu::StepTimer) && w.Stage() != AIMenu::StageDone;
+             ++tick)
+            w.OnTimer(AIMenu::StepTimer);
+        ASSERT_EQ(w.Stage(), AIMenu::StageDone);
+        RecordingView view;
+        modem::Receiver receiver;
+        receiver._same_side_as_host = true;
+        const std::string text = log.str();
+        size_t messages = 0;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find("|\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string message = text.substr(at, end - at);
+            const modem::Applied applied = modem::Applier(mirror, view).Apply(message, receiver);
+            EXPECT_NE(applied._outcome, modem::Outcome::Reject) << message << applied._error;
+            at = end + 2;
+            ++messages;
+        }
+        EXPECT_GT(messages, 0U);
+        const std::vector<std::string> sent = TextLines(SharedBattle(engine));
+        const std::vector<std::string> got = TextLines(SharedBattle(mirror));
+        ASSERT_EQ(sent.size(), got.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i], got[i]) << "line " << i + 1;
+        _window.reset();
+    }
+}
+
 TEST_F(AIMenuTest, InPhasesEachPhaseRunsItsOneActivity)
 {
     AIWindow &w = Open(2, 2, false, true);
