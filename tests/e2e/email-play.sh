@@ -32,10 +32,13 @@ mkdir -p "$decoded"
 common_rules() {
     cat <<SCRIPT
 dialog ReportOKCancelDialog ok
+dialog BlankDialog ok
+dialog VictoryLeader ok
+box "Time limit reached" ok
 box "End of Play-By-E-Mail local control" ok
 box "ready to be E-Mailed" ok
 box "End of Play-by-Email game" ok
-box "End of Battle Replay" ok
+box "End of Battle Replay" ok write Logs/replayed-$1.btl
 on log "e-mail battle file written" write Logs/sent-$1.btl
 SCRIPT
 }
@@ -46,7 +49,6 @@ SCRIPT
 play_turn() {
     local home=$1 tag=$2 script=$3 pid
     shift 3
-    capture_phases "$home" "$tag"
     e2e_start "$home" "$script" -- "$@"
     pid=$E2E_PID
     wait_for_file "$home/Logs/sent-$tag.btl" 300 || e2e_fail "$tag wrote no e-mail file"
@@ -59,9 +61,20 @@ play_turn() {
         phase_file "$home" "$tag" "$home/driver.out" "$k" >/dev/null
     done
     e2e_stop "$pid"
-    stop_capture "$home"
     grep '^unscripted\|^error' "$home/driver.out"
     mv "$home/driver.out" "$home/driver-$tag.out"
+}
+
+# received <home> <tag> <writer's home> <writer's tag>: the battle that run read is the one the
+# file carried, byte for byte, and the replay it watched ended in the battle the writer had.
+received() {
+    local saved
+    saved=$(awk '$1 == "readback" { print $3; exit }' "$1/driver-$2.out")
+    [ -n "$saved" ] || e2e_fail "$2 read no turn back"
+    cmp -s "$1/$saved" "$decoded/$4.btl" || e2e_fail "$2 did not read the battle $4 wrote"
+    [ -f "$1/Logs/replayed-$2.btl" ] || e2e_fail "$2: the replay did not end"
+    compare_battles "$3/Logs/sent-$4.btl" "$1/Logs/replayed-$2.btl" "$3" ||
+        e2e_fail "the replay in $2 does not end in the battle of $4"
 }
 
 # phases_of <home> <tag>: how many phase ends that run reported.
@@ -130,17 +143,20 @@ play_turn "$home_b" b1 "$E2E_WORK/b1.txt" -C -e -L2 -o game.bte
 grep -q "box yes Do you want to see the Union battle replay" "$home_b/driver-b1.out" ||
     e2e_fail "b1 was not offered the replay"
 seeds_match "$home_b" b1 a1
+received "$home_b" b1 "$home_a" a1
 [ "$(phases_of "$home_b" b1)" -eq $((2 * per_side)) ] || e2e_fail "b1 did not replay and play a turn"
 same_phases "$home_a" a1 1 "$home_b" b1 1 "$per_side"
 mail "$home_b" "$home_a" b1
 grep -qx "password 1 hash" "$decoded/b1.txt" || e2e_fail "b1: B's password is not stored hashed"
 
-# A2: a wrong password first: refused, the title ends " (Completed)"; the file opened again with
-# the right one.
+# A2: a wrong password first: refused (the file layer's two boxes), the program's title line (the
+# status line's first pane) ends " (Completed)"; then File > Open with the right one.
 {
     echo "password $wrong"
     echo "password $pass_a"
-    echo 'on title " (Completed)" shot completed command 102'
+    echo 'box "game.bte file data error" ok'
+    echo 'box "Error reading battle file" ok'
+    echo 'on status " (Completed)" shot completed command 102'
     echo "file Saves/game.bte"
     echo 'box "Do you want to see the Rebel battle replay" yes'
     echo 'on log "the local e-mail turn starts" command 902'
@@ -148,10 +164,14 @@ grep -qx "password 1 hash" "$decoded/b1.txt" || e2e_fail "b1: B's password is no
 } >"$E2E_WORK/a2.txt"
 play_turn "$home_a" a2 "$E2E_WORK/a2.txt" -C -e -L2 -o game.bte
 grep -q "^shot completed" "$home_a/driver-a2.out" || e2e_fail "a2: the title never showed (Completed)"
+grep -q "^box ok Error reading battle file" "$home_a/driver-a2.out" || e2e_fail "a2: no read error told"
+awk '$1 == "box" || $1 == "shot" || $1 == "password" || $1 == "seed" || $1 == "readback"' \
+    "$home_a/driver-a2.out" | head -12
 [ "$(grep -c '^password ' "$home_a/driver-a2.out")" -eq 2 ] ||
     e2e_fail "a2: the password was not asked twice"
 [ "$(grep -c '^seed ' "$home_a/driver-a2.out")" -eq 2 ] || e2e_fail "a2: the file was not read twice"
 seeds_match "$home_a" a2 b1
+received "$home_a" a2 "$home_b" b1
 [ "$(phases_of "$home_a" a2)" -eq $((2 * per_side)) ] || e2e_fail "a2 did not replay and play a turn"
 same_phases "$home_b" b1 $((per_side + 1)) "$home_a" a2 1 "$per_side"
 mail "$home_a" "$home_b" a2
@@ -166,6 +186,7 @@ mail "$home_a" "$home_b" a2
 play_turn "$home_b" b2 "$E2E_WORK/b2.txt" -C -e -L2 -o game.bte
 grep -qx end "$home_b/driver-b2.out" || e2e_fail "b2 did not reach the end of the battle"
 seeds_match "$home_b" b2 a2
+received "$home_b" b2 "$home_a" a2
 [ "$(phases_of "$home_b" b2)" -eq $((2 * per_side)) ] || e2e_fail "b2 did not replay and play a turn"
 same_phases "$home_a" a2 $((per_side + 1)) "$home_b" b2 1 "$per_side"
 mail "$home_b" "$home_a" b2
@@ -177,7 +198,6 @@ mail "$home_b" "$home_a" b2
     echo 'on end write Logs/sent-a3.btl'
     common_rules a3
 } >"$E2E_WORK/a3.txt"
-capture_phases "$home_a" a3
 e2e_start "$home_a" "$E2E_WORK/a3.txt" -- -C -e -L2 -o game.bte
 a3_pid=$E2E_PID
 wait_for_exact "$home_a/driver.out" end 300 || e2e_fail "a3: the replay did not end the battle"
@@ -185,9 +205,11 @@ for ((k = 1; k <= $(phase_count "$home_a/driver.out"); k++)); do
     phase_file "$home_a" a3 "$home_a/driver.out" "$k" >/dev/null
 done
 e2e_stop "$a3_pid"
-stop_capture "$home_a"
 mv "$home_a/driver.out" "$home_a/driver-a3.out"
 seeds_match "$home_a" a3 b2
+[ -f "$home_a/Logs/replayed-a3.btl" ] || e2e_fail "a3: the replay did not end"
+compare_battles "$home_b/Logs/sent-b2.btl" "$home_a/Logs/replayed-a3.btl" "$home_b" ||
+    e2e_fail "the replay in a3 does not end in the battle of b2"
 [ "$(phases_of "$home_a" a3)" -eq "$per_side" ] || e2e_fail "a3 did not replay the last turn"
 same_phases "$home_b" b2 $((per_side + 1)) "$home_a" a3 1 "$per_side"
 
@@ -195,15 +217,15 @@ same_phases "$home_b" b2 $((per_side + 1)) "$home_a" a3 1 "$per_side"
 for home in "$home_a" "$home_b"; do
     name=$(basename "$home")
     written=$(find "$home/Saves" "$home/Logs" "$home/config" -type f \
-        ! -path "*/Logs/captured/*" ! -name 'phase-T*.btl' ! -name 'sent-*.btl')
+        ! -name 'phase-T*.btl' ! -name 'sent-*.btl' ! -name 'replayed-*.btl' ! -name 'readback-*.btl')
     for secret in "$pass_a" "$pass_b" "$wrong"; do
         # shellcheck disable=SC2086
         if grep -lF -- "$secret" $written "$home"/std*.out; then
             e2e_fail "a password is written in $name"
         fi
     done
-    # Lines of the battle that only a battle file holds.
-    grep -v '^[[:space:]]*$' "$decoded/b2.btl" | awk 'length($0) > 40' | head -3 >"$decoded/marks"
+    # Lines of the battle that only a battle file holds: the state of its units (one line each).
+    awk '$1 == 1 && NF >= 11' "$decoded/b2.btl" | head -4 >"$decoded/marks"
     [ -s "$decoded/marks" ] || e2e_fail "no lines to recognise the battle by"
     for file in $written; do
         [ "$file" = "$home/Saves/pbemail.yyy" ] && continue
