@@ -275,7 +275,12 @@ void AIMenu::OnSetADF()
 
 bool AIMenu::MayRunAI()
 {
-    return !IsNetworkMode() || CommanderHasControl();
+    if (IsNetworkMode()) return CommanderHasControl();
+    // Away from the turn an e-mail player holds the opponent's side as the opponent's file left
+    // it, often automatic: only the turn's own side, or the opponent's defensive fire this
+    // computer conducts, is played here, never the opponent's turn.
+    if (Mode() == ModeEmail) return HasLocalControl() || PbemActsForRemote();
+    return true;
 }
 
 void AIMenu::OnActivateAI()

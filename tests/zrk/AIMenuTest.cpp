@@ -829,6 +829,39 @@ TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOw
     w.StopAI();
 }
 
+TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHoldsAsAutomatic)
+{
+    // Both sides automatic, as a file from an opponent who gave his side to the computer
+    // opponent leaves them; this computer plays the Confederacy, the Union is to move.
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w.SetMode(ModeEmail);
+    w.SetSide(1);
+    ASSERT_EQ(engine.CurrentSide(), 0);
+    ASSERT_NE(engine.CurrentPhase(), DefensiveFirePhase);
+    ASSERT_FALSE(w.PbemActsForRemote());
+    const std::string before = BattleText(engine);
+    // Neither the resume nor the player giving his own side to the computer opponent once his
+    // turn is over starts it for the side to move.
+    w.ResumeAI();
+    w.StartAI();
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 1 * 4 + 2));
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_FALSE(w.ActionDialog()->isVisible());
+    EXPECT_EQ(BattleText(engine), before);
+
+    // The own side to move: its computer plays it.
+    for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
+        if (engine.PhaseEndRecordsSides()) engine.SetSides();
+        ASSERT_TRUE(engine.NextPhase());
+    }
+    ASSERT_EQ(engine.CurrentSide(), 1);
+    w.ResumeAI();
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+}
+
 // ---- reaction fire
 
 // The hexes of each side's units in the sample battle, for reaction fire between them.
