@@ -10,7 +10,9 @@ target_include_directories(e2e_email_decode PRIVATE ${PROJECT_SOURCE_DIR})
 # name, script, time-out in seconds, processes
 set(xc_net_mail_runs
     "E2E.NetworkLoopback\;net-play.sh\;300\;2"
-    "E2E.NetworkHostLost\;net-host-lost.sh\;300\;3")
+    "E2E.NetworkHostLost\;net-host-lost.sh\;300\;3"
+    # The two homes play one after the other: one process at a time.
+    "E2E.EmailTwoHomes\;email-play.sh\;300\;1")
 foreach(run IN LISTS xc_net_mail_runs)
     list(GET run 0 name)
     list(GET run 1 script)
@@ -23,5 +25,3 @@ foreach(run IN LISTS xc_net_mail_runs)
             PROCESSORS ${processes} LABELS e2e-long ENVIRONMENT E2E_FULL=1)
     endif()
 endforeach()
-# The two homes play one after the other: one process at a time.
-xc_e2e_test(E2E.EmailTwoHomes email-play.sh 300 1)

@@ -638,6 +638,46 @@ TEST_F(AIMenuTest, APeerApplyingATurnsMessagesHoldsTheSameBattleAtEveryPhaseEnd)
     }
 }
 
+TEST_F(AIMenuTest, AReinforcementTheComputerOpponentPlacesLeavesTheOtherComputersArrivalsToo)
+{
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    const int side = engine.CurrentSide();
+    // The side's first scheduled group arrives, as a new phase makes it arrive; the other
+    // computers hold it among their arrivals as well (the arrival's message).
+    ListNode<Scheduled> *due = engine._scheduled.Head();
+    while (due != nullptr && due->_value.Side() != side)
+        due = due->_next;
+    ASSERT_NE(due, nullptr);
+    engine.ArriveScheduled(due, -1, -1);
+    ASSERT_EQ(engine.Reinforcements(side).Count(), 1);
+    const std::string start = BattleText(engine);
+    std::stringstream &log = LogToBuffer(w);
+
+    w.ResumeAI();
+    std::vector<int> activities;
+    ASSERT_TRUE(PlayPhaseTicks(w, activities));
+    ASSERT_EQ(engine.Reinforcements(side).Count(), 0) << "the computer opponent placed it";
+
+    Control peer;
+    std::istringstream in(start);
+    ASSERT_TRUE(peer.Read(in, false));
+    ASSERT_EQ(peer.Reinforcements(side).Count(), 1);
+    RecordingView view;
+    std::istringstream records(log.str());
+    std::string record;
+    while (modem::ReadRecord(records, record) == modem::RecordRead::Record) {
+        if (record == "p") break;
+        modem::Receiver receiver;
+        receiver._side = 1 - peer.CurrentSide();
+        const modem::Applied done = modem::Applier(peer, view).Apply(record, receiver);
+        ASSERT_NE(done._outcome, modem::Outcome::Reject) << record;
+    }
+    EXPECT_EQ(peer.Reinforcements(side).Count(), 0);
+    EXPECT_EQ(AIWindow::SharedBattle(peer), AIWindow::SharedBattle(engine));
+}
+
 // The last loss state ('v') a message log holds: what a computer replaying it ends with.
 std::string LastLossState(const std::string &log)
 {
