@@ -275,7 +275,12 @@ void AIMenu::OnSetADF()
 
 bool AIMenu::MayRunAI()
 {
-    return !IsNetworkMode() || CommanderHasControl();
+    if (IsNetworkMode()) return CommanderHasControl();
+    // Away from the turn an e-mail player holds the opponent's side as the opponent's file left
+    // it, often automatic: only the turn's own side, or the opponent's defensive fire this
+    // computer conducts, is played here, never the opponent's turn.
+    if (Mode() == ModeEmail) return HasLocalControl() || PbemActsForRemote();
+    return true;
 }
 
 void AIMenu::OnActivateAI()
@@ -469,7 +474,26 @@ String AIMenu::CheckMove()
     // A step may change more than the hexes it lists (a formation changed before a walk that
     // found no way): the other computers learn of every changed hex.
     const MapFingerprint before = Fingerprint(*_engine);
+    // A step may place an arrived reinforcement: the other computers must drop it from their
+    // arrivals as well, or they would hold it there and on the map at once.
+    std::vector<std::pair<const void *, HexCoord>> waiting;
+    if (side == 0 || side == 1)
+        for (const auto *node = _engine->Reinforcements(side).Head(); node != nullptr;
+             node = node->_next)
+            waiting.emplace_back(node, node->_value._hex);
     (void)_engine->MoveAI(text, hexes);
+    if (side == 0 || side == 1) {
+        size_t kept = 0;
+        for (const auto *node = _engine->Reinforcements(side).Head();
+             node != nullptr && kept < waiting.size() && node == waiting[kept].first;
+             node = node->_next)
+            ++kept;
+        if (kept < waiting.size() &&
+            static_cast<size_t>(_engine->Reinforcements(side).Count()) < waiting.size()) {
+            const HexCoord hex = waiting[kept].second;
+            ModemPlaceArrival(static_cast<int>(kept) + 1, hex._x, hex._y);
+        }
+    }
 
     HexCoord previous(-1, -1);
     for (const ListNode<HexCoord> *node = hexes.Head(); node != nullptr; node = node->_next) {

@@ -458,7 +458,8 @@ public:
 
 protected:
     // The computer opponent may play the side to move on this computer: in network play only the
-    // side's Commander runs it, so that no side is played on two computers at once.
+    // side's Commander runs it, so that no side is played on two computers at once; in e-mail
+    // play only the computer that holds the turn (or conducts the opponent's defensive fire).
     bool MayRunAI();
     // The pause between actions: waits the time on the program's clock while the window goes on
     // painting; input and network texts wait until afterwards.

@@ -298,13 +298,17 @@ private:
         Fire(e2e::EventKind::Phase, turn, phase, "");
     }
 
-    // Title and log events: looked at while the program runs.
+    // Title, status line and log events: looked at while the program runs.
     void Watch()
     {
         if (QWidget *window = MainWidget()) {
             const std::string title = window->windowTitle().toStdString();
             Fire(e2e::EventKind::Title, 0, 0, title);
         }
+        // The program's own title line: pane 0 of the status bar (messages show there as well).
+        if (auto *frame = dynamic_cast<ApplWindow *>(MainWidget());
+            frame != nullptr && frame->StatusBar() != nullptr)
+            Fire(e2e::EventKind::Status, 0, 0, frame->StatusBar()->PaneText(0).toStdString());
         QFile log(QStringLiteral("Logs/engine.log"));
         if (!log.open(QIODevice::ReadOnly)) return;
         if (log.size() < _log_offset) _log_offset = 0; // emptied
@@ -324,14 +328,7 @@ private:
     void Fire(e2e::EventKind kind, int turn, int phase, const std::string &text)
     {
         for (e2e::EventRule &event : _script.Events()) {
-            if (event._fired || event._kind != kind) continue;
-            if (kind == e2e::EventKind::Phase && (event._turn != turn || event._phase != phase))
-                continue;
-            if (kind == e2e::EventKind::Readback && event._turn != turn) continue;
-            if ((kind == e2e::EventKind::Title || kind == e2e::EventKind::Log ||
-                 kind == e2e::EventKind::Box) &&
-                text.find(event._part) == std::string::npos)
-                continue;
+            if (!event.Matches(kind, turn, phase, text)) continue;
             event._fired = kind != e2e::EventKind::Box;
             RunWhenIdle(event._actions);
         }

@@ -183,10 +183,11 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
             }
             event._turn = std::atoi(words[2].c_str());
             at = 3;
-        } else if (kind == "title" || kind == "log" || kind == "box") {
-            event._kind = kind == "title" ? EventKind::Title
-                          : kind == "log" ? EventKind::Log
-                                          : EventKind::Box;
+        } else if (kind == "title" || kind == "status" || kind == "log" || kind == "box") {
+            event._kind = kind == "title"    ? EventKind::Title
+                          : kind == "status" ? EventKind::Status
+                          : kind == "log"    ? EventKind::Log
+                                             : EventKind::Box;
             if (words.size() < 3 || words[2].empty()) {
                 error = kind + " event needs a text part";
                 return false;
@@ -239,6 +240,26 @@ bool Script::ParseAction(const std::vector<std::string> &words, size_t &at, Acti
     if (action._verb == "shotwin") return take(2);
     if (action._verb == "quit") return true;
     error = "unknown action: " + action._verb;
+    return false;
+}
+
+bool EventRule::Matches(EventKind kind, int turn, int phase, const std::string &text) const
+{
+    if (_fired || _kind != kind) return false;
+    switch (kind) {
+    case EventKind::Phase:
+        return _turn == turn && _phase == phase;
+    case EventKind::Readback:
+        return _turn == turn;
+    case EventKind::Title:
+    case EventKind::Status:
+    case EventKind::Log:
+    case EventKind::Box:
+        return text.find(_part) != std::string::npos;
+    case EventKind::Start:
+    case EventKind::End:
+        return true;
+    }
     return false;
 }
 

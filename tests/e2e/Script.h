@@ -40,16 +40,20 @@ struct Action
     std::vector<std::string> _words; // the action's own words after the verb
 };
 
-enum class EventKind { Start, Phase, End, Title, Log, Box, Readback };
+enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback };
 
 struct EventRule
 {
     EventKind _kind = EventKind::Start;
     int _turn = 0;     // phase events; the count of readback events
     int _phase = 0;    // phase events
-    std::string _part; // title and log events
+    std::string _part; // title, status, log and box events
     std::vector<Action> _actions;
     bool _fired = false; // box events fire at every matching box, the others once
+
+    // Whether this rule, not yet fired, answers that event: the same kind, the same phase or
+    // read-back number, a text holding the part (title, status line, log line, box).
+    bool Matches(EventKind kind, int turn, int phase, const std::string &text) const;
 };
 
 class Script

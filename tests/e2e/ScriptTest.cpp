@@ -147,4 +147,56 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
     EXPECT_EQ(events[4]._turn, 2);
 }
 
+struct MatchCase
+{
+    e2e::EventKind kind;
+    int turn;
+    int phase;
+    const char *text;
+    std::vector<size_t> matched; // the rules (by index) that answer it
+};
+
+TEST(E2EScript, EventsMatchTheirKindNumbersAndTextPart)
+{
+    e2e::Script script;
+    script.Parse("on status \" (Completed)\" shot completed command 102\n"
+                 "on title \"Harrow Creek\" command 902\n"
+                 "on phase 2.1 quit\n"
+                 "on readback 2 quit\n"
+                 "on log \"turn starts\" quit\n"
+                 "on end quit\n");
+    ASSERT_TRUE(script.Errors().empty());
+    const std::vector<e2e::EventRule> &events = script.Events();
+    ASSERT_EQ(events.size(), 6U);
+    EXPECT_EQ(events[0]._kind, e2e::EventKind::Status);
+    EXPECT_EQ(events[0]._part, " (Completed)");
+    const MatchCase cases[] = {
+        // The status line and the window title are told apart.
+        {e2e::EventKind::Status, 0, 0, "Harrow Creek (Completed)", {0}},
+        {e2e::EventKind::Title, 0, 0, "Harrow Creek (Completed)", {1}},
+        {e2e::EventKind::Status, 0, 0, "Harrow Creek", {}},
+        {e2e::EventKind::Status, 0, 0, "Harrow Creek(Completed)", {}},
+        {e2e::EventKind::Phase, 2, 1, "", {2}},
+        {e2e::EventKind::Phase, 1, 2, "", {}},
+        {e2e::EventKind::Readback, 2, 0, "", {3}},
+        {e2e::EventKind::Readback, 1, 0, "", {}},
+        {e2e::EventKind::Log, 0, 0, "the local e-mail turn starts for side 1", {4}},
+        {e2e::EventKind::End, 0, 0, "", {5}},
+        {e2e::EventKind::Box, 0, 0, " (Completed)", {}},
+    };
+    for (const MatchCase &c : cases) {
+        std::vector<size_t> matched;
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].Matches(c.kind, c.turn, c.phase, c.text)) matched.push_back(i);
+        EXPECT_EQ(matched, c.matched) << c.text << " kind " << static_cast<int>(c.kind);
+    }
+    // A fired rule answers no more.
+    script.Events()[0]._fired = true;
+    EXPECT_FALSE(events[0].Matches(e2e::EventKind::Status, 0, 0, "x (Completed)"));
+    e2e::Script faulty;
+    faulty.Parse("on status\non status \"\" quit\non status \"x\"\n");
+    EXPECT_EQ(faulty.Errors().size(), 3U);
+    EXPECT_TRUE(faulty.Events().empty());
+}
+
 } // namespace

@@ -1,13 +1,15 @@
 #!/bin/bash
-# Play by e-mail between two homes, A (setting "encrypt" on) and B, two round trips on the
-# shortened sample battle, each turn played by the computer opponent for the mover's side:
-#   A1 Union turn 1 -> B1 (replay, Confederate turn 1) -> A2 (a wrong password first, then the
-#   right one; replay, Union turn 2) -> B2 (replay, Confederate turn 2: the end) -> A3 (replay).
-# Checked: each file carries the battle its writer had (read by the Qt-free e-mail reader); every
-# replay ends in the battle the writer had at the end of its turn; the dice seed each home draws
-# is the file's; the wrong password is refused with the title showing " (Completed)"; no file the
-# program writes holds a password, nor the battle in clear outside the message log; "Saves" holds
-# no "pbemail.xxx" or "pbemail.zzz", and "pbemail.yyy" is readable by its owner only.
+# Play by e-mail between two homes, A (setting "encrypt" on) and B, each turn played by the
+# computer opponent for the mover's side, on the shortened sample battle (the whole one with
+# E2E_FULL): A1 Union turn 1 -> B1 (replay, Confederate turn 1) -> A2 (a wrong password first,
+# then the right one; replay, Union turn 2) -> B2 (replay, Confederate turn 2: the end of the
+# shortened battle) -> A3 (the replay of the last turn). The whole battle goes on the same way.
+# Checked: each file carries the battle its writer had (read by the Qt-free e-mail reader) and
+# each home reads exactly that; every replay ends in the battle the writer had at the end of its
+# turn, phase by phase; the dice seed is the file's, the same in both homes for one file; the
+# wrong password is refused with the title line showing " (Completed)"; no file the program
+# writes holds a password, nor the battle in clear outside the message log; "Saves" holds no
+# "pbemail.xxx" or "pbemail.zzz", and "pbemail.yyy" is readable by its owner only.
 source "$(dirname "$0")/e2e-lib.sh"
 source "$(dirname "$0")/net-mail-lib.sh"
 e2e_init EmailTwoHomes${E2E_FULL:+Long} "$@"
@@ -27,15 +29,20 @@ home_b=$E2E_HOME
 short_battle "$home_b"
 decoded=$E2E_WORK/decoded
 mkdir -p "$decoded"
+# Whatever is newer than this was written during the run.
+touch "$E2E_WORK/homes-made"
 
 # The boxes every turn answers the same way.
 common_rules() {
     cat <<SCRIPT
 dialog ReportOKCancelDialog ok
+dialog BlankDialog ok
+dialog VictoryLeader ok
+box "Time limit reached" ok
 box "End of Play-By-E-Mail local control" ok
 box "ready to be E-Mailed" ok
 box "End of Play-by-Email game" ok
-box "End of Battle Replay" ok
+box "End of Battle Replay" ok write Logs/replayed-$1.btl
 on log "e-mail battle file written" write Logs/sent-$1.btl
 SCRIPT
 }
@@ -46,7 +53,6 @@ SCRIPT
 play_turn() {
     local home=$1 tag=$2 script=$3 pid
     shift 3
-    capture_phases "$home" "$tag"
     e2e_start "$home" "$script" -- "$@"
     pid=$E2E_PID
     wait_for_file "$home/Logs/sent-$tag.btl" 300 || e2e_fail "$tag wrote no e-mail file"
@@ -59,9 +65,23 @@ play_turn() {
         phase_file "$home" "$tag" "$home/driver.out" "$k" >/dev/null
     done
     e2e_stop "$pid"
-    stop_capture "$home"
     grep '^unscripted\|^error' "$home/driver.out"
     mv "$home/driver.out" "$home/driver-$tag.out"
+}
+
+# received <home> <tag> <writer's home> <writer's tag>: the battle that run read is the one the
+# file carried, byte for byte, and the replay it watched ended in the battle the writer had.
+received() {
+    local saved read
+    saved=$(awk '$1 == "readback" { print $3; exit }' "$1/driver-$2.out")
+    read=$(awk '$1 == "readback" { print $4; exit }' "$1/driver-$2.out")
+    [ -n "$saved" ] || e2e_fail "$2 read no turn back"
+    cmp -s "$1/$saved" "$decoded/$4.btl" || e2e_fail "$2 did not read the battle $4 wrote"
+    compare_battles "$decoded/$4.btl" "$1/$read" "$3" ||
+        e2e_fail "the engine in $2 does not hold the battle $4 wrote"
+    [ -f "$1/Logs/replayed-$2.btl" ] || e2e_fail "$2: the replay did not end"
+    compare_battles "$3/Logs/sent-$4.btl" "$1/Logs/replayed-$2.btl" "$3" ||
+        e2e_fail "the replay in $2 does not end in the battle of $4"
 }
 
 # phases_of <home> <tag>: how many phase ends that run reported.
@@ -103,6 +123,17 @@ same_phases() {
     done
 }
 
+# peek_seed <home> <tag>: that home opens the file it has just written, as the other side would
+# (whose password is not set yet), and draws its seed; the replay is declined and the run ended.
+peek_seed() {
+    printf '%s\n' 'box "battle replay" cancel' >"$E2E_WORK/$2.txt"
+    e2e_start "$1" "$E2E_WORK/$2.txt" -- -C -e -L2 -o game.bte
+    local pid=$E2E_PID
+    wait_for_regex "$1/driver.out" '^box cancel .*battle replay' 120 || e2e_fail "$2: the file did not open"
+    e2e_stop "$pid"
+    mv "$1/driver.out" "$1/driver-$2.out"
+}
+
 # A1: a new battle, the Union for A; its password is asked at the first enciphered write.
 {
     echo "dialog NewModemDialog ok 101=1"
@@ -118,93 +149,113 @@ per_side=$(phases_of "$home_a" a1)
 mail "$home_a" "$home_b" a1
 grep -qx "password 0 hash" "$decoded/a1.txt" || e2e_fail "a1: A's password is not stored hashed"
 grep -qx "password 1 empty" "$decoded/a1.txt" || e2e_fail "a1: B's password is set before B wrote"
+# The same file read in A: the seed B draws from it below is the one drawn here.
+peek_seed "$home_a" a1-peek
 
-# B1: the Union's replay, then the Confederacy's turn 1; B's password asked at its first write.
-{
-    echo 'box "Do you want to see the Union battle replay" yes'
-    echo "password $pass_b"
-    echo 'on log "the local e-mail turn starts" command 906'
-    common_rules b1
-} >"$E2E_WORK/b1.txt"
-play_turn "$home_b" b1 "$E2E_WORK/b1.txt" -C -e -L2 -o game.bte
-grep -q "box yes Do you want to see the Union battle replay" "$home_b/driver-b1.out" ||
-    e2e_fail "b1 was not offered the replay"
-seeds_match "$home_b" b1 a1
-[ "$(phases_of "$home_b" b1)" -eq $((2 * per_side)) ] || e2e_fail "b1 did not replay and play a turn"
-same_phases "$home_a" a1 1 "$home_b" b1 1 "$per_side"
-mail "$home_b" "$home_a" b1
-grep -qx "password 1 hash" "$decoded/b1.txt" || e2e_fail "b1: B's password is not stored hashed"
-
-# A2: a wrong password first: refused, the title ends " (Completed)"; the file opened again with
-# the right one.
-{
-    echo "password $wrong"
-    echo "password $pass_a"
-    echo 'on title " (Completed)" shot completed command 102'
-    echo "file Saves/game.bte"
-    echo 'box "Do you want to see the Rebel battle replay" yes'
-    echo 'on log "the local e-mail turn starts" command 902'
-    common_rules a2
-} >"$E2E_WORK/a2.txt"
-play_turn "$home_a" a2 "$E2E_WORK/a2.txt" -C -e -L2 -o game.bte
-grep -q "^shot completed" "$home_a/driver-a2.out" || e2e_fail "a2: the title never showed (Completed)"
-[ "$(grep -c '^password ' "$home_a/driver-a2.out")" -eq 2 ] ||
-    e2e_fail "a2: the password was not asked twice"
-[ "$(grep -c '^seed ' "$home_a/driver-a2.out")" -eq 2 ] || e2e_fail "a2: the file was not read twice"
-seeds_match "$home_a" a2 b1
-[ "$(phases_of "$home_a" a2)" -eq $((2 * per_side)) ] || e2e_fail "a2 did not replay and play a turn"
-same_phases "$home_b" b1 $((per_side + 1)) "$home_a" a2 1 "$per_side"
-mail "$home_a" "$home_b" a2
-
-# B2: the Union's turn 2 replayed, then the Confederacy's turn 2, the last.
-{
-    echo 'box "Do you want to see the Union battle replay" yes'
-    echo "password $pass_b"
-    echo 'on log "the local e-mail turn starts" command 906'
-    common_rules b2
-} >"$E2E_WORK/b2.txt"
-play_turn "$home_b" b2 "$E2E_WORK/b2.txt" -C -e -L2 -o game.bte
-grep -qx end "$home_b/driver-b2.out" || e2e_fail "b2 did not reach the end of the battle"
-seeds_match "$home_b" b2 a2
-[ "$(phases_of "$home_b" b2)" -eq $((2 * per_side)) ] || e2e_fail "b2 did not replay and play a turn"
-same_phases "$home_a" a2 $((per_side + 1)) "$home_b" b2 1 "$per_side"
-mail "$home_b" "$home_a" b2
-
-# A3: the second return; the replay of the last turn ends the battle at A as well.
-{
-    echo "password $pass_a"
-    echo 'box "Do you want to see the Rebel battle replay" yes'
-    echo 'on end write Logs/sent-a3.btl'
-    common_rules a3
-} >"$E2E_WORK/a3.txt"
-capture_phases "$home_a" a3
-e2e_start "$home_a" "$E2E_WORK/a3.txt" -- -C -e -L2 -o game.bte
-a3_pid=$E2E_PID
-wait_for_exact "$home_a/driver.out" end 300 || e2e_fail "a3: the replay did not end the battle"
-for ((k = 1; k <= $(phase_count "$home_a/driver.out"); k++)); do
-    phase_file "$home_a" a3 "$home_a/driver.out" "$k" >/dev/null
+# Round trips: each home reads the other's file, watches its replay and plays its side, until a
+# run reaches the end of the battle; the other home then watches the last replay.
+writer_home=$home_a
+writer_tag=a1
+turns_a=1
+turns_b=0
+ended=
+for ((run = 0; run < 40; run++)); do
+    if [ "$writer_home" = "$home_a" ]; then
+        home=$home_b tag=b$((++turns_b)) password=$pass_b opponent=Union command=906
+    else
+        home=$home_a tag=a$((++turns_a)) password=$pass_a opponent=Rebel command=902
+    fi
+    writer_from=$(($(phases_of "$writer_home" "$writer_tag") - per_side + 1))
+    if [ -n "$ended" ]; then
+        # The last replay: it ends the battle in this home as well.
+        {
+            echo "password $password"
+            echo "box \"Do you want to see the $opponent battle replay\" yes"
+            common_rules "$tag"
+        } >"$E2E_WORK/$tag.txt"
+        e2e_start "$home" "$E2E_WORK/$tag.txt" -- -C -e -L2 -o game.bte
+        last_pid=$E2E_PID
+        wait_for_exact "$home/driver.out" end 300 || e2e_fail "$tag: the replay did not end the battle"
+        for ((k = 1; k <= $(phase_count "$home/driver.out"); k++)); do
+            phase_file "$home" "$tag" "$home/driver.out" "$k" >/dev/null
+        done
+        e2e_stop "$last_pid"
+        mv "$home/driver.out" "$home/driver-$tag.out"
+        seeds_match "$home" "$tag" "$writer_tag"
+        [ -f "$home/Logs/replayed-$tag.btl" ] || e2e_fail "$tag: the replay did not end"
+        compare_battles "$writer_home/Logs/sent-$writer_tag.btl" "$home/Logs/replayed-$tag.btl" \
+            "$writer_home" || e2e_fail "the replay in $tag does not end in the battle of $writer_tag"
+        [ "$(phases_of "$home" "$tag")" -eq "$per_side" ] || e2e_fail "$tag did not replay the last turn"
+        same_phases "$writer_home" "$writer_tag" "$writer_from" "$home" "$tag" 1 "$per_side"
+        break
+    fi
+    {
+        if [ "$tag" = a2 ]; then
+            # A wrong password first: refused (the file layer's two boxes), the program's title
+            # line (the status line's first pane) ends " (Completed)"; then File > Open with the
+            # right one.
+            echo "password $wrong"
+            echo 'box "game.bte file data error" ok'
+            echo 'box "Error reading battle file" ok'
+            echo 'on status " (Completed)" shot completed command 102'
+            echo "file Saves/game.bte"
+        fi
+        # Asked when the file is read, or at the first write when this side has none yet.
+        echo "password $password"
+        echo "box \"Do you want to see the $opponent battle replay\" yes"
+        echo "on readback 1 command $command"
+        common_rules "$tag"
+    } >"$E2E_WORK/$tag.txt"
+    play_turn "$home" "$tag" "$E2E_WORK/$tag.txt" -C -e -L2 -o game.bte
+    out=$home/driver-$tag.out
+    grep -q "^box yes Do you want to see the $opponent battle replay" "$out" ||
+        e2e_fail "$tag was not offered the replay"
+    if [ "$tag" = a2 ]; then
+        # In this order: the wrong password, both boxes, the title line, the right password.
+        order=$(awk '$1 == "password" { print "password" }
+            /^box ok .*game.bte file data error/ { print "data" }
+            /^box ok Error reading battle file/ { print "read" }
+            /^shot completed / { print "completed" }' "$out" | paste -sd' ')
+        [ "$order" = "password data read completed password" ] ||
+            e2e_fail "a2: the wrong password was not refused as it should be: $order"
+        [ "$(grep -c '^seed ' "$out")" -eq 2 ] || e2e_fail "a2: the file was not read twice"
+    fi
+    seeds_match "$home" "$tag" "$writer_tag"
+    received "$home" "$tag" "$writer_home" "$writer_tag"
+    [ "$(phases_of "$home" "$tag")" -eq $((2 * per_side)) ] || e2e_fail "$tag did not replay and play a turn"
+    same_phases "$writer_home" "$writer_tag" "$writer_from" "$home" "$tag" 1 "$per_side"
+    if [ "$tag" = b1 ]; then
+        seeds_match "$home_a" a1-peek a1
+    fi
+    grep -qx end "$out" && ended=1
+    other=$([ "$home" = "$home_a" ] && echo "$home_b" || echo "$home_a")
+    mail "$home" "$other" "$tag"
+    [ "$tag" = b1 ] && { grep -qx "password 1 hash" "$decoded/b1.txt" || e2e_fail "b1: B's password is not stored hashed"; }
+    writer_home=$home
+    writer_tag=$tag
 done
-e2e_stop "$a3_pid"
-stop_capture "$home_a"
-mv "$home_a/driver.out" "$home_a/driver-a3.out"
-seeds_match "$home_a" a3 b2
-[ "$(phases_of "$home_a" a3)" -eq "$per_side" ] || e2e_fail "a3 did not replay the last turn"
-same_phases "$home_b" b2 $((per_side + 1)) "$home_a" a3 1 "$per_side"
+[ -n "$ended" ] || e2e_fail "the battle did not end"
+[ "$turns_a" -ge 3 ] || e2e_fail "only $turns_a runs in A: fewer than two round trips"
+[ "$(grep -c '^shot completed' "$home_a/driver-a2.out")" -eq 1 ] || e2e_fail "a2: the title never showed (Completed)"
 
 # What the program wrote in either home: no password, no battle in clear but the message log.
+# Lines of the battles that only a battle file holds: the state of their units (one line each).
+cat "$decoded"/*.btl | awk '$1 == 1 && NF >= 11' | sort -u >"$decoded/marks"
+[ -s "$decoded/marks" ] || e2e_fail "no lines to recognise the battle by"
 for home in "$home_a" "$home_b"; do
     name=$(basename "$home")
-    written=$(find "$home/Saves" "$home/Logs" "$home/config" -type f \
-        ! -path "*/Logs/captured/*" ! -name 'phase-T*.btl' ! -name 'sent-*.btl')
+    # Everything written during the run but the driver's own files (its output, phase ends,
+    # battles it wrote and its grabs) and the scripts.
+    written=$(find "$home" -type f -newer "$E2E_WORK/homes-made" ! -path "$home/shots/*" \
+        ! -name 'driver*.out' ! -name script.txt ! -name 'phase-T*.btl' ! -name 'sent-*.btl' \
+        ! -name 'replayed-*.btl' ! -name 'readback-*.btl')
+    [ -n "$written" ] || e2e_fail "nothing written in $name"
     for secret in "$pass_a" "$pass_b" "$wrong"; do
         # shellcheck disable=SC2086
-        if grep -lF -- "$secret" $written "$home"/std*.out; then
+        if grep -lF -- "$secret" $written; then
             e2e_fail "a password is written in $name"
         fi
     done
-    # Lines of the battle that only a battle file holds.
-    grep -v '^[[:space:]]*$' "$decoded/b2.btl" | awk 'length($0) > 40' | head -3 >"$decoded/marks"
-    [ -s "$decoded/marks" ] || e2e_fail "no lines to recognise the battle by"
     for file in $written; do
         [ "$file" = "$home/Saves/pbemail.yyy" ] && continue
         if grep -qF -f "$decoded/marks" "$file"; then

@@ -1,7 +1,6 @@
 # The runs between several driver processes: network play on loopback (with the host lost) and
-# play by e-mail between two homes (not finished). Included from this folder's CMakeLists.txt
-# once the driver exists. Each run plays the shortened sample battle; with E2E_LONG the whole
-# battle as well.
+# play by e-mail between two homes. Included from this folder's CMakeLists.txt once the driver
+# exists. Each run plays the shortened sample battle; with E2E_LONG the whole battle as well.
 
 # The Qt-free e-mail reader of the program, for the e-mail run's comparisons.
 add_executable(e2e_email_decode EmailDecode.cpp)
@@ -9,10 +8,11 @@ target_link_libraries(e2e_email_decode PRIVATE zrk_base)
 target_include_directories(e2e_email_decode PRIVATE ${PROJECT_SOURCE_DIR})
 
 # name, script, time-out in seconds, processes
-# The e-mail run (email-play.sh) is not registered yet: it is not finished.
 set(xc_net_mail_runs
     "E2E.NetworkLoopback\;net-play.sh\;300\;2"
-    "E2E.NetworkHostLost\;net-host-lost.sh\;300\;3")
+    "E2E.NetworkHostLost\;net-host-lost.sh\;300\;3"
+    # The two homes play one after the other: one process at a time.
+    "E2E.EmailTwoHomes\;email-play.sh\;300\;1")
 foreach(run IN LISTS xc_net_mail_runs)
     list(GET run 0 name)
     list(GET run 1 script)

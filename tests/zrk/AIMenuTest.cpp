@@ -638,6 +638,46 @@ TEST_F(AIMenuTest, APeerApplyingATurnsMessagesHoldsTheSameBattleAtEveryPhaseEnd)
     }
 }
 
+TEST_F(AIMenuTest, AReinforcementTheComputerOpponentPlacesLeavesTheOtherComputersArrivalsToo)
+{
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    const int side = engine.CurrentSide();
+    // The side's first scheduled group arrives, as a new phase makes it arrive; the other
+    // computers hold it among their arrivals as well (the arrival's message).
+    ListNode<Scheduled> *due = engine._scheduled.Head();
+    while (due != nullptr && due->_value.Side() != side)
+        due = due->_next;
+    ASSERT_NE(due, nullptr);
+    engine.ArriveScheduled(due, -1, -1);
+    ASSERT_EQ(engine.Reinforcements(side).Count(), 1);
+    const std::string start = BattleText(engine);
+    std::stringstream &log = LogToBuffer(w);
+
+    w.ResumeAI();
+    std::vector<int> activities;
+    ASSERT_TRUE(PlayPhaseTicks(w, activities));
+    ASSERT_EQ(engine.Reinforcements(side).Count(), 0) << "the computer opponent placed it";
+
+    Control peer;
+    std::istringstream in(start);
+    ASSERT_TRUE(peer.Read(in, false));
+    ASSERT_EQ(peer.Reinforcements(side).Count(), 1);
+    RecordingView view;
+    std::istringstream records(log.str());
+    std::string record;
+    while (modem::ReadRecord(records, record) == modem::RecordRead::Record) {
+        if (record == "p") break;
+        modem::Receiver receiver;
+        receiver._side = 1 - peer.CurrentSide();
+        const modem::Applied done = modem::Applier(peer, view).Apply(record, receiver);
+        ASSERT_NE(done._outcome, modem::Outcome::Reject) << record;
+    }
+    EXPECT_EQ(peer.Reinforcements(side).Count(), 0);
+    EXPECT_EQ(AIWindow::SharedBattle(peer), AIWindow::SharedBattle(engine));
+}
+
 // The last loss state ('v') a message log holds: what a computer replaying it ends with.
 std::string LastLossState(const std::string &log)
 {
@@ -819,6 +859,39 @@ TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOw
     EXPECT_EQ(BattleText(engine), before);
 
     // The caller's own side to move: its computer plays it.
+    for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
+        if (engine.PhaseEndRecordsSides()) engine.SetSides();
+        ASSERT_TRUE(engine.NextPhase());
+    }
+    ASSERT_EQ(engine.CurrentSide(), 1);
+    w.ResumeAI();
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+}
+
+TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHoldsAsAutomatic)
+{
+    // Both sides automatic, as a file from an opponent who gave his side to the computer
+    // opponent leaves them; this computer plays the Confederacy, the Union is to move.
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w.SetMode(ModeEmail);
+    w.SetSide(1);
+    ASSERT_EQ(engine.CurrentSide(), 0);
+    ASSERT_NE(engine.CurrentPhase(), DefensiveFirePhase);
+    ASSERT_FALSE(w.PbemActsForRemote());
+    const std::string before = BattleText(engine);
+    // Neither the resume nor the player giving his own side to the computer opponent once his
+    // turn is over starts it for the side to move.
+    w.ResumeAI();
+    w.StartAI();
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 1 * 4 + 2));
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_FALSE(w.ActionDialog()->isVisible());
+    EXPECT_EQ(BattleText(engine), before);
+
+    // The own side to move: its computer plays it.
     for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
         if (engine.PhaseEndRecordsSides()) engine.SetSides();
         ASSERT_TRUE(engine.NextPhase());
