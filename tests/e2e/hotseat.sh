@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Hot-seat play in one window on the shortened battle: each side, while local, is given to the
-# computer opponent; every hand-over saves the ".btt" and reads it back, greeting the side to
-# move; at the first hand-over the previous player's part is replayed.
+# Hot-seat play in one window on the shortened battle (the whole one with E2E_FULL set): each
+# side, while local, is given to the computer opponent; every hand-over saves the ".btt" and reads
+# it back, greeting the side to move; at the first hand-over the previous player's part is replayed.
 source "$(dirname "$0")/e2e-lib.sh"
-e2e_init HotSeat "$@"
+e2e_init HotSeat${E2E_PART:+Replay}${E2E_FULL:+Long} "$@"
 
 e2e_home hotseat
 home=$E2E_HOME
-shorten_battle "$home"
+# Seconds the battle may take, below the ctest time-out so that a slow run keeps its logs.
+play_limit=240
+if [ -n "${E2E_FULL:-}" ]; then play_limit=1500; else shorten_battle "$home"; fi
 cat >"$home/hotseat.txt" <<'SCRIPT'
 box "Ready for" ok
 box "battle replay" yes once
@@ -21,7 +23,7 @@ SCRIPT
 e2e_start "$home" "$home/hotseat.txt" -- -C -t main.scn
 pid=$E2E_PID
 out="$home/driver.out"
-wait_for_line "$out" "end" 240 || e2e_fail "the battle did not end"
+wait_for_line "$out" "end" "$play_limit" || e2e_fail "the battle did not end"
 e2e_wait_exit "$pid" 60 || e2e_fail "the program did not end after quit"
 cat "$out"
 cd "$home" || exit 1
@@ -31,7 +33,7 @@ if grep -q "^error" driver.out; then e2e_fail "driver errors: $(grep '^error' dr
 mapfile -t greetings < <(sed -n 's/^box ok Ready for \(.*\) player$/\1/p' driver.out)
 handovers=$(grep -c "^readback " driver.out)
 echo "greetings: ${greetings[*]}; hand-overs: $handovers"
-[ "$handovers" -ge 3 ] || e2e_fail "only $handovers hand-overs in a battle of two turns"
+[ "$handovers" -ge 3 ] || e2e_fail "only $handovers hand-overs in a battle of two turns or more"
 [ "${#greetings[@]}" -eq $((handovers + 1)) ] || e2e_fail "${#greetings[@]} greetings for $handovers hand-overs"
 expected=Union
 for greeting in "${greetings[@]}"; do

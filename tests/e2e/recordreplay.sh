@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Record and replay on the shortened battle: one program records a battle the computer opponent
-# plays on both sides to its end; a second program replays the record. After every phase and at
-# the end the two battles are the same, and no record is refused.
+# Record and replay on the shortened battle (the whole one with E2E_FULL set): one program records
+# a battle the computer opponent plays on both sides to its end; a second program replays the
+# record. After every phase and at the end the two battles are the same, and no record is refused.
 source "$(dirname "$0")/e2e-lib.sh"
-e2e_init RecordReplay "$@"
+e2e_init RecordReplay${E2E_FULL:+Long} "$@"
 
 e2e_home recorder
 recorder=$E2E_HOME
-shorten_battle "$recorder"
+# Seconds each program may take, so that both stay below the ctest time-out and a slow run keeps
+# its logs.
+play_limit=240
+if [ -n "${E2E_FULL:-}" ]; then play_limit=1400; else shorten_battle "$recorder"; fi
 cat >"$recorder/record.txt" <<'SCRIPT'
 file Saves/battle.btr
 file Scenarios/main.scn
@@ -15,14 +18,14 @@ on start command 1005 command 101
 on end write Logs/final.btl quit
 SCRIPT
 e2e_start "$recorder" "$recorder/record.txt" -- -l -C
-e2e_wait_exit "$E2E_PID" 240 || e2e_fail "the recording program did not end"
+e2e_wait_exit "$E2E_PID" "$play_limit" || e2e_fail "the recording program did not end"
 cat "$recorder/driver.out"
 grep -q "^end$" "$recorder/driver.out" || e2e_fail "the recorded battle did not end"
 [ -s "$recorder/Saves/battle.btr" ] || e2e_fail "no record written"
 
 e2e_home player
 player=$E2E_HOME
-shorten_battle "$player"
+[ -n "${E2E_FULL:-}" ] || shorten_battle "$player"
 cp "$recorder/Saves/battle.btr" "$player/Saves/battle.btr"
 cat >"$player/replay.txt" <<'SCRIPT'
 file Saves/battle.btr
@@ -31,7 +34,7 @@ on start command 107
 on box "End of Battle Replay" quit
 SCRIPT
 e2e_start "$player" "$player/replay.txt" -- -l
-e2e_wait_exit "$E2E_PID" 240 || e2e_fail "the replaying program did not end"
+e2e_wait_exit "$E2E_PID" "$play_limit" || e2e_fail "the replaying program did not end"
 cat "$player/driver.out"
 grep -q "^box ok End of Battle Replay" "$player/driver.out" || e2e_fail "the replay did not end"
 
