@@ -541,6 +541,8 @@ void DisplayMenu::ShowCounter(HexCoord hex, int position)
     _hex_info->SetHex(hex._x, hex._y);
     // The panel counts from 0, the stack from 1.
     _hex_info->SelectUnit(position - 1);
+    // The status line names the hex now current, not the one before the search.
+    ShowHexCoordinates(hex._x, hex._y);
 }
 
 void DisplayMenu::OnDisplayJump()

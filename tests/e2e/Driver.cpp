@@ -11,6 +11,7 @@
 #include "common/vulm/lib/SmartDialog.h"
 #include "tests/e2e/Script.h"
 #include "zrk/Appl.h"
+#include "zrk/ModemChat.h"
 #include "zrk/ModemDialogs.h"
 #include "zrk/ModemM.h"
 #include "zrk/ModemTurn.h"
@@ -27,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSpinBox>
@@ -309,6 +312,8 @@ private:
         if (auto *frame = dynamic_cast<ApplWindow *>(MainWidget());
             frame != nullptr && frame->StatusBar() != nullptr)
             Fire(e2e::EventKind::Status, 0, 0, frame->StatusBar()->PaneText(0).toStdString());
+        if (const CommDialog *chat = Chat(); chat != nullptr)
+            Fire(e2e::EventKind::Chat, 0, 0, chat->LogText());
         QFile log(QStringLiteral("Logs/engine.log"));
         if (!log.open(QIODevice::ReadOnly)) return;
         if (log.size() < _log_offset) _log_offset = 0; // emptied
@@ -356,17 +361,16 @@ private:
         } else if (action._verb == "shot") {
             Grab(MainWidget(), action._words[0]);
         } else if (action._verb == "shotwin") {
-            QWidget *found = nullptr;
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->isVisible() &&
-                    widget->windowTitle().contains(QString::fromStdString(action._words[0]))) {
-                    found = widget;
-                    break;
-                }
-            if (found == nullptr)
-                Line("error shotwin no window titled " + action._words[0]);
-            else
+            if (QWidget *found = Titled(action._verb, action._words[0]))
                 Grab(found, action._words[1]);
+        } else if (action._verb == "shotscreen") {
+            GrabScreen(action._words[0]);
+        } else if (action._verb == "place") {
+            if (QWidget *found = Titled(action._verb, action._words[0]))
+                found->move(std::atoi(action._words[1].c_str()),
+                            std::atoi(action._words[2].c_str()));
+        } else if (action._verb == "say") {
+            Say(action._words[0]);
         } else if (action._verb == "write") {
             (void)WriteBattle(action._words[0]);
         } else if (action._verb == "quit") {
@@ -398,6 +402,90 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The visible top-level window whose title holds the part; an error line when none is shown.
+    QWidget *Titled(const std::string &verb, const std::string &part)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle().contains(QString::fromStdString(part)))
+                return widget;
+        Line("error " + verb + " no window titled " + part);
+        return nullptr;
+    }
+
+    static CommDialog *Chat()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *chat = dynamic_cast<CommDialog *>(widget)) return chat;
+        return nullptr;
+    }
+
+    // As a player types a line into the chat window's input and presses Enter: the window sends
+    // it by its own path.
+    void Say(const std::string &text)
+    {
+        CommDialog *chat = Chat();
+        auto *input = chat != nullptr
+                          ? qobject_cast<QLineEdit *>(FindControl(chat, CommDialog::InputId))
+                          : nullptr;
+        if (input == nullptr || !chat->isVisible()) {
+            Line("error say without a chat window");
+            return;
+        }
+        input->setText(QString::fromStdString(text));
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &key);
+        }
+    }
+
+    // The main window as the player sees it, with the program's other windows in front of it:
+    // each window grabbed from the X server by its own id (nothing raised), the others laid over
+    // the main window's grab at their places. (Without a window manager, the server's own picture
+    // of the screen shows dialogs over the main window black.) The windows in front must not
+    // overlap one another.
+    void GrabScreen(const std::string &name)
+    {
+        QWidget *window = MainWidget();
+        if (window == nullptr) {
+            Line("error shot " + name + " without a window");
+            return;
+        }
+        const QString folder = QString::fromStdString(_shots);
+        QDir().mkpath(folder);
+        const QString png = QDir(folder).absoluteFilePath(QString::fromStdString(name) + ".png");
+        const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        QStringList layers{"xwd:" + png + ".0.xwd"};
+        std::vector<QWidget *> grabbed{window};
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget == window || !widget->isVisible()) continue;
+            const QRect place(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            if (!area.intersects(place)) continue;
+            layers << "xwd:" + png + "." + QString::number(grabbed.size()) + ".xwd"
+                   << "-geometry"
+                   << QString("%1%2%3%4")
+                          .arg(place.x() >= area.x() ? "+" : "")
+                          .arg(place.x() - area.x())
+                          .arg(place.y() >= area.y() ? "+" : "")
+                          .arg(place.y() - area.y())
+                   << "-composite";
+            grabbed.push_back(widget);
+        }
+        bool ok = true;
+        for (size_t i = 0; i < grabbed.size(); ++i) {
+            grabbed[i]->repaint();
+            QGuiApplication::sync();
+            ok = ok &&
+                 QProcess::execute("xwd", {"-id", QString::number(grabbed[i]->winId()), "-silent",
+                                           "-out", png + "." + QString::number(i) + ".xwd"}) == 0;
+        }
+        ok = ok && QProcess::execute("convert", layers << png) == 0;
+        for (size_t i = 0; i < grabbed.size(); ++i)
+            QFile::remove(png + "." + QString::number(i) + ".xwd");
+        const QString size = QString("%1x%2").arg(area.width()).arg(area.height());
+        Line(ok ? "shot " + name + " " + png.toStdString() + " " + size.toStdString()
+                : "error shot " + name);
     }
 
     // The window as the X server shows it: xwd of its own window id, then a PNG.

@@ -183,11 +183,13 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
             }
             event._turn = std::atoi(words[2].c_str());
             at = 3;
-        } else if (kind == "title" || kind == "status" || kind == "log" || kind == "box") {
+        } else if (kind == "title" || kind == "status" || kind == "log" || kind == "box" ||
+                   kind == "chat") {
             event._kind = kind == "title"    ? EventKind::Title
                           : kind == "status" ? EventKind::Status
                           : kind == "log"    ? EventKind::Log
-                                             : EventKind::Box;
+                          : kind == "box"    ? EventKind::Box
+                                             : EventKind::Chat;
             if (words.size() < 3 || words[2].empty()) {
                 error = kind + " event needs a text part";
                 return false;
@@ -236,8 +238,19 @@ bool Script::ParseAction(const std::vector<std::string> &words, size_t &at, Acti
         if (at < words.size() && words[at] == "alt") action._words.push_back(words[at++]);
         return true;
     }
-    if (action._verb == "shot" || action._verb == "write") return take(1);
+    if (action._verb == "shot" || action._verb == "shotscreen" || action._verb == "write" ||
+        action._verb == "say")
+        return take(1);
     if (action._verb == "shotwin") return take(2);
+    if (action._verb == "place") {
+        if (!take(3)) return false;
+        if (!IsNumber(action._words[1]) || !IsNumber(action._words[2])) {
+            error =
+                "place needs a position in pixels: " + action._words[1] + " " + action._words[2];
+            return false;
+        }
+        return true;
+    }
     if (action._verb == "quit") return true;
     error = "unknown action: " + action._verb;
     return false;
@@ -255,6 +268,7 @@ bool EventRule::Matches(EventKind kind, int turn, int phase, const std::string &
     case EventKind::Status:
     case EventKind::Log:
     case EventKind::Box:
+    case EventKind::Chat:
         return text.find(_part) != std::string::npos;
     case EventKind::Start:
     case EventKind::End:

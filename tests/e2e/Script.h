@@ -36,18 +36,18 @@ struct BoxRule
 
 struct Action
 {
-    std::string _verb;               // command, shot, shotwin, write, quit
+    std::string _verb;               // command, shot, shotwin, shotscreen, say, place, write, quit
     std::vector<std::string> _words; // the action's own words after the verb
 };
 
-enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback };
+enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat };
 
 struct EventRule
 {
     EventKind _kind = EventKind::Start;
     int _turn = 0;     // phase events; the count of readback events
     int _phase = 0;    // phase events
-    std::string _part; // title, status, log and box events
+    std::string _part; // title, status, log, box and chat events
     std::vector<Action> _actions;
     bool _fired = false; // box events fire at every matching box, the others once
 

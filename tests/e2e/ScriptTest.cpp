@@ -48,9 +48,14 @@ TEST(E2EScript, FaultyLinesAreReportedWithTheirNumberAndLeftOut)
                  "password\n"
                  "frobnicate\n"
                  "on end write\n"
+                 "on chat\n"
+                 "on start say\n"
+                 "on start place Comm 10\n"
+                 "on start place Comm x 5\n"
+                 "on start shotscreen\n"
                  "box \"x\" yes\n");
     const std::vector<std::string> &errors = script.Errors();
-    ASSERT_EQ(errors.size(), 9U);
+    ASSERT_EQ(errors.size(), 14U);
     for (size_t i = 0; i < errors.size(); ++i)
         EXPECT_EQ(errors[i].rfind("line " + std::to_string(i + 2) + ":", 0), 0U) << errors[i];
     EXPECT_NE(script.NextDialogRule("A"), nullptr);
@@ -117,7 +122,9 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
                  "on title \"(Completed)\" shotwin \"Victory\" v quit\n"
                  "on log \"AI stopped\" quit\n"
                  "on box \"Ready for\" command 906\n"
-                 "on readback 2 command 902\n");
+                 "on readback 2 command 902\n"
+                 "on chat \"Caller: ready\" say \"Host: all set\" place Comm 10 -460 "
+                 "shotscreen both\n");
     EXPECT_TRUE(script.Errors().empty());
     std::string text;
     ASSERT_TRUE(script.NextPassword(text));
@@ -130,7 +137,7 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
     EXPECT_FALSE(script.NextFile(text));
 
     std::vector<e2e::EventRule> &events = script.Events();
-    ASSERT_EQ(events.size(), 5U);
+    ASSERT_EQ(events.size(), 6U);
     EXPECT_EQ(events[0]._kind, e2e::EventKind::Phase);
     EXPECT_EQ(events[0]._turn, 2);
     EXPECT_EQ(events[0]._phase, 3);
@@ -145,6 +152,14 @@ TEST(E2EScript, QueuesAndEventsKeepTheirOrder)
     EXPECT_EQ(events[3]._part, "Ready for");
     EXPECT_EQ(events[4]._kind, e2e::EventKind::Readback);
     EXPECT_EQ(events[4]._turn, 2);
+    EXPECT_EQ(events[5]._kind, e2e::EventKind::Chat);
+    EXPECT_EQ(events[5]._part, "Caller: ready");
+    ASSERT_EQ(events[5]._actions.size(), 3U);
+    EXPECT_EQ(events[5]._actions[0]._verb, "say");
+    EXPECT_EQ(events[5]._actions[0]._words, std::vector<std::string>{"Host: all set"});
+    EXPECT_EQ(events[5]._actions[1]._words, (std::vector<std::string>{"Comm", "10", "-460"}));
+    EXPECT_EQ(events[5]._actions[2]._verb, "shotscreen");
+    EXPECT_EQ(events[5]._actions[2]._words, std::vector<std::string>{"both"});
 }
 
 struct MatchCase

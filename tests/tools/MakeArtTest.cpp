@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,55 @@ TEST(MakeArt, EveryFileIsInTheProbeArtWithItsSize)
 TEST(MakeArt, EveryFileIsInTheHomeWithItsSize)
 {
     CheckFiles(HomeFolder);
+}
+
+// The organisation tree shows an item's kind by the same picture on both sides: a kind's picture
+// in a side's colours would make a Union division look Confederate. The body of each kind's
+// picture is sampled against the side pictures' colours (cell 8 the Union flag, cell 9 the
+// Confederate one: its grey inside and its reddest pixel).
+TEST(MakeArt, OrganisationKindPicturesCarryNoSideColour)
+{
+    const Sheet sides(HomeFolder, "Resources/Sides.bmp");
+    ASSERT_FALSE(sides.Empty());
+    // A point of a cell's picture in its unit square (the pictures are drawn one pixel in).
+    const auto at = [&](int cell, double x, double y) {
+        return sides.At(cell * SidesPictureWidth + 1 + static_cast<int>(x * SidesPictureHeight),
+                        static_cast<int>(y * SidesPictureHeight));
+    };
+    ProbeRgb red = at(9, 0.5, 0.35);
+    for (int y = 0; y < SidesPictureHeight; ++y)
+        for (int x = 9 * SidesPictureWidth; x < 10 * SidesPictureWidth; ++x) {
+            const ProbeRgb c = sides.At(x, y);
+            if (c._r - std::max(c._g, c._b) > red._r - std::max(red._g, red._b)) red = c;
+        }
+    const std::vector<ProbeRgb> side_colours = {at(8, 0.5, 0.35), at(9, 0.5, 0.35), red};
+    const auto distance = [](ProbeRgb a, ProbeRgb b) {
+        const int dr = a._r - b._r;
+        const int dg = a._g - b._g;
+        const int db = a._b - b._b;
+        return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
+    };
+    // The side pictures differ from each other, or the samples missed them.
+    EXPECT_GT(distance(side_colours[0], side_colours[1]), 60.0);
+    EXPECT_GT(distance(side_colours[0], side_colours[2]), 60.0);
+    struct Body
+    {
+        int _cell;
+        const char *_kind;
+        double _x;
+        double _y;
+    };
+    const Body bodies[] = {{0, "army flag", 0.25, 0.2},     {1, "corps badge", 0.5, 0.45},
+                           {2, "division flag", 0.4, 0.32}, {3, "brigade pennant", 0.3, 0.3},
+                           {5, "combat unit", 0.5, 0.22},   {7, "gunboat hull", 0.5, 0.7}};
+    for (const Body &body : bodies) {
+        const ProbeRgb colour = at(body._cell, body._x, body._y);
+        for (const ProbeRgb &side : side_colours)
+            EXPECT_GT(distance(colour, side), 60.0)
+                << body._kind << " (" << int(colour._r) << ", " << int(colour._g) << ", "
+                << int(colour._b) << ") against (" << int(side._r) << ", " << int(side._g) << ", "
+                << int(side._b) << ")";
+    }
 }
 
 // The list holds exactly the files the program loads, named as the map view, the panels and the

@@ -141,6 +141,12 @@ protected:
     }
 
     QString Status() const { return _window->StatusBar()->PaneText(0); }
+    // The status line's hex coordinates.
+    QString Coordinates() const { return _window->StatusBar()->PaneText(1); }
+    static QString CoordinatesOf(HexCoord hex)
+    {
+        return MapStatus::CoordinatesText(hex._x, hex._y);
+    }
     std::vector<int> Selected() const { return _window->Panel()->SelectedIndices(); }
 
     // The hex at the middle of the window.
@@ -659,6 +665,7 @@ TEST_F(DisplayMenuTest, SearchShowsWhatItFindsOrSaysWhyNot)
         });
         ASSERT_TRUE(Run(DisplayMenu::SearchCommand));
         EXPECT_EQ(View().CurrentHex(), c.current);
+        EXPECT_EQ(Coordinates(), CoordinatesOf(c.current));
         EXPECT_EQ(Selected(), c.selected);
         EXPECT_EQ(View().HighlightedOrganization(),
                   c.highlighted != nullptr ? Path(c.highlighted) : nullptr);
@@ -745,6 +752,7 @@ TEST_F(DisplayMenuTest, OrganizationTreeSelectionShowsTheCommandingLeader)
     struct Seen
     {
         HexCoord current;
+        QString coordinates;
         std::vector<int> selected;
         const Item *highlighted;
         size_t boxes;
@@ -758,8 +766,8 @@ TEST_F(DisplayMenuTest, OrganizationTreeSelectionShowsTheCommandingLeader)
             QTreeWidgetItem *item = line(tree, name);
             EXPECT_NE(item, nullptr) << name;
             tree.setCurrentItem(item);
-            seen.push_back(
-                {View().CurrentHex(), Selected(), View().HighlightedOrganization(), _shown.size()});
+            seen.push_back({View().CurrentHex(), Coordinates(), Selected(),
+                            View().HighlightedOrganization(), _shown.size()});
         }
         tree.setCurrentItem(line(tree, "Second Division"));
         return IDOK;
@@ -768,6 +776,7 @@ TEST_F(DisplayMenuTest, OrganizationTreeSelectionShowsTheCommandingLeader)
     ASSERT_EQ(seen.size(), 3u);
     // Found and shown: the leader's hex current, the leader selected in the panel.
     EXPECT_EQ(seen[0].current, HexCoord(4, 4));
+    EXPECT_EQ(seen[0].coordinates, CoordinatesOf({4, 4}));
     EXPECT_EQ(seen[0].selected, std::vector<int>{oak - 1});
     EXPECT_EQ(seen[0].highlighted, Path("1.3"));
     EXPECT_EQ(seen[0].boxes, 0u);

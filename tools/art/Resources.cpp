@@ -692,17 +692,19 @@ QImage Sides(const ArtFile &file)
         p.setClipRect(QRectF(-1, 0, SidesPictureWidth, SidesPictureHeight));
         Pen d{p, static_cast<double>(SidesPictureHeight)};
         switch (n) {
-        case 0: // army: a flag with a star
+        // The kinds' pictures stand for both sides alike: none in a side's colours (the Union
+        // blue, the Confederate red and grey of the side pictures 8 and 9).
+        case 0: // army: a dark flag with a star
             d.Line(0.1, 0.05, 0.1, 0.95, Ink, 0.08);
-            d.Box(0.1, 0.08, 0.8, 0.5, Blue);
+            d.Box(0.1, 0.08, 0.8, 0.5, Ink);
             d.Star(0.5, 0.33, 0.17, Brass);
             break;
         case 1: // corps: a badge
-            d.Poly({{0.5, 0.05}, {0.9, 0.45}, {0.5, 0.95}, {0.1, 0.45}}, Red);
+            d.Poly({{0.5, 0.05}, {0.9, 0.45}, {0.5, 0.95}, {0.1, 0.45}}, Brass);
             break;
         case 2: // division: a square flag
             d.Line(0.1, 0.05, 0.1, 0.95, Ink, 0.08);
-            d.Box(0.1, 0.1, 0.6, 0.45, Red);
+            d.Box(0.1, 0.1, 0.6, 0.45, Paper);
             break;
         case 3: // brigade: a pennant
             d.Line(0.1, 0.05, 0.1, 0.95, Ink, 0.08);
@@ -712,7 +714,7 @@ QImage Sides(const ArtFile &file)
             d.Star(0.5, 0.5, 0.42, Brass);
             break;
         case 5: // combat unit
-            d.Counter(0.08, 0.15, 0.84, Grey);
+            d.Counter(0.08, 0.15, 0.84, Ink);
             break;
         case 6: // supply wagon
             d.Poly({{0.1, 0.6}, {0.2, 0.2}, {0.8, 0.2}, {0.9, 0.6}}, Paper);
