@@ -4,7 +4,6 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/FileDialog.h"
-#include "common/vulm/lib/Scroller.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/Draw.h"
@@ -12,6 +11,7 @@
 #include "src/Base/Misc.h"
 #include "zrk/AIM.h"
 #include "zrk/OptionsM.h"
+#include "zrk/ScrollPause.h"
 #include "zrk/Zrk.h"
 
 #include <QCoreApplication>
@@ -35,26 +35,6 @@ constexpr const char *ReplayFilter = "Replay Files (*.btr)|*.btr|";
 constexpr const char *ReplayProposal = "main.btr";
 constexpr int ReplayRefusalId = 4;
 constexpr int PathSize = 512;
-
-// Pauses window-edge scrolling while a dialog of this layer is up.
-class ScrollPause
-{
-public:
-    ScrollPause()
-        : _paused(_scrolling_type == 1)
-    {
-        if (_paused) _pause_auto_scrollX = true;
-    }
-    ~ScrollPause()
-    {
-        if (_paused) _pause_auto_scrollX = false;
-    }
-    ScrollPause(const ScrollPause &) = delete;
-    ScrollPause &operator=(const ScrollPause &) = delete;
-
-private:
-    bool _paused;
-};
 
 bool IsSeparator(char c)
 {
@@ -320,7 +300,7 @@ void FileMenu::OnSnapshot()
 void FileMenu::OnReplay()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     if (_mode != ModeOff) {
         XC_LOG(LogToErrorLog, false, LogError, ReplayRefusalId, "%s", ReplayRefusal);
         (void)MessageBoxX(ReplayRefusal, ReplayErrorCaption, MB_OK);
@@ -358,7 +338,7 @@ void FileMenu::OnFileSelection()
 void FileMenu::NewData()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     SetFolder(ScenariosFolder.Text());
     XCFileOpenDialog dialog(Folder().Text(), "scn", ScenarioProposal, OpenFlags, ScenarioFilter,
                             this);
@@ -746,7 +726,7 @@ bool FileMenu::ChooseRules(QWidget *parent, int &rules)
 bool FileMenu::FileSelection()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     FileSelDialog dialog(this);
     if (RunModal(dialog) != QDialog::Accepted) return false;
     _start_mode = dialog.Mode();
@@ -763,7 +743,7 @@ bool FileMenu::FileSelection()
 void FileMenu::NewAIFOWSettings(int modes[2], bool fogs[2], int &advantage, int &rules)
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     const RulesChooser chooser = [this](QWidget *parent, int &chosen) {
         return ChooseRules(parent, chosen);
     };
