@@ -380,32 +380,29 @@ void DisplayMenu::OnUpdateHighlight(struct CommandUpdate &update)
 // ---------------------------------------------------------------------------------------------
 // Stepping through the stacks
 
-void DisplayMenu::OnNextStack()
+bool DisplayMenu::RefuseStackStep()
 {
-    XC_TRACE(TraceLevel);
     if (!HasLocalControl()) {
         ErrorMessage(RemoteStackRefusal);
-        return;
+        return true;
     }
     if (_engine->HasFogOfWar(_engine->CurrentSide())) {
         ErrorMessage(FogStackRefusal);
-        return;
+        return true;
     }
-    NextStack();
+    return false;
+}
+
+void DisplayMenu::OnNextStack()
+{
+    XC_TRACE(TraceLevel);
+    if (!RefuseStackStep()) NextStack();
 }
 
 void DisplayMenu::OnPrevStack()
 {
     XC_TRACE(TraceLevel);
-    if (!HasLocalControl()) {
-        ErrorMessage(RemoteStackRefusal);
-        return;
-    }
-    if (_engine->HasFogOfWar(_engine->CurrentSide())) {
-        ErrorMessage(FogStackRefusal);
-        return;
-    }
-    PrevStack();
+    if (!RefuseStackStep()) PrevStack();
 }
 
 void DisplayMenu::NextStack()

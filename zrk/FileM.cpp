@@ -238,18 +238,23 @@ void FileMenu::OnSaveAs()
     OnFileSaveAs();
 }
 
+bool FileMenu::PrepareSave()
+{
+    if (_mode == ModeCaller) {
+        ErrorMessage("Modem host is responsible for saving battle file");
+        return false;
+    }
+    // Without a battle there is nothing to write, and a file must not be emptied for it.
+    if (!HasBattle()) return false;
+    SetFolder(SavesFolder.Text());
+    EnsureSavesFolder();
+    return true;
+}
+
 void FileMenu::OnFileSave()
 {
     XC_TRACE(TraceLevel);
-    if (_mode == ModeCaller) {
-        ErrorMessage("Modem host is responsible for saving battle file");
-        return;
-    }
-    // Without a battle there is nothing to write, and a file must not be emptied for it.
-    if (!HasBattle()) return;
-    SetFolder(SavesFolder.Text());
-    EnsureSavesFolder();
-    DisplayMenu::OnFileSave();
+    if (PrepareSave()) DisplayMenu::OnFileSave();
 }
 
 void FileMenu::OnFileSaveAs()
@@ -259,14 +264,7 @@ void FileMenu::OnFileSaveAs()
         ErrorMessage("Battle cannot be saved during campaign battle");
         return;
     }
-    if (_mode == ModeCaller) {
-        ErrorMessage("Modem host is responsible for saving battle file");
-        return;
-    }
-    if (!HasBattle()) return;
-    SetFolder(SavesFolder.Text());
-    EnsureSavesFolder();
-    DisplayMenu::OnFileSaveAs();
+    if (PrepareSave()) DisplayMenu::OnFileSaveAs();
 }
 
 bool FileMenu::CanClose()
