@@ -6,13 +6,13 @@
 #include "gr/ArtLayout.h"
 #include "gr/ForcesDr.h"
 #include "gr/MapDraw.h"
+#include "info/DrawnRows.h"
 #include "src/Base/Counter.h"
 #include "src/Units/Units.h"
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -32,32 +32,6 @@ QPoint SheetCell(int cell)
             (cell / SymbolColumns) * IconList::SymbolSize};
 }
 
-// Draws every line through the list's own drawing.
-class IconDelegate : public QStyledItemDelegate
-{
-public:
-    explicit IconDelegate(IconList *list)
-        : QStyledItemDelegate(list)
-        , _list(list)
-    {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        _list->DrawItem(*painter, option.rect, index.row(),
-                        option.state.testFlag(QStyle::State_Selected),
-                        option.state.testFlag(QStyle::State_HasFocus));
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {0, IconList::LineHeight};
-    }
-
-private:
-    IconList *_list;
-};
-
 } // namespace
 
 IconList::IconList(QWidget *parent)
@@ -67,7 +41,7 @@ IconList::IconList(QWidget *parent)
     , _grey_text(FromPixel(QApplication::palette().color(QPalette::Disabled, QPalette::Text).rgb()))
 {
     XC_TRACE(TraceLevel);
-    setItemDelegate(new IconDelegate(this));
+    setItemDelegate(new DrawnRowDelegate<IconList>(this, LineHeight));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
 }

@@ -6,13 +6,13 @@
 // clang-format on
 
 #include "common/addons/lib/Logging.h"
-#include "common/vulm/lib/Scroller.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Direction.h"
 #include "src/Base/Misc.h"
+#include "zrk/ScrollPause.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,26 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Modal runs and waits stand the map still when it scrolls at the window's edge.
-class ScrollPause
-{
-public:
-    ScrollPause()
-        : _paused(_scrolling_type == static_cast<int>(ScrollingTypeValue::WindowEdge))
-    {
-        if (_paused) XCScroller::PauseAutoScroll(true);
-    }
-    ~ScrollPause()
-    {
-        if (_paused) XCScroller::PauseAutoScroll(false);
-    }
-    ScrollPause(const ScrollPause &) = delete;
-    ScrollPause &operator=(const ScrollPause &) = delete;
-
-private:
-    bool _paused;
-};
 
 // The report mode of the step display around reaction fire: its Run flag as continuous mode and
 // the action delay as the reports' auto-close time.
@@ -132,7 +112,7 @@ AIMenu::~AIMenu()
 void AIMenu::MakeDialogs()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     ModemMenu::MakeDialogs();
     _action_dialog = std::make_unique<AIAction>(
         AIAction::TemplateName, this,
@@ -191,7 +171,7 @@ void AIMenu::OnModeCommand(int id)
         _engine->SetManual(side);
         break;
     case 1: {
-        const ScrollPause pause;
+        const EdgeScrollPause pause;
         LeaderDialog dialog(LeaderDialog::TemplateName, this, _engine.get(), side);
         (void)RunModal(dialog);
         // The choice counts however the dialog was closed.
@@ -237,7 +217,7 @@ void AIMenu::OnUpdateAI(struct CommandUpdate &update)
 void AIMenu::OnAdvantage()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     AdvantageDialog dialog(AdvantageDialog::TemplateName, this, _engine->_advantage);
     if (RunModal(dialog) != QDialog::Accepted) return;
     if (!IsLocalGame()) {
@@ -251,7 +231,7 @@ void AIMenu::OnAdvantage()
 void AIMenu::OnSetADF()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     if ((_engine->_options & PlayInPhasesRule) != 0 &&
         (_engine->_options & PbemDefensiveFireRule) == 0) {
         ErrorMessage(AdfRuleRefusal);
@@ -286,7 +266,7 @@ bool AIMenu::MayRunAI()
 void AIMenu::OnActivateAI()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     if (!IsLocalGame() && !PbemActsForRemote()) {
         ErrorMessage(SpecialModesRefusal);
         return;
@@ -584,7 +564,7 @@ void AIMenu::AICallback()
 void AIMenu::AIOk()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     SetModified(true);
     if (_activity == ActivityMove) {
         CheckAI();
@@ -892,7 +872,7 @@ std::string AIMenu::AllSpeedsText()
 void AIMenu::OnShowAllSpeeds()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     (void)MessageBoxX(AllSpeedsText().c_str(), SpeedsCaption, MB_OK);
 }
 

@@ -9,13 +9,13 @@
 // clang-format on
 
 #include "common/addons/lib/Logging.h"
-#include "common/vulm/lib/Scroller.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "info/JumpDialog.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Phase.h"
+#include "zrk/ScrollPause.h"
 #include "zrk/Zrk.h"
 
 #include <QEvent>
@@ -128,27 +128,6 @@ const ViewFlag *FindViewFlag(int id)
         if (flag._id == id) return &flag;
     return nullptr;
 }
-
-// Edge scrolling held while a dialog of the layer is up, when the map scrolls at the window's
-// edge.
-class ScrollPause
-{
-public:
-    ScrollPause()
-        : _paused(_scrolling_type == static_cast<int>(ScrollingTypeValue::WindowEdge))
-    {
-        if (_paused) XCScroller::PauseAutoScroll(true);
-    }
-    ~ScrollPause()
-    {
-        if (_paused) XCScroller::PauseAutoScroll(false);
-    }
-    ScrollPause(const ScrollPause &) = delete;
-    ScrollPause &operator=(const ScrollPause &) = delete;
-
-private:
-    bool _paused;
-};
 
 bool IsWithin(const QObject *object, const QObject *ancestor)
 {
@@ -401,32 +380,29 @@ void DisplayMenu::OnUpdateHighlight(struct CommandUpdate &update)
 // ---------------------------------------------------------------------------------------------
 // Stepping through the stacks
 
-void DisplayMenu::OnNextStack()
+bool DisplayMenu::RefuseStackStep()
 {
-    XC_TRACE(TraceLevel);
     if (!HasLocalControl()) {
         ErrorMessage(RemoteStackRefusal);
-        return;
+        return true;
     }
     if (_engine->HasFogOfWar(_engine->CurrentSide())) {
         ErrorMessage(FogStackRefusal);
-        return;
+        return true;
     }
-    NextStack();
+    return false;
+}
+
+void DisplayMenu::OnNextStack()
+{
+    XC_TRACE(TraceLevel);
+    if (!RefuseStackStep()) NextStack();
 }
 
 void DisplayMenu::OnPrevStack()
 {
     XC_TRACE(TraceLevel);
-    if (!HasLocalControl()) {
-        ErrorMessage(RemoteStackRefusal);
-        return;
-    }
-    if (_engine->HasFogOfWar(_engine->CurrentSide())) {
-        ErrorMessage(FogStackRefusal);
-        return;
-    }
-    PrevStack();
+    if (!RefuseStackStep()) PrevStack();
 }
 
 void DisplayMenu::NextStack()
@@ -471,7 +447,7 @@ void DisplayMenu::OnDisplayFind()
 {
     XC_TRACE(TraceLevel);
     if (_org_dialog == nullptr) return;
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     _engine->ApplyStrengthPoint();
     if (_org_dialog->DoModal() == QDialog::Accepted)
         _draw->HighlightOrganization(_org_dialog->Chosen());
@@ -498,7 +474,7 @@ void DisplayMenu::OnOrgSelected()
 void DisplayMenu::OnDisplaySearch()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     _draw->ToggleHighlight(ForcesDraw::NoHighlight);
     FindDialog dialog(FindDialog::TemplateName, this, _engine.get());
     if (dialog.DoModal() != QDialog::Accepted) return;
@@ -548,7 +524,7 @@ void DisplayMenu::ShowCounter(HexCoord hex, int position)
 void DisplayMenu::OnDisplayJump()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     JumpDialog dialog(JumpTemplate, this, _draw.get());
     if (RunModal(dialog) != QDialog::Accepted) return;
     repaint();

@@ -226,6 +226,8 @@ private:
     void OnReachableHexes();
     void OnFireRange();
     void OnCommandRange();
+    // Shows the refusal of stepping through the stacks that holds; true when the step must stop.
+    bool RefuseStackStep();
     void StepStacks(bool forward);
     // The chosen item of the search shown on the map.
     void ShowFound(const Item *item);

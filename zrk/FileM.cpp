@@ -4,7 +4,6 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/FileDialog.h"
-#include "common/vulm/lib/Scroller.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/Draw.h"
@@ -12,6 +11,7 @@
 #include "src/Base/Misc.h"
 #include "zrk/AIM.h"
 #include "zrk/OptionsM.h"
+#include "zrk/ScrollPause.h"
 #include "zrk/Zrk.h"
 
 #include <QCoreApplication>
@@ -35,26 +35,6 @@ constexpr const char *ReplayFilter = "Replay Files (*.btr)|*.btr|";
 constexpr const char *ReplayProposal = "main.btr";
 constexpr int ReplayRefusalId = 4;
 constexpr int PathSize = 512;
-
-// Pauses window-edge scrolling while a dialog of this layer is up.
-class ScrollPause
-{
-public:
-    ScrollPause()
-        : _paused(_scrolling_type == 1)
-    {
-        if (_paused) _pause_auto_scrollX = true;
-    }
-    ~ScrollPause()
-    {
-        if (_paused) _pause_auto_scrollX = false;
-    }
-    ScrollPause(const ScrollPause &) = delete;
-    ScrollPause &operator=(const ScrollPause &) = delete;
-
-private:
-    bool _paused;
-};
 
 bool IsSeparator(char c)
 {
@@ -258,18 +238,23 @@ void FileMenu::OnSaveAs()
     OnFileSaveAs();
 }
 
+bool FileMenu::PrepareSave()
+{
+    if (_mode == ModeCaller) {
+        ErrorMessage("Modem host is responsible for saving battle file");
+        return false;
+    }
+    // Without a battle there is nothing to write, and a file must not be emptied for it.
+    if (!HasBattle()) return false;
+    SetFolder(SavesFolder.Text());
+    EnsureSavesFolder();
+    return true;
+}
+
 void FileMenu::OnFileSave()
 {
     XC_TRACE(TraceLevel);
-    if (_mode == ModeCaller) {
-        ErrorMessage("Modem host is responsible for saving battle file");
-        return;
-    }
-    // Without a battle there is nothing to write, and a file must not be emptied for it.
-    if (!HasBattle()) return;
-    SetFolder(SavesFolder.Text());
-    EnsureSavesFolder();
-    DisplayMenu::OnFileSave();
+    if (PrepareSave()) DisplayMenu::OnFileSave();
 }
 
 void FileMenu::OnFileSaveAs()
@@ -279,14 +264,7 @@ void FileMenu::OnFileSaveAs()
         ErrorMessage("Battle cannot be saved during campaign battle");
         return;
     }
-    if (_mode == ModeCaller) {
-        ErrorMessage("Modem host is responsible for saving battle file");
-        return;
-    }
-    if (!HasBattle()) return;
-    SetFolder(SavesFolder.Text());
-    EnsureSavesFolder();
-    DisplayMenu::OnFileSaveAs();
+    if (PrepareSave()) DisplayMenu::OnFileSaveAs();
 }
 
 bool FileMenu::CanClose()
@@ -320,7 +298,7 @@ void FileMenu::OnSnapshot()
 void FileMenu::OnReplay()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     if (_mode != ModeOff) {
         XC_LOG(LogToErrorLog, false, LogError, ReplayRefusalId, "%s", ReplayRefusal);
         (void)MessageBoxX(ReplayRefusal, ReplayErrorCaption, MB_OK);
@@ -358,7 +336,7 @@ void FileMenu::OnFileSelection()
 void FileMenu::NewData()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     SetFolder(ScenariosFolder.Text());
     XCFileOpenDialog dialog(Folder().Text(), "scn", ScenarioProposal, OpenFlags, ScenarioFilter,
                             this);
@@ -746,7 +724,7 @@ bool FileMenu::ChooseRules(QWidget *parent, int &rules)
 bool FileMenu::FileSelection()
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     FileSelDialog dialog(this);
     if (RunModal(dialog) != QDialog::Accepted) return false;
     _start_mode = dialog.Mode();
@@ -763,7 +741,7 @@ bool FileMenu::FileSelection()
 void FileMenu::NewAIFOWSettings(int modes[2], bool fogs[2], int &advantage, int &rules)
 {
     XC_TRACE(TraceLevel);
-    const ScrollPause pause;
+    const EdgeScrollPause pause;
     const RulesChooser chooser = [this](QWidget *parent, int &chosen) {
         return ChooseRules(parent, chosen);
     };

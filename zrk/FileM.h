@@ -314,6 +314,9 @@ private:
     };
     // Shows the first refusal that holds; true when the command must stop.
     bool RefuseNewOrOpen(const NewOrOpenRefusals &texts);
+    // Refuses a save on the caller's side or without a battle; otherwise turns to the saves
+    // folder, made when missing. True when the save may go on.
+    bool PrepareSave();
     // Reads through the mode's reader; the battle of before comes back when the read fails.
     bool ReadBattle(std::istream &in);
     void ResetBattleFlags();

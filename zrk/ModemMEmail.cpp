@@ -4,10 +4,10 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/platform/UiHooks.h"
-#include "common/vulm/lib/Scroller.h"
 #include "gr/Draw.h"
 #include "src/Base/Side.h"
 #include "zrk/ModemMServices.h"
+#include "zrk/ScrollPause.h"
 #include "zrk/Zrk.h"
 
 #include <QString>
@@ -19,26 +19,6 @@
 namespace {
 
 constexpr const char *EmailName = "e-mail";
-
-// Map auto-scrolling paused while the reading runs its boxes.
-class AutoScrollPause
-{
-public:
-    AutoScrollPause()
-        : _paused(_scrolling_type == 1)
-    {
-        if (_paused) XCScroller::PauseAutoScroll(true);
-    }
-    ~AutoScrollPause()
-    {
-        if (_paused) XCScroller::PauseAutoScroll(false);
-    }
-    AutoScrollPause(const AutoScrollPause &) = delete;
-    AutoScrollPause &operator=(const AutoScrollPause &) = delete;
-
-private:
-    bool _paused;
-};
 
 modem::ReplayAnswer AnswerOf(int button)
 {
@@ -145,7 +125,7 @@ bool ModemMenu::EmailWrite(std::ostream &out)
 bool ModemMenu::EmailRead(std::istream &in)
 {
     XC_TRACE(TraceLevel);
-    const AutoScrollPause pause;
+    const EdgeScrollPause pause;
     // Check, then commit: a file that does not read whole changes nothing.
     modem::EmailFile file;
     const modem::EmailRead read = modem::ReadEmailFile(in, EmailKey(), file);

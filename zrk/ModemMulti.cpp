@@ -7,6 +7,7 @@
 #include "common/vulm/lib/Bitmap.h"
 #include "common/vulm/lib/Dib.h"
 #include "gr/ArtLayout.h"
+#include "info/DrawnRows.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Counter.h"
 
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -24,32 +24,6 @@ namespace {
 constexpr int FlagsRole = Qt::UserRole;
 constexpr const char *PlayersStrip = "Players";
 constexpr const char *FontFace = "MS Sans Serif";
-
-// Draws every row through the list's own drawing.
-class PlayerDelegate : public QStyledItemDelegate
-{
-public:
-    explicit PlayerDelegate(PlayerList *list)
-        : QStyledItemDelegate(list)
-        , _list(list)
-    {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        _list->DrawItem(*painter, option.rect, index.row(),
-                        option.state.testFlag(QStyle::State_Selected),
-                        option.state.testFlag(QStyle::State_HasFocus));
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {0, PlayerList::RowHeight};
-    }
-
-private:
-    PlayerList *_list;
-};
 
 // The dialog's template, in dialog units: two columns (Union, Rebel), each a caption, the players'
 // list, a caption and the organisation tree; the four buttons along the bottom.
@@ -96,7 +70,7 @@ PlayerList::PlayerList(QWidget *parent)
     , _bold(FontFace, RowHeight, FW_BOLD)
 {
     XC_TRACE(TraceLevel);
-    setItemDelegate(new PlayerDelegate(this));
+    setItemDelegate(new DrawnRowDelegate<PlayerList>(this, RowHeight));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     const Dib strip(ResourceFileName(PlayersStrip).c_str());

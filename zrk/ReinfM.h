@@ -13,6 +13,7 @@
 #include "src/Base/Counter.h"
 #include "src/Base/Misc.h"
 #include "zrk/AIM.h"
+#include "zrk/ScrollPause.h"
 
 #include <initializer_list>
 #include <memory>
@@ -50,21 +51,6 @@ const Scheduled *ShownScheduled(const Units &engine, int line);
 const Release *ShownRelease(const Units &engine, int line);
 // The side of a release's unit, -1 when it has none.
 int ReleaseSide(const Release &release);
-
-// Pauses edge scrolling for its life when the scrolling type is window edge, so that the map does
-// not scroll under a modal dialog; every command of the menu layers and the unit list of the
-// schedule run inside one.
-class EdgeScrollPause
-{
-public:
-    EdgeScrollPause();
-    ~EdgeScrollPause();
-    EdgeScrollPause(const EdgeScrollPause &) = delete;
-    EdgeScrollPause &operator=(const EdgeScrollPause &) = delete;
-
-private:
-    bool _paused;
-};
 
 // ---- the standard list-dialog template
 

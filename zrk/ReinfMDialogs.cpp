@@ -2,7 +2,6 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
-#include "common/vulm/lib/Scroller.h"
 #include "src/Base/Date.h"
 #include "src/Base/Side.h"
 #include "src/Scenario/Move.h"
@@ -151,17 +150,6 @@ const Release *ShownRelease(const Units &engine, int line)
         if (line-- == 0) return &node->_value;
     }
     return nullptr;
-}
-
-EdgeScrollPause::EdgeScrollPause()
-    : _paused(_scrolling_type == 1)
-{
-    if (_paused) XCScroller::PauseAutoScroll(true);
-}
-
-EdgeScrollPause::~EdgeScrollPause()
-{
-    if (_paused) XCScroller::PauseAutoScroll(false);
 }
 
 // ---- the template

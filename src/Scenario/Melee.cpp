@@ -294,9 +294,13 @@ MeleeLosses DrawMeleeLosses(const Pdata &pdata, const MeleeForces &forces, bool 
     return losses;
 }
 
-std::vector<UnitLoss> ShareDefenderLosses(const std::vector<Counter *> &units, int &loss, int n,
-                                          int strength_point, bool keep_guns,
-                                          const std::function<void(Counter &, int)> &fatigue)
+namespace {
+
+// The drawing common to both sides: each unit in turn draws a share up to 2 x loss / n, the last
+// (or one that would pass the loss) takes the rest; `take` applies a drawn share to its unit and
+// says what the unit lost, its `_share` counting towards the loss applied.
+std::vector<UnitLoss> ShareLosses(const std::vector<Counter *> &units, int &loss, int n,
+                                  const std::function<UnitLoss(Counter &, int)> &take)
 {
     std::vector<UnitLoss> result;
     const int total = loss;
@@ -309,47 +313,44 @@ std::vector<UnitLoss> ShareDefenderLosses(const std::vector<Counter *> &units, i
     for (Counter *counter : units) {
         int share = static_cast<int>(RandomFraction() * (2 * total / n + 1));
         if (applied + share > total || i == n) share = total - applied;
-        const bool guns = HasGuns(*counter);
-        const int point = std::max(strength_point, 1);
-        // A gun unit's share is capped at the men its guns stand for, not only at whole guns:
-        // otherwise a share just short of one more gun than it has would be reported as lost.
-        const int present = guns ? counter->_strength * point : counter->_strength;
-        share = std::min(share, present);
-        int taken = guns ? share / point : share;
-        if (fatigue) fatigue(*counter, share);
-        if (guns && keep_guns) taken = 0;
-        counter->_strength -= taken;
-        result.push_back({counter, share, taken});
-        applied += share;
+        result.push_back(take(*counter, share));
+        applied += result.back()._share;
         ++i;
     }
     loss = applied;
     return result;
 }
 
+} // namespace
+
+std::vector<UnitLoss> ShareDefenderLosses(const std::vector<Counter *> &units, int &loss, int n,
+                                          int strength_point, bool keep_guns,
+                                          const std::function<void(Counter &, int)> &fatigue)
+{
+    return ShareLosses(units, loss, n, [&](Counter &counter, int share) {
+        const bool guns = HasGuns(counter);
+        const int point = std::max(strength_point, 1);
+        // A gun unit's share is capped at the men its guns stand for, not only at whole guns:
+        // otherwise a share just short of one more gun than it has would be reported as lost.
+        const int present = guns ? counter._strength * point : counter._strength;
+        share = std::min(share, present);
+        int taken = guns ? share / point : share;
+        if (fatigue) fatigue(counter, share);
+        if (guns && keep_guns) taken = 0;
+        counter._strength -= taken;
+        return UnitLoss{&counter, share, taken};
+    });
+}
+
 std::vector<UnitLoss> ShareAttackerLosses(const std::vector<Counter *> &units, int &loss, int n,
                                           const std::function<void(Counter &, int)> &fatigue)
 {
-    std::vector<UnitLoss> result;
-    const int total = loss;
-    int applied = 0;
-    if (n <= 0 || total <= 0) {
-        loss = 0;
-        return result;
-    }
-    int i = 1;
-    for (Counter *counter : units) {
-        int share = static_cast<int>(RandomFraction() * (2 * total / n + 1));
-        if (applied + share > total || i == n) share = total - applied;
-        const int taken = std::min(counter->_strength, share);
-        if (fatigue) fatigue(*counter, taken);
-        counter->_strength -= taken;
-        result.push_back({counter, taken, taken});
-        applied += taken;
-        ++i;
-    }
-    loss = applied;
-    return result;
+    return ShareLosses(units, loss, n, [&](Counter &counter, int share) {
+        const int taken = std::min(counter._strength, share);
+        if (fatigue) fatigue(counter, taken);
+        counter._strength -= taken;
+        return UnitLoss{&counter, taken, taken};
+    });
 }
 
 bool LeavesWithDefenders(const Counter &counter, bool artillery_capture)

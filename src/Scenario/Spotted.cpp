@@ -28,6 +28,23 @@ private:
     HexCoord _saved;
 };
 
+// The hexes within r columns and rows of a hex, clipped to the map: the square a spotting look
+// searches before it measures hex distances.
+struct Square
+{
+    int _min_x = 0;
+    int _max_x = 0;
+    int _min_y = 0;
+    int _max_y = 0;
+};
+
+Square SquareAround(const Map &map, int x, int y, int r)
+{
+    Square square;
+    map.ClampRange(x, y, r, square._min_x, square._max_x, square._min_y, square._max_y);
+    return square;
+}
+
 } // namespace
 
 Spotted::Spotted() = default;
@@ -98,13 +115,9 @@ void Spotted::SpotFromHex(int x, int y, int side, int range)
     const int enemy = OtherSide(side);
     const bool spotter = HexHasSpottingUnit(x, y, false);
     const int r = std::min(MaxVisibility(), range);
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(x, y, r, min_x, max_x, min_y, max_y);
-    for (int hx = min_x; hx <= max_x; ++hx)
-        for (int hy = min_y; hy <= max_y; ++hy) {
+    const Square square = SquareAround(*this, x, y, r);
+    for (int hx = square._min_x; hx <= square._max_x; ++hx)
+        for (int hy = square._min_y; hy <= square._max_y; ++hy) {
             const int d = HexDistance(x, y, hx, hy);
             if (d > r || HexSide(hx, hy) != enemy) continue;
             int &value = _spotted[side][hx][hy];
@@ -127,13 +140,9 @@ int Spotted::NearestSeenUnitDistance(int x, int y, int side, int range) const
     KeepBlockedAt keep(_blocked_at);
     const int r = std::min(MaxVisibility(), range);
     int best = 0;
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(x, y, r, min_x, max_x, min_y, max_y);
-    for (int hx = min_x; hx <= max_x; ++hx)
-        for (int hy = min_y; hy <= max_y; ++hy) {
+    const Square square = SquareAround(*this, x, y, r);
+    for (int hx = square._min_x; hx <= square._max_x; ++hx)
+        for (int hy = square._min_y; hy <= square._max_y; ++hy) {
             const int d = HexDistance(x, y, hx, hy);
             if (d > r || (best != 0 && d >= best)) continue;
             if (HexSide(hx, hy) != side || !IsHexVisible(hx, hy)) continue;
@@ -157,13 +166,9 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own)
     if (HoldsLiveUnits(fx, fy)) _spotted[own][fx][fy] = Seen;
     const int r = std::max(MaxVisibility(), LeastSpottingRange);
     const bool alternate_release = (_options & OptionAlternateFixedRelease) != 0;
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(fx, fy, r, min_x, max_x, min_y, max_y);
-    for (int hx = min_x; hx <= max_x; ++hx)
-        for (int hy = min_y; hy <= max_y; ++hy) {
+    const Square square = SquareAround(*this, fx, fy, r);
+    for (int hx = square._min_x; hx <= square._max_x; ++hx)
+        for (int hy = square._min_y; hy <= square._max_y; ++hy) {
             const int d = HexDistance(fx, fy, hx, hy);
             if (d > r || d == 0) continue;
             const int holder = HexSide(hx, hy);
@@ -210,13 +215,9 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
                 SpotFromOwnHex(x, y, own);
             } else if (holder == -1 || (holder == enemy && !HoldsLiveUnits(x, y))) {
                 if (!HasWorksOrBridge(x, y)) continue;
-                int min_x = 0;
-                int max_x = 0;
-                int min_y = 0;
-                int max_y = 0;
-                ClampRange(x, y, reach, min_x, max_x, min_y, max_y);
-                for (int hx = min_x; hx <= max_x; ++hx)
-                    for (int hy = min_y; hy <= max_y; ++hy) {
+                const Square square = SquareAround(*this, x, y, reach);
+                for (int hx = square._min_x; hx <= square._max_x; ++hx)
+                    for (int hy = square._min_y; hy <= square._max_y; ++hy) {
                         const int side = HexSide(hx, hy);
                         if (side != 0 && side != 1) continue;
                         if (_spotted[side][x][y] == Seen) continue;
@@ -254,13 +255,9 @@ bool Spotted::CanBeSeenBy(int x, int y, int side) const
     if (!IsOnMap(x, y) || (side != 0 && side != 1)) return false;
     KeepBlockedAt keep(_blocked_at);
     const int reach = MaxVisibility();
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(x, y, reach, min_x, max_x, min_y, max_y);
-    for (int hx = min_x; hx <= max_x; ++hx)
-        for (int hy = min_y; hy <= max_y; ++hy)
+    const Square square = SquareAround(*this, x, y, reach);
+    for (int hx = square._min_x; hx <= square._max_x; ++hx)
+        for (int hy = square._min_y; hy <= square._max_y; ++hy)
             if (HexSide(hx, hy) == side && HexHasSpottingUnit(hx, hy, false) &&
                 CheckLineOfSight(hx, hy, x, y, false))
                 return true;
@@ -282,13 +279,9 @@ bool Spotted::CanSideSeeHex(int x, int y, int side, int range) const
     if (looker != 0 && looker != 1) return false;
     KeepBlockedAt keep(_blocked_at);
     const int r = std::min(MaxVisibility(), range);
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    ClampRange(x, y, r, min_x, max_x, min_y, max_y);
-    for (int hx = min_x; hx <= max_x; ++hx)
-        for (int hy = min_y; hy <= max_y; ++hy)
+    const Square square = SquareAround(*this, x, y, r);
+    for (int hx = square._min_x; hx <= square._max_x; ++hx)
+        for (int hy = square._min_y; hy <= square._max_y; ++hy)
             if (HexDistance(x, y, hx, hy) <= r && HexSide(hx, hy) == looker &&
                 HexHasSpottingUnit(hx, hy, false) && CheckLineOfSight(hx, hy, x, y, false))
                 return true;
