@@ -448,7 +448,9 @@ void AIMenu::CheckAI()
 String AIMenu::CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first)
 {
     String text;
-    const MapFingerprint before = Fingerprint(*_engine);
+    // Printing the whole map costs more than most steps: only taken when messages go out.
+    const bool sending = Mode() != ModeOff;
+    const MapFingerprint before = sending ? Fingerprint(*_engine) : MapFingerprint{};
     (void)_engine->FireAI(text, from, to, unit, first);
     List<HexCoord> sent;
     if (IsHex(*_engine, from)) {
@@ -456,7 +458,7 @@ String AIMenu::CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first)
         ModemHexContents(from._x, from._y);
         sent.Append(from);
     }
-    SendOtherChangedHexes(before, sent);
+    if (sending) SendOtherChangedHexes(before, sent);
     return text;
 }
 
@@ -467,8 +469,10 @@ String AIMenu::CheckMove()
     String text;
     List<HexCoord> hexes;
     // A step may change more than the hexes it lists (a formation changed before a walk that
-    // found no way): the other computers learn of every changed hex.
-    const MapFingerprint before = Fingerprint(*_engine);
+    // found no way): the other computers learn of every changed hex. Nothing is sent without a
+    // mode, and the prints are skipped then.
+    const bool sending = Mode() != ModeOff;
+    const MapFingerprint before = sending ? Fingerprint(*_engine) : MapFingerprint{};
     (void)_engine->MoveAI(text, hexes);
 
     HexCoord previous(-1, -1);
@@ -480,7 +484,7 @@ String AIMenu::CheckMove()
         previous = hex;
     }
     (void)_engine->TakeReactionMarksCleared();
-    SendOtherChangedHexes(before, hexes);
+    if (sending) SendOtherChangedHexes(before, hexes);
 
     if (const ListNode<HexCoord> *head = hexes.Head()) {
         const HexCoord first = head->_value;
