@@ -29,6 +29,15 @@
 
 #include <benchmark/benchmark.h>
 
+// Under callgrind only the window's timed turn is counted (instruction counts compare versions
+// on a busy machine); elsewhere the toggles do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define XC_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define XC_COUNT_TOGGLE()
+#endif
+
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -159,10 +168,12 @@ void BenchAITurnThroughMenu(benchmark::State &state)
 
         const Clock::time_point t0 = Clock::now();
         const double cpu0 = CpuMs();
+        XC_COUNT_TOGGLE();
         window.ResumeAI();
         // The window's own timer 1 paces the steps; what each shows is drawn in between.
         while (!window._advanced && window.HasTimer(AIMenu::StepTimer))
             QCoreApplication::processEvents();
+        XC_COUNT_TOGGLE();
         const int ticks = window._ticks;
         const double window_ms = Ms(t0, Clock::now());
         const double window_cpu_ms = CpuMs() - cpu0;

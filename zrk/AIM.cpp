@@ -433,7 +433,9 @@ void AIMenu::CheckAI()
 String AIMenu::CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first)
 {
     String text;
-    const MapFingerprint before = Fingerprint(*_engine);
+    // Printing the whole map costs more than most steps: only taken when messages go out.
+    const bool sending = Mode() != ModeOff;
+    const MapFingerprint before = sending ? Fingerprint(*_engine) : MapFingerprint{};
     (void)_engine->FireAI(text, from, to, unit, first);
     List<HexCoord> sent;
     if (IsHex(*_engine, from)) {
@@ -441,7 +443,7 @@ String AIMenu::CheckFire(HexCoord &from, HexCoord &to, int &unit, bool first)
         ModemHexContents(from._x, from._y);
         sent.Append(from);
     }
-    SendOtherChangedHexes(before, sent);
+    if (sending) SendOtherChangedHexes(before, sent);
     return text;
 }
 
@@ -452,12 +454,14 @@ String AIMenu::CheckMove()
     String text;
     List<HexCoord> hexes;
     // A step may change more than the hexes it lists (a formation changed before a walk that
-    // found no way): the other computers learn of every changed hex.
-    const MapFingerprint before = Fingerprint(*_engine);
+    // found no way): the other computers learn of every changed hex. Nothing is sent without a
+    // mode, and the prints are skipped then.
+    const bool sending = Mode() != ModeOff;
+    const MapFingerprint before = sending ? Fingerprint(*_engine) : MapFingerprint{};
     // A step may place an arrived reinforcement: the other computers must drop it from their
     // arrivals as well, or they would hold it there and on the map at once.
     std::vector<std::pair<const void *, HexCoord>> waiting;
-    if (side == 0 || side == 1)
+    if (sending && (side == 0 || side == 1))
         for (const auto *node = _engine->Reinforcements(side).Head(); node != nullptr;
              node = node->_next)
             waiting.emplace_back(node, node->_value._hex);
@@ -484,7 +488,7 @@ String AIMenu::CheckMove()
         previous = hex;
     }
     (void)_engine->TakeReactionMarksCleared();
-    SendOtherChangedHexes(before, hexes);
+    if (sending) SendOtherChangedHexes(before, hexes);
 
     if (const ListNode<HexCoord> *head = hexes.Head()) {
         const HexCoord first = head->_value;

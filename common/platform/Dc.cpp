@@ -700,7 +700,12 @@ QRect XCDC::Visible(const QRect &to, QPoint from_at, QSize source_size) const
     const QSize target_size = _painter != nullptr ? _window_size
                               : target != nullptr ? target->size()
                                                   : QSize();
-    const QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
+    QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
+    // Nothing outside the clip is put: a picture drawn there is left out before the painter
+    // works through it (a map's redraw offers many sprites that reach into the part drawn from
+    // outside it, or not at all).
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    if (clip) area &= clip->boundingRect();
     if (!source_size.isValid()) return area;
     return area.intersected(QRect(to.topLeft() - from_at, source_size));
 }
@@ -928,6 +933,16 @@ void XCDC::LineFrom(QPoint from, QPoint to)
 {
     const XCPen pen = _state->_now._pen;
     if (pen.IsNull()) return;
+    // A line whose box, widened by its pen, misses the clip puts no pixel there.
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    if (clip) {
+        const int pad = std::max(pen._width, 1) + 2;
+        const QRect box = QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                                QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())))
+                              .adjusted(-pad, -pad, pad, pad)
+                              .translated(_state->_now._origin);
+        if (!box.intersects(clip->boundingRect())) return;
+    }
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
     const bool thin = pen._width <= 1;
     if (thin && (pen._style == PS_DASH || pen._style == PS_DOT)) {
