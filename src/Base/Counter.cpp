@@ -1,6 +1,7 @@
 #include "src/Base/Counter.h"
 
 #include "common/addons/lib/Logging.h"
+#include "src/Base/TextBuilder.h"
 #include "src/Base/ValueRange.h"
 
 #include <algorithm>
@@ -847,6 +848,13 @@ Item *OB::FindItemByPathOrName(const char *text) const
 
 String OB::PathOf(const Item *item) const
 {
+    TextBuilder text;
+    AppendPathOf(text, item);
+    return String(std::string(text.View()));
+}
+
+void OB::AppendPathOf(TextBuilder &text, const Item *item) const
+{
     // Up the parents, each step finding the item among its siblings: a battle file names every
     // counter's item, and a search of the whole tree for each made writing one quadratic.
     const auto position = [](const ItemList &list, const Item *wanted) {
@@ -855,21 +863,34 @@ String OB::PathOf(const Item *item) const
         });
         return found == list.end() ? 0 : static_cast<int>(found - list.begin()) + 1;
     };
-    std::vector<int> path;
+    // The steps from the item up; an order of battle is a few levels deep, so they fit a small
+    // array but for an odd file, which takes the vector.
+    std::array<int, 16> few{};
+    std::vector<int> many;
+    size_t depth = 0;
     const Item *at = item;
     for (; at != nullptr && at->_parent != nullptr; at = at->_parent) {
         const int n = position(at->_parent->_children, at);
-        if (n == 0) return String("0");
-        path.push_back(n);
+        if (n == 0) {
+            text.Char('0');
+            return;
+        }
+        if (depth < few.size())
+            few[depth] = n;
+        else
+            many.push_back(n);
+        ++depth;
     }
     const int top = at == nullptr ? 0 : position(_items, at);
-    if (top == 0) return String("0");
-    std::string text = std::to_string(top);
-    for (auto step = path.rbegin(); step != path.rend(); ++step) {
-        text += '.';
-        text += std::to_string(*step);
+    if (top == 0) {
+        text.Char('0');
+        return;
     }
-    return String(text);
+    text.Number(top);
+    for (size_t step = depth; step-- > 0;) {
+        text.Char('.');
+        text.Number(step < few.size() ? few[step] : many[step - few.size()]);
+    }
 }
 
 void OB::CollectAll(List<Item *> &list) const
@@ -1057,11 +1078,20 @@ bool Counter::IsSuperiorLeaderOf(const Item *item) const
 
 bool Counter::Write(std::ostream &out, const OB &ob) const
 {
-    // A melee attack in preparation is never saved.
-    out << ob.PathOf(_item) << ' ' << _facing << ' ' << _position << ' ' << _strength << ' '
-        << _fatigue << ' ' << _movement_used << ' ' << (_flags & ~CounterAttacking) << ' '
-        << _flags2;
+    TextBuilder text;
+    AppendText(text, ob);
+    out << text.View();
     return out.good();
+}
+
+void Counter::AppendText(TextBuilder &text, const OB &ob) const
+{
+    // A melee attack in preparation is never saved.
+    ob.AppendPathOf(text, _item);
+    text.Char(' ');
+    text.Numbers(' ', _facing.Value(), _position.Value(), _strength, _fatigue, _movement_used,
+                 _flags & ~CounterAttacking);
+    text.Number(_flags2);
 }
 
 bool Counter::Read(std::istream &in, const OB &ob, bool with_flags2)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TextBuilder;
+
 class CompoundItem;
 class Item;
 
@@ -234,6 +236,8 @@ public:
     Item *FindItemByPathOrName(const char *text) const;
     // The dotted path of the item, "0" when it is not in this order of battle.
     String PathOf(const Item *item) const;
+    // The same path appended to a text, for writers that build a whole battle in one text.
+    void AppendPathOf(TextBuilder &text, const Item *item) const;
 
     void CollectAll(List<Item *> &list) const;
     void CollectFormations(List<Item *> &list) const;
@@ -341,6 +345,8 @@ public:
     // The eight-field form: item path, facing, stack position, strength, fatigue, movement used,
     // flags without attacking, flags2; no line end.
     bool Write(std::ostream &out, const OB &ob) const;
+    // The same fields appended to a text.
+    void AppendText(TextBuilder &text, const OB &ob) const;
     // Reads the same fields (flags2 only when asked) and repairs what cannot hold. An unknown item
     // path or one that names a formation fails.
     [[nodiscard]] bool Read(std::istream &in, const OB &ob, bool with_flags2);

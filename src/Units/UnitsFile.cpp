@@ -4,18 +4,23 @@
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
+#include "src/Base/TextBuilder.h"
 #include "src/Base/ValueRange.h"
 #include "src/Units/Units.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <new>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 // Versions from which the header carries a field.
@@ -74,6 +79,25 @@ enum SectionCode : int {
     SaveSection = 16,
     TrenchSection = 17
 };
+
+// The first cell from `from` on whose key is not `none`, else `end`. Most hexes of a map hold
+// nothing of a section, so the cells are tested a block at a time, a test the compiler makes a
+// few wide instructions, before the one cell is looked for.
+template <class Cell, class Key, class Value>
+int NextSet(const Cell *cells, int from, int end, Key key, Value none)
+{
+    constexpr int Block = 32;
+    using Bits = std::make_unsigned_t<Value>;
+    for (; from + Block <= end; from += Block) {
+        Bits differs = 0;
+        for (int k = 0; k < Block; ++k)
+            differs |= static_cast<Bits>(key(cells[from + k]) ^ none);
+        if (differs != 0) break;
+    }
+    while (from < end && key(cells[from]) == none)
+        ++from;
+    return from;
+}
 
 bool Fail(const char *reason)
 {
@@ -779,74 +803,149 @@ void Units::WriteListSections(std::ostream &out) const
 void Units::WriteSections(std::ostream &out, int x0, int y0, int width, int height,
                           bool whole) const
 {
+    const int x_begin = std::max(x0, 0);
+    const int y_begin = std::max(y0, 0);
     const int x_end = std::min(x0 + width, _width);
     const int y_end = std::min(y0 + height, _height);
-    const auto each_hex = [&](auto write) {
-        for (int x = std::max(x0, 0); x < x_end; ++x) {
-            for (int y = std::max(y0, 0); y < y_end; ++y)
-                write(x, y, x - x0, y - y0);
-        }
+    // The hex lines are built in one text, handed to the stream before each writer that writes
+    // to the stream itself, and at the end.
+    TextBuilder text;
+    const auto flush = [&] {
+        const std::string_view built = text.View();
+        out.write(built.data(), static_cast<std::streamsize>(built.size()));
+        text.Clear();
     };
-    each_hex([&](int x, int y, int wx, int wy) {
-        for (const auto *node = _units[x][y].Head(); node != nullptr; node = node->_next) {
-            out << CounterSection << ' ';
-            node->_value.Write(out, _ob);
-            out << ' ' << wx << ' ' << wy << '\n';
+    // The section code and the hex as the region numbers it, each followed by a blank.
+    const auto hex_line = [&](int code, int x, int y) {
+        text.Numbers(' ', code, x - x0, y - y0);
+    };
+    // The stretches of grid cells to search, as indices into a grid's cells, column by column as
+    // the reader expects them. Whole columns lie one after another: they are one stretch.
+    const int rows = _height;
+    const auto each_stretch = [&](auto search) {
+        if (x_begin >= x_end || y_begin >= y_end) return;
+        if (y_begin == 0 && y_end == rows) {
+            search(x_begin * rows, x_end * rows);
+            return;
         }
-    });
-    if (whole) {
-        WriteRecordSections(out);
-        each_hex([&](int x, int y, int wx, int wy) {
-            if (_entry_cost[x][y] != 0)
-                out << CostSection << ' ' << wx << ' ' << wy << ' '
-                    << static_cast<int>(_entry_cost[x][y]) << '\n';
+        for (int x = x_begin; x < x_end; ++x)
+            search(x * rows + y_begin, x * rows + y_end);
+    };
+    // Each hex whose cell, seen through `key`, is not `none`.
+    const auto each_set = [&](const auto &grid, auto key, auto none, auto write) {
+        const auto *cells = grid[0];
+        each_stretch([&](int begin, int end) {
+            for (int i = NextSet(cells, begin, end, key, none); i < end;
+                 i = NextSet(cells, i + 1, end, key, none))
+                write(i / rows, i % rows, cells[i]);
         });
-    }
-    each_hex([&](int x, int y, int wx, int wy) {
-        if (_objectives[x][y]._owner != -1) WriteObjective(out, x, y, wx, wy);
-    });
-    if (whole) {
-        each_hex([&](int x, int y, int wx, int wy) {
-            for (int s = 0; s < 2; ++s) {
-                if (_spotted[s][x][y] != 0)
-                    out << SpottedSection << ' ' << wx << ' ' << wy << ' ' << s << ' '
-                        << _spotted[s][x][y] << '\n';
+    };
+    const auto int_value = [](int cell) {
+        return cell;
+    };
+    // The same over the two sides' grids of one kind: each hex where either is not 0.
+    const auto each_set_of_sides = [&](const std::array<Grid<int>, 2> &grids, auto write) {
+        const int *first = grids[0][0];
+        const int *second = grids[1][0];
+        each_stretch([&](int begin, int end) {
+            int next_first = NextSet(first, begin, end, int_value, 0);
+            int next_second = NextSet(second, begin, end, int_value, 0);
+            for (int i = std::min(next_first, next_second); i < end;
+                 i = std::min(next_first, next_second)) {
+                write(i / rows, i % rows, first[i], second[i]);
+                if (next_first == i) next_first = NextSet(first, i + 1, end, int_value, 0);
+                if (next_second == i) next_second = NextSet(second, i + 1, end, int_value, 0);
             }
         });
-        each_hex([&](int x, int y, int wx, int wy) {
-            if (_casualties[0][x][y] != 0 || _casualties[1][x][y] != 0)
-                out << BodiesSection << ' ' << wx << ' ' << wy << ' ' << _casualties[0][x][y] << ' '
-                    << _casualties[1][x][y] << '\n';
+    };
+
+    each_set(
+        _units, [](const HexStack &stack) { return reinterpret_cast<uintptr_t>(stack.Head()); },
+        uintptr_t{0},
+        [&](int x, int y, const HexStack &stack) {
+            for (const auto *node = stack.Head(); node != nullptr; node = node->_next) {
+                text.Numbers(' ', static_cast<int>(CounterSection));
+                node->_value.AppendText(text, _ob);
+                text.Char(' ');
+                text.Numbers(' ', x - x0);
+                text.Number(y - y0);
+                text.Char('\n');
+            }
+        });
+    if (whole) {
+        flush();
+        WriteRecordSections(out);
+        each_set(
+            _entry_cost, [](signed char cell) { return cell; }, static_cast<signed char>(0),
+            [&](int x, int y, signed char cost) {
+                hex_line(CostSection, x, y);
+                text.Number(static_cast<int>(cost));
+                text.Char('\n');
+            });
+    }
+    each_set(
+        _objectives, [](const Objective &objective) { return objective._owner; }, -1,
+        [&](int x, int y, const Objective &) {
+            flush();
+            WriteObjective(out, x, y, x - x0, y - y0);
+        });
+    if (whole) {
+        each_set_of_sides(_spotted, [&](int x, int y, int first, int second) {
+            for (int s = 0; s < 2; ++s) {
+                const int spotted = s == 0 ? first : second;
+                if (spotted == 0) continue;
+                hex_line(SpottedSection, x, y);
+                text.Numbers(' ', s);
+                text.Number(spotted);
+                text.Char('\n');
+            }
+        });
+        each_set_of_sides(_casualties, [&](int x, int y, int first, int second) {
+            hex_line(BodiesSection, x, y);
+            text.Numbers(' ', first);
+            text.Number(second);
+            text.Char('\n');
         });
     }
-    each_hex([&](int x, int y, int wx, int wy) {
-        if (!_breastworks[x][y].IsEmpty())
-            out << BreastworksSection << ' ' << wx << ' ' << wy << ' ' << _breastworks[x][y]
-                << '\n';
+    each_set(
+        _breastworks, [](DirectionSet sides) { return sides.Value(); }, 0,
+        [&](int x, int y, DirectionSet sides) {
+            hex_line(BreastworksSection, x, y);
+            text.Number(sides.Value());
+            text.Char('\n');
+        });
+    each_set(
+        _bridges, [](const Bridge &bridge) { return bridge._sides.Value(); }, DirectionNone,
+        [&](int x, int y, const Bridge &bridge) {
+            hex_line(BridgeSection, x, y);
+            text.Numbers(' ', bridge._sides.Value());
+            text.Number(bridge._value);
+            text.Char('\n');
+        });
+    if (whole) {
+        flush();
+        WriteListSections(out);
+    }
+    each_set(_hex_flags, int_value, 0, [&](int x, int y, int flags) {
+        hex_line(HexFlagsSection, x, y);
+        text.Number(static_cast<unsigned>(flags));
+        text.Char('\n');
     });
-    each_hex([&](int x, int y, int wx, int wy) {
-        if (HasBridge(x, y))
-            out << BridgeSection << ' ' << wx << ' ' << wy << ' ' << _bridges[x][y]._sides << ' '
-                << _bridges[x][y]._value << '\n';
-    });
-    if (whole) WriteListSections(out);
-    each_hex([&](int x, int y, int wx, int wy) {
-        if (_hex_flags[x][y] != 0)
-            out << HexFlagsSection << ' ' << wx << ' ' << wy << ' '
-                << static_cast<unsigned>(_hex_flags[x][y]) << '\n';
-    });
-    each_hex([&](int x, int y, int wx, int wy) {
-        if (_source[x][y] != -1)
-            out << SourceSection << ' ' << wx << ' ' << wy << ' ' << _source[x][y] << '\n';
+    each_set(_source, int_value, -1, [&](int x, int y, int source) {
+        hex_line(SourceSection, x, y);
+        text.Number(source);
+        text.Char('\n');
     });
     if (whole) {
-        each_hex([&](int x, int y, int wx, int wy) {
-            if (_trench_value[x][y] != 0)
-                out << TrenchSection << ' ' << wx << ' ' << wy << ' ' << _trench_value[x][y]
-                    << '\n';
+        each_set(_trench_value, int_value, 0, [&](int x, int y, int trench) {
+            hex_line(TrenchSection, x, y);
+            text.Number(trench);
+            text.Char('\n');
         });
     }
-    out << EndOfSections << '\n';
+    text.Number(static_cast<int>(EndOfSections));
+    text.Char('\n');
+    flush();
 }
 
 bool Units::Write(std::ostream &out) const

@@ -135,6 +135,122 @@ TEST_F(UnitsFile, WriteReadWriteGivesTheSameText)
     EXPECT_EQ(static_cast<unsigned char>(again._entry_cost[3][3]), 200);
 }
 
+// The hexes where the writer's search over the grids turns: the map's corners, the last row of a
+// column followed by the first of the next, two neighbours in the middle.
+std::vector<HexCoord> EdgeHexes(const Units &units)
+{
+    const int w = units.Width();
+    const int h = units.Height();
+    return {HexCoord(0, 0),         HexCoord(0, h - 1),         HexCoord(1, 0),
+            HexCoord(w / 2, h / 2), HexCoord(w / 2, h / 2 + 1), HexCoord(w - 1, 0),
+            HexCoord(w - 1, h - 1)};
+}
+
+// Every per-hex state of the table's hexes set, each hex with values of its own; the sides'
+// spotted marks and casualties alone on either side or on both.
+void SetEdgeHexes(Units &units)
+{
+    const char *paths[] = {"1.2.3", "3.2.2", "1.5", "3.1", "1.3.3"};
+    int i = 0;
+    for (const HexCoord hex : EdgeHexes(units)) {
+        const int x = hex._x;
+        const int y = hex._y;
+        units._entry_cost[x][y] = static_cast<signed char>(i + 1);
+        units._spotted[0][x][y] = i % 3 == 1 ? 0 : 1;
+        units._spotted[1][x][y] = i % 3 == 0 ? 0 : 2;
+        units._casualties[0][x][y] = i % 3 == 1 ? 0 : 10 * (i + 1);
+        units._casualties[1][x][y] = i % 3 == 0 ? 0 : 20 * (i + 1);
+        units.SetBreastworks(x, y, DirectionUp << (i % 6));
+        units._bridges[x][y]._sides = DirectionDown;
+        units._bridges[x][y]._value = 25 * (i + 1);
+        units._hex_flags[x][y] = 1024 << i;
+        units._source[x][y] = i % 2;
+        units._trench_value[x][y] = 100 * (i + 1);
+        units._units[x][y].Append(MakeCounter(units, paths[i % 5], DirectionUp));
+        ++i;
+    }
+}
+
+// The state of one hex as text, for comparing two battles hex by hex.
+std::string HexState(const Units &units, int x, int y)
+{
+    std::ostringstream state;
+    state << static_cast<int>(units._entry_cost[x][y]) << ' ' << units._spotted[0][x][y] << ' '
+          << units._spotted[1][x][y] << ' ' << units._casualties[0][x][y] << ' '
+          << units._casualties[1][x][y] << ' ' << units.Breastworks(x, y).Value() << ' '
+          << units._bridges[x][y]._sides.Value() << ' ' << units._bridges[x][y]._value << ' '
+          << units._hex_flags[x][y] << ' ' << units._source[x][y] << ' '
+          << units._trench_value[x][y] << ' ' << units._objectives[x][y]._owner;
+    for (const auto *node = units._units[x][y].Head(); node != nullptr; node = node->_next)
+        state << ' ' << units._ob.PathOf(node->_value._item);
+    return state.str();
+}
+
+TEST_F(UnitsFile, HexStateAtTheGridsEdgesReadsBackInItsHex)
+{
+    Units units;
+    ASSERT_TRUE(units.ReadScenarioFile("main.scn")) << Boxes();
+    SetEdgeHexes(units);
+    const std::string text = WriteText(units);
+    Units again;
+    int line = 0;
+    ASSERT_TRUE(ReadText(again, text, false, &line)) << "line " << line << "\n" << text;
+    ASSERT_EQ(again.Width(), units.Width());
+    ASSERT_EQ(again.Height(), units.Height());
+    int differing = 0;
+    for (int x = 0; x < units.Width(); ++x) {
+        for (int y = 0; y < units.Height(); ++y) {
+            const std::string written = HexState(units, x, y);
+            const std::string read = HexState(again, x, y);
+            if (written == read) continue;
+            ++differing;
+            ADD_FAILURE() << "hex " << x << ' ' << y << ": " << written << " read as " << read;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A region's lines name its hexes from the region's corner, and only the hexes inside it: a
+// window of whole columns, one of a few rows, one hanging over the map's corner.
+TEST_F(UnitsFile, RegionWritesTheHexesInsideItFromItsCorner)
+{
+    Units units;
+    ASSERT_TRUE(units.ReadScenarioFile("main.scn")) << Boxes();
+    SetEdgeHexes(units);
+    const int w = units.Width();
+    const int h = units.Height();
+    struct Window
+    {
+        int _x0, _y0, _width, _height;
+    };
+    for (const Window window : {Window{1, 0, w - 1, h}, Window{w / 2 - 1, h / 2, 3, 2},
+                                Window{-2, -3, 4, 5}, Window{w - 2, h - 2, 5, 5}}) {
+        std::ostringstream out;
+        ASSERT_TRUE(units.WriteRegion(out, window._x0, window._y0, window._width, window._height));
+        const std::string text = out.str();
+        const std::string name = "region " + std::to_string(window._x0) + ' ' +
+                                 std::to_string(window._y0) + ' ' + std::to_string(window._width) +
+                                 ' ' + std::to_string(window._height);
+        int i = 0;
+        for (const HexCoord hex : EdgeHexes(units)) {
+            const std::string at =
+                std::to_string(hex._x - window._x0) + ' ' + std::to_string(hex._y - window._y0);
+            const bool inside = hex._x >= window._x0 && hex._x < window._x0 + window._width &&
+                                hex._y >= window._y0 && hex._y < window._y0 + window._height;
+            for (const std::string &line :
+                 {"\n10 " + at + ' ' + std::to_string(DirectionUp << (i % 6)) + '\n',
+                  "\n11 " + at + ' ' + std::to_string(DirectionDown) + ' ' +
+                      std::to_string(25 * (i + 1)) + '\n',
+                  "\n14 " + at + ' ' + std::to_string(1024 << i) + '\n',
+                  "\n15 " + at + ' ' + std::to_string(i % 2) + '\n'}) {
+                EXPECT_EQ(text.find(line) != std::string::npos, inside)
+                    << name << ", hex " << hex._x << ' ' << hex._y << ": " << line;
+            }
+            ++i;
+        }
+    }
+}
+
 TEST_F(UnitsFile, ScenarioWithCarriageReturnsReadsLikeTheOriginal)
 {
     std::ifstream file("Scenarios/main.scn");
