@@ -135,6 +135,8 @@ void AnimateDraw::AnimateBlast(int side, int column, int row)
 void AnimateDraw::Play(const XCBitmap *sheet, int w, int h, int row, QPoint centre, int side)
 {
     if (sheet == nullptr || _back_dc == nullptr) return;
+    // The frames are drawn over the buffer as it is now, and its parts put back after them.
+    FlushRedraws();
     XCDC *dc = _back_dc.get();
     const XCRect rect{centre.x() - w / 2, centre.y() - h / 2, centre.x() - w / 2 + w,
                       centre.y() - h / 2 + h};

@@ -176,12 +176,70 @@ XCRect MapDraw::WindowRect(const XCRect &rect) const
 void MapDraw::RedrawRect(const XCRect &rect)
 {
     if (_back_dc == nullptr) return;
+    if (_batch_depth == 0) {
+        const XCRect window = PaintRect(rect);
+        if (!window.IsEmpty()) UpdateViewport(window.ToQRect());
+        return;
+    }
+    const XCRect window = WindowRect(rect);
+    if (window.IsEmpty()) return;
+    UpdateViewport(window.ToQRect());
+    // A redraw costs about a hex's rectangle more than its area: two rectangles are drawn as
+    // their bounding box when that is no larger than both and that cost.
+    const XCRect hex = HexAreaRect(0, 0, 1, 1);
+    const long long overhead = static_cast<long long>(hex.Width()) * hex.Height();
+    const auto area = [](const XCRect &r) {
+        return static_cast<long long>(std::max(r.Width(), 0)) * std::max(r.Height(), 0);
+    };
+    XCRect merged = rect;
+    for (bool again = true; again;) {
+        again = false;
+        for (auto it = _pending.begin(); it != _pending.end(); ++it) {
+            const XCRect box{std::min(it->_left, merged._left), std::min(it->_top, merged._top),
+                             std::max(it->_right, merged._right),
+                             std::max(it->_bottom, merged._bottom)};
+            if (area(box) > area(*it) + area(merged) + overhead) continue;
+            merged = box;
+            _pending.erase(it);
+            again = true;
+            break;
+        }
+    }
+    _pending.push_back(merged);
+}
+
+void MapDraw::FlushRedraws()
+{
+    if (_pending.empty()) return;
+    const std::vector<XCRect> pending = std::move(_pending);
+    _pending.clear();
+    for (const XCRect &rect : pending) {
+        const XCRect window = PaintRect(rect);
+        // The window was marked when the redraw was asked for; a merged box may reach further.
+        if (!_in_paint && !window.IsEmpty()) UpdateViewport(window.ToQRect());
+    }
+}
+
+MapDraw::RedrawBatch::RedrawBatch(MapDraw &view)
+    : _view(view)
+{
+    ++_view._batch_depth;
+}
+
+MapDraw::RedrawBatch::~RedrawBatch()
+{
+    if (--_view._batch_depth == 0) _view.FlushRedraws();
+}
+
+XCRect MapDraw::PaintRect(const XCRect &rect)
+{
+    if (_back_dc == nullptr) return {};
     XCDC *dc = _back_dc.get();
     dc->SetBkMode(OPAQUE);
     dc->SetTextColor(BlackColour);
     dc->SetBkColor(WhiteColour);
     const XCRect window = WindowRect(rect);
-    if (window.IsEmpty()) return;
+    if (window.IsEmpty()) return {};
     PushClip(dc, XCRegion::Rect(window));
     dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
     DrawBackground(dc, rect);
@@ -194,7 +252,7 @@ void MapDraw::RedrawRect(const XCRect &rect)
     DrawHexMessage(dc);
     PopClip(dc);
     dc->SetViewportOrg(0, 0);
-    UpdateViewport(window.ToQRect());
+    return window;
 }
 
 void MapDraw::RedrawHex(int column, int row)
@@ -203,6 +261,11 @@ void MapDraw::RedrawHex(int column, int row)
 }
 
 void MapDraw::RedrawHexArea(int column, int row, int a, int b)
+{
+    RedrawRect(HexAreaRect(column, row, a, b));
+}
+
+XCRect MapDraw::HexAreaRect(int column, int row, int a, int b) const
 {
     const int cx = HexCentreX(column, row);
     const int cy = HexCentreY(column, row);
@@ -213,13 +276,12 @@ void MapDraw::RedrawHexArea(int column, int row, int a, int b)
         const int reach = _zoom == 0 ? ReachFlatLevel0._across : 0;
         const int across = std::max({dx, reach, _show_strength ? StrengthLabelReach() : 0});
         const int up_down = std::max(dy, _zoom == 0 ? ReachFlatLevel0._above : 0);
-        RedrawRect({cx - across, cy - up_down, cx + across, cy + up_down});
-        return;
+        return {cx - across, cy - up_down, cx + across, cy + up_down};
     }
     // An oblique hex draws further up than a row: all of what it may have drawn goes.
     const HexReach reach = Reach3D();
-    RedrawRect({cx - std::max(dx, reach._across), cy - std::max(dy, reach._above),
-                cx + std::max(dx, reach._across), cy + std::max(dy, reach._below)});
+    return {cx - std::max(dx, reach._across), cy - std::max(dy, reach._above),
+            cx + std::max(dx, reach._across), cy + std::max(dy, reach._below)};
 }
 
 int MapDraw::StrengthLabelReach() const
@@ -298,6 +360,7 @@ void MapDraw::ToggleBlink()
     _blink_timer->stop();
     _blink_phase = true;
     if (_back_dc == nullptr) return;
+    FlushRedraws();
     _back_dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
     DrawCurrentOutline(_back_dc.get());
     _back_dc->SetViewportOrg(0, 0);
@@ -488,6 +551,8 @@ void MapDraw::PopClip(XCDC *dc)
 void MapDraw::ShiftBuffer(int dx, int dy)
 {
     if (_back_dc == nullptr) return;
+    // Redraws waiting in a batch stay waiting: they are whole-map rectangles, drawn at the view's
+    // place when the batch ends (the scroll has already moved the view's origin here).
     const QSize client = ClientSize();
     // A client narrower than one step keeps nothing of the old picture.
     const int width = std::min(client.width(), _back_bitmap->Width()) - std::abs(dx);
@@ -549,6 +614,9 @@ void MapDraw::DrawExposedY(int d)
 
 void MapDraw::paintEvent(QPaintEvent *event)
 {
+    _in_paint = true;
+    FlushRedraws();
+    _in_paint = false;
     QPainter painter(viewport());
     // Beyond the buffer (none yet, or a viewport grown before the buffer follows) the viewport's
     // own background shows, as its automatic fill gave it.

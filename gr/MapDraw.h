@@ -103,6 +103,25 @@ public:
 
     // Redrawing, in whole-map pixels.
     void RedrawRect(const XCRect &rect);
+    // While one lives, redraws are gathered and the window marked, and the buffer is drawn when
+    // the last one goes (or before anything paints, scrolls or draws into the buffer itself):
+    // rectangles that overlap are drawn as one, and a rectangle asked for twice once. A step
+    // that redraws a path, its neighbours and the current hex so draws each part once.
+    class RedrawBatch
+    {
+    public:
+        explicit RedrawBatch(MapDraw &view);
+        ~RedrawBatch();
+        RedrawBatch(const RedrawBatch &) = delete;
+        RedrawBatch &operator=(const RedrawBatch &) = delete;
+
+    private:
+        MapDraw &_view;
+    };
+    // Draws what the batches gathered; nothing when none is waiting.
+    void FlushRedraws();
+    // The rectangles gathered and not drawn yet, merged (for checks).
+    const std::vector<XCRect> &PendingRedraws() const { return _pending; }
     void RedrawHex(int column, int row);
     void RedrawHexArea(int column, int row, int a, int b);
     void RedrawAll() override;
@@ -338,6 +357,10 @@ private:
     void DrawExposed(int dx, int dy);
     // Makes the back buffer anew when the client outgrows it.
     bool FitBackBuffer();
+    // The drawing of a redraw into the buffer: the window part it drew, empty for none.
+    XCRect PaintRect(const XCRect &rect);
+    // The rectangle a redraw of a hex area covers.
+    XCRect HexAreaRect(int column, int row, int a, int b) const;
     // Half the width of the widest strength label the forces may write beside a hex centre.
     int StrengthLabelReach() const;
     // The radius in columns that a hex message of that many characters clears.
@@ -391,6 +414,9 @@ private:
     void FindLevelSpan();
 
     QTimer *_blink_timer;
+    int _batch_depth = 0;
+    bool _in_paint = false;
+    std::vector<XCRect> _pending;
     int _lowest_level = 0;
     int _highest_level = 0;
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.

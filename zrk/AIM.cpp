@@ -150,6 +150,9 @@ void AIMenu::OnTimer(int id)
     if (id != StepTimer) return;
     setCursor(_step_cursor);
     KillTimer(StepTimer);
+    // A step redraws its hexes, their neighbours, the old and the new current hex, many of them
+    // overlapping: each part is drawn once, before the window shows it.
+    const MapDraw::RedrawBatch batch(*_draw);
     AICallback();
 }
 

@@ -380,4 +380,62 @@ TEST_F(MapDrawTest, AScrollStepNarrowerThanTheClientCopiesNothingAmiss)
     EXPECT_EQ(before.size(), shifted.size());
 }
 
+TEST_F(MapDrawTest, ABatchDrawsOverlappingRedrawsOnceWhenTheLastOneEnds)
+{
+    TestView &view = Open(300, 240);
+    view.SetCurrentHex(1, 1);
+    const auto holds = [](const XCRect &outer, const XCRect &inner) {
+        return outer._left <= inner._left && outer._top <= inner._top &&
+               outer._right >= inner._right && outer._bottom >= inner._bottom;
+    };
+    view._drawn.clear();
+    {
+        const MapDraw::RedrawBatch batch(view);
+        {
+            const MapDraw::RedrawBatch inner(view);
+            view.SetCurrentHex(3, 4); // the old current hex and the new one
+            view.RedrawHex(3, 4);
+        }
+        view.RedrawHex(4, 4);
+        EXPECT_TRUE(view._drawn.empty()) << "drawn before the outer batch ended";
+        EXPECT_FALSE(view.PendingRedraws().empty());
+    }
+    EXPECT_TRUE(view.PendingRedraws().empty());
+    // Four redraws asked for, (3, 4) twice and (4, 4) beside it: at most the two apart drawn.
+    ASSERT_FALSE(view._drawn.empty());
+    EXPECT_LE(view._drawn.size(), 2U);
+    bool together = false;
+    for (const XCRect &drawn : view._drawn)
+        together = together || (holds(drawn, Around(view, 3, 4, 1, 1)) &&
+                                holds(drawn, Around(view, 4, 4, 1, 1)));
+    EXPECT_TRUE(together);
+    bool old_hex = false;
+    for (const XCRect &drawn : view._drawn)
+        old_hex = old_hex || holds(drawn, Around(view, 1, 1, 1, 1));
+    EXPECT_TRUE(old_hex);
+    // What the batch drew is what a whole redraw draws: the outline moved to (3, 4).
+    const QImage batched = view.Client();
+    view.RedrawAll();
+    EXPECT_EQ(view.Client(), batched);
+    const QPoint outline = OnOutline(view, 3, 4);
+    EXPECT_EQ(view.At(outline.x(), outline.y()), OutlineWhite);
+}
+
+TEST_F(MapDrawTest, RedrawsWaitingInABatchLandWhereTheyBelongAfterScrolls)
+{
+    _map = FlatMap(80, 80);
+    TestView &view = Open(300, 240);
+    ASSERT_TRUE(view.SetZoomLevel(2, 20, 20));
+    view.SetCurrentHex(20, 20);
+    {
+        const MapDraw::RedrawBatch batch(view);
+        view.SetCurrentHex(22, 21);
+        view.ScrollRight();
+        view.ScrollDown();
+    }
+    const QImage batched = view.Client();
+    view.RedrawAll();
+    EXPECT_EQ(view.Client(), batched);
+}
+
 } // namespace

@@ -979,4 +979,97 @@ TEST(Dc, WindowPainterComesBackAsItWasGiven)
     EXPECT_EQ(FromPixel(window.pixel(0, 2)), WhiteColour);
 }
 
+// Lines and pictures are left out when they miss the clip: near its edge they must still put
+// every pixel the unclipped drawing puts inside it, and nothing outside.
+TEST(Dc, DrawingNearTheClipPutsTheUnclippedPixelsInsideIt)
+{
+    EnsureQtApp();
+    const QRect kept(20, 20, 20, 20);
+    const auto pattern = [](Surface &s) {
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if ((x + y) % 3 == 0) s._dc.SetPixel(x, y, Rgb(0, 0, 200));
+    };
+    // The unclipped picture inside the kept part, the pattern outside it.
+    const auto compare = [&kept](const QImage &clipped, const QImage &whole, const QImage &base) {
+        int differ = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb expected = kept.contains(x, y) ? whole.pixel(x, y) : base.pixel(x, y);
+                if (clipped.pixel(x, y) != expected) ++differ;
+            }
+        return differ;
+    };
+    const XCRegion clip = XCRegion::Rect(XCRect::FromQRect(kept));
+    Surface base_surface(60, 60);
+    pattern(base_surface);
+    const QImage base = base_surface._bitmap.Image().copy();
+
+    struct LineCase
+    {
+        const char *_name;
+        int _style;
+        int _width;
+    };
+    const std::vector<LineCase> pens = {
+        {"thin", PS_SOLID, 1}, {"two wide", PS_SOLID, 2}, {"six wide", PS_SOLID, 6},
+        {"dotted", PS_DOT, 1}, {"dashed", PS_DASH, 1},
+    };
+    // Lines that run beside each side of the kept part at growing distances, and lines that
+    // cross it, with and without an origin.
+    struct Segment
+    {
+        QPoint _from;
+        QPoint _to;
+    };
+    std::vector<Segment> segments;
+    for (int d = 0; d <= 6; ++d) {
+        segments.push_back({{10, 20 - 1 - d}, {50, 20 - 1 - d}});
+        segments.push_back({{10, 40 + d}, {50, 40 + d}});
+        segments.push_back({{20 - 1 - d, 5}, {20 - 1 - d, 55}});
+        segments.push_back({{40 + d, 5}, {40 + d, 55}});
+        segments.push_back({{5, 18 - d}, {45 - d, 2}});
+    }
+    for (const LineCase &pen_case : pens) {
+        for (const Segment &segment : segments) {
+            for (const QPoint origin : {QPoint(0, 0), QPoint(3, -2)}) {
+                SCOPED_TRACE(testing::Message()
+                             << pen_case._name << " from " << segment._from.x() << ","
+                             << segment._from.y() << " to " << segment._to.x() << ","
+                             << segment._to.y() << ", origin " << origin.x() << "," << origin.y());
+                const auto draw = [&](bool clipped) {
+                    auto s = std::make_unique<Surface>(60, 60);
+                    pattern(*s);
+                    if (clipped) s->_dc.SelectClipRgn(&clip);
+                    s->_dc.SetViewportOrg(origin.x(), origin.y());
+                    const XCPen pen(pen_case._style, pen_case._width, Rgb(250, 10, 10));
+                    s->_dc.SelectObject(pen);
+                    s->_dc.MoveTo(segment._from.x(), segment._from.y());
+                    EXPECT_TRUE(s->_dc.LineTo(segment._to.x(), segment._to.y()));
+                    return s->_bitmap.Image().copy();
+                };
+                ASSERT_EQ(compare(draw(true), draw(false), base), 0);
+            }
+        }
+    }
+
+    // A picture with holes, partly inside, beside, and wholly outside the kept part.
+    QImage picture(14, 11, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x * y) % 4 == 1 ? 0u : qRgb(10 * x, 20 * y, 90));
+    for (const QPoint at : {QPoint(12, 14), QPoint(33, 35), QPoint(20 - 14, 25), QPoint(41, 25),
+                            QPoint(25, 40), QPoint(25, 20 - 11), QPoint(26, 26)}) {
+        SCOPED_TRACE(testing::Message() << "picture at " << at.x() << "," << at.y());
+        const auto draw = [&](bool clipped) {
+            auto s = std::make_unique<Surface>(60, 60);
+            pattern(*s);
+            if (clipped) s->_dc.SelectClipRgn(&clip);
+            EXPECT_TRUE(s->_dc.DrawMasked(at.x(), at.y(), 12, 9, picture, 1, 2));
+            return s->_bitmap.Image().copy();
+        };
+        ASSERT_EQ(compare(draw(true), draw(false), base), 0);
+    }
+}
+
 } // namespace
