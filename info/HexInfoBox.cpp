@@ -9,8 +9,10 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Side.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -47,12 +49,36 @@ constexpr int BannerHeight = 20;
 // "Info/Anon": a row per side, cell 0 the unknown figure, replacement leaders after it.
 constexpr int AnonRowCells = 12;
 
+// The box pictures' frame, inside their edge: the lines end before it.
+constexpr int BoxFrame = 4;
+// The narrowest a line is condensed to.
+constexpr int MinStretch = 50;
+
 constexpr unsigned LineFormat = DT_SINGLELINE | DT_NOPREFIX;
 constexpr unsigned CentredFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
 
 QString Text(const char *text)
 {
     return QString::fromLatin1(text);
+}
+
+// The font, condensed just enough for the text and its shadow to fit the room: the faces here
+// run wider than the ones the boxes were laid out for, and "Strength 100%" would run into the
+// box's frame.
+XCFont Fitted(const XCFont &font, const QString &text, int room)
+{
+    const auto width = [&text](const XCFont &f) {
+        return f.Metrics().horizontalAdvance(text) + 1;
+    };
+    const int natural = width(font);
+    if (natural <= room || room <= 0) return font;
+    XCFont fitted = font;
+    for (int stretch = std::max(MinStretch, room * 100 / natural); stretch >= MinStretch;
+         --stretch) {
+        fitted.SetStretch(stretch);
+        if (width(fitted) <= room) break;
+    }
+    return fitted;
 }
 
 // A rating of 0 is G, down to A for 6.
@@ -160,7 +186,7 @@ void HexInfo::DrawUnitView(XCDC *dc, const BoxFacts &facts, int box_width)
 
 void HexInfo::StatLine(XCDC *dc, const QString &text, Colour colour, int box_width)
 {
-    dc->SelectObject(_bold_font);
+    dc->SelectObject(Fitted(_bold_font, text, box_width - BoxFrame - StatLeft));
     ShadowText(dc, text, {StatLeft, _line_y, box_width, _line_y + StatHeight}, LineFormat, colour);
     _line_y += StatStep;
 }
@@ -371,9 +397,9 @@ void HexInfo::DrawFormationState(XCDC *dc, const Counter &counter, int box_width
                         : column                          ? "Column"
                         : counter.Has(CounterSkirmishers) ? "Skirmishers"
                                                           : "Line";
-    dc->SelectObject(_bold_font);
     XCRect rect = FormationStateRect;
     rect._right = box_width;
+    dc->SelectObject(Fitted(_bold_font, Text(state), box_width - BoxFrame - rect._left));
     ShadowText(dc, Text(state), rect, LineFormat, TextColour);
 }
 

@@ -117,6 +117,13 @@ XCFont::XCFont(const QString &face, int height, int weight, bool italic, bool un
     , _quality(quality)
 {}
 
+void XCFont::SetStretch(int percent)
+{
+    _stretch = std::clamp(percent, 1, 4000);
+    _resolved.reset();
+    _metrics.reset();
+}
+
 QString XCFont::ResolveFace(const QString &face)
 {
     for (const FaceTwin &twin : FaceTwins) {
@@ -148,6 +155,8 @@ const QFont &XCFont::ToQFont() const
         em = static_cast<int>(std::lround(cell / (cell_per_em > 0 ? cell_per_em : 1.0)));
     }
     font.setPixelSize(std::max(1, em));
+    // Set after the em is found: the cell height does not change with the width.
+    if (_stretch != 100) font.setStretch(_stretch);
     _resolved = font;
     return *_resolved;
 }

@@ -202,6 +202,10 @@ public:
     const QString &Face() const { return _face; }
     int Height() const { return _height; }
     int Weight() const { return _weight; }
+    // The characters' width in percent of their natural width (100): a condensed copy of a font
+    // for a text that must fit a given room.
+    int Stretch() const { return _stretch; }
+    void SetStretch(int percent);
     // The face actually used: the common Windows faces map to their metric twins.
     static QString ResolveFace(const QString &face);
     const QFont &ToQFont() const;
@@ -215,6 +219,7 @@ private:
     bool _underline = false;
     bool _strike_out = false;
     int _quality = 0;
+    int _stretch = 100;
     mutable std::optional<QFont> _resolved;       // cache: finding the em size measures the face
     mutable std::optional<QFontMetrics> _metrics; // cache: looked up on every text drawn
 };

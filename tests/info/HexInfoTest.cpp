@@ -668,6 +668,30 @@ TEST_P(UnitBoxTest, ShowsTheUnit)
         EXPECT_EQ(Find(QString::fromStdString(absent), box), nullptr) << absent;
 }
 
+// The lines at the box's right (the statistics and the formation state) end, shadow included,
+// inside the frame of the box picture (its last 4 pixels): "Strength 100%" must not run into it.
+TEST_P(UnitBoxTest, ItsLinesEndInsideTheBoxFrame)
+{
+    constexpr int StatLeft = 98;
+    constexpr int BoxFrame = 4;
+    GetParam()._setup(_engine);
+    OpenPanel();
+    Show(3, 3);
+    const XCRect box = {0, TerrainSize, UnitBoxWidth, 2 * TerrainSize};
+    int lines = 0;
+    for (const XCDrawnText &text : _texts) {
+        if (!text._formatted || text._rect._left < box._left + StatLeft ||
+            text._rect._top < box._top || text._rect._top >= box._bottom)
+            continue;
+        ++lines;
+        // The black shadow, one pixel right of the coloured copy, is among the texts.
+        const int right = text._rect._left + text._font.Metrics().horizontalAdvance(text._text);
+        EXPECT_LE(right, box._right - BoxFrame)
+            << text._text.toStdString() << " at stretch " << text._font.Stretch();
+    }
+    EXPECT_GT(lines, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(HexInfo, UnitBoxTest, ::testing::ValuesIn(UnitBoxCases()),
                          [](const auto &info) { return std::string(info.param._name); });
 

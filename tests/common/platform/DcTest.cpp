@@ -480,6 +480,27 @@ TEST(Font, PositiveHeightIsTheCellAndNegativeTheCharacter)
     EXPECT_GT(s._dc.GetTextExtent("Hello").width(), 0);
 }
 
+// A condensed copy keeps the cell height and narrows the text about by its stretch; a font seen
+// before the change (its metrics cached) gives the new width after it.
+TEST(Font, StretchNarrowsTheTextAndKeepsTheCell)
+{
+    EnsureQtApp();
+    Surface s(4, 4);
+    XCFont font("MS Sans Serif", 14, FW_BOLD);
+    s._dc.SelectObject(font);
+    const QSize natural = s._dc.GetTextExtent("Strength 100%");
+    const int cached = font.Metrics().horizontalAdvance("Strength 100%");
+    font.SetStretch(80);
+    EXPECT_EQ(font.Stretch(), 80);
+    s._dc.SelectObject(font);
+    const QSize condensed = s._dc.GetTextExtent("Strength 100%");
+    EXPECT_EQ(condensed.height(), natural.height());
+    EXPECT_LT(condensed.width(), natural.width() * 85 / 100);
+    EXPECT_GT(condensed.width(), natural.width() * 75 / 100);
+    EXPECT_EQ(font.Metrics().horizontalAdvance("Strength 100%"), condensed.width());
+    EXPECT_NE(font.Metrics().horizontalAdvance("Strength 100%"), cached);
+}
+
 // Columns and rows holding any pixel other than white.
 QRect Ink(const Surface &s)
 {
