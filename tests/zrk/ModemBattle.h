@@ -140,7 +140,8 @@ protected:
             int positions[1] = {1};
             int count = 1;
             String captures;
-            if (engine.MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures).IsEmpty())
+            if (engine.MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures)
+                    .IsEmpty())
                 return n;
         }
         return HexCoord();
