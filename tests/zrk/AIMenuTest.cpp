@@ -1210,15 +1210,7 @@ void MakeRiver(Control &engine)
     engine.SetLastTurn(10);
     engine._options = 0;
     Pdata &p = engine._pdata;
-    p._allowance = {6, 12, 8, 10};
-    for (int c = 0; c < MoverClassCount; ++c) {
-        p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
-        p._hexside_cost[static_cast<size_t>(c)] = {1, 1, 1, 1, 2, 3, 1, 2, 4, 4};
-        p._elevation_cost[static_cast<size_t>(c)] = 3;
-    }
-    p._max_stacking = 3000;
-    p._max_counters = 6;
-    p._strength_point = 100;
+    UseWorldMoveRules(p);
     p._dawn_hour = 6;
     p._night_hour = 19;
     Date date = engine.GetDate();

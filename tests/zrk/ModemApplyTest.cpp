@@ -493,17 +493,7 @@ TEST_F(MirrorBattle, MessagesAloneKeepASecondEngineInStep)
         }
     }
     ASSERT_FALSE(from.IsNone());
-    HexCoord to;
-    for (DirectionSet d(DirectionUp); d.IsValid() && to.IsNone(); d.Next()) {
-        HexCoord n;
-        if (!NeighbourHex(d, from._x, from._y, a.Width(), a.Height(), n) ||
-            !a._units[n._x][n._y].IsEmpty())
-            continue;
-        int positions[1] = {1};
-        int count = 1;
-        String captures;
-        if (a.MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures).IsEmpty()) to = n;
-    }
+    const HexCoord to = MoveToFreeNeighbour(a, from);
     ASSERT_FALSE(to.IsNone());
     Send(texts.Move(from, to));
     report("move");

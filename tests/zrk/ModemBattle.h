@@ -5,6 +5,8 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
+#include "src/Base/Direction.h"
+#include "src/Base/Misc.h"
 #include "tests/GameHome.h"
 #include "zrk/ModemText.h"
 
@@ -124,6 +126,37 @@ protected:
             }
         }
         return HexCoord();
+    }
+
+    // Moves the top unit of a hex into the first empty neighbour (turning from Up) that takes it:
+    // the hex it went to, none when no neighbour did.
+    static HexCoord MoveToFreeNeighbour(Control &engine, HexCoord from)
+    {
+        for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+            HexCoord n;
+            if (!NeighbourHex(d, from._x, from._y, engine.Width(), engine.Height(), n) ||
+                !engine._units[n._x][n._y].IsEmpty())
+                continue;
+            int positions[1] = {1};
+            int count = 1;
+            String captures;
+            if (engine.MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures)
+                    .IsEmpty())
+                return n;
+        }
+        return HexCoord();
+    }
+
+    // Ends the phase and begins the next, as the phase advance does: false when the phase would
+    // not end; `changed` gets the hexes the new phase changed.
+    [[nodiscard]] static bool AdvancePhase(Control &engine, List<HexCoord> &changed)
+    {
+        if (!engine.NextPhase()) return false;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        (void)engine.NewPhase(changed, routs, arrivals, releases);
+        return true;
     }
 
     std::string Boxes() const

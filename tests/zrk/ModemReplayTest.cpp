@@ -371,27 +371,12 @@ TEST_F(ModemReplay, ARecordedBattleReplaysOnAFreshWindowToTheSameBattle)
     };
     // A move of the first Union unit that can go, then the phase advance and its new phase.
     const HexCoord from = HexOfSide(*_engine, 0);
-    HexCoord to;
-    for (DirectionSet d(DirectionUp); d.IsValid() && to.IsNone(); d.Next()) {
-        HexCoord n;
-        if (!NeighbourHex(d, from._x, from._y, _engine->Width(), _engine->Height(), n) ||
-            !_engine->_units[n._x][n._y].IsEmpty())
-            continue;
-        int positions[1] = {1};
-        int count = 1;
-        String captures;
-        if (_engine->MoveUnits(from._x, from._y, n._x, n._y, positions, count, captures).IsEmpty())
-            to = n;
-    }
+    const HexCoord to = MoveToFreeNeighbour(*_engine, from);
     ASSERT_FALSE(to.IsNone());
     record(texts.Move(from, to));
     record(modem::Texts::Advance());
-    ASSERT_TRUE(_engine->NextPhase());
     List<HexCoord> changed;
-    List<HexCoord> routs;
-    List<Arrival> arrivals;
-    List<int> releases;
-    (void)_engine->NewPhase(changed, routs, arrivals, releases);
+    ASSERT_TRUE(AdvancePhase(*_engine, changed));
     record(texts.NewPhase());
     record(texts.HexList(changed));
     // Closing the log ends its stream: the text is taken first.

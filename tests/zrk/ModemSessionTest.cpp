@@ -228,6 +228,15 @@ protected:
         });
     }
 
+    // The address dialog of a caller answered with the address.
+    static void AnswerAddressDialog(const std::string &address)
+    {
+        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
+            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+            return IDOK;
+        });
+    }
+
     void Host()
     {
         AnswerPlayerDialog("Hostess", true);
@@ -360,10 +369,7 @@ TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrd
     ASSERT_TRUE(host.Host("Boss"));
     AnswerPlayerDialog("Guest", false);
     const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
-    SetDialogHook("IPAddressDialog", [&](QDialog &dialog) {
-        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-        return IDOK;
-    });
+    AnswerAddressDialog(address);
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     ASSERT_EQ(w.Mode(), ModeCaller);
     EXPECT_EQ(w.Side(), 1);
@@ -420,10 +426,7 @@ TEST_F(ModemSession, FailuresToHostOrJoinLeaveNoSessionAndTheModeAsItWas)
     _boxes.clear();
     const std::string address = "127.0.0.1:" + std::to_string(taken.serverPort());
     taken.close();
-    SetDialogHook("IPAddressDialog", [&](QDialog &dialog) {
-        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-        return IDOK;
-    });
+    AnswerAddressDialog(address);
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     EXPECT_EQ(w.Mode(), ModeOff);
     EXPECT_EQ(w.Session(), nullptr);
@@ -519,10 +522,7 @@ TEST_F(ModemSession, ASessionThatCannotStartSaysSoLeavesNoSessionAndKeepsTheMode
     SessionLayer &w = *_window;
     w._started_before = true;
     AnswerPlayerDialog("Player", true);
-    SetDialogHook("IPAddressDialog", [](QDialog &dialog) {
-        EXPECT_TRUE(SetControlText(&dialog, 1001, "127.0.0.1:1"));
-        return IDOK;
-    });
+    AnswerAddressDialog("127.0.0.1:1");
     for (const int command : {ModemMenu::HostCommand, ModemMenu::CallerCommand}) {
         SCOPED_TRACE(command);
         _boxes.clear();
@@ -573,10 +573,7 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
     ASSERT_TRUE(host.Host("Boss"));
     AnswerPlayerDialog("Guest", true);
     const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
-    SetDialogHook("IPAddressDialog", [&](QDialog &dialog) {
-        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-        return IDOK;
-    });
+    AnswerAddressDialog(address);
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     ASSERT_EQ(w.Mode(), ModeCaller);
     ASSERT_EQ(w.Side(), 0);

@@ -19,15 +19,7 @@ protected:
     {
         EngineWorld<AIMelee>::SetUp();
         Pdata &p = _engine._pdata;
-        p._allowance = {6, 12, 8, 10};
-        for (int c = 0; c < MoverClassCount; ++c) {
-            p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
-            p._hexside_cost[static_cast<size_t>(c)] = {1, 1, 1, 1, 2, 3, 1, 2, 4, 4};
-            p._elevation_cost[static_cast<size_t>(c)] = 3;
-        }
-        p._max_stacking = 3000;
-        p._max_counters = 6;
-        p._strength_point = 100;
+        UseWorldMoveRules(p);
         _engine._options = 0;
         _engine._test_mode = false;
         _engine._artillery_ammo = {100, 100};

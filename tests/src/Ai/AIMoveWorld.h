@@ -94,18 +94,10 @@ protected:
         EngineWorld<MoveEngine>::SetUp();
         _engine.AllocateSpotting();
         Pdata &p = _engine._pdata;
-        p._allowance = {6, 12, 8, 10};
-        for (int c = 0; c < MoverClassCount; ++c) {
-            p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
-            p._hexside_cost[static_cast<size_t>(c)] = {1, 1, 1, 1, 2, 3, 1, 2, 4, 4};
-            p._elevation_cost[static_cast<size_t>(c)] = 3;
-        }
+        UseWorldMoveRules(p);
         p._facing_cost = {1, 1, 2};
         p._about_face_cost = {2, 2, 3};
         p._formation_cost = {2, 2, 3};
-        p._max_stacking = 3000;
-        p._max_counters = 6;
-        p._strength_point = 100;
         p._max_visibility = 20;
         p._terrain_flags = {0, 0, 0, 0, 0, 0, 0, 0, 0};
         for (int r = 0; r < 6; ++r) {

@@ -4,14 +4,14 @@
 // and wagons of a brigade on the map.
 
 #include "src/Ai/Column.h"
+#include "tests/src/Scenario/CodedBattle.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <vector>
 
-class PathBattle : public Column
+class PathBattle : public CodedBattle<Column>
 {
 public:
     static constexpr int Size = 10;
@@ -51,24 +51,6 @@ public:
         return static_cast<CompoundItem *>(Keep(std::move(item)));
     }
 
-    Item *NewUnit(int side, int arm, int strength, CompoundItem *parent = nullptr)
-    {
-        auto item = std::make_unique<UnitItem>(side, parent, false);
-        item->_arm = arm;
-        item->_strength = strength;
-        item->_weapon = arm == ArmInfantry || arm == ArmCavalry ? 'R' : 'N';
-        item->_name = Name("Unit");
-        return Keep(std::move(item));
-    }
-
-    Item *NewLeader(int side, CompoundItem *parent = nullptr)
-    {
-        auto item = std::make_unique<Leader>(side, parent);
-        item->_command = 3;
-        item->_name = Name("General");
-        return Keep(std::move(item));
-    }
-
     Item *NewWagon(int side)
     {
         auto item = std::make_unique<SupplyType>(side, nullptr, false);
@@ -94,26 +76,6 @@ public:
         return Place(NewUnit(0, ArmInfantry, 400, brigade), x, y, flags);
     }
 
-    HexCoord Where(const Item *item) const
-    {
-        for (int x = 0; x < Width(); ++x) {
-            for (int y = 0; y < Height(); ++y) {
-                for (const HexStack::Node *n = _units[x][y].Head(); n != nullptr; n = n->_next) {
-                    if (n->_value._item == item) return HexCoord(x, y);
-                }
-            }
-        }
-        return HexCoord();
-    }
-
-    int StackSize(int x, int y) const { return _units[x][y].Count(); }
-
-    // The hexsides of both hexes of a side carry the feature.
-    void Feature(int x, int y, int direction, int layer)
-    {
-        SetFeatureMirrored(x, y, DirectionSet(direction), layer);
-    }
-
     // A road from (x, y) through `steps` hexes in one direction.
     void Road(int x, int y, int direction, int steps)
     {
@@ -125,23 +87,6 @@ public:
             y = next._y;
         }
     }
-
-private:
-    String Name(const char *stem)
-    {
-        std::ostringstream text;
-        text << stem << ' ' << ++_names;
-        return String(text.str());
-    }
-
-    Item *Keep(std::unique_ptr<Item> item)
-    {
-        Item *raw = item.get();
-        _ob._items.push_back(std::move(item));
-        return raw;
-    }
-
-    int _names = 0;
 };
 
 // The hexes of a path list, in order.

@@ -4,6 +4,7 @@
 
 #include "src/Base/Counter.h"
 #include "src/Base/Misc.h"
+#include "src/Scenario/Pdata.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,23 @@ inline const char *WorldOB = "3\n"
                              "Confederate G.2 10 3 ; 0 1 River Gunboat\n"
                              "Union S 800 0 Union Supply Wagon\n"
                              "Confederate S 600 0 Rebel Supply Wagon\n";
+
+// The movement rules the worlds of the melee and computer-opponent tests share: allowances
+// (infantry, cavalry, artillery, supply) 6, 12, 8 and 10; the same terrain, hexside and height
+// costs for every class (Clear 2, Forest 3); 3000 men or 6 counters a hex; 100 men a strength
+// point.
+inline void UseWorldMoveRules(Pdata &p)
+{
+    p._allowance = {6, 12, 8, 10};
+    for (int c = 0; c < MoverClassCount; ++c) {
+        p._terrain_cost[static_cast<size_t>(c)] = {0, 2, 0, 3, 2, 4, 2, 2, 3};
+        p._hexside_cost[static_cast<size_t>(c)] = {1, 1, 1, 1, 2, 3, 1, 2, 4, 4};
+        p._elevation_cost[static_cast<size_t>(c)] = 3;
+    }
+    p._max_stacking = 3000;
+    p._max_counters = 6;
+    p._strength_point = 100;
+}
 
 template <class Engine>
 class EngineWorld : public ::testing::Test

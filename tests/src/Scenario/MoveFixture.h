@@ -4,6 +4,7 @@
 // leaders, guns, wagons and gunboats on the map.
 
 #include "src/Scenario/Move.h"
+#include "tests/src/Scenario/CodedBattle.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-class TestBattle : public Move
+class TestBattle : public CodedBattle<Move>
 {
 public:
     TestBattle()
@@ -59,24 +60,6 @@ public:
         return best;
     }
 
-    Item *NewUnit(int side, int arm, int strength)
-    {
-        auto item = std::make_unique<UnitItem>(side, nullptr, false);
-        item->_arm = arm;
-        item->_strength = strength;
-        item->_weapon = arm == ArmInfantry || arm == ArmCavalry ? 'R' : 'N';
-        item->_name = Name("Unit");
-        return Keep(std::move(item));
-    }
-
-    Item *NewLeader(int side)
-    {
-        auto item = std::make_unique<Leader>(side, nullptr);
-        item->_command = 3;
-        item->_name = Name("General");
-        return Keep(std::move(item));
-    }
-
     Item *NewWagon(int side, int supplies)
     {
         auto item = std::make_unique<SupplyType>(side, nullptr, false);
@@ -121,18 +104,6 @@ public:
         return nullptr;
     }
 
-    HexCoord Where(const Item *item) const
-    {
-        for (int x = 0; x < Width(); ++x) {
-            for (int y = 0; y < Height(); ++y) {
-                for (HexStack::Node *n = _units[x][y].Head(); n != nullptr; n = n->_next) {
-                    if (n->_value._item == item) return HexCoord(x, y);
-                }
-            }
-        }
-        return HexCoord();
-    }
-
     int Position(int x, int y, const Item *item) const
     {
         int p = 1;
@@ -142,19 +113,11 @@ public:
         return 0;
     }
 
-    int StackSize(int x, int y) const { return _units[x][y].Count(); }
-
     std::string Written() const
     {
         std::ostringstream out;
         EXPECT_TRUE(Write(out));
         return out.str();
-    }
-
-    // The hexsides of both hexes of a side carry the feature.
-    void Feature(int x, int y, int direction, int layer)
-    {
-        SetFeatureMirrored(x, y, DirectionSet(direction), layer);
     }
 
     // Where every counter of the order of battle stands, by item: hexes, dead and exited lists.
@@ -175,21 +138,4 @@ public:
             ++places[n->_value._leader._item];
         return places;
     }
-
-private:
-    String Name(const char *stem)
-    {
-        std::ostringstream text;
-        text << stem << ' ' << ++_names;
-        return String(text.str());
-    }
-
-    Item *Keep(std::unique_ptr<Item> item)
-    {
-        Item *raw = item.get();
-        _ob._items.push_back(std::move(item));
-        return raw;
-    }
-
-    int _names = 0;
 };
