@@ -879,6 +879,9 @@ bool Applier::ApplyBattle(Message &message, const Receiver &receiver, Applied &a
         return true;
     case 'C':
         _engine._weather = std::get<WeatherFields>(message._fields)._weather;
+        // The phase's start ran on the sender only: the arrival rolls it made grow the chance
+        // of the groups that did not come ('i' brings those that did).
+        _engine.GrowDueArrivalChances();
         return true;
     default:
         return true;

@@ -320,6 +320,10 @@ public:
     String &ReleaseUnits(String &out, List<int> &released, List<HexCoord> &changed);
     String &ClearSideMarks(String &out, List<HexCoord> &changed);
     void ArriveScheduled(ListNode<Scheduled> *entry, int x, int y);
+    // On a computer that learns of a movement phase's start from the messages only: every due
+    // group of the side to move grows its chance as the arrival roll does when it fails; those
+    // that arrived are taken off by their own messages after this.
+    void GrowDueArrivalChances();
     [[nodiscard]] bool HasReinforcementsPending() const;
     void ClearCurrentScript();
 

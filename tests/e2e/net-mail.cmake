@@ -11,8 +11,8 @@ target_include_directories(e2e_email_decode PRIVATE ${PROJECT_SOURCE_DIR})
 set(xc_net_mail_runs
     "E2E.NetworkLoopback\;net-play.sh\;300\;2"
     "E2E.NetworkHostLost\;net-host-lost.sh\;300\;3"
-    # The two homes play one after the other: one process at a time.
-    "E2E.EmailTwoHomes\;email-play.sh\;300\;1")
+    # The two homes play one after the other: one process at a time; some ten program starts.
+    "E2E.EmailTwoHomes\;email-play.sh\;600\;1")
 foreach(run IN LISTS xc_net_mail_runs)
     list(GET run 0 name)
     list(GET run 1 script)

@@ -393,6 +393,55 @@ protected:
     modem::Receiver _who;
 };
 
+TEST_F(MirrorBattle, ArrivalRollsGrowTheChancesAlikeOnEveryComputer)
+{
+    Control &a = *_engine;
+    const modem::Texts texts(a);
+    // Every group is due now: the first sure to come, the others sure to fail their roll at
+    // their side's movement phase (a roll is never below 1), so that their chance grows.
+    int groups = 0;
+    for (auto *n = a._scheduled.Head(); n != nullptr; n = n->_next, ++groups) {
+        Scheduled &entry = n->_value;
+        entry._date = a.GetDate();
+        entry._chance = groups == 0 ? 100 : 0;
+        entry._bonus = 0;
+    }
+    ASSERT_GE(groups, 2);
+    Send(texts.All(0));
+    ASSERT_EQ(Apart(), std::vector<std::string>());
+    const auto bonuses = [](const Control &engine) {
+        std::vector<int> all;
+        for (auto *n = engine._scheduled.Head(); n != nullptr; n = n->_next)
+            all.push_back(n->_value._bonus);
+        return all;
+    };
+    const std::vector<int> before = bonuses(a);
+
+    // Through both sides' next movement phases, as the phase layer tells the other computers.
+    int arrived = 0;
+    do {
+        Send(modem::Texts::Advance());
+        if (a.PhaseEndRecordsSides()) a.SetSides();
+        ASSERT_TRUE(a.NextPhase());
+        List<HexCoord> changed;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        (void)a.NewPhase(changed, routs, arrivals, releases);
+        arrived += arrivals.Count();
+        Send(texts.NewPhase());
+        Send(texts.HexList(changed));
+        Send(modem::Texts::UnitPositions(arrivals));
+        Send(modem::Texts::Releases(releases));
+    } while (a.CurrentSide() != 0 || a.CurrentPhase() != MovementPhase);
+
+    EXPECT_EQ(arrived, 1);
+    const std::vector<int> after = bonuses(a);
+    EXPECT_NE(after, before) << "no chance grew";
+    EXPECT_EQ(bonuses(*_mirror), after);
+    EXPECT_EQ(Apart(), std::vector<std::string>());
+}
+
 // An infantry counter of the side (of the formation, when one is given) taken off the map, for
 // placing by hand.
 Counter TakeInfantry(Control &a, int side, const Item *formation = nullptr)
