@@ -479,6 +479,9 @@ String AIMenu::CheckMove()
         ModemHexValue(hex._x, hex._y);
         previous = hex;
     }
+    // A group placed leaves the arrived groups of every computer, as a player's placement does.
+    if (const int placed = _engine->PlacedArrival(); placed > 0 && hexes.Head() != nullptr)
+        ModemPlaceArrival(placed, hexes.Head()->_value._x, hexes.Head()->_value._y);
     (void)_engine->TakeReactionMarksCleared();
     SendOtherChangedHexes(before, hexes);
 
