@@ -765,8 +765,8 @@ TEST_F(AIMenuTest, AGroupTheComputerOpponentPlacesLeavesTheArrivedGroupsOfEveryC
     ASSERT_TRUE(SetOptionValue("onmap", 1));
     Control &engine = *w.Engine();
     const auto play_part = [&] {
-        for (int tick = 0; tick < 100000 && w.HasTimer(AIMenu::StepTimer) &&
-                           w.Stage() != AIMenu::StageDone;
+        for (int tick = 0;
+             tick < 100000 && w.HasTimer(AIMenu::StepTimer) && w.Stage() != AIMenu::StageDone;
              ++tick)
             w.OnTimer(AIMenu::StepTimer);
         ASSERT_EQ(w.Stage(), AIMenu::StageDone);
