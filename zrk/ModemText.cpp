@@ -879,6 +879,8 @@ bool Applier::ApplyBattle(Message &message, const Receiver &receiver, Applied &a
         return true;
     case 'C':
         _engine._weather = std::get<WeatherFields>(message._fields)._weather;
+        // The phase start's arrival rolls: the arrivals follow as their own messages.
+        _engine.GainArrivalBonuses();
         return true;
     default:
         return true;

@@ -320,6 +320,10 @@ public:
     String &ReleaseUnits(String &out, List<int> &released, List<HexCoord> &changed);
     String &ClearSideMarks(String &out, List<HexCoord> &changed);
     void ArriveScheduled(ListNode<Scheduled> *entry, int x, int y);
+    // For a computer that learns of a phase start only through its messages: every entry whose
+    // roll that start drew gains the point of a failed roll; those that arrived leave the
+    // schedule with the arrival messages that follow, so the schedule ends as the sender's.
+    void GainArrivalBonuses();
     [[nodiscard]] bool HasReinforcementsPending() const;
     void ClearCurrentScript();
 

@@ -141,6 +141,17 @@ String &Units::ArriveReinforcements(String &out, List<Arrival> &arrivals)
     return out;
 }
 
+void Units::GainArrivalBonuses()
+{
+    if (_phase != MovementPhase) return;
+    for (auto *node = _scheduled.Head(); node != nullptr; node = node->_next) {
+        Scheduled &entry = node->_value;
+        if (DateNotAfter(entry._date, _date) && entry.Side() == _side &&
+            entry._bonus < MaxArrivalBonus)
+            ++entry._bonus;
+    }
+}
+
 void Units::ArriveScheduled(ListNode<Scheduled> *entry, int x, int y)
 {
     if (entry == nullptr) return;
