@@ -461,26 +461,7 @@ String AIMenu::CheckMove()
     // mode, and the prints are skipped then.
     const bool sending = Mode() != ModeOff;
     const MapFingerprint before = sending ? Fingerprint(*_engine) : MapFingerprint{};
-    // A step may place an arrived reinforcement: the other computers must drop it from their
-    // arrivals as well, or they would hold it there and on the map at once.
-    std::vector<std::pair<const void *, HexCoord>> waiting;
-    if (sending && (side == 0 || side == 1))
-        for (const auto *node = _engine->Reinforcements(side).Head(); node != nullptr;
-             node = node->_next)
-            waiting.emplace_back(node, node->_value._hex);
     (void)_engine->MoveAI(text, hexes);
-    if (side == 0 || side == 1) {
-        size_t kept = 0;
-        for (const auto *node = _engine->Reinforcements(side).Head();
-             node != nullptr && kept < waiting.size() && node == waiting[kept].first;
-             node = node->_next)
-            ++kept;
-        if (kept < waiting.size() &&
-            static_cast<size_t>(_engine->Reinforcements(side).Count()) < waiting.size()) {
-            const HexCoord hex = waiting[kept].second;
-            ModemPlaceArrival(static_cast<int>(kept) + 1, hex._x, hex._y);
-        }
-    }
 
     HexCoord previous(-1, -1);
     for (const ListNode<HexCoord> *node = hexes.Head(); node != nullptr; node = node->_next) {
@@ -490,6 +471,9 @@ String AIMenu::CheckMove()
         ModemHexValue(hex._x, hex._y);
         previous = hex;
     }
+    // A group placed leaves the arrived groups of every computer, as a player's placement does.
+    if (const int placed = _engine->PlacedArrival(); placed > 0 && hexes.Head() != nullptr)
+        ModemPlaceArrival(placed, hexes.Head()->_value._x, hexes.Head()->_value._y);
     (void)_engine->TakeReactionMarksCleared();
     if (sending) SendOtherChangedHexes(before, hexes);
 

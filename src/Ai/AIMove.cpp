@@ -43,6 +43,7 @@ bool LiesBelow(const Counter &counter, const Item *formation)
 
 AIMove::AIMove()
     : _hook(nullptr)
+    , _placed_arrival(0)
     , _reinforcements_pending(true)
     , _objective_pending(true)
     , _box_pending(true)
@@ -136,6 +137,7 @@ String AIMove::MoveAI(String &text, List<HexCoord> &hexes)
     ClearUndo();
     hexes.Clear();
     _report = String();
+    _placed_arrival = 0;
     text = String();
     if (_reinforcements_pending) {
         if (PlaceReinforcements(hexes)) {
@@ -167,7 +169,9 @@ bool AIMove::PlaceReinforcements(List<HexCoord> &hexes)
     const int side = CurrentSide();
     if (side != 0 && side != 1) return false;
     List<Reinforce> &list = Reinforcements(side);
+    int position = 0;
     for (ListNode<Reinforce> *node = list.Head(); node != nullptr; node = node->_next) {
+        ++position;
         const Reinforce group = node->_value;
         List<HexCoord> placed;
         if (group._units.Head() == nullptr || !PlaceUnit(group, placed)) continue;
@@ -183,6 +187,7 @@ bool AIMove::PlaceReinforcements(List<HexCoord> &hexes)
         }
         hexes.Append(hex);
         list.Remove(node);
+        _placed_arrival = position;
         AskTripWire(hex);
         return true;
     }

@@ -159,6 +159,10 @@ public:
     // One movement step of the side to move: at most one action. Answers its report (also put in
     // `text`) with the touched hexes, or "" once the side has nothing left to do in this pass.
     String MoveAI(String &text, List<HexCoord> &hexes);
+    // The 1-based place, in the side's list of arrived groups as it stood before the step, of the
+    // group the last step placed on the map; 0 when it placed none. The other computers learn of
+    // the placement by that place, as of a player's.
+    [[nodiscard]] int PlacedArrival() const { return _placed_arrival; }
     // One action of the order's objective phase; false when the phase is over for the order.
     [[nodiscard]] bool MoveOrder(Order &order, List<HexCoord> &hexes);
     // The units of the cursor hex act; true on the first action.
@@ -273,6 +277,7 @@ protected:
     int Reselect(HexCoord hex, const std::vector<const Item *> &items, int *positions) const;
 
     String _report;
+    int _placed_arrival;
     bool _reinforcements_pending;
     bool _objective_pending;
     bool _box_pending;

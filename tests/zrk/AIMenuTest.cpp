@@ -733,6 +733,39 @@ std::string SharedBattle(Control &engine)
     return out.str();
 }
 
+// Applies every message of a message log to the engine as a computer of the host's side does;
+// answers how many there were.
+size_t ApplyMessages(Control &engine, const std::string &text)
+{
+    RecordingView view;
+    modem::Receiver receiver;
+    receiver._same_side_as_host = true;
+    size_t messages = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("|\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "an unended message: " << text.substr(at);
+            break;
+        }
+        const std::string message = text.substr(at, end - at);
+        const modem::Applied applied = modem::Applier(engine, view).Apply(message, receiver);
+        EXPECT_NE(applied._outcome, modem::Outcome::Reject) << message << applied._error;
+        at = end + 2;
+        ++messages;
+    }
+    return messages;
+}
+
+// The battle the messages brought equals the one sent, line by line.
+void ExpectSameBattle(Control &sent_engine, Control &got_engine)
+{
+    const std::vector<std::string> sent = TextLines(SharedBattle(sent_engine));
+    const std::vector<std::string> got = TextLines(SharedBattle(got_engine));
+    ASSERT_EQ(sent.size(), got.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i], got[i]) << "line " << i + 1;
+}
+
 TEST_F(AIMenuTest, AComputerReplayingTheComputerOpponentsMessagesEndsInItsBattle)
 {
     // Both sides' first parts of several battles: a second engine that starts from the same
@@ -755,28 +788,66 @@ TEST_F(AIMenuTest, AComputerReplayingTheComputerOpponentsMessagesEndsInItsBattle
              ++tick)
             w.OnTimer(AIMenu::StepTimer);
         ASSERT_EQ(w.Stage(), AIMenu::StageDone);
-        RecordingView view;
-        modem::Receiver receiver;
-        receiver._same_side_as_host = true;
-        const std::string text = log.str();
-        size_t messages = 0;
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find("|\n", at);
-            ASSERT_NE(end, std::string::npos);
-            const std::string message = text.substr(at, end - at);
-            const modem::Applied applied = modem::Applier(mirror, view).Apply(message, receiver);
-            EXPECT_NE(applied._outcome, modem::Outcome::Reject) << message << applied._error;
-            at = end + 2;
-            ++messages;
-        }
-        EXPECT_GT(messages, 0U);
-        const std::vector<std::string> sent = TextLines(SharedBattle(engine));
-        const std::vector<std::string> got = TextLines(SharedBattle(mirror));
-        ASSERT_EQ(sent.size(), got.size());
-        for (size_t i = 0; i < sent.size(); ++i)
-            EXPECT_EQ(sent[i], got[i]) << "line " << i + 1;
+        EXPECT_GT(ApplyMessages(mirror, log.str()), 0U);
+        ExpectSameBattle(engine, mirror);
         _window.reset();
     }
+}
+
+TEST_F(AIMenuTest, AGroupTheComputerOpponentPlacesLeavesTheArrivedGroupsOfEveryComputer)
+{
+    // The groups waiting to be placed are part of every computer's battle: the computer
+    // opponent's placement must reach the others as a player's does, naming the group by its
+    // place in the list, or they keep it waiting while its units stand on the map. The
+    // Confederacy's two scheduled groups arrive at once in its first part; the first cannot be
+    // placed (its hex is the enemy's), so the one placed is not the first.
+    AIWindow &w = Open(2, 2, false, false);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    const auto play_part = [&] {
+        for (int tick = 0;
+             tick < 100000 && w.HasTimer(AIMenu::StepTimer) && w.Stage() != AIMenu::StageDone;
+             ++tick)
+            w.OnTimer(AIMenu::StepTimer);
+        ASSERT_EQ(w.Stage(), AIMenu::StageDone);
+    };
+    w._play_on = true;
+    w.ResumeAI();
+    for (int part = 0; part < 4 && engine.CurrentSide() != 1; ++part) {
+        ASSERT_NO_FATAL_FAILURE(play_part());
+        // The advance to the next phase, which resumes the computer opponent.
+        w.OnTimer(AIMenu::StepTimer);
+    }
+    const int side = engine.CurrentSide();
+    ASSERT_EQ(side, 1);
+    ListIterator<Scheduled> walk(engine._scheduled);
+    while (auto *node = walk.Next())
+        if (node->_value.Side() == side) engine.ArriveScheduled(node, -1, -1);
+    List<Reinforce> &arrived = engine.Reinforcements(side);
+    ASSERT_GE(arrived.Count(), 2) << "the side to move needs two groups to arrive";
+    HexCoord enemy(-1, -1);
+    for (int x = 0; x < engine.Width() && enemy._x == -1; ++x)
+        for (int y = 0; y < engine.Height() && enemy._x == -1; ++y)
+            if (engine.HexSide(x, y) == 1 - side) enemy = HexCoord(x, y);
+    ASSERT_NE(enemy._x, -1);
+    arrived.Head()->_value._hex = enemy;
+    const Item *const blocked = arrived.Head()->_value._units.Head()->_value._item;
+    const int waiting = arrived.Count();
+
+    Control mirror;
+    {
+        std::istringstream in(BattleText(engine));
+        ASSERT_TRUE(mirror.Read(in, false));
+    }
+    std::stringstream &log = LogToBuffer(w);
+    ASSERT_NO_FATAL_FAILURE(play_part());
+    ASSERT_LT(arrived.Count(), waiting) << "the computer opponent placed no group";
+    ASSERT_NE(arrived.Head(), nullptr);
+    EXPECT_EQ(arrived.Head()->_value._units.Head()->_value._item, blocked);
+
+    EXPECT_GT(ApplyMessages(mirror, log.str()), 0U);
+    EXPECT_EQ(mirror.Reinforcements(side).Count(), arrived.Count());
+    ExpectSameBattle(engine, mirror);
 }
 
 TEST_F(AIMenuTest, InPhasesEachPhaseRunsItsOneActivity)

@@ -15,25 +15,14 @@ namespace {
 
 using modem::Outcome;
 
-// What no message carries, blanked out of a battle file line: the eliminated counters ("13", the
-// list of the dead; the messages carry a hex's counters and the loss totals, not that list) and
-// the arrival bonus that a scheduled group ("2") gains each phase it fails to arrive (only the
-// computer that starts the phase draws arrivals, and no message repeats the bonus).
+// What no message carries, left out of a battle file: the eliminated counters ("13", the list of
+// the dead; the messages carry a hex's counters and the loss totals, not that list).
 std::string Carried(const std::string &line)
 {
     std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (!words.empty() && words[0] == "13") return std::string();
-    if (words.size() >= 12 && words[0] == "2") {
-        words[7] = "-";
-        std::string kept;
-        for (const std::string &word : words)
-            kept += word + ' ';
-        return kept;
-    }
-    return line;
+    std::string code;
+    in >> code;
+    return code == "13" ? std::string() : line;
 }
 
 // The lines of one battle file that the other lacks, each marked with "<" or ">"; the spotted
