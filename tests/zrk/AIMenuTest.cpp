@@ -914,6 +914,20 @@ TEST_F(AIMenuTest, ActivateOnAManualSideFiresOnlyAndAdvancesOnlyWhenActingForThe
 
 // ---- the network guard
 
+// Once the Confederacy, this computer's side, is to move, its computer opponent plays it.
+void ExpectOwnSideToMoveIsPlayed(AIWindow &w)
+{
+    Control &engine = *w.Engine();
+    for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
+        if (engine.PhaseEndRecordsSides()) engine.SetSides();
+        ASSERT_TRUE(engine.NextPhase());
+    }
+    ASSERT_EQ(engine.CurrentSide(), 1);
+    w.ResumeAI();
+    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
+    w.StopAI();
+}
+
 TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOwn)
 {
     AIWindow &w = Open(2, 2, false, false);
@@ -930,14 +944,7 @@ TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOw
     EXPECT_EQ(BattleText(engine), before);
 
     // The caller's own side to move: its computer plays it.
-    for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
-        if (engine.PhaseEndRecordsSides()) engine.SetSides();
-        ASSERT_TRUE(engine.NextPhase());
-    }
-    ASSERT_EQ(engine.CurrentSide(), 1);
-    w.ResumeAI();
-    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
-    w.StopAI();
+    ExpectOwnSideToMoveIsPlayed(w);
 }
 
 TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHoldsAsAutomatic)
@@ -963,14 +970,7 @@ TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHolds
     EXPECT_EQ(BattleText(engine), before);
 
     // The own side to move: its computer plays it.
-    for (int phase = 0; phase < 8 && engine.CurrentSide() == 0; ++phase) {
-        if (engine.PhaseEndRecordsSides()) engine.SetSides();
-        ASSERT_TRUE(engine.NextPhase());
-    }
-    ASSERT_EQ(engine.CurrentSide(), 1);
-    w.ResumeAI();
-    EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
-    w.StopAI();
+    ExpectOwnSideToMoveIsPlayed(w);
 }
 
 // ---- reaction fire
