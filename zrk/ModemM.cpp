@@ -398,6 +398,13 @@ void ModemMenu::ModemNewPhase()
     SendOrLog(modem::Texts(*Engine()).NewPhase());
 }
 
+void ModemMenu::ModemPhaseStart(const List<HexCoord> &changed, const List<Arrival> &arrivals,
+                                const List<int> &released)
+{
+    if (_mode == ModeOff) return;
+    SendOrLog(modem::Texts(*Engine()).PhaseStart(changed, arrivals, released));
+}
+
 void ModemMenu::ModemAdvance()
 {
     if (_mode == ModeOff || IsReplaying()) return;

@@ -179,6 +179,9 @@ public:
     void ModemReleases(const List<int> &released);
     void ModemPlaceArrival(int position, int x, int y);
     void ModemNewPhase();
+    // All a phase start changed, in one go (Texts::PhaseStart).
+    void ModemPhaseStart(const List<HexCoord> &changed, const List<Arrival> &arrivals,
+                         const List<int> &released);
     void ModemAdvance();
     void ModemPlayerDone();
     void SendAll();

@@ -607,6 +607,21 @@ std::vector<std::string> Texts::NewPhase() const
     return {"C" + std::to_string(_engine._weather)};
 }
 
+std::vector<std::string> Texts::PhaseStart(const List<HexCoord> &changed,
+                                           const List<Arrival> &arrivals,
+                                           const List<int> &released) const
+{
+    std::vector<std::string> texts = NewPhase();
+    for (std::string &text : HexList(changed))
+        texts.push_back(std::move(text));
+    texts.push_back(Losses().back());
+    for (std::string &text : UnitPositions(arrivals))
+        texts.push_back(std::move(text));
+    for (std::string &text : Releases(released))
+        texts.push_back(std::move(text));
+    return texts;
+}
+
 std::vector<std::string> Texts::Advance()
 {
     return {"p"};

@@ -237,6 +237,12 @@ public:
     std::vector<std::string> PlaceArrival(int position, HexCoord hex) const;
     // 'C'.
     std::vector<std::string> NewPhase() const;
+    // What the start of a phase changed, as the computer that ran it tells the others: 'C', the
+    // changed hexes ('h' each, 'l'), the loss totals ('v': stragglers of a rout check and units
+    // lost at the phase start count there), 'i' per arrival, 'w' per release.
+    std::vector<std::string> PhaseStart(const List<HexCoord> &changed,
+                                        const List<Arrival> &arrivals,
+                                        const List<int> &released) const;
     // 'p'.
     static std::vector<std::string> Advance();
     // 's' with the local side; empty when the engine cannot write its state.

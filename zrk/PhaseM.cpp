@@ -196,10 +196,7 @@ bool PhaseMenu::NewPhase()
             view->RefreshPhaseHighlight();
         }
         RefreshCurrentHex();
-        ModemNewPhase();
-        ModemHexList(changed);
-        ModemUnitPositions(arrivals);
-        ModemReleases(releases);
+        ModemPhaseStart(changed, arrivals, releases);
     }
     const int side = engine.CurrentSide();
     if (!report.IsEmpty()) {

@@ -96,12 +96,7 @@ public:
         List<Arrival> arrivals;
         List<int> releases;
         (void)engine.NewPhase(changed, routs, arrivals, releases);
-        if (_send_phases) {
-            ModemNewPhase();
-            ModemHexList(changed);
-            ModemUnitPositions(arrivals);
-            ModemReleases(releases);
-        }
+        if (_send_phases) ModemPhaseStart(changed, arrivals, releases);
         if (_stop_turn == 0 || static_cast<const Phase &>(engine).Turn() < _stop_turn) ResumeAI();
         return true;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -418,10 +419,7 @@ TEST_F(MirrorBattle, ArrivalRollsGrowTheChancesAlikeOnEveryComputer)
         List<int> releases;
         (void)a.NewPhase(changed, routs, arrivals, releases);
         arrived += arrivals.Count();
-        Send(texts.NewPhase());
-        Send(texts.HexList(changed));
-        Send(modem::Texts::UnitPositions(arrivals));
-        Send(modem::Texts::Releases(releases));
+        Send(texts.PhaseStart(changed, arrivals, releases));
     } while (a.CurrentSide() != 0 || a.CurrentPhase() != MovementPhase);
 
     EXPECT_EQ(arrived, 1);
@@ -606,10 +604,7 @@ TEST_F(MirrorBattle, MessagesAloneKeepASecondEngineInStep)
         List<int> releases;
         const String text = a.NewPhase(changed, routs, arrivals, releases);
         arrived += arrivals.Count();
-        Send(texts.NewPhase());
-        Send(texts.HexList(changed));
-        Send(modem::Texts::UnitPositions(arrivals));
-        Send(modem::Texts::Releases(releases));
+        Send(texts.PhaseStart(changed, arrivals, releases));
         if (!text.IsEmpty()) Send(modem::Texts::CommandReport(0, text.Text()));
         report(step);
     };
@@ -629,6 +624,52 @@ TEST_F(MirrorBattle, MessagesAloneKeepASecondEngineInStep)
     for (int i = 0; i < 16; ++i)
         advance("later phase");
     EXPECT_GT(arrived, 0);
+}
+
+TEST_F(MirrorBattle, ThePhaseStartsLossesReachTheOtherComputers)
+{
+    Control &a = *_engine;
+    const modem::Texts texts(a);
+    // Every combat unit of the side not moving now has routed and owes a morale check: at its
+    // next movement phase's start the rout check leaves stragglers behind, counted as lost.
+    const int side = 1 - a.CurrentSide();
+    int routed = 0;
+    for (int x = 0; x < a.Width(); ++x) {
+        for (int y = 0; y < a.Height(); ++y) {
+            for (auto *n = a._units[x][y].Head(); n != nullptr; n = n->_next) {
+                Counter &c = n->_value;
+                if (c._item == nullptr || c._item->_side != side || c._item->Type() != ItemUnit ||
+                    c._item->Arm() != ArmInfantry)
+                    continue;
+                c.Rout();
+                c.SetFlags(CounterMoraleCheckPending | CounterOffFront | CounterLowAmmo);
+                ++routed;
+            }
+        }
+    }
+    ASSERT_GT(routed, 0);
+    Send(texts.All(0));
+    ASSERT_EQ(Apart(), std::vector<std::string>());
+    const std::array<int, 2> before = a._lost_infantry;
+
+    // Phase by phase, as the phase layer tells the other computers, to that movement phase.
+    do {
+        Send(modem::Texts::Advance());
+        if (a.PhaseEndRecordsSides()) a.SetSides();
+        ASSERT_TRUE(a.NextPhase());
+        List<HexCoord> changed;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        (void)a.NewPhase(changed, routs, arrivals, releases);
+        Send(texts.PhaseStart(changed, arrivals, releases));
+        for (const std::string &d : Apart())
+            ADD_FAILURE() << "side " << a.CurrentSide() << " phase " << a.CurrentPhase() << ": "
+                          << d;
+    } while (a.CurrentSide() != side || a.CurrentPhase() != MovementPhase);
+
+    ASSERT_GT(a._lost_infantry[side], before[side]) << "no straggler was lost";
+    EXPECT_EQ(_mirror->_lost_infantry, a._lost_infantry);
 }
 
 } // namespace

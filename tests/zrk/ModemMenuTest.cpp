@@ -350,6 +350,10 @@ TEST_F(ModemMenuTest, EachForwardingOperationLogsItsCodesInOrder)
     List<HexCoord> hexes;
     hexes.Append(HexCoord(3, 3));
     hexes.Append(HexCoord(3, 2));
+    List<Arrival> arrivals;
+    arrivals.Append(Arrival{1, HexCoord(3, 3)});
+    List<int> released;
+    released.Append(4);
     struct Case
     {
         const char *_name;
@@ -372,6 +376,7 @@ TEST_F(ModemMenuTest, EachForwardingOperationLogsItsCodesInOrder)
         {"command report", [&] { w.ModemCommandReport("Report"); }, "n"},
         {"place arrival", [&] { w.ModemPlaceArrival(1, 3, 3); }, "rhv"},
         {"new phase", [&] { w.ModemNewPhase(); }, "C"},
+        {"phase start", [&] { w.ModemPhaseStart(hexes, arrivals, released); }, "Chhlviw"},
         {"advance", [&] { w.ModemAdvance(); }, "p"},
         {"whole state", [&] { w.SendAll(); }, "s"},
     };

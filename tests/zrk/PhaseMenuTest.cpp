@@ -391,8 +391,9 @@ TEST_F(PhaseMenuTest, OneAdvanceTellsThePeersInOrderAndAPeersAdvanceIsNotSentBac
         std::stringstream &log = LogToBuffer();
         ASSERT_TRUE(w.AdvanceNext(local));
         const std::string codes = Codes(log.str());
-        // Unit positions and releases are told only when there are some.
-        const std::regex order(local ? "pCh*li?w?n?" : "Ch*li?w?n?");
+        // The loss totals always follow the changed hexes (the phase start's rout checks may
+        // have lost stragglers); unit positions and releases are told only when there are some.
+        const std::regex order(local ? "pCh*lvi?w?n?" : "Ch*lvi?w?n?");
         EXPECT_TRUE(std::regex_match(codes, order)) << codes;
     }
     // The record mode's advance by the command, as the player gives it.
