@@ -379,6 +379,24 @@ protected:
         return Differences(BattleText(*_engine), BattleText(*_mirror));
     }
 
+    // Ends the phase and starts the next one on the sender, telling the mirror what the phase
+    // layer tells the other computers; counts the groups that arrived.
+    void AdvancePhase(const modem::Texts &texts, int &arrived)
+    {
+        Control &a = *_engine;
+        Send(modem::Texts::Advance());
+        if (a.PhaseEndRecordsSides()) a.SetSides();
+        ASSERT_TRUE(a.NextPhase());
+        List<HexCoord> changed;
+        List<HexCoord> routs;
+        List<Arrival> arrivals;
+        List<int> releases;
+        const String text = a.NewPhase(changed, routs, arrivals, releases);
+        arrived += arrivals.Count();
+        Send(texts.PhaseStart(changed, arrivals, releases));
+        if (!text.IsEmpty()) Send(modem::Texts::CommandReport(0, text.Text()));
+    }
+
     std::unique_ptr<Control> _mirror;
     modem::Receiver _who;
 };
@@ -410,16 +428,8 @@ TEST_F(MirrorBattle, ArrivalRollsGrowTheChancesAlikeOnEveryComputer)
     // Through both sides' next movement phases, as the phase layer tells the other computers.
     int arrived = 0;
     do {
-        Send(modem::Texts::Advance());
-        if (a.PhaseEndRecordsSides()) a.SetSides();
-        ASSERT_TRUE(a.NextPhase());
-        List<HexCoord> changed;
-        List<HexCoord> routs;
-        List<Arrival> arrivals;
-        List<int> releases;
-        (void)a.NewPhase(changed, routs, arrivals, releases);
-        arrived += arrivals.Count();
-        Send(texts.PhaseStart(changed, arrivals, releases));
+        AdvancePhase(texts, arrived);
+        if (HasFatalFailure()) return;
     } while (a.CurrentSide() != 0 || a.CurrentPhase() != MovementPhase);
 
     EXPECT_EQ(arrived, 1);
@@ -595,17 +605,7 @@ TEST_F(MirrorBattle, MessagesAloneKeepASecondEngineInStep)
 
     int arrived = 0;
     const auto advance = [&](const char *step) {
-        Send(modem::Texts::Advance());
-        if (a.PhaseEndRecordsSides()) a.SetSides();
-        ASSERT_TRUE(a.NextPhase());
-        List<HexCoord> changed;
-        List<HexCoord> routs;
-        List<Arrival> arrivals;
-        List<int> releases;
-        const String text = a.NewPhase(changed, routs, arrivals, releases);
-        arrived += arrivals.Count();
-        Send(texts.PhaseStart(changed, arrivals, releases));
-        if (!text.IsEmpty()) Send(modem::Texts::CommandReport(0, text.Text()));
+        AdvancePhase(texts, arrived);
         report(step);
     };
     advance("new phase");
@@ -653,16 +653,10 @@ TEST_F(MirrorBattle, ThePhaseStartsLossesReachTheOtherComputers)
     const std::array<int, 2> before = a._lost_infantry;
 
     // Phase by phase, as the phase layer tells the other computers, to that movement phase.
+    int arrived = 0;
     do {
-        Send(modem::Texts::Advance());
-        if (a.PhaseEndRecordsSides()) a.SetSides();
-        ASSERT_TRUE(a.NextPhase());
-        List<HexCoord> changed;
-        List<HexCoord> routs;
-        List<Arrival> arrivals;
-        List<int> releases;
-        (void)a.NewPhase(changed, routs, arrivals, releases);
-        Send(texts.PhaseStart(changed, arrivals, releases));
+        AdvancePhase(texts, arrived);
+        if (HasFatalFailure()) return;
         for (const std::string &d : Apart())
             ADD_FAILURE() << "side " << a.CurrentSide() << " phase " << a.CurrentPhase() << ": "
                           << d;
