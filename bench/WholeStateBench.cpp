@@ -120,6 +120,18 @@ void BenchWholeState(benchmark::State &state, const char *scenario)
     state.counters["bytes"] = static_cast<double>(battle._state.size());
 }
 
+// The writing half of `BenchWholeState` alone.
+void BenchWriteWholeState(benchmark::State &state, const char *scenario)
+{
+    const Battle &battle = Started(scenario);
+    if (!battle._failure.empty()) {
+        state.SkipWithError(battle._failure.c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(modem::Texts(*battle._engine).All(0));
+}
+
 void BenchReadBattle(benchmark::State &state, const char *scenario)
 {
     const Battle &battle = Started(scenario);
@@ -146,5 +158,9 @@ void BenchReadBattle(benchmark::State &state, const char *scenario)
 
 BENCHMARK_CAPTURE(BenchWholeState, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchReadBattle, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchWriteWholeState, bench120, "bench120.scn")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchWholeState, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchReadBattle, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchWriteWholeState, bench250, "bench250.scn")
+    ->Unit(benchmark::kMillisecond);

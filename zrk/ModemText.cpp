@@ -18,6 +18,14 @@ namespace modem {
 
 namespace {
 
+// Room for the whole state's text: about a character per hex beside a part that does not grow
+// with the map; a bigger text grows as it is written.
+size_t WholeStateRoom(int width, int height)
+{
+    constexpr size_t Fixed = 16 * 1024;
+    return Fixed + static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+}
+
 constexpr std::string_view BattleCodes = "sghoxfaDbirwlvCnpB";
 constexpr std::string_view HostOnlyCodes = "duyqA";
 constexpr std::string_view PacedCodes = "Dafx";
@@ -629,10 +637,14 @@ std::vector<std::string> Texts::Advance()
 
 std::vector<std::string> Texts::All(int side) const
 {
-    std::ostringstream out;
+    // The text is written into room set aside for a battle of this size, and moved out, not
+    // copied: a big battle's text would otherwise be copied at each growth and once at the end.
+    std::string room;
+    room.reserve(WholeStateRoom(_engine.Width(), _engine.Height()));
+    std::ostringstream out(std::move(room));
     out << 's' << side << '\n';
     if (!_engine.Write(out)) return {};
-    return {out.str()};
+    return {std::move(out).str()};
 }
 
 std::string Texts::Timer(int minutes)
