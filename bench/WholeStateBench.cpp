@@ -1,9 +1,10 @@
 // The whole-state message of the multi-player layer on the made battles (game/Scenarios/
 // bench120.scn and bench250.scn): one iteration of `BenchWholeState` builds the 's' text of the
 // battle as a newcomer or a resync gets it and applies it to a receiving engine that has no battle
-// yet, as a caller's first message does. Beside it the measure of the target, `BenchReadBattle`:
-// the same battle read by the engine from its battle-file text. The whole state should take no
-// longer than the battle file.
+// yet, as a caller's first message does. It should take no longer than reading the same battle
+// from its file: `BenchLoadScenario` starts the battle from its scenario file, as the program opens
+// it; `BenchReadBattle`, the stricter measure, reads the battle from its battle-file text, the
+// same text the whole state carries. `BenchWriteWholeState` times the writing alone.
 //
 // The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
 
@@ -120,6 +121,33 @@ void BenchWholeState(benchmark::State &state, const char *scenario)
     state.counters["bytes"] = static_cast<double>(battle._state.size());
 }
 
+// The scenario-load figure: the same battle started from its scenario file, as the program opens
+// it (the scenario, its map, order of battle and parameters read, the battle set up).
+void BenchLoadScenario(benchmark::State &state, const char *scenario)
+{
+    const Battle &battle = Started(scenario);
+    if (!battle._failure.empty()) {
+        state.SkipWithError(battle._failure.c_str());
+        return;
+    }
+    const int modes[2] = {AI::ModeManual, AI::ModeManual};
+    const bool fogs[2] = {false, false};
+    for (auto _ : state) {
+        SetRandomSeed(1863);
+        SetRandomSeed(1863, true);
+        Control engine;
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        if (!engine.New(scenario, report, arrivals, releases, hexes, modes, fogs)) {
+            state.SkipWithError("the scenario does not start");
+            return;
+        }
+        benchmark::DoNotOptimize(engine.Width());
+    }
+}
+
 // The writing half of `BenchWholeState` alone.
 void BenchWriteWholeState(benchmark::State &state, const char *scenario)
 {
@@ -158,9 +186,11 @@ void BenchReadBattle(benchmark::State &state, const char *scenario)
 
 BENCHMARK_CAPTURE(BenchWholeState, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchReadBattle, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchLoadScenario, bench120, "bench120.scn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchWriteWholeState, bench120, "bench120.scn")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchWholeState, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchReadBattle, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchLoadScenario, bench250, "bench250.scn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchWriteWholeState, bench250, "bench250.scn")
     ->Unit(benchmark::kMillisecond);
