@@ -31,17 +31,22 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cxxabi.h>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -52,6 +57,25 @@ Application application;
 constexpr int ExposeWaitMs = 5000;
 // How often the title and the engine log are looked at.
 constexpr int WatchIntervalMs = 100;
+
+class Driver;
+
+// Sees every top-level window as it is shown, and keeps the timer events of the windows held for
+// their shown rules from reaching them.
+class ShowWatch : public QObject
+{
+public:
+    ShowWatch(Driver &driver, QObject *parent)
+        : QObject(parent)
+        , _driver(driver)
+    {}
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    Driver &_driver;
+};
 
 class Driver
 {
@@ -145,6 +169,28 @@ public:
         _startup_observer = [this](ApplWindow &) {
             QTimer::singleShot(0, [this] { Started(); });
         };
+        // Owned by the application object, gone with it.
+        QCoreApplication::instance()->installEventFilter(
+            new ShowWatch(*this, QCoreApplication::instance()));
+    }
+
+    // A top-level window is being shown (before it is on the X server): its shown rules fire.
+    void Shown(QWidget &window)
+    {
+        const std::string text = window.objectName().toStdString() + " " + ClassName(window);
+        for (e2e::EventRule &event : _script.Events()) {
+            if (!event.Matches(e2e::EventKind::Shown, 0, 0, text)) continue;
+            event._fired = true;
+            // A window that closes itself on a timer (a splash) stays up until the actions ran.
+            _held.push_back(&window);
+            RunShown(event._actions, &window);
+        }
+    }
+
+    // Whether that object's timer events wait: it is a window held for its shown actions.
+    bool Held(const QObject *object) const
+    {
+        return std::find(_held.begin(), _held.end(), object) != _held.end();
     }
 
 private:
@@ -341,6 +387,38 @@ private:
 
     // ---- actions
 
+    // A shown window's actions: as a player would, once no modal dialog or box is up (other than
+    // the window itself, should it be a modal splash), so that a report answered over a splash is
+    // gone from over it when it is grabbed. The window's timers are held meanwhile, so that no
+    // time-out closes it first, however long the wait; then they run again (a repeating close
+    // timer fires one period later).
+    void RunShown(std::vector<e2e::Action> actions, QWidget *window)
+    {
+        QTimer::singleShot(
+            0, [this, actions = std::move(actions), window, shown = QPointer<QWidget>(window)] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal != nullptr && modal != shown) {
+                    QTimer::singleShot(WatchIntervalMs,
+                                       [this, actions, window] { RunShown(actions, window); });
+                    return;
+                }
+                for (const e2e::Action &action : actions)
+                    Run(action, shown);
+                // By the address held: the window may be gone by now.
+                _held.erase(std::find(_held.begin(), _held.end(), window));
+            });
+    }
+
+    // The window's class as the program names it (its dynamic type), for shown rules.
+    static std::string ClassName(const QWidget &window)
+    {
+        const char *mangled = typeid(window).name();
+        int status = 0;
+        std::unique_ptr<char, void (*)(void *)> name(
+            abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+        return status == 0 && name != nullptr ? name.get() : mangled;
+    }
+
     // As a player would: once no modal dialog or box is up.
     void RunWhenIdle(std::vector<e2e::Action> actions)
     {
@@ -354,7 +432,8 @@ private:
         });
     }
 
-    void Run(const e2e::Action &action)
+    // `shown`: the window whose showing fired the rule (shown rules only).
+    void Run(const e2e::Action &action, QWidget *shown = nullptr)
     {
         if (action._verb == "command") {
             RunCommand(std::atoi(action._words[0].c_str()), action._words.size() > 1);
@@ -365,6 +444,11 @@ private:
                 Grab(found, action._words[1]);
         } else if (action._verb == "shotscreen") {
             GrabScreen(action._words[0]);
+        } else if (action._verb == "shotshown") {
+            if (shown == nullptr || !shown->isVisible())
+                Line("error shot " + action._words[0] + " the shown window is gone");
+            else
+                Grab(shown, action._words[0]);
         } else if (action._verb == "place") {
             if (QWidget *found = Titled(action._verb, action._words[0]))
                 found->move(std::atoi(action._words[1].c_str()),
@@ -524,7 +608,19 @@ private:
     qint64 _log_offset = 0;
     int _readbacks = 0;
     std::string _log_text;
+    std::vector<const QObject *> _held; // one entry per shown rule whose actions wait
 };
+
+bool ShowWatch::eventFilter(QObject *object, QEvent *event)
+{
+    if (!object->isWidgetType()) return false;
+    auto *widget = static_cast<QWidget *>(object);
+    if (event->type() == QEvent::Show && widget->isWindow())
+        _driver.Shown(*widget);
+    else if (event->type() == QEvent::Timer && _driver.Held(widget))
+        return true;
+    return false;
+}
 
 Driver driver;
 

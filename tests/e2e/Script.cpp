@@ -184,12 +184,13 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
             event._turn = std::atoi(words[2].c_str());
             at = 3;
         } else if (kind == "title" || kind == "status" || kind == "log" || kind == "box" ||
-                   kind == "chat") {
+                   kind == "chat" || kind == "shown") {
             event._kind = kind == "title"    ? EventKind::Title
                           : kind == "status" ? EventKind::Status
                           : kind == "log"    ? EventKind::Log
                           : kind == "box"    ? EventKind::Box
-                                             : EventKind::Chat;
+                          : kind == "chat"   ? EventKind::Chat
+                                             : EventKind::Shown;
             if (words.size() < 3 || words[2].empty()) {
                 error = kind + " event needs a text part";
                 return false;
@@ -207,6 +208,11 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
         while (at < words.size()) {
             Action action;
             if (!ParseAction(words, at, action, error)) return false;
+            // Only a shown event has a window of its own to grab.
+            if (action._verb == "shotshown" && event._kind != EventKind::Shown) {
+                error = "shotshown belongs to a shown event";
+                return false;
+            }
             event._actions.push_back(action);
         }
         _events.push_back(event);
@@ -238,8 +244,8 @@ bool Script::ParseAction(const std::vector<std::string> &words, size_t &at, Acti
         if (at < words.size() && words[at] == "alt") action._words.push_back(words[at++]);
         return true;
     }
-    if (action._verb == "shot" || action._verb == "shotscreen" || action._verb == "write" ||
-        action._verb == "say")
+    if (action._verb == "shot" || action._verb == "shotscreen" || action._verb == "shotshown" ||
+        action._verb == "write" || action._verb == "say")
         return take(1);
     if (action._verb == "shotwin") return take(2);
     if (action._verb == "place") {
@@ -269,6 +275,7 @@ bool EventRule::Matches(EventKind kind, int turn, int phase, const std::string &
     case EventKind::Log:
     case EventKind::Box:
     case EventKind::Chat:
+    case EventKind::Shown:
         return text.find(_part) != std::string::npos;
     case EventKind::Start:
     case EventKind::End:

@@ -36,23 +36,24 @@ struct BoxRule
 
 struct Action
 {
-    std::string _verb;               // command, shot, shotwin, shotscreen, say, place, write, quit
+    std::string _verb; // command, shot, shotwin, shotscreen, shotshown, say, place, write, quit
     std::vector<std::string> _words; // the action's own words after the verb
 };
 
-enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat };
+enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat, Shown };
 
 struct EventRule
 {
     EventKind _kind = EventKind::Start;
     int _turn = 0;     // phase events; the count of readback events
     int _phase = 0;    // phase events
-    std::string _part; // title, status, log, box and chat events
+    std::string _part; // title, status, log, box, chat and shown events
     std::vector<Action> _actions;
     bool _fired = false; // box events fire at every matching box, the others once
 
     // Whether this rule, not yet fired, answers that event: the same kind, the same phase or
-    // read-back number, a text holding the part (title, status line, log line, box).
+    // read-back number, a text holding the part (title, status line, log line, box, the shown
+    // window's name and class).
     bool Matches(EventKind kind, int turn, int phase, const std::string &text) const;
 };
 

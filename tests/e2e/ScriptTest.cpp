@@ -53,9 +53,14 @@ TEST(E2EScript, FaultyLinesAreReportedWithTheirNumberAndLeftOut)
                  "on start place Comm 10\n"
                  "on start place Comm x 5\n"
                  "on start shotscreen\n"
+                 "on shown\n"
+                 "on shown \"\" quit\n"
+                 "on shown Splash shotshown\n"
+                 "on start shotshown victory\n"
+                 "on title Harrow shot a shotshown b\n"
                  "box \"x\" yes\n");
     const std::vector<std::string> &errors = script.Errors();
-    ASSERT_EQ(errors.size(), 14U);
+    ASSERT_EQ(errors.size(), 19U);
     for (size_t i = 0; i < errors.size(); ++i)
         EXPECT_EQ(errors[i].rfind("line " + std::to_string(i + 2) + ":", 0), 0U) << errors[i];
     EXPECT_NE(script.NextDialogRule("A"), nullptr);
@@ -179,12 +184,19 @@ TEST(E2EScript, EventsMatchTheirKindNumbersAndTextPart)
                  "on phase 2.1 quit\n"
                  "on readback 2 quit\n"
                  "on log \"turn starts\" quit\n"
-                 "on end quit\n");
+                 "on end quit\n"
+                 "on shown XCSplashDS shotshown victory quit\n");
     ASSERT_TRUE(script.Errors().empty());
     const std::vector<e2e::EventRule> &events = script.Events();
-    ASSERT_EQ(events.size(), 6U);
+    ASSERT_EQ(events.size(), 7U);
     EXPECT_EQ(events[0]._kind, e2e::EventKind::Status);
     EXPECT_EQ(events[0]._part, " (Completed)");
+    EXPECT_EQ(events[6]._kind, e2e::EventKind::Shown);
+    EXPECT_EQ(events[6]._part, "XCSplashDS");
+    ASSERT_EQ(events[6]._actions.size(), 2U);
+    EXPECT_EQ(events[6]._actions[0]._verb, "shotshown");
+    EXPECT_EQ(events[6]._actions[0]._words, std::vector<std::string>{"victory"});
+    EXPECT_EQ(events[6]._actions[1]._verb, "quit");
     const MatchCase cases[] = {
         // The status line and the window title are told apart.
         {e2e::EventKind::Status, 0, 0, "Harrow Creek (Completed)", {0}},
@@ -198,6 +210,11 @@ TEST(E2EScript, EventsMatchTheirKindNumbersAndTextPart)
         {e2e::EventKind::Log, 0, 0, "the local e-mail turn starts for side 1", {4}},
         {e2e::EventKind::End, 0, 0, "", {5}},
         {e2e::EventKind::Box, 0, 0, " (Completed)", {}},
+        // A shown window by its name and class; the same text as a title is no showing.
+        {e2e::EventKind::Shown, 0, 0, "BlankDialog XCSplashDS", {6}},
+        {e2e::EventKind::Shown, 0, 0, "BlankDialog PhaseDialog", {}},
+        {e2e::EventKind::Title, 0, 0, "XCSplashDS", {}},
+        {e2e::EventKind::Shown, 0, 0, "Harrow Creek (Completed)", {}},
     };
     for (const MatchCase &c : cases) {
         std::vector<size_t> matched;
