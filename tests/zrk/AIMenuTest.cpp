@@ -182,6 +182,17 @@ protected:
         FrameTest::TearDown();
     }
 
+    // The sample battle with both sides automatic and the results on the map, this computer the
+    // Confederacy's in that multi-player mode; the Union moves first.
+    AIWindow &OpenAwayFromTheTurn(int mode)
+    {
+        AIWindow &w = Open(2, 2, false, false);
+        EXPECT_TRUE(SetOptionValue("onmap", 1));
+        w.SetMode(mode);
+        w.SetSide(1);
+        return w;
+    }
+
     // The sample battle with the sides' modes and fog flags, in turns or in phases, in a window
     // with the step display in Run mode or not.
     AIWindow &Open(int mode0 = 0, int mode1 = 0, bool fog = false, bool phases = false,
@@ -909,6 +920,14 @@ TEST_F(AIMenuTest, ActivateOnAManualSideFiresOnlyAndAdvancesOnlyWhenActingForThe
 
 // ---- the network guard
 
+// Nothing of the side to move was played: no step runs, no action shows, the battle as before.
+void ExpectUnplayed(AIWindow &w, const std::string &before)
+{
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_FALSE(w.ActionDialog()->isVisible());
+    EXPECT_EQ(BattleText(*w.Engine()), before);
+}
+
 // Once the Confederacy, this computer's side, is to move, its computer opponent plays it.
 void ExpectOwnSideToMoveIsPlayed(AIWindow &w)
 {
@@ -925,18 +944,13 @@ void ExpectOwnSideToMoveIsPlayed(AIWindow &w)
 
 TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOwn)
 {
-    AIWindow &w = Open(2, 2, false, false);
-    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    AIWindow &w = OpenAwayFromTheTurn(ModeCaller);
     Control &engine = *w.Engine();
-    w.SetMode(ModeCaller);
-    w.SetSide(1);
     ASSERT_EQ(engine.CurrentSide(), 0);
     const std::string before = BattleText(engine);
     w.ResumeAI();
     w.StartAI();
-    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
-    EXPECT_FALSE(w.ActionDialog()->isVisible());
-    EXPECT_EQ(BattleText(engine), before);
+    ExpectUnplayed(w, before);
 
     // The caller's own side to move: its computer plays it.
     ExpectOwnSideToMoveIsPlayed(w);
@@ -946,11 +960,8 @@ TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHolds
 {
     // Both sides automatic, as a file from an opponent who gave his side to the computer
     // opponent leaves them; this computer plays the Confederacy, the Union is to move.
-    AIWindow &w = Open(2, 2, false, false);
-    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    AIWindow &w = OpenAwayFromTheTurn(ModeEmail);
     Control &engine = *w.Engine();
-    w.SetMode(ModeEmail);
-    w.SetSide(1);
     ASSERT_EQ(engine.CurrentSide(), 0);
     ASSERT_NE(engine.CurrentPhase(), DefensiveFirePhase);
     ASSERT_FALSE(w.PbemActsForRemote());
@@ -960,9 +971,7 @@ TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHolds
     w.ResumeAI();
     w.StartAI();
     ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 1 * 4 + 2));
-    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
-    EXPECT_FALSE(w.ActionDialog()->isVisible());
-    EXPECT_EQ(BattleText(engine), before);
+    ExpectUnplayed(w, before);
 
     // The own side to move: its computer plays it.
     ExpectOwnSideToMoveIsPlayed(w);
