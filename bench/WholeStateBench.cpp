@@ -49,6 +49,20 @@ struct Battle
     std::string _failure;
 };
 
+// The scenario started as a new battle, both sides by hand, from a fixed seed.
+bool StartBattle(Control &engine, const char *scenario)
+{
+    SetRandomSeed(1863);
+    SetRandomSeed(1863, true);
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    const int modes[2] = {AI::ModeManual, AI::ModeManual};
+    const bool fogs[2] = {false, false};
+    return engine.New(scenario, report, arrivals, releases, hexes, modes, fogs);
+}
+
 // The battle started once per program run; the current folder is the game folder from then on.
 const Battle &Started(const std::string &scenario)
 {
@@ -72,16 +86,8 @@ const Battle &Started(const std::string &scenario)
         return true;
     }();
     (void)entered;
-    SetRandomSeed(1863);
-    SetRandomSeed(1863, true);
     made._engine = std::make_unique<Control>();
-    String report;
-    List<Arrival> arrivals;
-    List<int> releases;
-    List<HexCoord> hexes;
-    const int modes[2] = {AI::ModeManual, AI::ModeManual};
-    const bool fogs[2] = {false, false};
-    if (!made._engine->New(scenario.c_str(), report, arrivals, releases, hexes, modes, fogs)) {
+    if (!StartBattle(*made._engine, scenario.c_str())) {
         made._failure = scenario + " does not start";
         return made;
     }
@@ -130,17 +136,9 @@ void BenchLoadScenario(benchmark::State &state, const char *scenario)
         state.SkipWithError(battle._failure.c_str());
         return;
     }
-    const int modes[2] = {AI::ModeManual, AI::ModeManual};
-    const bool fogs[2] = {false, false};
     for (auto _ : state) {
-        SetRandomSeed(1863);
-        SetRandomSeed(1863, true);
         Control engine;
-        String report;
-        List<Arrival> arrivals;
-        List<int> releases;
-        List<HexCoord> hexes;
-        if (!engine.New(scenario, report, arrivals, releases, hexes, modes, fogs)) {
+        if (!StartBattle(engine, scenario)) {
             state.SkipWithError("the scenario does not start");
             return;
         }
