@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 namespace {
@@ -80,7 +81,7 @@ constexpr StringResource Strings[] = {
     {714, "Show the elevation of every hex (.)\nMap Elevations (.)"},
     {715, "Show the coordinates of every hex (,)\nMap Coordinates (,)"},
     {716, "Show the terrain combat modifiers (/)\nMap Combat Modifiers (/)"},
-    {717, "Show the strength of every stack\nMap Unit Strength"},
+    {717, "Show the strength of every stack (Tab)\nMap Unit Strength (Tab)"},
     {718, "Display the organization tree (Alt+Q)\nShow Organization (Alt+Q)"},
     {719, "Find a leader or unit by name (Alt+\\)\nFind Leader or Units (Alt+\\)"},
     {720, "Display the jump map (J)\nJump Dialog (J)"},
@@ -287,7 +288,7 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 714, "Map Elevations\t."},
     {1, 715, "Map Coordinates\t,"},
     {1, 716, "Map Combat Modifiers\t/"},
-    {1, 717, "Map Unit Strength"},
+    {1, 717, "Map Unit Strength\tTab"},
     {1, 0, nullptr},
     {1, 711, "Full Screen Map\t\\"},
     {1, 720, "Jump Dialog...\tJ"},
@@ -515,6 +516,7 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::Key_Period), 714},
     {QKeyCombination(Qt::Key_Comma), 715},
     {QKeyCombination(Qt::Key_Slash), 716},
+    {QKeyCombination(Qt::Key_Tab), 717},
     {QKeyCombination(Qt::AltModifier, Qt::Key_Q), 718},
     {QKeyCombination(Qt::AltModifier, Qt::Key_Backslash), 719},
     {QKeyCombination(Qt::Key_J), 720},
@@ -620,42 +622,63 @@ void FindIn(const QList<QAction *> &actions, int id, QAction *&found)
     }
 }
 
-// Keeps a keypad key from running the command of its main-row look-alike. The platform's
-// shortcuts fall back from a keypad key that is bound to nothing to the main-row key: this takes
-// such a key from them at the shortcut check, so that it reaches the window's key handling as a
-// key of its own.
+// The keypad's keys, told apart from the main row's by the keypad modifier. The platform's
+// shortcuts cannot be trusted with that modifier: the X11 platform leaves it out when it matches a
+// key to the shortcuts, so that a keypad shortcut never fires there and the key falls back to the
+// shortcut of its main-row look-alike (the keypad's 3 choosing a zoom level). Keypad keys are
+// therefore taken from the shortcuts at the shortcut check: a bound one runs its command from the
+// key press itself, as a shortcut would have; an unbound one reaches the window's key handling as
+// a key of its own.
 class KeypadKeys : public QObject
 {
 public:
-    KeypadKeys(std::span<const AccelEntry> table, QWidget &window)
+    KeypadKeys(QWidget &window, QWidget *map_view)
         : QObject(&window)
         , _window(window)
+        , _map_view(map_view)
     {
-        for (const AccelEntry &entry : table)
-            _bound.insert(entry._keys.toCombined());
         qApp->installEventFilter(this);
     }
+
+    void Bind(QKeyCombination keys, QAction *action) { _keypad.emplace(keys.toCombined(), action); }
+    void Note(QKeyCombination keys) { _bound.insert(keys.toCombined()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::ShortcutOverride) return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
         const auto *key = static_cast<const QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers();
         if (!modifiers.testFlag(Qt::KeypadModifier)) return false;
         const auto *widget = qobject_cast<const QWidget *>(watched);
         if (widget == nullptr || widget->window() != &_window) return false;
-        const auto keypad = QKeyCombination(modifiers, Qt::Key(key->key())).toCombined();
-        const auto main_row =
-            QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key->key())).toCombined();
-        if (_bound.contains(keypad) || !_bound.contains(main_row)) return false;
+        const QKeyCombination keypad(modifiers, Qt::Key(key->key()));
+        const auto bound = _keypad.find(keypad.toCombined());
+        if (bound != _keypad.end()) {
+            // A bare key belongs to the map view, as its shortcut would.
+            if (IsMapFocusKey(keypad) && !InMapView(widget)) return false;
+            event->accept();
+            if (type == QEvent::KeyPress && bound->second->isEnabled()) bound->second->trigger();
+            return true;
+        }
+        if (type != QEvent::ShortcutOverride) return false;
+        const auto main_row = QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        if (!_bound.contains(main_row.toCombined())) return false;
         event->accept();
         return true;
     }
 
 private:
+    bool InMapView(const QWidget *widget) const
+    {
+        return _map_view != nullptr && (widget == _map_view || _map_view->isAncestorOf(widget));
+    }
+
     QWidget &_window;
-    std::set<int> _bound;
+    QWidget *_map_view;
+    std::set<int> _bound;             // every key of the table
+    std::map<int, QAction *> _keypad; // the keypad's keys and their actions, the window's own
 };
 
 } // namespace
@@ -763,8 +786,9 @@ std::vector<QAction *> InstallAccelerators(std::span<const AccelEntry> table, QW
 {
     XC_TRACE(TraceLevel);
     std::vector<QAction *> actions;
-    new KeypadKeys(table, window);
+    auto *keypad = new KeypadKeys(window, map_view);
     for (const AccelEntry &entry : table) {
+        keypad->Note(entry._keys);
         const bool map_key = IsMapFocusKey(entry._keys);
         QWidget *owner = map_key ? map_view : &window;
         if (owner == nullptr) continue;
@@ -774,6 +798,8 @@ std::vector<QAction *> InstallAccelerators(std::span<const AccelEntry> table, QW
         chain.Bind(action, entry._id);
         owner->addAction(action);
         actions.push_back(action);
+        if (entry._keys.keyboardModifiers().testFlag(Qt::KeypadModifier))
+            keypad->Bind(entry._keys, action);
     }
     return actions;
 }
