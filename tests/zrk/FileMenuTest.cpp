@@ -46,6 +46,7 @@ class FileLayer : public FileMenu
 {
 public:
     using FileMenu::FileMenu;
+    using ModemMenu::SetCompleted;
     using ModemMenu::SetMode;
     using ModemMenu::SetReplay;
     using ModemMenu::SetSide;
@@ -771,6 +772,60 @@ TEST_F(FileMenuTest, ReplayOnlyWithoutAMultiPlayerMode)
     EXPECT_EQ(_requests[0]._file_name, "main.btr");
     ASSERT_EQ(w._calls.size(), 1U);
     EXPECT_NE(w._calls[0].find("main.btr"), std::string::npos);
+}
+
+// A battle watched as a replay in a window that had none (started with -l) is a battle like any
+// other: Save, Save As and the exit's question write it. A second replay in the same window shows
+// a battle that has not ended, whatever the first one reached.
+TEST_F(FileMenuTest, AReplayedBattleSavesAndASecondReplayStartsUncompleted)
+{
+    FileLayer &recorder = Open();
+    NewSampleBattle();
+    std::filesystem::create_directories(HomeFile("Saves"));
+    AnswerFile("Saves/watched.btr");
+    recorder.OnModemRecord();
+    ASSERT_EQ(recorder.Mode(), ModeRecord);
+    recorder.OnModemRecord();
+    ASSERT_EQ(recorder.Mode(), ModeOff);
+    _window.reset();
+    _game_ready = false;
+
+    FileLayer &w = Open();
+    const QString replay = QString::fromStdString(HomeFile("Saves/watched.btr"));
+    const auto replay_to_the_end = [&w] {
+        for (int tick = 0; tick < 10 && w.IsReplaying(); ++tick)
+            w.OnTimer(ModemMenu::ReplayTimer);
+        ASSERT_FALSE(w.IsReplaying());
+    };
+    ASSERT_TRUE(w.ModemReplay(replay));
+    replay_to_the_end();
+    ASSERT_NE(_boxes.find("End of Battle Replay"), std::string::npos);
+    const std::string battle = BattleText();
+    AnswerFile("Saves/replayed.btl");
+    w.OnSave();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/replayed.btl")), battle);
+    AnswerFile("Saves/replayed-as.btl");
+    w.OnSaveAs();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/replayed-as.btl")), battle);
+    std::filesystem::remove(HomeFile("Saves/replayed-as.btl"));
+    w.SetModified(true);
+    SetMessageBoxHook([](const char *, const char *, int) { return IDYES; });
+    EXPECT_TRUE(w.CanClose());
+    EXPECT_EQ(ReadAll(HomeFile("Saves/replayed-as.btl")), battle);
+
+    // The battle the first replay reached was over; the second starts it again.
+    w.SetCompleted(true);
+    _game_ended = true;
+    w.ShowTitle();
+    ASSERT_NE(Status().toStdString().find(" (Completed)"), std::string::npos);
+    ASSERT_TRUE(w.ModemReplay(replay));
+    w.OnTimer(ModemMenu::ReplayTimer);
+    ASSERT_TRUE(w.IsReplaying());
+    EXPECT_FALSE(w.IsCompleted());
+    EXPECT_FALSE(_game_ended);
+    EXPECT_EQ(Status().toStdString().find(" (Completed)"), std::string::npos)
+        << Status().toStdString();
+    replay_to_the_end();
 }
 
 // ---- e-mail play
