@@ -14,6 +14,7 @@
 #include "common/vulm/lib/FileDialog.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
+#include "src/Base/Side.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/Zrk.h"
@@ -46,6 +47,7 @@ class FileLayer : public FileMenu
 {
 public:
     using FileMenu::FileMenu;
+    using ModemMenu::OpenMessageLog;
     using ModemMenu::SetCompleted;
     using ModemMenu::SetMode;
     using ModemMenu::SetReplay;
@@ -829,6 +831,38 @@ TEST_F(FileMenuTest, AReplayedBattleSavesAndASecondReplayStartsUncompleted)
 }
 
 // ---- e-mail play
+
+// The player is told that the file is ready once it is there, and not when it could not be saved.
+TEST_F(FileMenuTest, TheEmailFileIsWrittenBeforeThePlayerIsToldItIsReady)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    w.SetMode(ModeEmail);
+    ASSERT_TRUE(w.OpenMessageLog());
+    // The turn has passed to the other side: this player's part is done.
+    w.SetSide(OtherSide(w.Engine()->CurrentSide()));
+    ASSERT_FALSE(w.HasLocalControl());
+    const std::string path = HomeFile("Saves/turn.bte");
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        told.push_back(std::string(text) + " / " +
+                       (std::filesystem::exists(path) ? ReadAll(path).substr(0, 22) : "no file"));
+        return IDOK;
+    });
+    AnswerFile("Saves/turn.bte");
+    w.OnSaveAs();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(told,
+              std::vector<std::string>{
+                  "Battle file is ready to be E-Mailed to your opponent / ----- PEM Header -----"});
+    // A save that fails tells nothing: a folder stands where the file would go.
+    told.clear();
+    std::filesystem::create_directories(HomeFile("Saves/folder.bte"));
+    AnswerFile("Saves/folder.bte");
+    w.OnSaveAs();
+    for (const std::string &box : told)
+        EXPECT_EQ(box.find("ready to be E-Mailed"), std::string::npos) << box;
+}
 
 TEST_F(FileMenuTest, SaveAsInEmailPlayGoesThroughTheEmailWriter)
 {
