@@ -32,6 +32,7 @@ struct ModemMenu::Services
         void ErrorMessage(const char *text) override { _menu.ErrorMessage(text); }
         void PauseAutoScroll(bool pause) override;
         void StartTurnTimer() override;
+        void ShowTitle() override;
         void SaveBattle() override;
         void CloseWindow() override;
         int CampaignResult() const override;
