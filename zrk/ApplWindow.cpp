@@ -705,6 +705,8 @@ void ApplWindow::MakeToolBar()
 void ApplWindow::DeleteToolBar()
 {
     _toolbar.reset();
+    // A toolbar made anew under the pointer leaves no prompt of a button that is gone.
+    if (_status != nullptr) _status->ShowPrompt(QString());
 }
 
 void ApplWindow::RemakeToolBar(ToolBarCategoryValue category)

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -699,7 +700,10 @@ public:
         qApp->installEventFilter(this);
     }
 
-    void Bind(QKeyCombination keys, QAction *action) { _keypad.emplace(keys.toCombined(), action); }
+    void Bind(QKeyCombination keys, QAction *action)
+    {
+        _keypad.emplace(keys.toCombined(), QPointer<QAction>(action));
+    }
     void Note(QKeyCombination keys) { _bound.insert(keys.toCombined()); }
 
 protected:
@@ -714,7 +718,7 @@ protected:
         if (widget == nullptr || widget->window() != &_window) return false;
         const QKeyCombination keypad(modifiers, Qt::Key(key->key()));
         const auto bound = _keypad.find(keypad.toCombined());
-        if (bound != _keypad.end()) {
+        if (bound != _keypad.end() && bound->second != nullptr) {
             // A bare key belongs to the map view, as its shortcut would.
             if (IsMapFocusKey(keypad) && !InMapView(widget)) return false;
             event->accept();
@@ -736,8 +740,8 @@ private:
 
     QWidget &_window;
     QWidget *_map_view;
-    std::set<int> _bound;             // every key of the table
-    std::map<int, QAction *> _keypad; // the keypad's keys and their actions, the window's own
+    std::set<int> _bound;                     // every key of the table
+    std::map<int, QPointer<QAction>> _keypad; // the keypad's keys and their actions
 };
 
 } // namespace

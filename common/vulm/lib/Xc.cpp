@@ -394,11 +394,6 @@ XCToolBar::XCToolBar(QWidget *parent)
 
 XCToolBar::~XCToolBar()
 {
-    // A toolbar made anew under the pointer leaves no prompt of a button that is gone.
-    if (_prompted >= 0 && parentWidget() != nullptr) {
-        QStatusTipEvent none{QString()};
-        QCoreApplication::sendEvent(parentWidget(), &none);
-    }
     _strip_dc->RestoreBitmap();
     _strip_dc.reset();
     _grey_strip_dc->RestoreBitmap();
