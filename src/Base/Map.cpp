@@ -80,10 +80,18 @@ bool IsTerrainLetter(char c)
     return std::find(TerrainLetters.begin(), TerrainLetters.end(), c) != TerrainLetters.end();
 }
 
-// Reads one grid character; a line end inside a row is a short row and fails the stream.
+// Reads one grid character; a line end inside a row is a short row and fails the stream. The
+// character is taken from the stream's buffer directly, as `get` takes it but without setting up
+// a sentry for each of the several hundred thousand characters of a large map.
 bool GetGridChar(std::istream &in, bool scrambled, char &c)
 {
-    if (!in.get(c)) return false;
+    if (!in) return false;
+    const std::istream::int_type got = in.rdbuf()->sbumpc();
+    if (std::istream::traits_type::eq_int_type(got, std::istream::traits_type::eof())) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+    }
+    c = std::istream::traits_type::to_char_type(got);
     if (c == '\n' || c == '\r') {
         in.setstate(std::ios::failbit);
         return false;
