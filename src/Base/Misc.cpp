@@ -103,19 +103,6 @@ bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height, H
     return true;
 }
 
-int HexDistance(int x1, int y1, int x2, int y2)
-{
-    // Cube coordinates: q along the columns, r along one diagonal, s = -q - r.
-    const int q1 = x1;
-    const int r1 = y1 - (x1 + x1 % 2) / 2;
-    const int q2 = x2;
-    const int r2 = y2 - (x2 + x2 % 2) / 2;
-    const int dq = std::abs(q2 - q1);
-    const int dr = std::abs(r2 - r1);
-    const int ds = std::abs((q2 + r2) - (q1 + r1));
-    return std::max({dq, dr, ds});
-}
-
 double HexCenterX(int x)
 {
     return x * ColumnWidth;

@@ -6,7 +6,9 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "src/Base/Direction.h"
 
+#include <algorithm>
 #include <compare>
+#include <cstdlib>
 #include <iosfwd>
 
 extern RandomSC Global_RandomSC;
@@ -53,8 +55,20 @@ extern HexCoord _torpedo_hex;
 [[nodiscard]] bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height,
                                 HexCoord &neighbour);
 
-// Steps between two hexes; 0 from a hex to itself.
-int HexDistance(int x1, int y1, int x2, int y2);
+// Steps between two hexes; 0 from a hex to itself. Inline: spotting, sight and the computer
+// opponent ask it millions of times a turn.
+inline int HexDistance(int x1, int y1, int x2, int y2)
+{
+    // Cube coordinates: q along the columns, r along one diagonal, s = -q - r.
+    const int q1 = x1;
+    const int r1 = y1 - (x1 + x1 % 2) / 2;
+    const int q2 = x2;
+    const int r2 = y2 - (x2 + x2 % 2) / 2;
+    const int dq = std::abs(q2 - q1);
+    const int dr = std::abs(r2 - r1);
+    const int ds = std::abs((q2 + r2) - (q1 + r1));
+    return std::max({dq, dr, ds});
+}
 inline int HexDistance(HexCoord a, HexCoord b)
 {
     return HexDistance(a._x, a._y, b._x, b._y);
