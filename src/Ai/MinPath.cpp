@@ -111,6 +111,7 @@ int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *po
     _path_start = HexCoord(x1, y1);
     _path_goal = HexCoord(x2, y2);
     SetupForSelection(positions, count);
+    if (_path_start != _path_goal && !GoalCanBeEntered()) return -1;
     _solver->Reset();
     float cost = 0;
     const PathSolver::Result result = Solve(hexes, cost, time_limit_ms);
@@ -130,6 +131,9 @@ int MinPath::FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes,
     _path_start = HexCoord(x1, y1);
     _path_goal = HexCoord(x2, y2);
     SetupForCounter(SupplyWagon());
+    // Without the reset the search goes by the step costs it kept, which the goal's test would
+    // not see; it answers for the costs as they are now.
+    if (_reset_before_search && _path_start != _path_goal && !GoalCanBeEntered()) return -1;
     if (_reset_before_search) _solver->Reset();
     float path_cost = 0;
     const PathSolver::Result result = Solve(hexes, path_cost, time_limit_ms);
@@ -255,6 +259,17 @@ bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts
             costs[i] = NotCheapest;
     }
     return complete;
+}
+
+bool MinPath::GoalCanBeEntered()
+{
+    for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+        HexCoord from;
+        if (Neighbour(d, _path_goal._x, _path_goal._y, from) &&
+            StepCost(from._x, from._y, _path_goal._x, _path_goal._y) != 0)
+            return true;
+    }
+    return false;
 }
 
 PathSolver::Result MinPath::Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms)

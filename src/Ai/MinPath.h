@@ -127,6 +127,11 @@ private:
                     List<HexCoord> &hexes, int time_limit_ms);
     // Runs the solver and lists the path; the solver's answer.
     PathSolver::Result Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms);
+    // Whether a neighbour of the goal can step into it in the current mode. When none can, there
+    // is no path, and a search would learn it only after trying every hex it can reach: with an
+    // objective on impassable ground that is most of the map, asked again from every hex of an
+    // order in one step.
+    [[nodiscard]] bool GoalCanBeEntered();
     void AllocateMarks();
     Counter SupplyWagon() const;
     int SideOf(const Counter &counter) const;

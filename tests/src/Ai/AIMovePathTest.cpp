@@ -151,15 +151,15 @@ TEST_F(AIMovePath, TargetWalkReportsAdjacentHexesFromTheStart)
 
 // A failed search opens every hex it can reach: toward a hex cut off by water the laxer
 // zones-of-control search proves there is no way, and the selection's own search is spared.
+// The hex lies inside an island of land (its neighbours are land, water beyond them), so that
+// it can be entered and only a search can tell that it cannot be reached.
 TEST_F(AIMovePath, WalkPathSearchesOnceTowardACutOffHex)
 {
     Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
     const HexCoord island(3, 1);
-    for (const int d : {DirectionUp, DirectionUpRight, DirectionDownRight, DirectionDown,
-                        DirectionDownLeft, DirectionUpLeft}) {
-        const HexCoord n = Toward(island, d);
-        _engine.SetTerrain(n._x, n._y, TerrainWater);
-    }
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+            if (HexDistance(island, HexCoord(x, y)) == 2) _engine.SetTerrain(x, y, TerrainWater);
     Distances();
     const int positions[1] = {1};
     _engine.Solver().ClearCounts();
@@ -173,6 +173,29 @@ TEST_F(AIMovePath, WalkPathSearchesOnceTowardACutOffHex)
     EXPECT_EQ(_engine.Solver().Counts()._solves, 2);
     const std::vector<HexCoord> expected = {Start, HexCoord(3, 5), HexCoord(3, 4)};
     EXPECT_EQ(Hexes(_hexes), expected);
+}
+
+// A hex that no neighbour can step into (here, every neighbour is water) cannot be reached: the
+// walk learns it without a search, where a search would first try every hex it can reach.
+TEST_F(AIMovePath, WalkPathDoesNotSearchTowardAHexNothingCanEnter)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
+    const HexCoord island(3, 1);
+    for (const int d : {DirectionUp, DirectionUpRight, DirectionDownRight, DirectionDown,
+                        DirectionDownLeft, DirectionUpLeft}) {
+        const HexCoord n = Toward(island, d);
+        _engine.SetTerrain(n._x, n._y, TerrainWater);
+    }
+    Distances();
+    const int positions[1] = {1};
+    _engine.Solver().ClearCounts();
+    EXPECT_FALSE(_engine.FindWalkPath(Start, island, positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 0);
+    EXPECT_EQ(Hexes(_hexes), std::vector<HexCoord>{Start});
+    // A unit's own hex is its goal without any step into it.
+    List<HexCoord> path;
+    EXPECT_EQ(_engine.FindPath(Start._x, Start._y, Start._x, Start._y, positions, 1, path, 0), 0);
+    EXPECT_EQ(Hexes(path), std::vector<HexCoord>{Start});
 }
 
 TEST_F(AIMovePath, TargetWalkRefusedAtOnceLeavesNoHexesAndExhaustsTheUnit)

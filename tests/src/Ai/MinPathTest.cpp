@@ -1,5 +1,6 @@
 #include "src/Ai/MinPath.h"
 
+#include "src/Base/Hex.h"
 #include "tests/src/Ai/PathBattle.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,31 @@ TEST_F(MinPathTest, SharedSolverCachesOnlyWhenTheResetIsOff)
     _battle.SetResetBeforeSearch(true);
     EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), 5);
     EXPECT_EQ(cost, 5);
+}
+
+// A goal no neighbour can step into (Blocked ground) has no path, and no search is made to learn
+// it: a search would try every hex it can reach first. Without the reset, the search goes by the
+// costs it kept and is made as before.
+TEST_F(MinPathTest, GoalThatCannotBeEnteredHasNoPathWithoutASearch)
+{
+    _battle.NewWagon(0);
+    _battle.SetTerrain(4, 6, TerrainBlocked);
+    List<HexCoord> hexes;
+    int cost = -1;
+    _battle.Solver().ClearCounts();
+    EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), -1);
+    EXPECT_EQ(hexes.Count(), 0);
+    EXPECT_EQ(cost, 0);
+    EXPECT_EQ(_battle.Solver().Counts()._solves, 0);
+    int selection[] = {1};
+    _battle.Infantry(4, 1, CounterColumn);
+    EXPECT_EQ(_battle.FindPathStrict(4, 1, 4, 6, selection, 1, hexes, Limit), -1);
+    EXPECT_EQ(_battle.FindPath(4, 1, 4, 6, selection, 1, hexes, Limit), -1);
+    EXPECT_EQ(_battle.LastResult(), PathSolver::Result::NoSolution);
+    EXPECT_EQ(_battle.Solver().Counts()._solves, 0);
+    _battle.SetResetBeforeSearch(false);
+    EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), -1);
+    EXPECT_EQ(_battle.Solver().Counts()._solves, 1);
 }
 
 TEST_F(MinPathTest, SearchOverItsTimeLimitHasNoPath)
