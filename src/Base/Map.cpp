@@ -270,33 +270,12 @@ bool Map::IsInsideTownOrForest(int x, int y) const
     return true;
 }
 
-bool Map::Neighbour(DirectionSet direction, int x, int y, HexCoord &neighbour) const
-{
-    return NeighbourHex(direction, x, y, _width, _height, neighbour);
-}
-
 void Map::ClampRange(int x, int y, int r, int &min_x, int &max_x, int &min_y, int &max_y) const
 {
     min_x = std::max(x - r, 0);
     max_x = std::min(x + r, _width - 1);
     min_y = std::max(y - r, 0);
     max_y = std::min(y + r, _height - 1);
-}
-
-bool Map::IsCreekOrCutCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
-{
-    const Hex &from = At(x1, y1);
-    if (from.Feature(LayerCreek).Contains(d) || from.Feature(LayerCut).Contains(d)) return true;
-    return At(x2, y2).Feature(LayerCut).Contains(d.Opposite());
-}
-
-bool Map::IsObstacleCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
-{
-    const Hex &from = At(x1, y1);
-    for (int k : {LayerRoad, LayerTrail, LayerPike, LayerRail}) {
-        if (from.Feature(k).Contains(d)) return false;
-    }
-    return IsCreekOrCutCrossing(x1, y1, x2, y2, d);
 }
 
 String Map::HexText(int x, int y) const
