@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -167,12 +168,26 @@ TEST_F(AIMovePath, WalkPathSearchesOnceTowardACutOffHex)
     EXPECT_EQ(_engine.Solver().Counts()._solves, 1);
     EXPECT_EQ(Hexes(_hexes), std::vector<HexCoord>{Start});
 
-    // A hex that can be reached: both searches, and the selection's path.
+    // A hex that can be reached over open ground: no step the laxer search weighed meets the
+    // stacking limits, so the selection's search would retrace it; one search, its path.
+    _engine.Solver().ClearCounts();
+    EXPECT_TRUE(_engine.FindWalkPath(Start, HexCoord(3, 4), positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 1);
+    const std::vector<HexCoord> expected = {Start, HexCoord(3, 5), HexCoord(3, 4)};
+    EXPECT_EQ(Hexes(_hexes), expected);
+
+    // A friend the mover would overstack stands on the straight way: both searches, and the
+    // selection's path, which goes round him.
+    Place("1.2.3.2", 3, 5);
+    _engine._pdata._max_stacking = 600;
     _engine.Solver().ClearCounts();
     EXPECT_TRUE(_engine.FindWalkPath(Start, HexCoord(3, 4), positions, 1, _hexes));
     EXPECT_EQ(_engine.Solver().Counts()._solves, 2);
-    const std::vector<HexCoord> expected = {Start, HexCoord(3, 5), HexCoord(3, 4)};
-    EXPECT_EQ(Hexes(_hexes), expected);
+    const std::vector<HexCoord> around = Hexes(_hexes);
+    ASSERT_EQ(around.size(), 4u);
+    EXPECT_EQ(around.front(), Start);
+    EXPECT_EQ(std::count(around.begin(), around.end(), HexCoord(3, 5)), 0);
+    EXPECT_EQ(around.back(), HexCoord(3, 4));
 }
 
 // A hex that no neighbour can step into (here, every neighbour is water) cannot be reached: the

@@ -208,6 +208,28 @@ TEST_F(MinPathTest, StackingLimitTurnsOnlyTheSelectionPathAside)
     EXPECT_EQ(_battle.PathMode(), MinPath::ModeSelection);
 }
 
+// Right after the strict search, the selection's search takes the costs that search weighed
+// and still turns aside where the stacking limits refuse a step: the same path as its own search
+// gives, with the steps weighed once. Asked for other hexes, it weighs them itself.
+TEST_F(MinPathTest, SelectionSearchAfterTheStrictOneFindsItsOwnPath)
+{
+    _battle.Infantry(4, 1, CounterColumn);
+    _battle.Place(_battle.NewUnit(0, ArmInfantry, 2900), 4, 2);
+    int selection[] = {1};
+    List<HexCoord> own;
+    ASSERT_EQ(_battle.FindPath(4, 1, 4, 4, selection, 1, own, Limit), 5);
+    List<HexCoord> strict;
+    ASSERT_EQ(_battle.FindPathStrict(4, 1, 4, 4, selection, 1, strict, Limit), 4);
+    List<HexCoord> after;
+    EXPECT_EQ(_battle.FindPathAfterStrict(4, 1, 4, 4, selection, 1, after, Limit), 5);
+    EXPECT_EQ(Hexes(after), Hexes(own));
+    EXPECT_EQ(_battle.PathMode(), MinPath::ModeSelection);
+    // Another goal than the strict search's: a search of its own, the same as FindPath's.
+    ASSERT_EQ(_battle.FindPath(4, 1, 4, 5, selection, 1, own, Limit), 6);
+    EXPECT_EQ(_battle.FindPathAfterStrict(4, 1, 4, 5, selection, 1, after, Limit), 6);
+    EXPECT_EQ(Hexes(after), Hexes(own));
+}
+
 TEST_F(MinPathTest, MountedCavalryKeepsOutOfCoverOffTheRoad)
 {
     Pdata &p = _battle._pdata;
