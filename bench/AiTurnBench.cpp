@@ -131,8 +131,8 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, int s
         turn._plan_ms += record._plan_ms;
         turn._steps_ms += record._steps_ms;
         if (record._largest_step_ms > turn._largest_step_ms) {
-            turn._largest_step_what = "phase " + std::to_string(record._phase) + ", " +
-                                      record._largest_step_what;
+            turn._largest_step_what =
+                "phase " + std::to_string(record._phase) + ", " + record._largest_step_what;
         }
         turn._largest_step_ms = std::max(turn._largest_step_ms, record._largest_step_ms);
         turn._plan_cpu_ms += record._plan_cpu_ms;
@@ -213,8 +213,7 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
         std::fprintf(stderr, "%s fog %d seed %d: start %.1f ms\n", scenario, fog ? 1 : 0, seed,
                      start_ms);
         if (slowest_step != nullptr) {
-            std::fprintf(stderr,
-                         "%s fog %d seed %d: slowest step %.1f ms, turn %d side %d, %s\n",
+            std::fprintf(stderr, "%s fog %d seed %d: slowest step %.1f ms, turn %d side %d, %s\n",
                          scenario, fog ? 1 : 0, seed, slowest_step->_largest_step_ms,
                          slowest_step->_turn, slowest_step->_side,
                          OneLine(slowest_step->_largest_step_what).c_str());

@@ -124,8 +124,8 @@ int MinPath::FindPathAfterStrict(int x1, int y1, int x2, int y2, const int *posi
                       count >= 0 && _strict_selection.size() == static_cast<size_t>(count) &&
                       std::equal(_strict_selection.begin(), _strict_selection.end(), positions);
     _use_strict_costs = same && _strict_search != 0;
-    const int found = SolveInMode(ModeSelection, x1, y1, x2, y2, positions, count, hexes,
-                                  time_limit_ms);
+    const int found =
+        SolveInMode(ModeSelection, x1, y1, x2, y2, positions, count, hexes, time_limit_ms);
     _use_strict_costs = false;
     return found;
 }
@@ -137,8 +137,8 @@ int MinPath::StrictCost(int x1, int y1, int x2, int y2) const
     const size_t hex = static_cast<size_t>(y1) * Width() + x1;
     if (!d.IsValid() || hex >= _strict_marks.size() || _strict_marks[hex] != _strict_search)
         return -1;
-    return _strict_costs[hex * 6 + static_cast<size_t>(std::countr_zero(
-                                        static_cast<unsigned>(d.Value())))];
+    return _strict_costs[hex * 6 +
+                         static_cast<size_t>(std::countr_zero(static_cast<unsigned>(d.Value())))];
 }
 
 void MinPath::KeepStrictCost(int x1, int y1, int x2, int y2, int cost)
@@ -151,8 +151,8 @@ void MinPath::KeepStrictCost(int x1, int y1, int x2, int y2, int cost)
         _strict_marks[hex] = _strict_search;
         std::fill_n(_strict_costs.begin() + static_cast<std::ptrdiff_t>(hex * 6), 6, -1);
     }
-    _strict_costs[hex * 6 + static_cast<size_t>(std::countr_zero(
-                                static_cast<unsigned>(d.Value())))] = cost;
+    _strict_costs[hex * 6 +
+                  static_cast<size_t>(std::countr_zero(static_cast<unsigned>(d.Value())))] = cost;
 }
 
 int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *positions, int count,

@@ -391,8 +391,7 @@ bool Move::PathStackingRefuses(const Counter &counter, int x2, int y2, HexCoord 
             const int e = InfantryEquivalentStrength(x2, y2);
             const int percent = column ? ColumnStackingPercent() : StackingPercent();
             if (e != 0 && strength + e > p._max_stacking * percent / 100) return true;
-        } else if (counter._item != nullptr && counter._item->HasGuns() &&
-                   d < MaxEnemyDistance()) {
+        } else if (counter._item != nullptr && counter._item->HasGuns() && d < MaxEnemyDistance()) {
             const int a = ArtilleryStackingStrength(x2, y2);
             if (a != 0 && strength + a > p._max_stacking * 3 / 4) return true;
         }

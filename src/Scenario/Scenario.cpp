@@ -59,9 +59,9 @@ MapFingerprint::HexValues ValuesOfHex(const Units &units, int x, int y)
 
 MapFingerprint::CounterValues ValuesOfCounter(const Counter &c)
 {
-    return MapFingerprint::CounterValues{c._item,           c._facing.Value(), c._position.Value(),
-                                         c._strength,       c._fatigue,        c._movement_used,
-                                         c._flags,          c._flags2};
+    return MapFingerprint::CounterValues{c._item,     c._facing.Value(), c._position.Value(),
+                                         c._strength, c._fatigue,        c._movement_used,
+                                         c._flags,    c._flags2};
 }
 
 } // namespace
@@ -129,11 +129,10 @@ void AppendChangedHexes(const Units &units, const MapFingerprint &before,
         for (int y = 0; y < units.Height(); ++y, ++i) {
             const auto b = before._counters.begin();
             const auto a = after._counters.begin();
-            const bool same = before._hexes[i] == after._hexes[i] &&
-                              std::equal(b + before._first_counter[i],
-                                         b + before._first_counter[i + 1],
-                                         a + after._first_counter[i],
-                                         a + after._first_counter[i + 1]);
+            const bool same =
+                before._hexes[i] == after._hexes[i] &&
+                std::equal(b + before._first_counter[i], b + before._first_counter[i + 1],
+                           a + after._first_counter[i], a + after._first_counter[i + 1]);
             if (!same && !listed[i]) hexes.Append(HexCoord(x, y));
         }
     }

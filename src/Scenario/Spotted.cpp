@@ -168,8 +168,8 @@ std::vector<Spotted::HeldHex> Spotted::HeldHexes() const
     return held;
 }
 
-std::vector<Spotted::HeldHex>::const_iterator Spotted::FirstInColumn(
-    const std::vector<HeldHex> &held, int x)
+std::vector<Spotted::HeldHex>::const_iterator
+Spotted::FirstInColumn(const std::vector<HeldHex> &held, int x)
 {
     return std::lower_bound(held.begin(), held.end(), x,
                             [](const HeldHex &hex, int column) { return hex._x < column; });
@@ -203,8 +203,7 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex>
         if (HexHasSpottingUnit(hx, hy, false)) {
             seen_by_enemy = Seen;
             if (enemy_held && d <= ReleaseRange) SetReleasePending(fx, fy);
-        } else if (HexHasSpottingUnit(hx, hy, true) && d <= CloseRange &&
-                   seen_by_enemy == Unseen) {
+        } else if (HexHasSpottingUnit(hx, hy, true) && d <= CloseRange && seen_by_enemy == Unseen) {
             seen_by_enemy = Contact;
         }
         int &seen_by_own = _spotted[own][hx][hy];
@@ -248,8 +247,8 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
     auto next_held = held.begin();
     for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < Height(); ++y) {
-            const bool occupied = next_held != held.end() && next_held->_x == x &&
-                                  next_held->_y == y;
+            const bool occupied =
+                next_held != held.end() && next_held->_x == x && next_held->_y == y;
             const int holder = occupied ? next_held->_side : -1;
             const bool live = occupied && next_held->_live_units;
             if (occupied) ++next_held;

@@ -164,7 +164,7 @@ TEST_F(IsolationWorld, ConnectionsAreThoseOfTheFillHexByHex)
     _engine.AllocateGrids();
     _grid.Allocate(Side, Side, 0);
     const char *paths[] = {"1.2.2.3", "1.2.3.2", "1.3.2.2", "2.2", "2.3", "2.4"};
-    const DirectionSet facings[] = {DirectionUp, DirectionUpRight, DirectionDownRight,
+    const DirectionSet facings[] = {DirectionUp,   DirectionUpRight,  DirectionDownRight,
                                     DirectionDown, DirectionDownLeft, DirectionUpLeft};
     // A fixed scatter: every few hexes a unit of one side or the other, more of the enemy.
     for (int i = 0; i < 90; ++i) {

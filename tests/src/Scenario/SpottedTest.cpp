@@ -158,12 +158,12 @@ TEST_F(SpottedWorld, RecomputationReachesTheVisibilityOnEverySide)
         int _seen;
     };
     const Case cases[] = {
-        {3, 9, Spotted::Seen},   {2, 9, Spotted::Unseen},  // left
-        {15, 9, Spotted::Seen},  {16, 9, Spotted::Unseen}, // right
-        {9, 3, Spotted::Seen},   {9, 2, Spotted::Unseen},  // up
-        {9, 15, Spotted::Seen},  {9, 16, Spotted::Unseen}, // down
-        {15, 6, Spotted::Seen},  {15, 5, Spotted::Unseen}, // right, up the diagonal
-        {3, 12, Spotted::Seen},  {3, 13, Spotted::Unseen}, // left, down the diagonal
+        {3, 9, Spotted::Seen},  {2, 9, Spotted::Unseen},  // left
+        {15, 9, Spotted::Seen}, {16, 9, Spotted::Unseen}, // right
+        {9, 3, Spotted::Seen},  {9, 2, Spotted::Unseen},  // up
+        {9, 15, Spotted::Seen}, {9, 16, Spotted::Unseen}, // down
+        {15, 6, Spotted::Seen}, {15, 5, Spotted::Unseen}, // right, up the diagonal
+        {3, 12, Spotted::Seen}, {3, 13, Spotted::Unseen}, // left, down the diagonal
     };
     Place("1.2.2.3", 9, 9);
     for (const Case &c : cases) {
