@@ -565,8 +565,9 @@ bool ForcesDraw::HexNeedsDrawing(int column, int row) const
 
 bool ForcesDraw::TrenchArtLoaded() const
 {
-    const auto &sheet = _trench_2d._sheets.back();
-    return sheet != nullptr && !sheet->IsNull();
+    // The set is loaded when its largest file is there; asking whether it is must not convert
+    // a sheet of another level.
+    return !_trench_2d._sheets.back().Path().empty();
 }
 
 int ForcesDraw::TrenchMask(int column, int row) const

@@ -134,8 +134,8 @@ void JumpMap::BuildOverview(int w, int h)
 
 void JumpMap::DrawOverviewTerrain(XCDC *dc, int w, int h)
 {
-    const XCBitmap *features = _features_2d._sheets[0].get();
-    const XCBitmap *ground = _ground_2d._sheets[0].get();
+    const XCBitmap *features = _features_2d._sheets[0].Get();
+    const XCBitmap *ground = _ground_2d._sheets[0].Get();
     const int columns = _map->Width();
     const int rows = _map->Height();
     for (int x = 0; x < w; x += Block) {

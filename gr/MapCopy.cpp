@@ -94,7 +94,14 @@ void MapCopy::LoadUnitBitmaps()
     XC_TRACE(TraceLevel);
     _unit_sheets.clear();
     for (const std::string &name : UnitSheetFiles())
-        _unit_sheets.push_back(LoadMapBitmap(name));
+        _unit_sheets.emplace_back(name);
+}
+
+void MapCopy::DropIdleArt()
+{
+    JumpMap::DropIdleArt();
+    for (ArtSheet &sheet : _unit_sheets)
+        sheet.DropIfIdle();
 }
 
 HexCoord MapCopy::HexAt(QPoint at) const
@@ -293,10 +300,8 @@ void MapCopy::RedrawHexes(const List<HexCoord> &hexes)
 
 const XCBitmap *MapCopy::Sheet(std::size_t index) const
 {
-    if (index >= _unit_sheets.size() || _unit_sheets[index] == nullptr ||
-        _unit_sheets[index]->IsNull())
-        return nullptr;
-    return _unit_sheets[index].get();
+    if (index >= _unit_sheets.size()) return nullptr;
+    return _unit_sheets[index].Get();
 }
 
 const XCBitmap *MapCopy::UnitSheet(int figure_type) const
@@ -306,20 +311,34 @@ const XCBitmap *MapCopy::UnitSheet(int figure_type) const
 
 const XCBitmap *MapCopy::UnitSheetAt(int level, int figure_type) const
 {
+    const ArtSheet *art = UnitArtAt(level, figure_type);
+    return art == nullptr ? nullptr : art->Get();
+}
+
+const ArtSheet *MapCopy::UnitArtAt(int level, int figure_type) const
+{
+    std::size_t index = 0;
     switch (level) {
     case 0:
     case 2:
-        return Sheet((_unit_symbols ? AltSymbols2D : 0) + (level == 0 ? 0 : 2));
+        index = (_unit_symbols ? AltSymbols2D : 0) + (level == 0 ? 0 : 2);
+        break;
     case 3:
     case 4: {
         const std::size_t at_50 = level == 3 ? 1 : 0;
-        if (figure_type == -1) return Sheet(level == 3 ? Symbols3D50 : Symbols3D100);
+        if (figure_type == -1) {
+            index = level == 3 ? Symbols3D50 : Symbols3D100;
+            break;
+        }
         if (figure_type < 0 || figure_type >= FigureSheetCount) return nullptr;
-        return Sheet(FirstFigures + 2 * static_cast<std::size_t>(figure_type) + at_50);
+        index = FirstFigures + 2 * static_cast<std::size_t>(figure_type) + at_50;
+        break;
     }
     default:
-        return Sheet((_unit_symbols ? AltSymbols2D : 0) + 1);
+        index = (_unit_symbols ? AltSymbols2D : 0) + 1;
+        break;
     }
+    return index < _unit_sheets.size() ? &_unit_sheets[index] : nullptr;
 }
 
 const XCBitmap *MapCopy::BaseSheet(int base_type) const

@@ -27,7 +27,9 @@ public:
 
     // Window creation: the view's own, then the unit art.
     bool OnCreate() override;
+    // Looks at the files of the unit sheets; each is converted when first drawn.
     void LoadUnitBitmaps();
+    void DropIdleArt() override;
 
     // The mouse, at a window pixel; the modifier keys as the event carried them.
     void OnLButtonDown(QPoint at, bool shift);
@@ -51,6 +53,8 @@ public:
     const XCBitmap *UnitSheet(int figure_type = -1) const;
     // The same at a level other than the current one.
     const XCBitmap *UnitSheetAt(int level, int figure_type) const;
+    // The sheet itself, not converted by the asking; null where UnitSheetAt has no sheet.
+    const ArtSheet *UnitArtAt(int level, int figure_type) const;
     const XCBitmap *BaseSheet(int base_type) const;
     const XCBitmap *ExplosionSheet() const;
     const XCBitmap *FiringSheet() const;
@@ -83,7 +87,8 @@ protected:
     // Set by the forces layer from the setting "unitsymbols".
     static bool _unit_symbols;
 
-    std::vector<std::unique_ptr<XCBitmap>> _unit_sheets;
+    // Converted when first drawn, as the terrain sheets.
+    std::vector<ArtSheet> _unit_sheets;
     HexCoord _pointed_hex;
     HexCoord _range_hex;
     bool _beep;

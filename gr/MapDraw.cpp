@@ -422,6 +422,7 @@ bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
     const bool three_d = level == 3 || level == 4;
     // Flat-colour shading has no oblique art.
     if (three_d && _map->ShadingMode() == 2) return false;
+    if (level != _zoom) DropIdleArt();
     _ready = false;
     _zoom = level;
     _full_redraw = three_d;

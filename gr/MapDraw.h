@@ -35,11 +35,48 @@ class XCMemoryDC;
 // the view's construction to its destruction.
 extern XCBitmap *SymbolSheet;
 
+// One sheet of map art, converted to its drawing form only when something first draws with it.
+// The file is looked at when the sheet is made, so that a missing or unopenable file is logged
+// at window creation as before; it is read and converted at the first Get, and a view that
+// leaves a zoom level may drop the sheets it no longer draws with (they convert again if asked
+// for). Converting every sheet of every level at creation took about a second and 300 MB.
+class ArtSheet
+{
+public:
+    // No file: draws nothing.
+    ArtSheet() = default;
+    // The sheet "Map/" + name; logs a missing or unopenable file (as the picture reader would)
+    // and stays empty.
+    explicit ArtSheet(const std::string &name);
+    ~ArtSheet();
+    ArtSheet(ArtSheet &&) noexcept;
+    ArtSheet &operator=(ArtSheet &&) noexcept;
+
+    // The drawing form, converted at the first call; null for no file or a file that does not
+    // read as a picture (then it is not tried again). Marks the sheet as drawn with.
+    const XCBitmap *Get() const;
+    // The file's path as looked at ("Map/..."); empty for no file.
+    const std::string &Path() const { return _path; }
+    // The picture's height, from the file's header while not converted; 0 for no picture.
+    int PictureHeight() const;
+    bool IsConverted() const { return _bitmap != nullptr; }
+    // Gives the drawing form back unless the sheet was drawn with since the last call; either
+    // way the mark is cleared. A view calls it for every sheet when its zoom level changes, so
+    // that what stays converted is what the level before drew with.
+    void DropIfIdle();
+
+private:
+    std::string _path;
+    mutable std::unique_ptr<XCBitmap> _bitmap;
+    mutable bool _unreadable = false;
+    mutable bool _drawn = false;
+};
+
 // One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for
 // the oblique ones. An entry may be empty when its file was missing.
 struct SheetGroup
 {
-    std::array<std::unique_ptr<XCBitmap>, 3> _sheets;
+    std::array<ArtSheet, 3> _sheets;
 };
 
 // How far a hex's drawing reaches from its centre at an oblique level: its terrain and what the
@@ -223,8 +260,14 @@ public:
     // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
     // missing or unreadable, which draws nothing.
     static std::unique_ptr<XCBitmap> LoadMapBitmap(const std::string &name);
+    // Looks at the files of the terrain sheets; each is converted when first drawn (ArtSheet).
     void LoadBitmaps();
     void ReloadAltArt();
+    // At a change of zoom level: the sheets the level before did not draw with are given back.
+    // The layers with art of their own add theirs.
+    virtual void DropIdleArt();
+    // The files of the terrain sheets converted now ("Map/2DGround50.bmp", ...), for checks.
+    std::vector<std::string> ConvertedSheets() const;
 
     // What the window shows, for the snapshot and for checks; null before window creation.
     const XCDeviceBitmap *BackBuffer() const { return _back_bitmap.get(); }
@@ -369,6 +412,8 @@ private:
     // The radius in columns that a hex message of that many characters clears.
     int MessageRadius(int length) const;
     void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;
+    // Every terrain sheet group of the view.
+    static const std::array<SheetGroup MapDraw::*, 27> &TerrainGroups();
     // Hex texts that turn each other off.
     void ShowOnlyHexText(bool &text);
     // What a hex message needs redrawn: the radius its length gives, widened to the text as it

@@ -3,12 +3,15 @@
 // row).
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/BmpFormat.h"
+#include "common/platform/FilePath.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "common/vulm/lib/Dib.h"
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -49,6 +52,46 @@ std::uint32_t DrawOf(RandomSC &random)
 
 } // namespace
 
+ArtSheet::ArtSheet(const std::string &name)
+{
+    const std::string path = std::string(MapArtFolder) + name;
+    // The picture reader's check of the file, with its log line, now; the reading waits.
+    if (Dib::CanOpen(path.c_str())) _path = path;
+}
+
+ArtSheet::~ArtSheet() = default;
+ArtSheet::ArtSheet(ArtSheet &&) noexcept = default;
+ArtSheet &ArtSheet::operator=(ArtSheet &&) noexcept = default;
+
+const XCBitmap *ArtSheet::Get() const
+{
+    _drawn = true;
+    if (_bitmap != nullptr || _unreadable || _path.empty()) return _bitmap.get();
+    const Dib dib(_path.c_str());
+    auto bitmap = std::make_unique<XCBitmap>(dib, nullptr);
+    // A file that is no picture would otherwise be read again for every sprite drawn from it.
+    if (bitmap->IsNull())
+        _unreadable = true;
+    else
+        _bitmap = std::move(bitmap);
+    return _bitmap.get();
+}
+
+int ArtSheet::PictureHeight() const
+{
+    if (_bitmap != nullptr) return _bitmap->Height();
+    if (_path.empty() || _unreadable) return 0;
+    std::ifstream in(RealPath(_path), std::ios::binary);
+    BmpInfoHeader header;
+    return in && ReadBmpInfo(in, header) ? header._height : 0;
+}
+
+void ArtSheet::DropIfIdle()
+{
+    if (!_drawn) _bitmap.reset();
+    _drawn = false;
+}
+
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
 {
     const Dib dib((std::string(MapArtFolder) + name).c_str());
@@ -59,12 +102,12 @@ void MapDraw::LoadGroup(SheetGroup &group, const char *base, bool three_d, const
 {
     if (three_d) {
         for (std::size_t i = 0; i < Scales3D.size(); ++i)
-            group._sheets[i] = LoadMapBitmap(folder + MapSheetName(base, Scales3D[i]));
-        group._sheets[Scales3D.size()].reset();
+            group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales3D[i]));
+        group._sheets[Scales3D.size()] = ArtSheet();
         return;
     }
     for (std::size_t i = 0; i < Scales2D.size(); ++i)
-        group._sheets[i] = LoadMapBitmap(folder + MapSheetName(base, Scales2D[i]));
+        group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales2D[i]));
 }
 
 void MapDraw::LoadBitmaps()
@@ -103,6 +146,38 @@ void MapDraw::LoadBitmaps()
         LoadGroup(this->*sheet._group, sheet._base, true, "");
 }
 
+const std::array<SheetGroup MapDraw::*, 27> &MapDraw::TerrainGroups()
+{
+    static constexpr std::array<SheetGroup MapDraw::*, 27> groups = {
+        &MapDraw::_features_2d,  &MapDraw::_pikes_2d,    &MapDraw::_trails_2d,
+        &MapDraw::_fords_2d,     &MapDraw::_rail_2d,     &MapDraw::_roads_2d,
+        &MapDraw::_hex_sides_2d, &MapDraw::_edges_2d,    &MapDraw::_ground_2d,
+        &MapDraw::_trench_2d,    &MapDraw::_trench_3d,   &MapDraw::_hex_edges_3d,
+        &MapDraw::_fords_3d,     &MapDraw::_bridges_3d,  &MapDraw::_ground_3d,
+        &MapDraw::_water_3d,     &MapDraw::_features_3d, &MapDraw::_pikes_3d,
+        &MapDraw::_rail_3d,      &MapDraw::_trails_3d,   &MapDraw::_roads_3d,
+        &MapDraw::_streams_3d,   &MapDraw::_creeks_3d,   &MapDraw::_blocked_3d,
+        &MapDraw::_drops_3d,     &MapDraw::_trees_3d,    &MapDraw::_bridge_3d,
+    };
+    return groups;
+}
+
+void MapDraw::DropIdleArt()
+{
+    for (SheetGroup MapDraw::*group : TerrainGroups())
+        for (ArtSheet &sheet : (this->*group)._sheets)
+            sheet.DropIfIdle();
+}
+
+std::vector<std::string> MapDraw::ConvertedSheets() const
+{
+    std::vector<std::string> files;
+    for (SheetGroup MapDraw::*group : TerrainGroups())
+        for (const ArtSheet &sheet : (this->*group)._sheets)
+            if (sheet.IsConverted()) files.push_back(sheet.Path());
+    return files;
+}
+
 void MapDraw::ReloadAltArt()
 {
     XC_TRACE(TraceLevel);
@@ -133,7 +208,7 @@ void MapDraw::DrawSprite(XCDC *dc, const SheetGroup &group, QPoint centre,
                          const ArtRect &cell) const
 {
     const LevelSheet level = SheetOfLevel(_zoom);
-    const XCBitmap *sheet = group._sheets[level._index].get();
+    const XCBitmap *sheet = group._sheets[level._index].Get();
     if (sheet == nullptr) return;
     const int width = AtScaling(cell._w, level._scaling);
     const int height = AtScaling(cell._h, level._scaling);

@@ -171,8 +171,9 @@ bool ZoomDraw::OnCreate()
     XC_TRACE(TraceLevel);
     if (!ForcesDraw::OnCreate()) return false;
     // The last row of the infantry sheet; without the sheet, the first, never a row above it.
-    const XCBitmap *sheet = UnitSheetAt(Level4, RoutedSheet);
-    const int rows = sheet == nullptr ? 0 : sheet->Height() / FigureLevel4Height;
+    // Its height comes from the file: the sheet is converted only when a level draws with it.
+    const ArtSheet *sheet = UnitArtAt(Level4, RoutedSheet);
+    const int rows = sheet == nullptr ? 0 : sheet->PictureHeight() / FigureLevel4Height;
     _routed_row = std::max(rows - 1, 0);
     return true;
 }

@@ -271,6 +271,10 @@ public:
     // The toolbar's buttons greyed and checked by the commands' update handlers, and the map
     // cursor set by the Move/Fire mode's.
     void UpdateCommandStates();
+    // Brings the command states up to date once the events now queued are handled; requests
+    // made in between are one update. Called after every command, every input event, every
+    // timer of the layers and every received message: there is no polling.
+    void RequestCommandUpdate();
 
     // ---- messages and titles
     void ErrorMessage(const char *text);
@@ -400,7 +404,8 @@ private:
     std::vector<QAction *> _accelerators;
     // Frame timer ids to Qt's.
     std::map<int, int> _timers;
-    QTimer *_update_timer;
+    // An update of the command states is queued.
+    bool _update_pending;
     bool _created;
     bool _destroyed;
 

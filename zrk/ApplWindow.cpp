@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QTimerEvent>
@@ -48,7 +49,6 @@ constexpr int SoundBufferSeconds = 4;
 constexpr int SoundRefillSeconds = 1;
 // How often the toolbar's buttons and the map cursor follow the commands' states, as the
 // platform's idle updates would.
-constexpr int CommandUpdatePeriod = 100;
 
 BeepHook &Beeper()
 {
@@ -113,7 +113,7 @@ ApplWindow::ApplWindow(bool campaign_game, int campaign_side, QWidget *parent)
     , _saved_report_time(DefaultReportTime)
     , _client(nullptr)
     , _selection_callback(this, &ApplWindow::SelectionChanged)
-    , _update_timer(nullptr)
+    , _update_pending(false)
     , _created(false)
     , _destroyed(false)
 {
@@ -209,9 +209,11 @@ int ApplWindow::OnCreate()
     _sound_player->hide();
     (void)_sound_player->OnCreate();
 
-    _update_timer = new QTimer(this);
-    connect(_update_timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
-    _update_timer->start(CommandUpdatePeriod);
+    // The window may be gone when a command that ended it returns.
+    _commands.SetAfterRun([window = QPointer<ApplWindow>(this)] {
+        if (window != nullptr) window->RequestCommandUpdate();
+    });
+    RequestCommandUpdate();
 
     if (IsOptionSet("intro") && !_campaign_game) PlayIntro();
     if (_show_started) PdfHelp(StartedDocument);
@@ -222,7 +224,6 @@ int ApplWindow::OnCreate()
 void ApplWindow::OnDestroy()
 {
     XC_TRACE(TraceLevel);
-    if (_update_timer != nullptr) _update_timer->stop();
     SaveConfig();
     DestroyDialogs();
 }
@@ -238,6 +239,7 @@ void ApplWindow::OnPaint()
         this,
         [this] {
             (void)CheckStartup();
+            RequestCommandUpdate();
             if (_startup_observer) _startup_observer(*this);
         },
         Qt::QueuedConnection);
@@ -388,6 +390,11 @@ bool ApplWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     const QEvent::Type type = event->type();
+    // What a person does may change what the commands can do (a unit selected, Ctrl held for
+    // the other map cursor): the states follow once the event is handled.
+    if (type == QEvent::MouseButtonRelease || type == QEvent::KeyPress ||
+        type == QEvent::KeyRelease || type == QEvent::WindowActivate)
+        RequestCommandUpdate();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return XCWindow::eventFilter(watched, event);
     // Accelerators have had the key first: what arrives here is a key none of them took.
@@ -465,6 +472,7 @@ void ApplWindow::timerEvent(QTimerEvent *event)
     for (const auto &[id, qt_id] : _timers) {
         if (qt_id == event->timerId()) {
             OnTimer(id);
+            RequestCommandUpdate();
             return;
         }
     }
@@ -504,6 +512,19 @@ void ApplWindow::OnUpdateMode(struct CommandUpdate &update)
     update.SetCheck(!move);
     const int size = OptionValue("cursorsize");
     _draw->SetCursorIndex(move ? size : size + FireCursorOffset);
+}
+
+void ApplWindow::RequestCommandUpdate()
+{
+    if (_update_pending || _destroyed) return;
+    _update_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _update_pending = false;
+            if (!_destroyed) UpdateCommandStates();
+        },
+        Qt::QueuedConnection);
 }
 
 void ApplWindow::UpdateCommandStates()

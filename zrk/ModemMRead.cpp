@@ -113,6 +113,8 @@ void ModemMenu::DrainInbox()
         (void)Dispatch(inbound, IsNetworkMode() && _session != nullptr, verdict);
     }
     _dispatching = false;
+    // What came in may have changed the battle and with it what the commands can do.
+    RequestCommandUpdate();
 }
 
 bool ModemMenu::SetAside(const Inbound &inbound)

@@ -173,7 +173,12 @@ bool MakeBmpBlock(int width, int height, int bits, int colours, BmpBlock &block)
     return true;
 }
 
-bool ReadBmp(std::istream &in, BmpBlock &block)
+namespace {
+
+// The two headers at the start of a BMP file, checked as the reader takes them; rows_from is
+// where the rows start, counted from the info header (0: right after the colour table).
+bool ReadHeaders(std::istream &in, unsigned char (&info)[BmpInfoHeaderSize], BmpInfoHeader &header,
+                 std::uint64_t &rows_from)
 {
     unsigned char file_header[BmpFileHeaderSize];
     if (!ReadBytes(in, file_header, sizeof file_header) || Get16(file_header) != BmpType)
@@ -181,16 +186,32 @@ bool ReadBmp(std::istream &in, BmpBlock &block)
     const std::uint32_t offset = Get32(file_header + 10);
     // An offset inside the file header cannot point at rows; 0 means the rows follow the table.
     if (offset != 0 && offset < BmpFileHeaderSize) return false;
-    const std::uint64_t rows_from = offset == 0 ? 0 : offset - BmpFileHeaderSize;
+    rows_from = offset == 0 ? 0 : offset - BmpFileHeaderSize;
 
-    unsigned char info[BmpInfoHeaderSize];
     if (!ReadBytes(in, info, sizeof info)) return false;
-    const BmpInfoHeader header = DecodeBmpInfoHeader(info);
+    header = DecodeBmpInfoHeader(info);
     if (header._size != BmpInfoHeaderSize || header._planes != 1 || header._compression != 0)
         return false;
+    return BmpImageBytes(header._width, header._height, header._bit_count) >= 0;
+}
+
+} // namespace
+
+bool ReadBmpInfo(std::istream &in, BmpInfoHeader &header)
+{
+    unsigned char info[BmpInfoHeaderSize];
+    std::uint64_t rows_from = 0;
+    return ReadHeaders(in, info, header, rows_from);
+}
+
+bool ReadBmp(std::istream &in, BmpBlock &block)
+{
+    unsigned char info[BmpInfoHeaderSize];
+    BmpInfoHeader header;
+    std::uint64_t rows_from = 0;
+    if (!ReadHeaders(in, info, header, rows_from)) return false;
     const int bits = header._bit_count;
     const std::int64_t image = BmpImageBytes(header._width, header._height, bits);
-    if (image < 0) return false;
 
     const int table_colours = BmpColorsForBits(bits);
     int colours = table_colours;

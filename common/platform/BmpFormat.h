@@ -65,5 +65,9 @@ struct BmpBlock
 // a non-positive or oversize width or height, or ends early; then the block is left untouched.
 [[nodiscard]] bool ReadBmp(std::istream &in, BmpBlock &block);
 
+// Reads only the headers of a BMP file: the info header of a picture ReadBmp would go on to read
+// (the same checks of the headers and the size); false otherwise.
+[[nodiscard]] bool ReadBmpInfo(std::istream &in, BmpInfoHeader &header);
+
 // The 14-byte file header, then the block; false when a write fails or the block is not sound.
 [[nodiscard]] bool WriteBmp(std::ostream &out, const BmpBlock &block);

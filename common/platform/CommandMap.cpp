@@ -74,7 +74,10 @@ bool CommandChain::Run(int id) const
         return false;
     for (auto table = _tables.rbegin(); table != _tables.rend(); ++table) {
         if (const CommandTable::Handler *handler = (*table)->FindCommand(id)) {
+            // A copy: the command may end the window and its chain with it.
+            const std::function<void()> after = _after_run;
             (*handler)(id);
+            if (after) after();
             return true;
         }
     }

@@ -92,6 +92,9 @@ public:
     // Runs the command in the most-derived layer that has it, unless its update handler disables
     // it (an accelerator must not do what the greyed menu item would not). False when not run.
     bool Run(int id) const;
+    // Called after every command the chain runs: what a command changes may change other
+    // commands' states, which are brought up to date then rather than by polling.
+    void SetAfterRun(std::function<void()> after) { _after_run = std::move(after); }
     // Fills the update from the most-derived layer with an update handler; false when none has.
     bool Update(struct CommandUpdate &update) const;
     // The layer that would run the command; null when none.
@@ -106,6 +109,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CommandTable>> _tables;
+    std::function<void()> _after_run;
 };
 
 // The command id an action was bound to; 0 when none.

@@ -1,5 +1,7 @@
 // The BMP reader on arbitrary bytes: it must refuse or read without a crash, an overflow or a huge
-// allocation, and what it reads must write and read back to the same block.
+// allocation, and what it reads must write and read back to the same block. The headers alone
+// read as the whole reader reads them: a file the reader takes has headers that read, and their
+// size is the block's.
 
 #include "common/platform/BmpFormat.h"
 
@@ -12,9 +14,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    std::istringstream headers_in(bytes);
+    BmpInfoHeader header;
+    const bool headers = ReadBmpInfo(headers_in, header);
+    std::istringstream in(bytes);
     BmpBlock block;
     if (!ReadBmp(in, block)) return 0;
+    if (!headers || header._width != block._width || header._height != block._height)
+        std::abort();
     std::ostringstream out;
     if (!WriteBmp(out, block)) std::abort();
     std::istringstream again(out.str());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -670,15 +672,118 @@ TEST_F(AltArtTest, NothingReloadsWhileTheWantedSetStays)
     Map map = FlatMap(4, 4);
     Open(map, {}, true);
     const XCBitmap *standard = _view->GroundSheet(1);
+    ASSERT_NE(standard, nullptr);
     _view->ReloadAltArt();
     EXPECT_EQ(_view->GroundSheet(1), standard);
     _view->_use_alt = true;
     _view->ReloadAltArt();
+    // The sheets are converted when first drawn: a new sheet may take the freed one's address,
+    // so the file tells the two apart.
+    EXPECT_EQ(_view->GroundSheetFile(1), "Map/Alt/2DGround50.bmp");
     const XCBitmap *alternative = _view->GroundSheet(1);
-    EXPECT_NE(alternative, standard);
+    ASSERT_NE(alternative, nullptr);
     _view->ReloadAltArt();
     _view->Startup();
     EXPECT_EQ(_view->GroundSheet(1), alternative);
+    EXPECT_EQ(_view->GroundSheetFile(1), "Map/Alt/2DGround50.bmp");
+}
+
+// ---- the art converted when first drawn
+
+// The files of the sheets converted now, without the folder.
+std::set<std::string> Converted(const TestView &view)
+{
+    std::set<std::string> files;
+    for (const std::string &path : view.ConvertedSheets())
+        files.insert(path.substr(std::string("Map/").size()));
+    return files;
+}
+
+// The lines of the engine log that name the file.
+int LogLinesNaming(const ProbeHome &home, const std::string &file)
+{
+    std::ifstream log(home.Path() / "Logs" / "engine.log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(file) != std::string::npos) ++count;
+    return count;
+}
+
+TEST_F(TerrainTest, ArtIsCheckedAtCreationAndConvertedWhenFirstDrawn)
+{
+    Map map = FlatMap(5, 5);
+    map.SetTerrain(2, 2, TerrainForest);
+    _home.Enter("terrain-lazy", {"2DRoads50.bmp"}, false);
+    _view = std::make_unique<TestView>(&map);
+    _view->resize(480, 560);
+    _view->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(_view->OnCreate());
+    // The missing file is told at window creation, as when every sheet was read then.
+    EXPECT_EQ(LogLinesNaming(_home, "Map/2DRoads50.bmp not found"), 1);
+    EXPECT_TRUE(Converted(*_view).empty());
+    _view->Startup();
+    // The first drawing, at level 1, converts the sheets it draws with: the 50s of the flat art.
+    const std::set<std::string> drawn = Converted(*_view);
+    EXPECT_TRUE(drawn.contains("2DGround50.bmp"));
+    EXPECT_TRUE(drawn.contains("2DFeatures50.bmp"));
+    for (const std::string &file : drawn)
+        EXPECT_TRUE(file.starts_with("2D") && file.ends_with("50.bmp")) << file;
+    EXPECT_EQ(CentreOf(2, 2)._file, "Map/2DFeatures50.bmp");
+    // Drawing on neither reads the missing file again nor tells it again.
+    _view->RedrawAll();
+    EXPECT_EQ(LogLinesNaming(_home, "Map/2DRoads50.bmp"), 1);
+}
+
+TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheLevelBeforeDidNotDraw)
+{
+    Map map = FlatMap(5, 5);
+    map.SetTerrain(2, 2, TerrainForest);
+    SetFeature(map, 3, 3, LayerRoad, DirectionUp | DirectionDown);
+    Open(map);
+    Level(1);
+    const QImage first = _view->Client();
+    const std::set<std::string> level1 = Converted(*_view);
+    ASSERT_TRUE(level1.contains("2DGround50.bmp"));
+    Level(2);
+    // The level left keeps its sheets, for a change back.
+    std::set<std::string> now = Converted(*_view);
+    for (const std::string &file : level1)
+        EXPECT_TRUE(now.contains(file)) << file;
+    EXPECT_TRUE(now.contains("2DGround100.bmp"));
+    Level(0);
+    // One change further, level 1's sheets are given back; level 2's stay for one more.
+    now = Converted(*_view);
+    for (const std::string &file : now)
+        EXPECT_FALSE(file.ends_with("50.bmp")) << file;
+    EXPECT_TRUE(now.contains("2DGround100.bmp"));
+    EXPECT_TRUE(now.contains("2DGround25.bmp"));
+    // Converted again, the level draws the same picture.
+    Level(1);
+    EXPECT_EQ(Difference(_view->Client(), first), "");
+    now = Converted(*_view);
+    for (const std::string &file : level1)
+        EXPECT_TRUE(now.contains(file)) << file;
+    for (const std::string &file : now)
+        EXPECT_FALSE(file.ends_with("100.bmp")) << file;
+}
+
+TEST_F(TerrainTest, ASheetThatIsNoPictureIsReadOnlyOnce)
+{
+    Map map = FlatMap(4, 4);
+    _home.Enter("terrain-broken", {"2DGround50.bmp"}, false);
+    const std::filesystem::path sheet = _home.Path() / "Map" / "2DGround50.bmp";
+    std::ofstream(sheet, std::ios::binary) << "BM not a picture";
+    _view = std::make_unique<TestView>(&map);
+    OpenView(*_view, 200, 200);
+    EXPECT_EQ(CentreOf(1, 1)._file, "");
+    // A good picture put there later is not read: the file was found to be no picture once.
+    std::filesystem::remove(sheet);
+    std::filesystem::copy_file(
+        std::filesystem::path(XC_TEST_BINARY_DIR) / "probe-art" / "Map" / "2DGround50.bmp", sheet);
+    _view->RedrawAll();
+    EXPECT_EQ(CentreOf(1, 1)._file, "");
+    EXPECT_EQ(_view->GroundSheet(1), nullptr);
 }
 
 } // namespace

@@ -67,10 +67,14 @@ public:
         _contour_colour = colour;
     }
     XCMemoryDC *Dc() { return _back_dc.get(); }
-    const XCBitmap *GroundSheet(std::size_t scale) const { return _ground_2d._sheets[scale].get(); }
+    const XCBitmap *GroundSheet(std::size_t scale) const { return _ground_2d._sheets[scale].Get(); }
+    const std::string &GroundSheetFile(std::size_t scale) const
+    {
+        return _ground_2d._sheets[scale].Path();
+    }
     const XCBitmap *TrenchSheet(bool three_d, std::size_t scale) const
     {
-        return (three_d ? _trench_3d : _trench_2d)._sheets[scale].get();
+        return (three_d ? _trench_3d : _trench_2d)._sheets[scale].Get();
     }
     const XCBitmap *Symbols() const { return _symbol_sheet.get(); }
     // The four hex texts: elevations, coordinates, combat modifiers, unit strength.

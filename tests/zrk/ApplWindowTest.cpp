@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -748,6 +749,54 @@ TEST_F(Frame, CommandsWithoutAHandlerAreGreyedOnTheToolbar)
     // The toolbar's button runs the command.
     emit bar.CommandTriggered(ApplWindow::MoveFireModeCommand);
     EXPECT_FALSE(w.MoveFireMode());
+}
+
+// Nothing polls the command states: they follow a command, a key and the opening of a menu at
+// once, with only the events already queued handled in between.
+TEST_F(Frame, CommandStatesFollowACommandAKeyAndAMenuAtOnce)
+{
+    ApplWindow &w = Open();
+    ASSERT_TRUE(SetOption<CursorSizeValue>("cursorsize", CursorSizeValue::Large));
+    QCoreApplication::processEvents();
+    XCToolBar &bar = *w.ToolBar();
+    const int mode = bar.CommandToIndex(ApplWindow::MoveFireModeCommand);
+    ASSERT_GE(mode, 0);
+    EXPECT_FALSE(bar.IsChecked(mode));
+    // The toolbar's button, clicked: fire mode, its button checked and the fire cursor.
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.ItemRect(mode).ToQRect().center());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w.MoveFireMode());
+    EXPECT_TRUE(bar.IsChecked(mode));
+    EXPECT_EQ(w.MapView()->CursorIndex(), 5);
+    // Ctrl held turns the cursor back while held.
+    _held = Qt::ControlModifier;
+    QTest::keyPress(w.MapView(), Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.MapView()->CursorIndex(), 2);
+    EXPECT_FALSE(bar.IsChecked(mode));
+    _held = Qt::NoModifier;
+    QTest::keyRelease(w.MapView(), Qt::Key_Control);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.MapView()->CursorIndex(), 5);
+    // A menu item whose update handler refuses its command is greyed when its menu opens, and
+    // comes back when the handler allows it again.
+    bool allowed = false;
+    w.Commands()
+        .AddLayer("Refusing")
+        .OnCommand(301, [] {})
+        .OnUpdate(301, [&](struct CommandUpdate &update) { update.Enable(allowed); });
+    QAction *top = FindMenuCommand(*w.MainMenuBar(), 301);
+    ASSERT_NE(top, nullptr);
+    QMenu *menu = MenuBarItem(*w.MainMenuBar(), 2)->menu();
+    ASSERT_NE(menu, nullptr);
+    for (bool now : {false, true, false}) {
+        allowed = now;
+        menu->popup(w.mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(top->isEnabled(), now);
+        menu->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 class TimedWindow : public ApplWindow

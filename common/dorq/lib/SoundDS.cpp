@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds OutputQuietTime{1000};
+
+
 constexpr int PrimaryChannels = 2;
 constexpr int PrimaryBits = 16;
 constexpr int PrimaryRate = 22050;
@@ -90,7 +93,7 @@ int XCSoundDS::OnCreate()
         return 0;
     }
     SetFormat(PrimaryChannels, PrimaryBits, PrimaryRate);
-    if (_setup._refill_thread) _thread = std::thread(&XCSoundDS::RefillLoop, this);
+    // The refill thread starts with the first sound: with sound and music off there is none.
     return 0;
 }
 
@@ -130,6 +133,8 @@ int XCSoundDS::Play(const char *file, std::unique_ptr<SoundNotify> notify,
         stream->_buffer->Stop();
         return 0;
     }
+    if (_setup._refill_thread && !_thread.joinable())
+        _thread = std::thread(&XCSoundDS::RefillLoop, this);
     const std::lock_guard<std::mutex> lock(_lock);
     stream->_id = _next_id;
     _streams.push_back(std::move(stream));
@@ -239,6 +244,8 @@ void XCSoundDS::RefillLoop()
     while (!_stop_event.wait_for(lock, period, [this] { return _stop_signalled; })) {
         lock.unlock();
         RefillAll();
+        // The output closes after a second of silence; the next sound opens it again.
+        _ds->CloseIfSilent(OutputQuietTime);
         lock.lock();
     }
 }

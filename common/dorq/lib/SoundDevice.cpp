@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +28,13 @@ void OutputCallback(void *device, Uint8 *stream, int length)
     auto *self = static_cast<SoundDevice *>(device);
     const int frames = length / static_cast<int>(sizeof(std::int16_t)) / self->Channels();
     self->Mix(reinterpret_cast<std::int16_t *>(stream), frames);
+}
+
+std::int64_t SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -92,9 +100,12 @@ bool SoundBuffer::Unlock(const Region &region)
 
 bool SoundBuffer::Play(bool looping)
 {
-    const std::lock_guard<std::mutex> lock(_mutex);
-    _playing = true;
-    _looping = looping;
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _playing = true;
+        _looping = looping;
+    }
+    _device.Wake();
     return true;
 }
 
@@ -165,6 +176,7 @@ SoundDevice::SoundDevice(bool sdl)
     , _channels(DefaultChannels)
     , _bits(DefaultBits)
     , _rate(DefaultRate)
+    , _last_sound(SteadyNow())
 {}
 
 SoundDevice::~SoundDevice()
@@ -184,7 +196,9 @@ std::unique_ptr<SoundDevice> SoundDevice::OpenDefault()
         return nullptr;
     }
     auto device = std::unique_ptr<SoundDevice>(new SoundDevice(true));
+    // Opened once to learn that there is an output, then closed until something plays.
     if (!device->OpenOutput(DefaultChannels, DefaultRate)) return nullptr;
+    device->CloseOutput();
     return device;
 }
 
@@ -225,7 +239,11 @@ void SoundDevice::CloseOutput()
 bool SoundDevice::SetFormat(int channels, int bits, int samples_per_sec)
 {
     if (!IsPlayableShape(channels, bits, samples_per_sec)) return false;
-    if (channels == _channels && samples_per_sec == _rate) {
+    const std::lock_guard<std::mutex> output(_output_mutex);
+    if ((channels == _channels && samples_per_sec == _rate) || _output == 0) {
+        // A closed output opens in the new shape when something plays.
+        _channels = channels;
+        _rate = samples_per_sec;
         _bits = bits;
         return true;
     }
@@ -261,14 +279,46 @@ void SoundDevice::Unregister(SoundBuffer *buffer)
     _buffers.erase(std::remove(_buffers.begin(), _buffers.end(), buffer), _buffers.end());
 }
 
+void SoundDevice::Wake()
+{
+    const std::lock_guard<std::mutex> output(_output_mutex);
+    _last_sound = SteadyNow();
+    if (_sdl && _output == 0 && !OpenOutput(_channels, _rate))
+        XC_DETAIL("audio output not reopened");
+}
+
+void SoundDevice::CloseIfSilent(std::chrono::milliseconds quiet)
+{
+    const std::lock_guard<std::mutex> output(_output_mutex);
+    if (_output == 0) return;
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        for (const SoundBuffer *buffer : _buffers)
+            if (buffer->IsPlaying()) return;
+    }
+    const std::int64_t silent_for = SteadyNow() - _last_sound;
+    if (silent_for >= std::chrono::duration_cast<std::chrono::nanoseconds>(quiet).count())
+        CloseOutput();
+}
+
+bool SoundDevice::IsOutputOpen() const
+{
+    const std::lock_guard<std::mutex> output(_output_mutex);
+    return _output != 0;
+}
+
 void SoundDevice::Mix(std::int16_t *out, int frames)
 {
     if (frames <= 0) return;
     const std::size_t samples = static_cast<std::size_t>(frames) * _channels;
     const std::lock_guard<std::mutex> lock(_mutex);
     _sums.assign(samples, 0);
-    for (SoundBuffer *buffer : _buffers)
+    bool playing = false;
+    for (SoundBuffer *buffer : _buffers) {
+        playing = playing || buffer->IsPlaying();
         buffer->MixInto(_sums.data(), frames, _channels, _rate);
+    }
+    if (playing) _last_sound = SteadyNow();
     constexpr std::int32_t Low = std::numeric_limits<std::int16_t>::min();
     constexpr std::int32_t High = std::numeric_limits<std::int16_t>::max();
     for (std::size_t i = 0; i < samples; ++i)

@@ -5,6 +5,8 @@
 
 #include "common/dorq/lib/WaveFile.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -90,15 +92,27 @@ public:
     // Moves the clock on by frames of output and returns what was played.
     std::vector<std::int16_t> Render(int frames);
 
+    // The SDL output runs (with a thread of SDL's waking every few milliseconds) only while
+    // there is something to play: a buffer that starts playing opens it, and this closes it once
+    // nothing has played for quiet. Never from the output's own thread.
+    void CloseIfSilent(std::chrono::milliseconds quiet);
+    bool IsOutputOpen() const;
+
 private:
     friend class SoundBuffer;
     explicit SoundDevice(bool sdl);
     bool OpenOutput(int channels, int samples_per_sec);
     void CloseOutput();
     void Unregister(SoundBuffer *buffer);
+    // A buffer starts playing: the output opens if closed, and the silence starts again.
+    void Wake();
 
     bool _sdl;
     std::uint32_t _output; // SDL's device id; 0 when closed
+    // Guards the opening and closing of the output (not held while mixing).
+    mutable std::mutex _output_mutex;
+    // When something last played or started, on the steady clock (nanoseconds).
+    std::atomic<std::int64_t> _last_sound;
     int _channels;
     int _bits;
     int _rate;

@@ -7,6 +7,9 @@ namespace {
 
 constexpr QRgb RgbBits = 0x00FFFFFFu;
 constexpr QRgb OpaqueAlpha = 0xFF000000u;
+constexpr QRgb WhiteMaskPixel = 0xFFFFFFFFu;
+constexpr QRgb BlackMaskPixel = 0xFF000000u;
+constexpr int TrueColourBits = 24;
 
 // Shrinking a colour bitmap by dropping or merging pixels looks ragged; averaging looks right.
 int ColourStretchMode(int mode)
@@ -28,11 +31,63 @@ XCBitmap::XCBitmap(const XCDC *dc, int width, int height)
 XCBitmap::XCBitmap(const Dib &dib, const XCPalette *palette)
 {
     XC_TRACE(TraceLevel);
+    if (palette == nullptr && dib.BitCount() == TrueColourBits) {
+        MakeFromTrueColour(dib);
+        return;
+    }
     if (!XcCreate(*this, dib, palette)) return;
     MakeSource(palette);
     TakeCornerColour();
     MakeMask();
     Settle();
+}
+
+// All the art is true colour without a palette, and a sheet is converted when a level first
+// draws with it: one sweep over the picture's rows makes the colours (the transparent ones
+// black), the mask and the one-pass picture together. The device contexts' steps that do the same
+// for every other picture go through three full-size pictures in between and take several times
+// as long; the pixels and the contexts' colours come out the same (a test holds them side by side).
+void XCBitmap::MakeFromTrueColour(const Dib &dib)
+{
+    if (dib.IsEmpty() || !Create(dib.Width(), dib.Height(), false)) return;
+    MakeSource(nullptr);
+    _mask_dc.SelectObject(&_mask);
+    const int width = Width();
+    const int height = Height();
+    const unsigned char *bits = dib.Bits();
+    const std::int64_t row_bytes = dib.RowBytes();
+    // The file keeps the bottom row first: pixel (0, 0), the transparent colour, starts the last.
+    const unsigned char *corner = bits + (height - 1) * row_bytes;
+    const QRgb key = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
+    QImage &colours = Image();
+    QImage &mask = _mask.Image();
+    QImage masked(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char *in = bits + (height - 1 - y) * row_bytes;
+        auto *colour = reinterpret_cast<QRgb *>(colours.scanLine(y));
+        auto *cover = reinterpret_cast<QRgb *>(mask.scanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(masked.scanLine(y));
+        for (int x = 0; x < width; ++x, in += 3) {
+            const QRgb rgb = QRgb{in[2]} << 16 | QRgb{in[1]} << 8 | QRgb{in[0]};
+            const bool transparent = rgb == key;
+            colour[x] = OpaqueAlpha | (transparent ? 0 : rgb);
+            cover[x] = transparent ? WhiteMaskPixel : BlackMaskPixel;
+            out[x] = transparent ? 0 : OpaqueAlpha | rgb;
+        }
+    }
+    _transparent = FromPixel(key);
+    // The colours the steps leave in the colour context: the key as background, then black on
+    // white where the transparent pixels were blackened.
+    _color_dc.SetBkColor(_transparent);
+    if (_transparent != BlackColour) {
+        _color_dc.SetBkColor(BlackColour);
+        _color_dc.SetTextColor(WhiteColour);
+    }
+    EndPainting();
+    _mask.EndPainting();
+    _masked = std::move(masked);
+    _masked_colours = Generation();
+    _masked_mask = _mask.Generation();
 }
 
 XCBitmap::XCBitmap(const Dib &dib, Colour transparent, const XCPalette *palette)

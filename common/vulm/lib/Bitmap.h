@@ -54,6 +54,8 @@ public:
 protected:
     void MakeSource(const XCPalette *palette);
     void MakeMask();
+    // Colours, mask and the one-pass picture of a true-colour picture in one sweep.
+    void MakeFromTrueColour(const Dib &dib);
 
 private:
     // Colours and the mask of the transparent colour, steps shared by every way of making them.

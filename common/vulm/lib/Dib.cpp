@@ -23,21 +23,32 @@ Dib::Dib() = default;
 
 Dib::Dib(const char *file_name)
 {
-    if (file_name == nullptr)
-        return;
+    std::ifstream in;
+    if (Open(file_name, in)) (void)ReadData(in);
+}
+
+bool Dib::CanOpen(const char *file_name)
+{
+    std::ifstream in;
+    return Open(file_name, in);
+}
+
+bool Dib::Open(const char *file_name, std::ifstream &in)
+{
+    if (file_name == nullptr) return false;
     XC_DETAIL("filename is %s", file_name);
     if (!FileExists(file_name)) {
         XC_LOG(LogToEngineLog, false, LogNotice, NotFoundId, "in %s(), %s not found", "Dib::Dib",
                file_name);
-        return;
+        return false;
     }
-    std::ifstream in(RealPath(file_name), std::ios::binary);
+    in.open(RealPath(file_name), std::ios::binary);
     if (!in) {
         XC_LOG(LogToEngineLog, false, LogNotice, OpenErrorId, "in %s(), %s file open error",
                "Dib::Dib", file_name);
-        return;
+        return false;
     }
-    (void)ReadData(in);
+    return true;
 }
 
 Dib::Dib(std::istream &in)

@@ -18,6 +18,9 @@ public:
     Dib();
     // Reads the file; a missing, unopenable or unsound file leaves the Dib empty.
     explicit Dib(const char *file_name);
+    // Whether the file is there and opens, as the reading constructor finds it: false after the
+    // constructor's own log line for a missing or unopenable file. Nothing is read.
+    static bool CanOpen(const char *file_name);
     explicit Dib(std::istream &in);
     // A blank picture: depth from the colour count, colour table and rows all zero.
     Dib(int width, int height, int colours);
@@ -54,6 +57,9 @@ public:
     XCDibRef Ref() const;
 
 private:
+    // Opens the file for the reader, logging a missing or unopenable one.
+    static bool Open(const char *file_name, std::ifstream &in);
+
     BmpBlock _block;
     unsigned char *_bits = nullptr;
     int _palette_indices = 0;

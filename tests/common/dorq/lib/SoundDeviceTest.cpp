@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -180,6 +182,37 @@ TEST(SdlDevice, OpensOnTheDummyDriverWithoutASoundCard)
     auto buffer = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
     ASSERT_NE(buffer, nullptr);
     EXPECT_TRUE(buffer->Play(true));
+}
+
+// SDL's output runs a thread that wakes every few milliseconds: it is open only while something
+// plays, and closes after the quiet time the caller gives.
+TEST(SdlDevice, TheOutputIsOpenOnlyFromAPlayUntilItIsQuiet)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto device = SoundDevice::OpenDefault();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->IsOutputOpen());
+    // A new shape while closed is taken for the next opening.
+    EXPECT_TRUE(device->SetFormat(1, 16, 11025));
+    EXPECT_FALSE(device->IsOutputOpen());
+    auto buffer = device->CreateBuffer(PcmFormat(1, 16, 11025), 22050);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_FALSE(device->IsOutputOpen());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(buffer->Play(true));
+        EXPECT_TRUE(device->IsOutputOpen());
+        EXPECT_EQ(device->SamplesPerSec(), 11025);
+        // Playing is never quiet.
+        device->CloseIfSilent(std::chrono::milliseconds(0));
+        EXPECT_TRUE(device->IsOutputOpen());
+        buffer->Stop();
+        device->CloseIfSilent(std::chrono::hours(1));
+        EXPECT_TRUE(device->IsOutputOpen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        device->CloseIfSilent(std::chrono::milliseconds(1));
+        EXPECT_FALSE(device->IsOutputOpen());
+    }
 }
 
 } // namespace

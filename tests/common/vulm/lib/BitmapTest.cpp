@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -403,6 +404,40 @@ TEST(XCBitmap, PictureFollowsDrawingIntoTheColours)
     Canvas ored(2, 2);
     bitmap.Draw(&ored._dc, {0, 0, 2, 2}, QPoint(0, 0));
     EXPECT_EQ(ored.At(0, 0), Canvas::Background(0, 0) | Rgb(0, 0, 8));
+}
+
+// A true-colour picture read from a file is made in one sweep; the steps of the device contexts,
+// which every other way of making a bitmap takes, give the reference. Pictures: a key colour at
+// the corner, a black corner (nothing to blacken), one pixel, rows with padding.
+TEST(XCBitmap, ATrueColourPictureIsMadeAsTheDeviceContextsMakeIt)
+{
+    EnsureQtApp();
+    auto corner_black = SheetRows(7, 3);
+    corner_black[0][0] = BlackColour;
+    const std::vector<std::vector<std::vector<Colour>>> pictures = {
+        SheetRows(8, 5), corner_black, {{Red}}, SheetRows(5, 4), SheetRows(13, 2)};
+    for (const auto &rows : pictures) {
+        const auto dib = Picture(rows);
+        SCOPED_TRACE(std::to_string(dib->Width()) + " x " + std::to_string(dib->Height()));
+        const XCBitmap swept(*dib, nullptr);
+        const XCBitmap stepped(*dib, rows[0][0], nullptr);
+        ASSERT_FALSE(swept.IsNull());
+        EXPECT_EQ(swept.Transparent(), stepped.Transparent());
+        EXPECT_EQ(swept.Image(), stepped.Image());
+        EXPECT_EQ(swept.Mask().Image(), stepped.Mask().Image());
+        ASSERT_NE(swept.MaskedPicture(), nullptr);
+        ASSERT_NE(stepped.MaskedPicture(), nullptr);
+        EXPECT_EQ(*swept.MaskedPicture(), *stepped.MaskedPicture());
+        EXPECT_EQ(swept.ColorDc().GetBkColor(), stepped.ColorDc().GetBkColor());
+        EXPECT_EQ(swept.ColorDc().GetTextColor(), stepped.ColorDc().GetTextColor());
+        EXPECT_EQ(swept.MaskDc().GetBkColor(), stepped.MaskDc().GetBkColor());
+        for (int y = 0; y < dib->Height(); ++y)
+            for (int x = 0; x < dib->Width(); ++x)
+                ASSERT_EQ(swept.IsOpaque(x, y), stepped.IsOpaque(x, y)) << x << ", " << y;
+    }
+    // An empty picture makes an empty bitmap either way.
+    const Dib empty;
+    EXPECT_TRUE(XCBitmap(empty, nullptr).IsNull());
 }
 
 } // namespace

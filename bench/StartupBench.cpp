@@ -1,0 +1,535 @@
+// StartupBench: how long the program takes to show its window and its map, how much memory it
+// takes on the way, and what it does when left alone. Run by hand under an X server, never as a
+// test:
+//
+//     xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/StartupBench [options]
+//
+// Each run starts a program from here by fork and exec and watches the X server for the map of
+// its top-level window (MapNotify on the root window, the window known by its _NET_WM_PID):
+// - the plain window (PlainWindow beside this program): an empty Qt main window, the yardstick;
+// - the program (StartupProbe beside this program: the program as zrk starts it, its A/I
+//   Selection Dialog answered OK by the dialog hook) on a scenario, in a fresh home folder whose
+//   data folders are links to the build's home, with a profile of its own ("intro" off).
+// Reported per run: exec to window mapped, exec to the dialog answered, exec to map drawn (the
+// probe's own stamps on the monotonic clock every process shares), and the peak resident memory
+// (VmHWM) half a second after the map was drawn. Each kind of run is made once unmeasured first,
+// so that every measured run finds the files in the page cache.
+//
+// The idle measurement starts the program on the sample battle with sound and music off, waits
+// for the map and a few seconds more, then reads from /proc over the given time: the CPU time of
+// the whole process (utime + stime) and the wake-ups, counted as context switches (voluntary and
+// not) of every thread, and of the main thread alone; the threads are listed by name.
+//
+// Options: --runs N (8), --idle SECONDS (30; 0 skips it), --scenario NAME (main.scn and
+// bench250.scn; repeat the option to name others), --home FOLDER (the build's home), --blink 0|1
+// (the current hex's blinking during the idle measurement; the profile's default is on).
+// SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
+// message box at start.
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long Second = 1000000000LL;
+// A run that shows nothing within this long is given up.
+constexpr long long RunLimit = 120 * Second;
+// The peak memory is read this long after the map was drawn (or the plain window mapped).
+constexpr auto SettleTime = std::chrono::milliseconds(500);
+// The idle measurement begins this long after the map was drawn.
+constexpr auto IdleSettleTime = std::chrono::seconds(3);
+
+long long Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * Second + now.tv_nsec;
+}
+
+double Ms(long long nanoseconds)
+{
+    return static_cast<double>(nanoseconds) / 1e6;
+}
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A "Name:  value ..." line of a /proc status file, its first number; -1 when missing.
+long long StatusValue(const std::string &status, const char *name)
+{
+    std::istringstream lines(status);
+    const std::string key = std::string(name) + ":";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        return std::atoll(line.c_str() + key.size());
+    }
+    return -1;
+}
+
+// A started program with its standard output read line by line.
+struct Child
+{
+    pid_t _pid = -1;
+    int _out = -1;
+    std::string _pending;
+
+    ~Child() { Stop(); }
+
+    void Stop()
+    {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+            _pid = -1;
+        }
+        if (_out >= 0) {
+            close(_out);
+            _out = -1;
+        }
+    }
+
+    // Reads what is there; the whole lines it completes.
+    std::vector<std::string> ReadLines()
+    {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        const ssize_t n = read(_out, buffer, sizeof buffer);
+        if (n <= 0) return lines;
+        _pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = _pending.find('\n')) != std::string::npos;) {
+            lines.push_back(_pending.substr(0, end));
+            _pending.erase(0, end + 1);
+        }
+        return lines;
+    }
+};
+
+std::unique_ptr<Child> Start(const std::vector<std::string> &arguments, const fs::path &folder,
+                             const std::map<std::string, std::string> &environment)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return nullptr;
+    const pid_t pid = fork();
+    if (pid < 0) return nullptr;
+    if (pid == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const auto &[name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char *> argv;
+        for (const std::string &a : arguments)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    auto child = std::make_unique<Child>();
+    child->_pid = pid;
+    child->_out = pipe_ends[0];
+    return child;
+}
+
+// The X server's maps of top-level windows, each with the process id its client gave it.
+class MapWatch
+{
+public:
+    MapWatch()
+    {
+        int screen_number = 0;
+        _connection = xcb_connect(nullptr, &screen_number);
+        if (xcb_connection_has_error(_connection) != 0) return;
+        const xcb_setup_t *setup = xcb_get_setup(_connection);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screen_number; ++i)
+            xcb_screen_next(&screens);
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(_connection, screens.data->root, XCB_CW_EVENT_MASK, &mask);
+        const char *name = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            _connection,
+            xcb_intern_atom(_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        if (atom != nullptr) _pid_atom = atom->atom;
+        std::free(atom);
+        xcb_flush(_connection);
+        _ok = _pid_atom != XCB_ATOM_NONE;
+    }
+    ~MapWatch() { xcb_disconnect(_connection); }
+    MapWatch(const MapWatch &) = delete;
+    MapWatch &operator=(const MapWatch &) = delete;
+
+    bool IsOk() const { return _ok; }
+    int Descriptor() const { return xcb_get_file_descriptor(_connection); }
+
+    // The process ids of the windows mapped since the last call.
+    std::vector<pid_t> MappedPids()
+    {
+        std::vector<pid_t> pids;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(_connection)) {
+            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+                const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+                if (map->override_redirect == 0) pids.push_back(PidOf(map->window));
+            }
+            std::free(event);
+        }
+        return pids;
+    }
+
+private:
+    pid_t PidOf(xcb_window_t window)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            _connection,
+            xcb_get_property(_connection, 0, window, _pid_atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        pid_t pid = -1;
+        if (reply != nullptr && xcb_get_property_value_length(reply) == 4)
+            pid = static_cast<pid_t>(*static_cast<std::uint32_t *>(xcb_get_property_value(reply)));
+        std::free(reply);
+        return pid;
+    }
+
+    xcb_connection_t *_connection = nullptr;
+    xcb_atom_t _pid_atom = XCB_ATOM_NONE;
+    bool _ok = false;
+};
+
+struct RunResult
+{
+    bool _ok = false;
+    long long _mapped = -1; // from exec, ns
+    long long _answered = -1;
+    long long _drawn = -1;
+    long long _peak_kb = -1;
+};
+
+// Waits until the child's window is mapped and, when asked, its map drawn; the child is left
+// running.
+RunResult Watch(MapWatch &x, Child &child, long long start, bool wait_for_map_drawn)
+{
+    RunResult result;
+    const long long limit = start + RunLimit;
+    while (Now() < limit) {
+        if (result._mapped >= 0 && (!wait_for_map_drawn || result._drawn >= 0)) {
+            result._ok = true;
+            return result;
+        }
+        pollfd fds[2] = {{x.Descriptor(), POLLIN, 0}, {child._out, POLLIN, 0}};
+        (void)poll(fds, 2, 100);
+        for (pid_t pid : x.MappedPids())
+            if (pid == child._pid && result._mapped < 0) result._mapped = Now() - start;
+        if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            for (const std::string &line : child.ReadLines()) {
+                std::istringstream words(line);
+                std::string what;
+                long long at = 0;
+                if (!(words >> what >> at)) continue;
+                if (what == "answered") result._answered = at - start;
+                if (what == "drawn") result._drawn = at - start;
+            }
+            if ((fds[1].revents & POLLHUP) != 0 && (fds[1].revents & POLLIN) == 0) break;
+        }
+    }
+    return result;
+}
+
+long long PeakKb(pid_t pid)
+{
+    return StatusValue(ReadFile(fs::path("/proc") / std::to_string(pid) / "status"), "VmHWM");
+}
+
+struct Options
+{
+    int _runs = 8;
+    int _idle_seconds = 30;
+    std::vector<std::string> _scenarios;
+    fs::path _home = XC_BENCH_HOME;
+    bool _blink = true;
+    fs::path _programs;
+};
+
+// A fresh home: links to the build's home folders, the scenario folders copied, a profile of its
+// own.
+fs::path MakeHome(const Options &options, const char *name, const std::vector<std::string> &profile)
+{
+    const fs::path home = fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid())) / name;
+    fs::remove_all(home);
+    fs::create_directories(home / "Logs");
+    fs::create_directories(home / "Saves");
+    fs::create_directories(home / "config");
+    for (const fs::directory_entry &entry : fs::directory_iterator(options._home)) {
+        const std::string base = entry.path().filename().string();
+        if (base == "Logs" || base == "Saves" || base == "config") continue;
+        fs::create_symlink(entry.path(), home / base);
+    }
+    std::ofstream ini(home / "config" / "zrk.ini");
+    ini << "[Options]\n";
+    for (const std::string &line : profile)
+        ini << line << "\n";
+    return home;
+}
+
+std::map<std::string, std::string> Environment(const fs::path &home)
+{
+    std::map<std::string, std::string> environment = {{"QT_QPA_PLATFORM", "xcb"},
+                                                       {"ZRK_CONFIG_DIR", (home / "config").string()}};
+    const char *audio = std::getenv("SDL_AUDIODRIVER");
+    environment["SDL_AUDIODRIVER"] = audio != nullptr ? audio : "dummy";
+    return environment;
+}
+
+RunResult RunPlain(MapWatch &x, const Options &options)
+{
+    const fs::path folder = fs::temp_directory_path();
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "PlainWindow").string()}, folder, Environment(folder));
+    if (child == nullptr) return {};
+    RunResult result = Watch(x, *child, start, false);
+    std::this_thread::sleep_for(SettleTime);
+    result._peak_kb = PeakKb(child->_pid);
+    return result;
+}
+
+RunResult RunProgram(MapWatch &x, const Options &options, const std::string &scenario)
+{
+    const fs::path home = MakeHome(options, "run", {"intro=0"});
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), scenario}, home, Environment(home));
+    if (child == nullptr) return {};
+    RunResult result = Watch(x, *child, start, true);
+    std::this_thread::sleep_for(SettleTime);
+    result._peak_kb = PeakKb(child->_pid);
+    return result;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string LoadAverage()
+{
+    std::string text = ReadFile("/proc/loadavg");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+struct ThreadCounts
+{
+    std::string _name;
+    long long _switches = 0;
+};
+
+// Context switches of every thread of the process, by thread id.
+std::map<int, ThreadCounts> Switches(pid_t pid)
+{
+    std::map<int, ThreadCounts> threads;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    std::error_code error;
+    for (const fs::directory_entry &task : fs::directory_iterator(tasks, error)) {
+        const std::string status = ReadFile(task.path() / "status");
+        ThreadCounts &counts = threads[std::atoi(task.path().filename().c_str())];
+        counts._name = ReadFile(task.path() / "comm");
+        if (!counts._name.empty() && counts._name.back() == '\n') counts._name.pop_back();
+        counts._switches = StatusValue(status, "voluntary_ctxt_switches") +
+                           StatusValue(status, "nonvoluntary_ctxt_switches");
+    }
+    return threads;
+}
+
+// utime + stime of the whole process, in clock ticks.
+long long CpuTicks(pid_t pid)
+{
+    const std::string stat = ReadFile(fs::path("/proc") / std::to_string(pid) / "stat");
+    // The command name may hold blanks: the fields are counted after its closing parenthesis.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    // Fields 3.. of the file: state is the first here; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atoll(field.c_str());
+        if (i == 15) stime = std::atoll(field.c_str());
+    }
+    return utime + stime;
+}
+
+int MeasureIdle(MapWatch &x, const Options &options)
+{
+    std::vector<std::string> profile = {"intro=0", "sound=0", "music=0"};
+    if (!options._blink) profile.emplace_back("blink=0");
+    const fs::path home = MakeHome(options, "idle", profile);
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), "main.scn"}, home, Environment(home));
+    if (child == nullptr) return 1;
+    const RunResult shown = Watch(x, *child, start, true);
+    if (!shown._ok) {
+        std::printf("idle: the program showed no map\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(IdleSettleTime);
+    const pid_t pid = child->_pid;
+    const std::map<int, ThreadCounts> before = Switches(pid);
+    const long long ticks_before = CpuTicks(pid);
+    const long long from = Now();
+    std::this_thread::sleep_for(std::chrono::seconds(options._idle_seconds));
+    const std::map<int, ThreadCounts> after = Switches(pid);
+    const long long ticks_after = CpuTicks(pid);
+    const double seconds = static_cast<double>(Now() - from) / Second;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double cpu = static_cast<double>(ticks_after - ticks_before) / tick;
+    long long wakeups = 0;
+    long long main_wakeups = 0;
+    std::printf("idle on main.scn, sound and music off, blink %s, over %.1f s:\n",
+                options._blink ? "on" : "off", seconds);
+    for (const auto &[tid, counts] : after) {
+        const auto was = before.find(tid);
+        const long long delta = counts._switches - (was != before.end() ? was->second._switches : 0);
+        wakeups += delta;
+        if (tid == pid) main_wakeups = delta;
+        std::printf("  thread %d %-16s %8.2f wake-ups/s\n", tid, counts._name.c_str(),
+                    static_cast<double>(delta) / seconds);
+    }
+    for (const auto &[tid, counts] : before)
+        if (after.count(tid) == 0)
+            std::printf("  thread %d %-16s ended during the measurement\n", tid,
+                        counts._name.c_str());
+    std::printf("  threads at the end: %zu\n", after.size());
+    std::printf("  CPU: %.3f s = %.3f %% of one CPU\n", cpu, 100.0 * cpu / seconds);
+    std::printf("  wake-ups: %.2f /s in all, %.2f /s on the main thread\n",
+                static_cast<double>(wakeups) / seconds, static_cast<double>(main_wakeups) / seconds);
+    return 0;
+}
+
+void Report(const char *what, const std::vector<RunResult> &runs, bool program)
+{
+    std::vector<double> mapped;
+    std::vector<double> drawn;
+    std::vector<double> after_answer;
+    std::vector<double> peak;
+    std::printf("%s\n", what);
+    std::printf("  %-4s %12s %12s %12s %14s %10s\n", "run", "mapped ms", "answered ms",
+                "drawn ms", "drawn-answ ms", "peak MB");
+    int n = 0;
+    for (const RunResult &r : runs) {
+        ++n;
+        if (!r._ok) {
+            std::printf("  %-4d failed\n", n);
+            continue;
+        }
+        mapped.push_back(Ms(r._mapped));
+        peak.push_back(static_cast<double>(r._peak_kb) / 1024.0);
+        if (program) {
+            drawn.push_back(Ms(r._drawn));
+            after_answer.push_back(Ms(r._drawn - r._answered));
+            std::printf("  %-4d %12.1f %12.1f %12.1f %14.1f %10.1f\n", n, Ms(r._mapped),
+                        Ms(r._answered), Ms(r._drawn), Ms(r._drawn - r._answered),
+                        static_cast<double>(r._peak_kb) / 1024.0);
+        } else {
+            std::printf("  %-4d %12.1f %12s %12s %14s %10.1f\n", n, Ms(r._mapped), "", "", "",
+                        static_cast<double>(r._peak_kb) / 1024.0);
+        }
+    }
+    if (program)
+        std::printf("  median: mapped %.1f ms, drawn %.1f ms, drawn after answer %.1f ms, peak "
+                    "%.1f MB\n",
+                    Median(mapped), Median(drawn), Median(after_answer), Median(peak));
+    else
+        std::printf("  median: mapped %.1f ms, peak %.1f MB\n", Median(mapped), Median(peak));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Options options;
+    options._programs = fs::absolute(fs::path(argv[0])).parent_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (option == "--runs" && has_value) {
+            options._runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--idle" && has_value) {
+            options._idle_seconds = std::max(0, std::atoi(argv[++i]));
+        } else if (option == "--scenario" && has_value) {
+            options._scenarios.emplace_back(argv[++i]);
+        } else if (option == "--home" && has_value) {
+            options._home = argv[++i];
+        } else if (option == "--blink" && has_value) {
+            options._blink = std::atoi(argv[++i]) != 0;
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
+                         "[--home FOLDER] [--blink 0|1]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (options._scenarios.empty()) options._scenarios = {"main.scn", "bench250.scn"};
+    MapWatch x;
+    if (!x.IsOk()) {
+        std::fprintf(stderr, "no X server (DISPLAY) to watch\n");
+        return 1;
+    }
+    std::printf("load average at the start: %s\n", LoadAverage().c_str());
+    // Unmeasured first runs: the files into the page cache.
+    (void)RunPlain(x, options);
+    for (const std::string &scenario : options._scenarios)
+        (void)RunProgram(x, options, scenario);
+    std::vector<RunResult> plain;
+    std::map<std::string, std::vector<RunResult>> program;
+    // Interleaved, so that a change of the machine's load touches every kind alike.
+    for (int run = 0; run < options._runs; ++run) {
+        plain.push_back(RunPlain(x, options));
+        for (const std::string &scenario : options._scenarios)
+            program[scenario].push_back(RunProgram(x, options, scenario));
+    }
+    Report("plain Qt main window", plain, false);
+    for (const std::string &scenario : options._scenarios)
+        Report(("the program on " + scenario).c_str(), program[scenario], true);
+    std::printf("load average after the runs: %s\n", LoadAverage().c_str());
+    int status = 0;
+    if (options._idle_seconds > 0) {
+        status = MeasureIdle(x, options);
+        std::printf("load average after the idle measurement: %s\n", LoadAverage().c_str());
+    }
+    fs::remove_all(fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid())));
+    return status;
+}
