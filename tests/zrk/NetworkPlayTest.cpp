@@ -1,7 +1,9 @@
 // Network play as the players see it, in the program's main window: a host and a caller each
 // move a unit of their own the way a person does (the hex clicked on the map, the unit's box
-// clicked in the hex information panel, the destination right-clicked). The other computers are
-// sessions of the test on the loopback interface.
+// clicked in the hex information panel, the destination right-clicked), and a battle that arrives
+// by the whole-state message, by e-mail, by a hot-seat hand-over or by a replay into an empty
+// window is drawn as the same battle opened from its file. The other computers are sessions of
+// the test on the loopback interface.
 // The command map comes before the engine's headers, which declare a function named like its
 // update record.
 // clang-format off
@@ -363,5 +365,113 @@ TEST_F(NetworkPlay, AUnitOfAnotherPlayerOfTheSideIsRefused)
     EXPECT_EQ(engine._units[from._x][from._y].Count(), before);
     EXPECT_EQ(engine._units[to._x][to._y].Count(), 0);
 }
+
+// ---- a battle that arrives into an empty window
+
+enum class Arrival { WholeStateMessage, EmailMidTurn, HotSeatHandOver, Replay };
+
+struct ArrivalCase
+{
+    const char *_name;
+    Arrival _arrival;
+};
+
+const ArrivalCase ArrivalCases[] = {
+    {"WholeStateMessage", Arrival::WholeStateMessage},
+    {"EmailMidTurn", Arrival::EmailMidTurn},
+    {"HotSeatHandOver", Arrival::HotSeatHandOver},
+    {"Replay", Arrival::Replay},
+};
+
+class ArrivedBattle : public NetworkPlay, public ::testing::WithParamInterface<ArrivalCase>
+{
+protected:
+    // An e-mail battle file of the sample battle saved in the middle of the Union's turn.
+    void WriteEmailBattle(const std::string &path)
+    {
+        const std::unique_ptr<Control> battle = SampleBattle();
+        modem::EmailFile file;
+        file._header = modem::EmailHeaderFor(true, 0, -1, -1);
+        file._battle = StateText(*battle);
+        std::ofstream out(RealPath(path), std::ios::binary);
+        ASSERT_TRUE(modem::WriteEmailFile(out, file, ""));
+    }
+
+    // The replay question answered No; every other box OK.
+    void AnswerReplayQuestionNo()
+    {
+        SetMessageBoxHook([this](const char *text, const char *, int) {
+            _boxes += text;
+            _boxes += '\n';
+            return std::string(text).find("battle replay?") != std::string::npos ? IDNO : IDOK;
+        });
+    }
+
+    void Arrive(Arrival arrival)
+    {
+        PlayWindow &w = Open();
+        switch (arrival) {
+        case Arrival::WholeStateMessage: {
+            const std::unique_ptr<Control> battle = SampleBattle();
+            JoinAsRebel(_host, *battle);
+            break;
+        }
+        case Arrival::EmailMidTurn: {
+            WriteEmailBattle("Saves/arrived.bte");
+            ASSERT_TRUE(w.Commands().Run(ModemMenu::EmailCommand));
+            ASSERT_EQ(w.Mode(), ModeEmail);
+            _files.emplace_back("Saves/arrived.bte");
+            w.OnFileOpen();
+            ASSERT_TRUE(w.Engine()->Width() > 0) << ErrorLog();
+            break;
+        }
+        case Arrival::HotSeatHandOver: {
+            AnswerReplayQuestionNo();
+            ASSERT_TRUE(w.Commands().Run(ModemMenu::HotSeatCommand));
+            ASSERT_TRUE(w.NewScenario("main.scn")) << ErrorLog();
+            _files.emplace_back("Saves/seat.btt");
+            w.OnSaveAs();
+            // The Union's turn is over: the battle is saved and read back for the Rebels.
+            w.Engine()->SetSide(1);
+            w.SetModified(true);
+            ASSERT_TRUE(w.AdvanceNext(false));
+            ASSERT_NE(_boxes.find("Ready for Confederate player"), std::string::npos) << _boxes;
+            break;
+        }
+        case Arrival::Replay: {
+            const std::unique_ptr<Control> battle = SampleBattle();
+            {
+                std::ofstream out(RealPath("Saves/arrived.btr"), std::ios::binary);
+                out << modem::Texts(*battle).All(0).front() << "|\n";
+            }
+            _files.emplace_back("Saves/arrived.btr");
+            w.OnReplay();
+            ASSERT_TRUE(WaitUntil([&] { return !w.IsReplaying(); }));
+            ASSERT_NE(_boxes.find("End of Battle Replay"), std::string::npos) << _boxes;
+            break;
+        }
+        }
+    }
+
+    LoopbackPeer _host;
+};
+
+TEST_P(ArrivedBattle, IsDrawnAsTheSameBattleOpenedFromItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Arrive(GetParam()._arrival));
+    const Control &engine = *_window->Engine();
+    int units = 0;
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y)
+            if (engine.HexShowsUnits(x, y)) ++units;
+    ASSERT_GT(units, 0);
+    const QImage arrived = Shown();
+    const QImage opened = OpenedFromItsFile();
+    EXPECT_EQ(Differing(arrived, opened, GetParam()._name), 0)
+        << "the pictures are kept in " << XC_TEST_BINARY_DIR << "/network-play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArrivedBattle, ::testing::ValuesIn(ArrivalCases),
+                         [](const auto &info) { return std::string(info.param._name); });
 
 } // namespace
