@@ -1,7 +1,7 @@
 #pragma once
 // A player on another computer for the tests of network play: a session of its own on the
 // loopback interface that hosts or joins, sends what the test tells it to and keeps every text it
-// receives with its sender. Waits end at a deadline.
+// receives with its sender.
 
 #include "common/dorq/lib/PeerDP.h"
 #include "zrk/ModemM.h"
@@ -10,29 +10,11 @@
 #include <QEvent>
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Runs the event loop until the condition holds; false when it still fails after 20 s.
-inline bool WaitUntil(const std::function<bool()> &condition)
-{
-    constexpr int WaitLimitMs = 20000;
-    QTimer tick; // wakes the loop so the deadline is seen
-    tick.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 class LoopbackPeer : public QObject
 {

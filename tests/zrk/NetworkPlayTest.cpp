@@ -164,11 +164,11 @@ protected:
         });
         ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
         ASSERT_EQ(w.Mode(), ModeCaller);
-        ASSERT_TRUE(WaitUntil([&] { return !host.With('e').empty(); }));
+        ASSERT_TRUE(WaitFor([&] { return !host.With('e').empty(); }));
         host.Send(modem::Texts(battle).All(0).front());
         host.Send("d0 " + std::to_string(host.Id()) + " Boss");
         host.Send("d1 " + std::to_string(w.LocalId()) + " Guest");
-        ASSERT_TRUE(WaitUntil([&] { return w.IsCommander(1) && w.Engine()->Width() > 0; }))
+        ASSERT_TRUE(WaitFor([&] { return w.IsCommander(1) && w.Engine()->Width() > 0; }))
             << ErrorLog();
         QCoreApplication::processEvents();
     }
@@ -293,7 +293,7 @@ TEST_F(NetworkPlay, TheHostMovesAUnitOfHisOwnByRightClick)
     LoopbackPeer rebel;
     ASSERT_TRUE(rebel.Join("Rebel", w.Session()->ListenPort()));
     rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
-    ASSERT_TRUE(WaitUntil([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
     ASSERT_TRUE(w.IsCommander(0));
     ASSERT_EQ(w.Side(), 0);
     ASSERT_EQ(w.Engine()->CurrentSide(), 0);
@@ -309,7 +309,7 @@ TEST_F(NetworkPlay, TheHostMovesAUnitOfHisOwnByRightClick)
     EXPECT_EQ(engine._units[to._x][to._y].Get(1)->_value._item, moving);
     // The other computer is told of the move.
     const std::string move = "x" + std::to_string(from._x) + " " + std::to_string(from._y) + " ";
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         const std::vector<std::string> moves = rebel.With('x');
         return !moves.empty() && moves.front().rfind(move, 0) == 0;
     }));
@@ -335,7 +335,7 @@ TEST_F(NetworkPlay, ACallerMovesAUnitOfHisOwnByRightClick)
     ASSERT_EQ(engine._units[to._x][to._y].Count(), 1) << Pane().toStdString();
     EXPECT_EQ(engine._units[to._x][to._y].Get(1)->_value._item, moving);
     const std::string move = "x" + std::to_string(from._x) + " " + std::to_string(from._y) + " ";
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         const std::vector<std::string> moves = host.With('x');
         return !moves.empty() && moves.front().rfind(move, 0) == 0;
     }));
@@ -354,7 +354,7 @@ TEST_F(NetworkPlay, AUnitOfAnotherPlayerOfTheSideIsRefused)
     host.Send("d1 77 Second");
     host.Send("t1 77 1\n3");
     host.Send("t1 " + std::to_string(w.LocalId()) + " 1\n4");
-    ASSERT_TRUE(WaitUntil([&] { return w.CommandingPlayer(division) == 77; }));
+    ASSERT_TRUE(WaitFor([&] { return w.CommandingPlayer(division) == 77; }));
 
     Control &engine = *w.Engine();
     const auto [from, to] = UnitAndRoom(1);
@@ -368,19 +368,19 @@ TEST_F(NetworkPlay, AUnitOfAnotherPlayerOfTheSideIsRefused)
 
 // ---- a battle that arrives into an empty window
 
-enum class Arrival { WholeStateMessage, EmailMidTurn, HotSeatHandOver, Replay };
+enum class BattleRoute { WholeStateMessage, EmailMidTurn, HotSeatHandOver, Replay };
 
 struct ArrivalCase
 {
     const char *_name;
-    Arrival _arrival;
+    BattleRoute _arrival;
 };
 
 const ArrivalCase ArrivalCases[] = {
-    {"WholeStateMessage", Arrival::WholeStateMessage},
-    {"EmailMidTurn", Arrival::EmailMidTurn},
-    {"HotSeatHandOver", Arrival::HotSeatHandOver},
-    {"Replay", Arrival::Replay},
+    {"WholeStateMessage", BattleRoute::WholeStateMessage},
+    {"EmailMidTurn", BattleRoute::EmailMidTurn},
+    {"HotSeatHandOver", BattleRoute::HotSeatHandOver},
+    {"Replay", BattleRoute::Replay},
 };
 
 class ArrivedBattle : public NetworkPlay, public ::testing::WithParamInterface<ArrivalCase>
@@ -407,16 +407,16 @@ protected:
         });
     }
 
-    void Arrive(Arrival arrival)
+    void Arrive(BattleRoute arrival)
     {
         PlayWindow &w = Open();
         switch (arrival) {
-        case Arrival::WholeStateMessage: {
+        case BattleRoute::WholeStateMessage: {
             const std::unique_ptr<Control> battle = SampleBattle();
             JoinAsRebel(_host, *battle);
             break;
         }
-        case Arrival::EmailMidTurn: {
+        case BattleRoute::EmailMidTurn: {
             WriteEmailBattle("Saves/arrived.bte");
             ASSERT_TRUE(w.Commands().Run(ModemMenu::EmailCommand));
             ASSERT_EQ(w.Mode(), ModeEmail);
@@ -425,7 +425,7 @@ protected:
             ASSERT_TRUE(w.Engine()->Width() > 0) << ErrorLog();
             break;
         }
-        case Arrival::HotSeatHandOver: {
+        case BattleRoute::HotSeatHandOver: {
             AnswerReplayQuestionNo();
             ASSERT_TRUE(w.Commands().Run(ModemMenu::HotSeatCommand));
             ASSERT_TRUE(w.NewScenario("main.scn")) << ErrorLog();
@@ -438,7 +438,7 @@ protected:
             ASSERT_NE(_boxes.find("Ready for Confederate player"), std::string::npos) << _boxes;
             break;
         }
-        case Arrival::Replay: {
+        case BattleRoute::Replay: {
             const std::unique_ptr<Control> battle = SampleBattle();
             {
                 std::ofstream out(RealPath("Saves/arrived.btr"), std::ios::binary);
@@ -446,7 +446,7 @@ protected:
             }
             _files.emplace_back("Saves/arrived.btr");
             w.OnReplay();
-            ASSERT_TRUE(WaitUntil([&] { return !w.IsReplaying(); }));
+            ASSERT_TRUE(WaitFor([&] { return !w.IsReplaying(); }));
             ASSERT_NE(_boxes.find("End of Battle Replay"), std::string::npos) << _boxes;
             break;
         }
