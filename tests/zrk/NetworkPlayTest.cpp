@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -382,6 +383,9 @@ const ArrivalCase ArrivalCases[] = {
     {"HotSeatHandOver", BattleRoute::HotSeatHandOver},
     {"Replay", BattleRoute::Replay},
 };
+
+// A failing case names its route, not its bytes.
+void PrintTo(const ArrivalCase &c, std::ostream *os) { *os << c._name; }
 
 class ArrivedBattle : public NetworkPlay, public ::testing::WithParamInterface<ArrivalCase>
 {
