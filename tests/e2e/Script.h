@@ -36,26 +36,27 @@ struct BoxRule
 
 struct Action
 {
-    // command, shot, shotwin, shotscreen, shotshown, shotmap, redraw, say, place, write, quit; the
-    // questions a test asks while it plays by X input: where, find, count, state; and mark
+    // command, shot, shotwin, shotscreen, shotshown, shotmap, redraw, say, place, write, locate,
+    // current, quit; the questions a test asks while it plays by X input: where, find, count,
+    // state; and mark
     std::string _verb;
     std::vector<std::string> _words; // the action's own words after the verb
 };
 
-enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat, Shown };
+enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat, Shown, File };
 
 struct EventRule
 {
     EventKind _kind = EventKind::Start;
     int _turn = 0;     // phase events; the count of readback events
     int _phase = 0;    // phase events
-    std::string _part; // title, status, log, box, chat and shown events
+    std::string _part; // title, status, log, box, chat and shown events; a file event's path
     std::vector<Action> _actions;
     bool _fired = false; // box events fire at every matching box, the others once
 
     // Whether this rule, not yet fired, answers that event: the same kind, the same phase or
     // read-back number, a text holding the part (title, status line, log line, box, the shown
-    // window's name and class).
+    // window's name and class; for a file event, the very path of a file that has come to exist).
     bool Matches(EventKind kind, int turn, int phase, const std::string &text) const;
 };
 
