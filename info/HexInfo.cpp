@@ -683,6 +683,33 @@ int HexInfo::BoxAt(QPoint at) const
     return -1;
 }
 
+std::optional<QPoint> HexInfo::BoxCentre(int index) const
+{
+    if (!UnitsShown() || index < _first_box) return std::nullopt;
+    // The boxes lie one after another as BoxAt counts them, up to the arrows.
+    const bool vertical = IsVertical();
+    int position = vertical ? PictureHeight(_terrain_v) : PictureWidth(_terrain_h);
+    int end = vertical ? _cursor_y : _cursor_x;
+    if (_arrows_shown)
+        end -= vertical ? PictureHeight(_shift_down[0]) : PictureWidth(_shift_right[0]);
+    int at = 0;
+    for (auto *node = _engine->_units[_hex._x][_hex._y].Head(); node != nullptr;
+         node = node->_next, ++at) {
+        if (at < _first_box) continue;
+        const QSize size = BoxSize(node->_value);
+        const int extent = vertical ? size.height() : size.width();
+        if (at == index) {
+            const int middle = position + extent / 2;
+            if (middle >= end) return std::nullopt;
+            const QPoint centre =
+                vertical ? QPoint(size.width() / 2, middle) : QPoint(middle, size.height() / 2);
+            return centre + contentsRect().topLeft();
+        }
+        position += extent;
+    }
+    return std::nullopt;
+}
+
 void HexInfo::OnLeftButtonDown(QPoint at)
 {
     XC_TRACE(TraceLevel);

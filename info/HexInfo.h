@@ -11,11 +11,13 @@
 #include "src/Base/Misc.h"
 
 #include <QFrame>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Callbackk;
@@ -71,6 +73,9 @@ public:
     std::vector<int> SelectedIndices(int limit = MaxSelection) const;
     // The hidden list itself: one line per unit of the shown hex, never shown.
     const QListWidget *UnitList() const { return _unit_list; }
+    // Where a click in the panel toggles the unit at that 0-based position of the shown hex: the
+    // middle of its box, in the panel's own coordinates. None while the box is not shown.
+    std::optional<QPoint> BoxCentre(int index) const;
 
     HexCoord Hex() const { return _hex; }
     HexInfoPosition Position() const { return _position; }

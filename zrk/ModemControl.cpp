@@ -86,9 +86,10 @@ bool CanCommandUnits(const ModemState &state, const MultiPlayers &players, const
     const int side = engine.HexSide(x, y);
     const bool hex_commanded = CommandsHex(state, players, engine, x, y);
     for (int i = 0; i < count; ++i) {
-        const int position = selected != nullptr ? selected[i] : -1;
-        // Positions are 0-based here; the list counts from 1, and 0 there is its last node.
-        const ListNode<Counter> *node = position >= 0 ? stack.Get(position + 1) : nullptr;
+        const int position = selected != nullptr ? selected[i] : 0;
+        // Positions count from 1, as the engine's commands take them; the list's 0 would be its
+        // last node, so 0 and below name no unit.
+        const ListNode<Counter> *node = position >= 1 ? stack.Get(position) : nullptr;
         if (node == nullptr) return false;
         const Counter &counter = node->_value;
         const int counter_side = counter._item != nullptr ? counter._item->_side : -1;

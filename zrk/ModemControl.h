@@ -52,9 +52,9 @@ bool CommandsUnit(const ModemState &state, const MultiPlayers &players, const Co
 // Without a session, or some counter of the hex passes CommandsUnit.
 bool CommandsHex(const ModemState &state, const MultiPlayers &players, const Control &engine, int x,
                  int y);
-// Without a session, or every selected counter (0-based positions in the hex's list) passes:
-// those of the side holding the hex by CommandsUnit, the others when the hex passes CommandsHex.
-// A position naming no counter fails.
+// Without a session, or every selected counter passes: those of the side holding the hex by
+// CommandsUnit, the others when the hex passes CommandsHex. The positions are those the engine's
+// commands take, counted from 1 in the hex's list; a position naming no counter fails.
 bool CanCommandUnits(const ModemState &state, const MultiPlayers &players, const Control &engine,
                      const int *selected, int count, int x, int y);
 // In e-mail play this computer conducts the opponent's defensive fire.

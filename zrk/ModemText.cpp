@@ -3,6 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/PeerFrame.h"
 #include "src/Base/Counter.h"
+#include "src/Base/Misc.h"
 #include "src/Base/Side.h"
 
 #include <algorithm>
@@ -771,6 +772,9 @@ bool ReadStateKeeping(Control &engine, std::string_view state, bool convert)
         (void)read(kept, true);
     }
     _read_error = flagged;
+    // A battle that arrives whole is loaded as one opened from its file: the map view draws its
+    // forces from now on.
+    if (done) _game_ready = true;
     return done;
 }
 

@@ -363,7 +363,8 @@ private:
 
 // Reads a whole battle state into the engine through the line-counting buffer; when it does not
 // read, the battle that was there is read back, so the engine is left as it was. The read-error
-// flag is left as it was found.
+// flag is left as it was found. A battle read counts as loaded (the map view draws its forces),
+// as one opened from its file does.
 [[nodiscard]] bool ReadStateKeeping(Control &engine, std::string_view state, bool convert);
 
 } // namespace modem

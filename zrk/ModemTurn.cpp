@@ -267,6 +267,9 @@ bool ReadBattleKeeping(Control &engine, std::string_view state, int &line)
         (void)read(kept, ignored);
     }
     _read_error = flagged;
+    // The battle is loaded: the map view draws its forces from here on, also in the turn's start
+    // that runs before the file layer's own read of the e-mail file returns.
+    if (done) _game_ready = true;
     return done;
 }
 

@@ -169,7 +169,8 @@ void BeginEmailTurn(Control &engine, EmailState &state, int mode);
 
 // `ModemMenu::EmailBattleStart`'s read of the battle: the state through the line-counting buffer;
 // when it does not read, `line` is the line at or before which it failed and the battle that was
-// there is read back, so the engine is left as it was.
+// there is read back, so the engine is left as it was. A battle read counts as loaded (the map
+// view draws its forces).
 [[nodiscard]] bool ReadBattleKeeping(Control &engine, std::string_view state, int &line);
 
 // The file a writer writes: the header as the writer's situation gives it, the passwords in their

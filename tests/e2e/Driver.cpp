@@ -1,7 +1,8 @@
 // ZrkDriver: the real program, started as zrk starts, with its dialogs, message boxes, password
 // prompts and file dialogs answered from a script, menu commands sent on events, and the battle
 // written after every phase, so that whole games run in real windows without a person.
-// Usage: ZrkDriver --script <file> [--out <file>] [--shots <dir>] -- <zrk's command line ...>
+// Usage: ZrkDriver --script <file> [--out <file>] [--shots <dir>] [--requests <file>] --
+//        <zrk's command line ...>
 
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/PeerDP.h"
@@ -11,8 +12,10 @@
 #include "common/vulm/lib/FileDialog.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Xc.h"
+#include "gr/ArtLayout.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
+#include "src/Ai/Control.h"
 #include "tests/e2e/Script.h"
 #include "zrk/Appl.h"
 #include "zrk/ModemChat.h"
@@ -44,6 +47,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cxxabi.h>
@@ -86,8 +90,10 @@ private:
 class Driver
 {
 public:
-    bool Open(const std::string &script_path, const std::string &out_path, const std::string &shots)
+    bool Open(const std::string &script_path, const std::string &out_path, const std::string &shots,
+              const std::string &requests)
     {
+        _requests = requests;
         std::ifstream in(script_path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "ZrkDriver: cannot read the script %s\n", script_path.c_str());
@@ -171,6 +177,10 @@ public:
                 return AnswerBox(text != nullptr ? text : "", caption != nullptr ? caption : "",
                                  type);
             });
+            // The test's requests are read from the start, dialogs of the start-up included.
+            auto *requests = new QTimer(QCoreApplication::instance());
+            QObject::connect(requests, &QTimer::timeout, [this] { ReadRequests(); });
+            requests->start(WatchIntervalMs);
         });
         _startup_observer = [this](ApplWindow &) {
             QTimer::singleShot(0, [this] { Started(); });
@@ -228,6 +238,11 @@ private:
                 Line("error dialog " + name + " control " + std::to_string(id) + " cannot take " +
                      value);
         if (!rule->_shot.empty()) Grab(&dialog, rule->_shot);
+        if (rule->_answer == "person") {
+            // Left up for the test's X input: it types into the window with this id.
+            Line("dialog " + name + " person " + std::to_string(dialog.winId()));
+            return -1;
+        }
         Line("dialog " + name + " " + rule->_answer);
         if (rule->_answer == "ok") return IDOK;
         if (rule->_answer == "cancel") return IDCANCEL;
@@ -350,6 +365,7 @@ private:
         if (!WriteBattle(path)) return;
         Line("phase " + std::to_string(turn) + "." + std::to_string(phase) + " " + path + " side " +
              std::to_string(side));
+        if (_script.Snapshots()) Snapshot(menu, turn, side, phase);
         Fire(e2e::EventKind::Phase, turn, phase, "");
     }
 
@@ -465,6 +481,10 @@ private:
                 Grab(found, action._words[1]);
         } else if (action._verb == "shotscreen") {
             GrabScreen(action._words[0]);
+        } else if (action._verb == "shotmap") {
+            GrabMap(action._words[0]);
+        } else if (action._verb == "redraw") {
+            if (ApplWindow *frame = Frame()) frame->MapView()->RedrawAll();
         } else if (action._verb == "shotshown") {
             if (shown == nullptr || !shown->isVisible())
                 Line("error shot " + action._words[0] + " the shown window is gone");
@@ -485,6 +505,21 @@ private:
         } else if (action._verb == "quit") {
             _quitting = true;
             RunCommand(FileMenu::ExitCommand, false);
+        } else if (action._verb == "where") {
+            Where(action._words);
+        } else if (action._verb == "find") {
+            if (action._words[0] == "move")
+                FindMove();
+            else if (action._words[0] == "fire")
+                FindFire();
+            else
+                FindEmpty();
+        } else if (action._verb == "state") {
+            State();
+        } else if (action._verb == "count") {
+            Count(std::atoi(action._words[0].c_str()), std::atoi(action._words[1].c_str()));
+        } else if (action._verb == "mark") {
+            Line("mark " + action._words[0]);
         }
     }
 
@@ -676,6 +711,35 @@ private:
                 : "error shot " + name);
     }
 
+    // The map view as the X server shows it: the main window grabbed by its own id (xwd), cut to
+    // the map view's window. Nothing is redrawn first: the picture is what the player sees.
+    void GrabMap(const std::string &name)
+    {
+        ApplWindow *frame = Frame();
+        if (frame == nullptr) {
+            Line("error shotmap " + name + " without a window");
+            return;
+        }
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+        const QWidget *viewport = frame->MapView()->viewport();
+        const QRect area(viewport->mapTo(frame, QPoint(0, 0)), viewport->size());
+        const QString folder = QString::fromStdString(_shots);
+        QDir().mkpath(folder);
+        const QString png = QDir(folder).absoluteFilePath(QString::fromStdString(name) + ".png");
+        const QString xwd = png + ".xwd";
+        const QString crop =
+            QString("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+        const bool ok =
+            QProcess::execute(
+                "xwd", {"-id", QString::number(frame->winId()), "-silent", "-out", xwd}) == 0 &&
+            QProcess::execute("convert", {"xwd:" + xwd, "-crop", crop, "+repage", png}) == 0;
+        QFile::remove(xwd);
+        Line(ok ? "shot " + name + " " + png.toStdString() + " " + std::to_string(area.width()) +
+                      "x" + std::to_string(area.height())
+                : "error shotmap " + name);
+    }
+
     // The window as the X server shows it: xwd of its own window id, then a PNG.
     void Grab(QWidget *widget, const std::string &name)
     {
@@ -705,6 +769,288 @@ private:
                 : "error shot " + name);
     }
 
+    // ---- the requests of a test that plays by X input
+
+    // New whole lines of the requests file, each run at once (a modal dialog or an open menu may
+    // be up: the test asks where to click in it).
+    void ReadRequests()
+    {
+        if (_requests.empty()) return;
+        QFile file(QString::fromStdString(_requests));
+        if (!file.open(QIODevice::ReadOnly)) return;
+        if (file.size() < _requests_offset) _requests_offset = 0;
+        file.seek(_requests_offset);
+        _request_text += file.readAll().toStdString();
+        _requests_offset = file.pos();
+        for (size_t end = _request_text.find('\n'); end != std::string::npos;
+             end = _request_text.find('\n')) {
+            const std::string line = _request_text.substr(0, end);
+            _request_text.erase(0, end + 1);
+            std::vector<e2e::Action> actions;
+            std::string error;
+            if (!e2e::Script::ParseActions(line, actions, error)) {
+                Line("error request " + line + ": " + error);
+                continue;
+            }
+            for (const e2e::Action &action : actions)
+                Run(action);
+        }
+    }
+
+    ApplWindow *Frame() const { return dynamic_cast<ApplWindow *>(MainWidget()); }
+
+    // A point of a widget on the screen, as "at <what> <x> <y>".
+    void At(const std::string &what, const QWidget *widget, QPoint point)
+    {
+        const QPoint screen = widget->mapToGlobal(point);
+        Line("at " + what + " " + std::to_string(screen.x()) + " " + std::to_string(screen.y()));
+    }
+
+    static std::string Plain(QString text)
+    {
+        // A menu text without its mnemonic mark and its key.
+        text = text.left(text.indexOf('\t') < 0 ? text.size() : text.indexOf('\t'));
+        return text.remove('&').toStdString();
+    }
+
+    // Where the player finds a thing on the screen: a hex of the map (its centre), a unit's box
+    // in the hex panel, a menu of the menu bar, an item of the menu open now, a dialog's control;
+    // or the main window's id.
+    void Where(const std::vector<std::string> &words)
+    {
+        const std::string &kind = words[0];
+        const std::string what = kind + (words.size() > 1 ? " " + words[1] : "") +
+                                 (words.size() > 2 ? " " + words[2] : "");
+        ApplWindow *frame = Frame();
+        if (frame == nullptr) {
+            Line("error where " + what + " without a window");
+            return;
+        }
+        if (kind == "main") {
+            Line("at main " + std::to_string(frame->winId()));
+        } else if (kind == "hex") {
+            const int x = std::atoi(words[1].c_str());
+            const int y = std::atoi(words[2].c_str());
+            const Draw *view = frame->MapView();
+            const QWidget *viewport = view->viewport();
+            const QPoint point =
+                view->HexCentre(x, y) - QPoint(view->ViewOriginX(), view->ViewOriginY());
+            if (!frame->Engine()->IsOnMap(x, y) || !InView(*view, {x, y})) {
+                Line("error where " + what + " not in view");
+                return;
+            }
+            At(what, viewport, point);
+        } else if (kind == "box") {
+            const std::optional<QPoint> box =
+                frame->Panel()->BoxCentre(std::atoi(words[1].c_str()));
+            if (!box) {
+                Line("error where " + what + " not shown");
+                return;
+            }
+            At(what, frame->Panel(), *box);
+        } else if (kind == "menu") {
+            for (QAction *action : frame->menuBar()->actions())
+                if (Plain(action->text()) == words[1]) {
+                    At(what, frame->menuBar(), frame->menuBar()->actionGeometry(action).center());
+                    return;
+                }
+            Line("error where " + what + " no such menu");
+        } else if (kind == "item") {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu != nullptr)
+                for (QAction *action : menu->actions())
+                    if (Plain(action->text()) == words[1]) {
+                        At(what, menu, menu->actionGeometry(action).center());
+                        return;
+                    }
+            Line("error where " + what + " no such item in an open menu");
+        } else if (kind == "control") {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (!widget->isVisible() || widget->objectName().toStdString() != words[1])
+                    continue;
+                if (QWidget *control = FindControl(widget, std::atoi(words[2].c_str()))) {
+                    At(what, control, control->rect().center());
+                    return;
+                }
+            }
+            Line("error where " + what + " not shown");
+        }
+    }
+
+    // Whether the hex's centre lies in the map view's window, not covered by another window of
+    // the program (a click there would reach that window).
+    static bool InView(const Draw &view, HexCoord hex)
+    {
+        const QPoint point =
+            view.HexCentre(hex._x, hex._y) - QPoint(view.ViewOriginX(), view.ViewOriginY());
+        if (!view.viewport()->rect().contains(point)) return false;
+        const QPoint screen = view.viewport()->mapToGlobal(point);
+        const QWidget *main = view.window();
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            if (widget != main && widget->isVisible() && widget->frameGeometry().contains(screen))
+                return false;
+        return true;
+    }
+
+    // "count <x> <y> <units in the hex> fired <those that have fired>"
+    void Count(int x, int y)
+    {
+        ApplWindow *frame = Frame();
+        if (frame == nullptr || !frame->Engine()->IsOnMap(x, y)) {
+            Line("error count " + std::to_string(x) + " " + std::to_string(y) + " not on a map");
+            return;
+        }
+        int fired = 0;
+        ListIterator<Counter> it(frame->Engine()->_units[x][y]);
+        while (const ListNode<Counter> *node = it.Next())
+            if (node->_value.Has(CounterFired)) ++fired;
+        Line("count " + std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string(frame->Engine()->_units[x][y].Count()) + " fired " +
+             std::to_string(fired));
+    }
+
+    // A hex in view whose units are of the local side, with a clear and empty neighbour in view:
+    // "move <from x> <from y> <to x> <to y>".
+    void FindMove()
+    {
+        ApplWindow *frame = Frame();
+        auto *modem = dynamic_cast<ModemMenu *>(frame);
+        if (frame == nullptr || modem == nullptr) {
+            Line("error find move without a window");
+            return;
+        }
+        const Control &engine = *frame->Engine();
+        const Draw &view = *frame->MapView();
+        for (int x = 0; x < engine.Width(); ++x)
+            for (int y = 0; y < engine.Height(); ++y) {
+                if (engine.HexSide(x, y) != modem->Side() || !engine.HexShowsUnits(x, y) ||
+                    !InView(view, {x, y}))
+                    continue;
+                for (const int direction : DirectionBits) {
+                    HexCoord next;
+                    if (!engine.Neighbour(DirectionSet(direction), x, y, next)) continue;
+                    if (engine._units[next._x][next._y].Count() != 0 ||
+                        engine.Terrain(next._x, next._y) != TerrainClear || !InView(view, next))
+                        continue;
+                    Line("move " + std::to_string(x) + " " + std::to_string(y) + " " +
+                         std::to_string(next._x) + " " + std::to_string(next._y));
+                    return;
+                }
+            }
+        Line("error find move: no unit of the local side with room beside it in view");
+    }
+
+    // A hex in view with no units and none beside it: "empty <x> <y>". A click there leaves no
+    // units selected.
+    void FindEmpty()
+    {
+        ApplWindow *frame = Frame();
+        if (frame == nullptr) {
+            Line("error find empty without a window");
+            return;
+        }
+        const Control &engine = *frame->Engine();
+        const Draw &view = *frame->MapView();
+        for (int x = 0; x < engine.Width(); ++x)
+            for (int y = 0; y < engine.Height(); ++y) {
+                if (!InView(view, {x, y}) || engine._units[x][y].Count() != 0) continue;
+                bool alone = true;
+                for (const int direction : DirectionBits) {
+                    HexCoord next;
+                    if (engine.Neighbour(DirectionSet(direction), x, y, next) &&
+                        engine._units[next._x][next._y].Count() != 0)
+                        alone = false;
+                }
+                if (!alone) continue;
+                Line("empty " + std::to_string(x) + " " + std::to_string(y));
+                return;
+            }
+        Line("error find empty: no empty hex in view");
+    }
+
+    // A unit of the local side in view that may fire directly at an enemy hex in view:
+    // "fire <from x> <from y> <to x> <to y> <its box, from 0>". The error line names why the
+    // nearest pair may not.
+    void FindFire()
+    {
+        ApplWindow *frame = Frame();
+        auto *modem = dynamic_cast<ModemMenu *>(frame);
+        if (frame == nullptr || modem == nullptr) {
+            Line("error find fire without a window");
+            return;
+        }
+        Control &engine = *frame->Engine();
+        const Draw &view = *frame->MapView();
+        std::vector<HexCoord> own;
+        std::vector<HexCoord> enemy;
+        for (int x = 0; x < engine.Width(); ++x)
+            for (int y = 0; y < engine.Height(); ++y) {
+                if (!engine.HexShowsUnits(x, y) || !InView(view, {x, y})) continue;
+                if (engine.HexSide(x, y) == modem->Side()) own.emplace_back(x, y);
+                if (engine.HexSide(x, y) == 1 - modem->Side()) enemy.emplace_back(x, y);
+            }
+        std::string nearest;
+        int nearest_distance = INT_MAX;
+        for (const HexCoord from : own)
+            for (const HexCoord to : enemy)
+                for (int unit = 1; unit <= engine._units[from._x][from._y].Count(); ++unit) {
+                    const String refusal = engine.CheckFire(from, to, &unit, 1);
+                    const bool indirect = engine.NeedsIndirectFire(&unit, 1, from, to);
+                    if (refusal.IsEmpty() && !indirect) {
+                        Line("fire " + std::to_string(from._x) + " " + std::to_string(from._y) +
+                             " " + std::to_string(to._x) + " " + std::to_string(to._y) + " " +
+                             std::to_string(unit - 1));
+                        return;
+                    }
+                    if (HexDistance(from, to) >= nearest_distance) continue;
+                    nearest_distance = HexDistance(from, to);
+                    nearest = std::to_string(from._x) + "," + std::to_string(from._y) + " at " +
+                              std::to_string(to._x) + "," + std::to_string(to._y) + ": " +
+                              (refusal.IsEmpty() ? "indirect fire" : refusal.Text());
+                }
+        Line("error find fire: no unit of the local side can fire at an enemy in view" +
+             (nearest.empty() ? std::string() : " (nearest " + nearest + ")"));
+    }
+
+    // "state turn <t> side <side to move> phase <p> control <0|1> mode <m> local <side> move <0|1>
+    // objectives <0|1> status <the status line's first pane>"
+    void State()
+    {
+        ApplWindow *frame = Frame();
+        auto *modem = dynamic_cast<ModemMenu *>(frame);
+        if (frame == nullptr || modem == nullptr) {
+            Line("error state without a window");
+            return;
+        }
+        const Control &engine = *frame->Engine();
+        Line("state turn " + std::to_string(engine.Phase::Turn()) + " side " +
+             std::to_string(engine.Phase::CurrentSide()) + " phase " +
+             std::to_string(engine.Phase::CurrentPhase()) + " control " +
+             std::to_string(modem->HasLocalControl() ? 1 : 0) + " mode " +
+             std::to_string(modem->Mode()) + " local " + std::to_string(modem->Side()) + " move " +
+             std::to_string(frame->MoveFireMode() ? 1 : 0) + " objectives " +
+             std::to_string(frame->MapView()->ShowObjectives() ? 1 : 0) + " status " +
+             frame->StatusBar()->PaneText(0).toStdString());
+    }
+
+    // The map view's snapshot, as File > Snapshot writes it: the whole map as the view draws it.
+    void Snapshot(PhaseMenu &menu, int turn, int side, int phase)
+    {
+        const QString folder = QString::fromStdString(_shots);
+        QDir().mkpath(folder);
+        const std::string name = "map-T" + std::to_string(turn) + "-S" + std::to_string(side) +
+                                 "-P" + std::to_string(phase) + ".png";
+        const std::string path =
+            QDir(folder).absoluteFilePath(QString::fromStdString(name)).toStdString();
+        const String error = menu.MapView()->SaveSnapshot(path);
+        if (!error.IsEmpty()) {
+            Line("error snapshot " + path + ": " + error.Text());
+            return;
+        }
+        Line("snapshot " + std::to_string(turn) + "." + std::to_string(phase) + " " + path +
+             " side " + std::to_string(side));
+    }
+
     e2e::Script _script;
     std::FILE *_out = nullptr;
     std::string _shots = "Logs";
@@ -713,6 +1059,9 @@ private:
     int _readbacks = 0;
     std::string _log_text;
     std::vector<const QObject *> _held; // one entry per shown rule whose actions wait
+    std::string _requests;
+    qint64 _requests_offset = 0;
+    std::string _request_text;
 };
 
 bool ShowWatch::eventFilter(QObject *object, QEvent *event)
@@ -737,8 +1086,8 @@ Q_COREAPP_STARTUP_FUNCTION(InstallDriver)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: ZrkDriver --script <file> [--out <file>] [--shots <dir>] -- "
-                         "<zrk's command line ...>\n");
+    std::fprintf(stderr, "usage: ZrkDriver --script <file> [--out <file>] [--shots <dir>] "
+                         "[--requests <file>] -- <zrk's command line ...>\n");
     return 2;
 }
 
@@ -749,6 +1098,7 @@ int main(int argc, char *argv[])
     std::string script;
     std::string out;
     std::string shots = "Logs";
+    std::string requests;
     int at = 1;
     for (; at < argc; ++at) {
         const std::string word = argv[at];
@@ -763,11 +1113,13 @@ int main(int argc, char *argv[])
             out = argv[++at];
         else if (word == "--shots")
             shots = argv[++at];
+        else if (word == "--requests")
+            requests = argv[++at];
         else
             return Usage();
     }
     if (script.empty()) return Usage();
-    if (!driver.Open(script, out, shots)) return 2;
+    if (!driver.Open(script, out, shots, requests)) return 2;
     // The program's own command line, under the program's own name.
     std::vector<char *> args;
     static char program[] = "zrk";

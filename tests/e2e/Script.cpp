@@ -96,8 +96,8 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
         DialogRule rule;
         rule._template = words[1];
         rule._answer = words[2];
-        if (!IsOneOf(rule._answer, {"ok", "cancel"}) && !IsNumber(rule._answer)) {
-            error = "dialog answer must be ok, cancel or a number: " + rule._answer;
+        if (!IsOneOf(rule._answer, {"ok", "cancel", "person"}) && !IsNumber(rule._answer)) {
+            error = "dialog answer must be ok, cancel, person or a number: " + rule._answer;
             return false;
         }
         for (size_t at = 3; at < words.size(); ++at) {
@@ -146,6 +146,14 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
             }
         }
         _boxes.push_back(rule);
+        return true;
+    }
+    if (verb == "snapshots") {
+        if (words.size() != 1) {
+            error = "snapshots takes no words";
+            return false;
+        }
+        _snapshots = true;
         return true;
     }
     if (verb == "password" || verb == "file") {
@@ -246,14 +254,32 @@ bool Script::ParseAction(const std::vector<std::string> &words, size_t &at, Acti
         return true;
     }
     if (action._verb == "shot" || action._verb == "shotscreen" || action._verb == "shotshown" ||
-        action._verb == "write" || action._verb == "say")
+        action._verb == "shotmap" || action._verb == "write" || action._verb == "say")
         return take(1);
+    if (action._verb == "redraw") return true;
     if (action._verb == "shotwin") return take(2);
     if (action._verb == "place") {
         if (!take(3)) return false;
         if (!IsNumber(action._words[1]) || !IsNumber(action._words[2])) {
             error =
                 "place needs a position in pixels: " + action._words[1] + " " + action._words[2];
+            return false;
+        }
+        return true;
+    }
+    if (action._verb == "mark") return take(1);
+    if (action._verb == "count") {
+        if (!take(2)) return false;
+        if (!IsNumber(action._words[0]) || !IsNumber(action._words[1])) {
+            error = "count needs a hex: " + action._words[0] + " " + action._words[1];
+            return false;
+        }
+        return true;
+    }
+    if (action._verb == "find") {
+        if (!take(1)) return false;
+        if (!IsOneOf(action._words[0], {"move", "fire", "empty"})) {
+            error = "find needs move, fire or empty: " + action._words[0];
             return false;
         }
         return true;
@@ -282,9 +308,63 @@ bool Script::ParseAction(const std::vector<std::string> &words, size_t &at, Acti
         }
         return true;
     }
-    if (action._verb == "quit" || action._verb == "current") return true;
+    if (action._verb == "where") return ParseWhere(words, at, action, error);
+    if (action._verb == "quit" || action._verb == "state" || action._verb == "current")
+        return true;
     error = "unknown action: " + action._verb;
     return false;
+}
+
+bool Script::ParseWhere(const std::vector<std::string> &words, size_t &at, Action &action,
+                        std::string &error)
+{
+    // What is looked for, and how many words name it (numbers marked by true).
+    struct Place
+    {
+        const char *_kind;
+        std::vector<bool> _numbers;
+    };
+    static const Place Places[] = {
+        {"hex", {true, true}},      {"box", {true}}, {"menu", {false}}, {"item", {false}},
+        {"control", {false, true}}, {"main", {}},
+    };
+    if (at == words.size()) {
+        error = "where needs what it looks for";
+        return false;
+    }
+    const std::string kind = words[at++];
+    for (const Place &place : Places) {
+        if (kind != place._kind) continue;
+        action._words.push_back(kind);
+        for (const bool number : place._numbers) {
+            if (at == words.size() || (number && !IsNumber(words[at]))) {
+                error = "where " + kind + " needs " + std::to_string(place._numbers.size()) +
+                        " word(s), numbers where it counts";
+                return false;
+            }
+            action._words.push_back(words[at++]);
+        }
+        return true;
+    }
+    error = "where looks for hex, box, menu, item, control or main: " + kind;
+    return false;
+}
+
+bool Script::ParseActions(const std::string &line, std::vector<Action> &actions, std::string &error)
+{
+    std::vector<std::string> words;
+    if (!SplitWords(line, words, error)) return false;
+    size_t at = 0;
+    while (at < words.size()) {
+        Action action;
+        if (!ParseAction(words, at, action, error)) return false;
+        if (action._verb == "shotshown") {
+            error = "shotshown belongs to a shown event";
+            return false;
+        }
+        actions.push_back(action);
+    }
+    return true;
 }
 
 bool EventRule::Matches(EventKind kind, int turn, int phase, const std::string &text) const

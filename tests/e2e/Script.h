@@ -17,7 +17,7 @@ bool SplitWords(const std::string &line, std::vector<std::string> &words, std::s
 struct DialogRule
 {
     std::string _template;
-    std::string _answer; // "ok", "cancel" or a number
+    std::string _answer; // "ok", "cancel", a number, or "person" (left up for X input)
     std::vector<std::pair<int, std::string>> _sets;
     std::string _shot;
     bool _once = false;
@@ -36,7 +36,9 @@ struct BoxRule
 
 struct Action
 {
-    // command, shot, shotwin, shotscreen, shotshown, say, place, write, locate, current, quit
+    // command, shot, shotwin, shotscreen, shotshown, shotmap, redraw, say, place, write, locate,
+    // current, quit; the questions a test asks while it plays by X input: where, find, count,
+    // state; and mark
     std::string _verb;
     std::vector<std::string> _words; // the action's own words after the verb
 };
@@ -74,13 +76,22 @@ public:
     bool NextPassword(std::string &password);
     bool NextFile(std::string &path);
 
+    // A line of actions alone (a request of the test while the program runs); false with an error
+    // text when a word is wrong.
+    static bool ParseActions(const std::string &line, std::vector<Action> &actions,
+                             std::string &error);
+
     std::vector<EventRule> &Events() { return _events; }
+    // The map view's snapshot is written at every phase end too ("snapshots").
+    bool Snapshots() const { return _snapshots; }
     const std::vector<std::string> &Errors() const { return _errors; }
 
 private:
     bool ParseLine(const std::vector<std::string> &words, std::string &error);
-    bool ParseAction(const std::vector<std::string> &words, size_t &at, Action &action,
-                     std::string &error);
+    static bool ParseAction(const std::vector<std::string> &words, size_t &at, Action &action,
+                            std::string &error);
+    static bool ParseWhere(const std::vector<std::string> &words, size_t &at, Action &action,
+                           std::string &error);
 
     std::map<std::string, std::vector<DialogRule>> _dialogs;
     std::vector<BoxRule> _boxes;
@@ -88,6 +99,7 @@ private:
     std::deque<std::string> _files;
     std::vector<EventRule> _events;
     std::vector<std::string> _errors;
+    bool _snapshots = false;
 };
 
 } // namespace e2e

@@ -267,3 +267,75 @@ TEST(E2EScript, FileEventsLocateAndCurrent)
 }
 
 } // namespace
+
+namespace {
+
+TEST(E2EScript, RequestsOfAPlayByXInputAreActionLines)
+{
+    struct Case
+    {
+        const char *line;
+        std::vector<std::vector<std::string>> actions; // verb, then its words
+        bool ok;
+    };
+    const Case cases[] = {
+        {"where hex 3 12", {{"where", "hex", "3", "12"}}, true},
+        {"where box 0 where menu Modes", {{"where", "box", "0"}, {"where", "menu", "Modes"}}, true},
+        {"where item \"Direct-Play Caller\"", {{"where", "item", "Direct-Play Caller"}}, true},
+        {"where control COMMDIALOG 101", {{"where", "control", "COMMDIALOG", "101"}}, true},
+        {"where main state", {{"where", "main"}, {"state"}}, true},
+        {"shotmap shown redraw shotmap fresh",
+         {{"shotmap", "shown"}, {"redraw"}, {"shotmap", "fresh"}},
+         true},
+        {"find move", {{"find", "move"}}, true},
+        {"find empty", {{"find", "empty"}}, true},
+        {"count 4 7", {{"count", "4", "7"}}, true},
+        {"count 4", {}, false},
+        {"find fire mark \"fire asked\"", {{"find", "fire"}, {"mark", "fire asked"}}, true},
+        {"where hex 3", {}, false},
+        {"where hex 3 x", {}, false},
+        {"where control COMMDIALOG", {}, false},
+        {"where table", {}, false},
+        {"find melee", {}, false},
+        {"mark", {}, false},
+        {"shotshown v", {}, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<e2e::Action> actions;
+        std::string error;
+        EXPECT_EQ(e2e::Script::ParseActions(c.line, actions, error), c.ok) << c.line;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(actions.size(), c.actions.size()) << c.line;
+        for (size_t i = 0; i < actions.size(); ++i) {
+            std::vector<std::string> got{actions[i]._verb};
+            got.insert(got.end(), actions[i]._words.begin(), actions[i]._words.end());
+            EXPECT_EQ(got, c.actions[i]) << c.line;
+        }
+    }
+}
+
+TEST(E2EScript, APersonsDialogAndSnapshotsAreRulesOfTheirOwn)
+{
+    e2e::Script script;
+    script.Parse("dialog IPAddressDialog person once\n"
+                 "snapshots\n"
+                 "snapshots now\n"
+                 "on chat ready mark heard\n");
+    ASSERT_EQ(script.Errors().size(), 1U);
+    EXPECT_EQ(script.Errors()[0].rfind("line 3:", 0), 0U);
+    EXPECT_TRUE(script.Snapshots());
+    const e2e::DialogRule *rule = script.NextDialogRule("IPAddressDialog");
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->_answer, "person");
+    EXPECT_EQ(script.NextDialogRule("IPAddressDialog"), nullptr);
+    ASSERT_EQ(script.Events().size(), 1U);
+    EXPECT_EQ(script.Events()[0]._actions[0]._verb, "mark");
+    e2e::Script plain;
+    plain.Parse("dialog A ok\n");
+    EXPECT_FALSE(plain.Snapshots());
+}
+
+} // namespace

@@ -157,8 +157,9 @@ wait_for_file() {
 }
 
 # e2e_start <home> <script> -- <zrk's command line ...>: the driver in the background in that
-# home; its output goes to <home>/driver.out and its shots to <home>/shots. Its pid in E2E_PID,
-# ended at the test's end if it still runs then.
+# home; its output goes to <home>/driver.out and its shots to <home>/shots, and it runs the lines
+# added to <home>/requests.txt (person-lib.sh). Its pid in E2E_PID, ended at the test's end if it
+# still runs then.
 e2e_start() {
     local home=$1 script=$2
     shift 2
@@ -168,7 +169,8 @@ e2e_start() {
         cd "$home" || exit 1
         export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy ZRK_CONFIG_DIR="$home/config"
         exec "$E2E_DRIVER" --script "$home/script.txt" --out "$home/driver.out" \
-            --shots "$home/shots" -- "$@" >"$home/stdout.out" 2>"$home/stderr.out"
+            --shots "$home/shots" --requests "$home/requests.txt" -- "$@" \
+            >"$home/stdout.out" 2>"$home/stderr.out"
     ) &
     E2E_PID=$!
     E2E_PIDS+=("$E2E_PID")

@@ -135,19 +135,21 @@ TEST_F(ModemControl, UnitsAreCommandedByAssignmentOnlyInNetworkPlay)
         bool _hex;
         bool _units;
     };
+    // Selections are numbered from 1, as the engine's commands number the hex's units.
     const Row rows[] = {
-        {true, 2, 2, 2, {0}, true, true},        // his own brigade
-        {true, 2, 3, 3, {0}, false, false},      // the Commander's brigade
-        {true, 1, 3, 3, {0}, true, true},        //
-        {true, 1, 2, 2, {0}, false, false},      // an assigned brigade leaves the Commander
-        {true, 1, 4, 4, {0, 1}, true, true},     // the enemy counter passes with the hex
-        {true, 2, 4, 4, {1}, false, false},      // nobody of the hex is his
-        {true, 2, 5, 5, {1}, true, true},        // the enemy counter of a hex he commands
-        {true, 2, 5, 5, {0, 1, 2}, true, false}, // a position past the stack
+        {true, 2, 2, 2, {1}, true, true},        // his own brigade
+        {true, 2, 3, 3, {1}, false, false},      // the Commander's brigade
+        {true, 1, 3, 3, {1}, true, true},        //
+        {true, 1, 2, 2, {1}, false, false},      // an assigned brigade leaves the Commander
+        {true, 1, 4, 4, {1, 2}, true, true},     // the enemy counter passes with the hex
+        {true, 2, 4, 4, {2}, false, false},      // nobody of the hex is his
+        {true, 2, 5, 5, {2}, true, true},        // the enemy counter of a hex he commands
+        {true, 2, 5, 5, {1, 2, 3}, true, false}, // a position past the stack
         {true, 2, 5, 5, {-1}, true, false},      //
+        {true, 2, 5, 5, {0}, true, false},       // 0 names no unit (the list's 0 is its last)
         {true, 1, 6, 6, {}, false, true},        // an empty hex, nothing selected
         {true, 1, 9, 9, {}, false, false},       // off the map
-        {false, 7, 3, 3, {0}, true, true},       // no session: everything passes
+        {false, 7, 3, 3, {1}, true, true},       // no session: everything passes
         {false, 7, 9, 9, {4}, true, true},       //
     };
     for (const Row &r : rows) {

@@ -239,7 +239,7 @@ TEST_F(ModemMenuTest, WithoutASessionEveryUnitMayBeCommanded)
     RecordingLayer &w = Open();
     Place("1.2.2.3", 3, 3);
     Place("2.2", 3, 3);
-    const int selected[] = {0, 1};
+    const int selected[] = {1, 2};
     for (int mode : {ModeOff, ModeEmail, ModeRecord, ModeHotSeat}) {
         SCOPED_TRACE(mode);
         w.SetMode(mode);
