@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -473,6 +474,7 @@ private:
     void CountRefusal(unsigned sender);
     // Lines for the error log that a flood can bring, within the log's budget.
     void LogBounded(const std::string &line);
+    void LogBounded(const std::string &line, LogBudget &budget);
     void FlushBoundedLog();
     void LogDroppedChat();
     // A peer that was never a listed player, not the host and not this computer.
@@ -491,7 +493,11 @@ private:
     std::deque<Inbound> _inbox;
     std::map<unsigned, Waiting> _waiting;
     std::map<unsigned, Refusals> _refusals;
+    // Senders dropped whose leave the session has not reported yet.
+    std::set<unsigned> _dropping;
     LogBudget _bounded_log{LogLinesPerPeriod, LogPeriod};
+    // Players dropped, apart: a flood of refusals must not hide who was dropped for it.
+    LogBudget _drop_log{LogLinesPerPeriod, LogPeriod};
     bool _bounded_flush_pending = false;
     bool _drain_pending = false;
     bool _news_box_up = false;

@@ -96,6 +96,8 @@ bool ModemMenu::ShouldShowAction(int x, int y) const
 
 void ModemMenu::QueueReceived(std::string text, unsigned sender)
 {
+    // A sender on his way out: what he still sends goes with him, unlogged.
+    if (_dropping.count(sender) != 0) return;
     const auto found = _waiting.find(sender);
     const Waiting waiting = found == _waiting.end() ? Waiting{} : found->second;
     // What waits here is popped from the session at once, so the session's own cap on a sender's
@@ -244,8 +246,9 @@ void ModemMenu::CountRefusal(unsigned sender)
 
 void ModemMenu::DropSender(unsigned sender, const char *reason)
 {
-    XC_LOG(LogToErrorLog, false, LogWarning, ErrorId, "player %u dropped: %s", sender, reason);
-    if (_session != nullptr) _session->DropPlayer(sender, reason);
+    if (_session == nullptr || !_dropping.insert(sender).second) return;
+    LogBounded("player " + std::to_string(sender) + " dropped: " + reason, _drop_log);
+    _session->DropPlayer(sender, reason);
     ForgetSender(sender);
 }
 
@@ -266,12 +269,17 @@ void ModemMenu::ForgetSender(unsigned sender)
 
 void ModemMenu::LogBounded(const std::string &line)
 {
+    LogBounded(line, _bounded_log);
+}
+
+void ModemMenu::LogBounded(const std::string &line, LogBudget &budget)
+{
     const auto now = LogBudget::Clock::now();
-    if (const int more = _bounded_log.Overflow(now); more > 0) {
+    if (const int more = budget.Overflow(now); more > 0) {
         XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
                "%d more lines about other players not written one by one", more);
     }
-    if (_bounded_log.Take(now)) {
+    if (budget.Take(now)) {
         XC_LOG(LogToErrorLog, false, LogWarning, ErrorId, "%s", line.c_str());
         return;
     }
@@ -286,9 +294,11 @@ void ModemMenu::LogBounded(const std::string &line)
 
 void ModemMenu::FlushBoundedLog()
 {
-    if (const int more = _bounded_log.Flush(); more > 0) {
-        XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
-               "%d more lines about other players not written one by one", more);
+    for (LogBudget *budget : {&_bounded_log, &_drop_log}) {
+        if (const int more = budget->Flush(); more > 0) {
+            XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
+                   "%d more lines about other players not written one by one", more);
+        }
     }
 }
 
@@ -313,10 +323,17 @@ void ModemMenu::LogDroppedChat()
         }
         return;
     }
-    for (const auto &[sender, count] : _chat_dropped) {
+    if (_chat_dropped.size() == 1) {
         XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
-               "%zu chat lines from player %u dropped: he sends faster than anyone types", count,
-               sender);
+               "%zu chat lines from player %u dropped: he sends faster than anyone types",
+               _chat_dropped.begin()->second, _chat_dropped.begin()->first);
+    } else {
+        size_t lines = 0;
+        for (const auto &[sender, count] : _chat_dropped)
+            lines += count;
+        XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
+               "%zu chat lines from %zu players dropped: they send faster than anyone types",
+               lines, _chat_dropped.size());
     }
     _chat_dropped.clear();
     _chat_report_at = now + LogPeriod;

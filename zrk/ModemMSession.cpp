@@ -66,6 +66,7 @@ void ModemMenu::DiscardSession()
     _inbox.clear();
     _waiting.clear();
     _refusals.clear();
+    _dropping.clear();
     _set_aside.clear();
     _set_aside_bytes = 0;
     _refusal_told = false;
@@ -232,6 +233,7 @@ void ModemMenu::LostPlayer()
     const unsigned id = _session->PopPlayerId();
     if (name == nullptr) return;
     XC_DETAIL("player left: '%s' (%u)", name.get(), id);
+    _dropping.erase(id);
     if (_players.SideOf(id) < 0) {
         // Never a player of the lists: nothing to tell anyone, only the log. What he sent and is
         // still waiting goes with him.
