@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using fuzz_home::Check;
@@ -71,7 +72,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fuzz_home::MakeHome("profile-fuzz");
-    const std::string config = (fuzz_home::Home() / "config").string();
+    const std::filesystem::path config_dir = fuzz_home::Home() / "config";
+    // Each input is written there as a file before the reader sees it.
+    std::filesystem::create_directories(config_dir);
+    const std::string config = config_dir.string();
     ::setenv("ZRK_CONFIG_DIR", config.c_str(), 1);
     static int argc = 1;
     static char name[] = "profile-fuzz";
