@@ -44,6 +44,9 @@
 
 namespace {
 
+// How long a raw client's socket waits for its host, as WaitFor does for the window.
+constexpr int RawSocketWaitMs = 20000;
+
 // A player on another computer, scripted by the test: it sends what the test tells it to and
 // keeps every text it receives with its sender.
 class ScriptedPeer : public QObject
@@ -121,7 +124,7 @@ public:
     explicit RawJoiner(uint16_t port)
     {
         _socket.connectToHost(QHostAddress::LocalHost, port);
-        _connected = _socket.waitForConnected(WaitLimitMs);
+        _connected = _socket.waitForConnected(RawSocketWaitMs);
     }
 
     // The id the host gave, 0 when it turned the join away.
@@ -139,7 +142,7 @@ public:
         std::vector<uint8_t> body;
         std::string error;
         while (reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
-            if (!_socket.waitForReadyRead(WaitLimitMs)) return 0;
+            if (!_socket.waitForReadyRead(RawSocketWaitMs)) return 0;
             const QByteArray data = _socket.readAll();
             reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
                         static_cast<size_t>(data.size()));
@@ -156,7 +159,7 @@ private:
     {
         _socket.write(reinterpret_cast<const char *>(bytes.data()),
                       static_cast<qint64>(bytes.size()));
-        _socket.waitForBytesWritten(WaitLimitMs);
+        _socket.waitForBytesWritten(RawSocketWaitMs);
     }
 
     QTcpSocket _socket;
