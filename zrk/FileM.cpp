@@ -618,7 +618,7 @@ void FileMenu::SignalKey()
         }
         return;
     }
-    if (_mode == ModeHost) (void)MessageBoxX(KeyReceivedText, KeyReceivedCaption, MB_OK);
+    if (_mode == ModeHost) SessionNews(KeyReceivedText, KeyReceivedCaption);
 }
 
 bool FileMenu::Startup()

@@ -7,6 +7,7 @@
 
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Callbackk.h"
+#include "common/addons/lib/Logging.h"
 #include "zrk/ModemControl.h"
 #include "zrk/ModemPlayerRules.h"
 #include "zrk/ModemPlayers.h"
@@ -15,13 +16,16 @@
 
 #include <QCursor>
 
+#include <chrono>
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -307,6 +311,23 @@ public:
     // texts, and this many bytes in all; past either the message is refused.
     static constexpr size_t MaxSetAside = 64;
     static constexpr size_t MaxSetAsideBytes = 16u << 20;
+    // A joiner says who he is at once ('e'); one that has sent nothing after this long is dropped.
+    static constexpr int AdmissionTimeoutMs = 10000;
+    // Chat lines a player may send: on average so many a second, in bursts of at most so many,
+    // with at most so many waiting to be shown. A person types far slower; the rest is dropped.
+    static constexpr double ChatLinesPerSecond = 4;
+    static constexpr double ChatBurst = 16;
+    static constexpr size_t MaxChatWaiting = 16;
+    // A player whose messages are refused this many times within the period is dropped.
+    static constexpr int MaxRefusals = 32;
+    static constexpr auto RefusalPeriod = std::chrono::seconds(10);
+    // Refused messages and the comings and goings of peers that never played: so many lines a
+    // period in the error log one by one, the rest counted.
+    static constexpr int LogLinesPerPeriod = 20;
+    static constexpr auto LogPeriod = std::chrono::seconds(10);
+    // Received texts are applied for at most about a frame's time in one turn of the event loop;
+    // the rest wait for the next turn, so the window keeps answering through a backlog.
+    static constexpr auto DrainBudget = std::chrono::milliseconds(16);
 
     // ---- the "Modes" commands of sessions and modes
     void OnModemServer();
@@ -340,6 +361,8 @@ public:
     // Texts received but not yet applied, and those set aside until the next phase advance.
     size_t PendingCount() const { return _inbox.size(); }
     size_t SetAsideCount() const { return _set_aside.size(); }
+    // A box of the session (a player left, a key arrived, a new host) is up now.
+    bool IsNewsBoxUp() const { return _news_box_up; }
 
     // ---- players
     void StartPlayer(const std::string &name);
@@ -398,15 +421,37 @@ protected:
     virtual void ConfigureSession(XCPeerDP &session);
     // Cancel in a replay's report box: no more reports, report time 0.
     void CancelReplayReports();
+    // News of the session (a player left, a key arrived, a new host) in a box. At most one such
+    // box is up at a time: news that comes while one is up, or that arrived while one was, goes
+    // to the status line and the error log instead.
+    void SessionNews(const std::string &text, const char *title);
 
 private:
     class WindowShow;
+    // What the session reported, applied in the order it came: a text, a player of the lists
+    // gone, this computer now the host.
+    enum class Event { Text, Left, NewHost };
     struct Inbound
     {
-        std::string _text;
-        unsigned _sender = 0;
+        std::string _text; // the text, or the name of the player who left
+        unsigned _sender = 0; // its sender, or the id of the player who left
         // It was set aside once already: a second failure refuses it.
         bool _retried = false;
+        Event _event = Event::Text;
+        // It came while a box of the session was up: its news goes to the status line.
+        bool _during_box = false;
+    };
+    // What one sender has waiting in the inbox.
+    struct Waiting
+    {
+        size_t _bytes = 0;
+        size_t _chat_lines = 0;
+    };
+    // The refusals of one sender in the current period.
+    struct Refusals
+    {
+        int _count = 0;
+        std::chrono::steady_clock::time_point _period_end{};
     };
     enum class Verdict { Applied, SetAside };
 
@@ -416,7 +461,26 @@ private:
     void DiscardSession();
     void SessionFailure(const char *text);
     void QueueReceived(std::string text, unsigned sender);
+    void Enqueue(Inbound inbound);
+    Inbound TakeInbound();
     void DrainInbox();
+    void ApplyInbound(const Inbound &inbound);
+    // A player of the lists gone, or this computer made host, in its place among the texts.
+    void PlayerGone(const Inbound &gone);
+    void BecameHost(const Inbound &news);
+    // A text the session cannot take from this sender any more: he is dropped, his texts
+    // waiting here with him.
+    void DropSender(unsigned sender, const char *reason);
+    // Nothing of his waits any more, and his refusals are forgotten.
+    void ForgetSender(unsigned sender);
+    void CountRefusal(unsigned sender);
+    // Lines for the error log that a flood can bring, within the log's budget.
+    void LogBounded(const std::string &line);
+    void LogBounded(const std::string &line, LogBudget &budget);
+    void FlushBoundedLog();
+    void LogDroppedChat();
+    // A peer that was never a listed player, not the host and not this computer.
+    bool IsStranger(unsigned id) const;
     modem::Outcome Dispatch(const Inbound &inbound, bool network, Verdict &verdict);
     modem::Outcome Finish(char code, modem::Outcome outcome);
     void Refuse(char code, unsigned sender, const std::string &reason);
@@ -429,6 +493,22 @@ private:
 
     std::string _player_name;
     std::deque<Inbound> _inbox;
+    std::map<unsigned, Waiting> _waiting;
+    std::map<unsigned, Refusals> _refusals;
+    // Senders dropped whose leave the session has not reported yet.
+    std::set<unsigned> _dropping;
+    LogBudget _bounded_log{LogLinesPerPeriod, LogPeriod};
+    // Players dropped, apart: a flood of refusals must not hide who was dropped for it.
+    LogBudget _drop_log{LogLinesPerPeriod, LogPeriod};
+    bool _bounded_flush_pending = false;
+    bool _drain_pending = false;
+    bool _news_box_up = false;
+    // Chat lines the session dropped, per sender, said at most once a period.
+    std::map<unsigned, size_t> _chat_dropped;
+    std::chrono::steady_clock::time_point _chat_report_at{};
+    bool _chat_report_pending = false;
+    // The news of the inbound applied now came while a box was up.
+    bool _news_to_status = false;
     std::deque<Inbound> _set_aside;
     size_t _set_aside_bytes = 0;
     bool _dispatching = false;

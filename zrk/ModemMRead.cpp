@@ -16,6 +16,9 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <cctype>
 #include <variant>
 
@@ -94,27 +97,104 @@ bool ModemMenu::ShouldShowAction(int x, int y) const
 
 void ModemMenu::QueueReceived(std::string text, unsigned sender)
 {
-    _inbox.push_back({std::move(text), sender, false});
+    // A sender on his way out: what he still sends goes with him, unlogged.
+    if (_dropping.count(sender) != 0) return;
+    const auto found = _waiting.find(sender);
+    const Waiting waiting = found == _waiting.end() ? Waiting{} : found->second;
+    // What waits here is popped from the session at once, so the session's own cap on a sender's
+    // unread texts is kept here as well: a box left open must not let a flood grow without end.
+    if (waiting._bytes + text.size() > XCPeerDP::MaxUnreadBytesPerPlayer) {
+        DropSender(sender, "sends more than the game takes in");
+        return;
+    }
+    const bool chat = !text.empty() && text.front() == 'c';
+    if (chat && waiting._chat_lines >= MaxChatWaiting) {
+        LogBounded("a chat line from player " + std::to_string(sender) +
+                   " dropped: too many of his lines wait to be shown");
+        return;
+    }
+    Inbound inbound;
+    inbound._text = std::move(text);
+    inbound._sender = sender;
+    Enqueue(std::move(inbound));
+}
+
+void ModemMenu::Enqueue(Inbound inbound)
+{
+    inbound._during_box = _news_box_up;
+    if (inbound._event == Event::Text) {
+        Waiting &waiting = _waiting[inbound._sender];
+        waiting._bytes += inbound._text.size();
+        if (!inbound._text.empty() && inbound._text.front() == 'c') ++waiting._chat_lines;
+    }
+    _inbox.push_back(std::move(inbound));
     DrainInbox();
+}
+
+ModemMenu::Inbound ModemMenu::TakeInbound()
+{
+    Inbound inbound = std::move(_inbox.front());
+    _inbox.pop_front();
+    if (inbound._event != Event::Text) return inbound;
+    const auto waiting = _waiting.find(inbound._sender);
+    if (waiting == _waiting.end()) return inbound;
+    Waiting &left = waiting->second;
+    left._bytes -= std::min(left._bytes, inbound._text.size());
+    if (!inbound._text.empty() && inbound._text.front() == 'c' && left._chat_lines > 0)
+        --left._chat_lines;
+    if (left._bytes == 0 && left._chat_lines == 0) _waiting.erase(waiting);
+    return inbound;
 }
 
 void ModemMenu::DrainInbox()
 {
-    // A text arriving while a handler runs waits for it to return.
-    if (_dispatching) return;
+    // A text arriving while a handler runs waits for it to return; one arriving while the rest of
+    // a backlog waits for the next turn of the event loop waits behind that backlog.
+    if (_dispatching || _drain_pending) return;
     _dispatching = true;
+    const auto budget_end = std::chrono::steady_clock::now() + DrainBudget;
     while (!_inbox.empty()) {
-        const Inbound inbound = std::move(_inbox.front());
-        _inbox.pop_front();
+        if (std::chrono::steady_clock::now() >= budget_end) {
+            _drain_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _drain_pending = false;
+                    DrainInbox();
+                },
+                Qt::QueuedConnection);
+            break;
+        }
+        const Inbound inbound = TakeInbound();
+        // News that came while a box was up goes to the status line, not into another box.
+        const bool to_status = _news_to_status;
+        _news_to_status = inbound._during_box;
+        ApplyInbound(inbound);
+        _news_to_status = to_status;
+    }
+    _dispatching = false;
+    // What came in may have changed the battle and with it what the commands can do.
+    RequestCommandUpdate();
+}
+
+void ModemMenu::ApplyInbound(const Inbound &inbound)
+{
+    switch (inbound._event) {
+    case Event::Text: {
         XC_DETAIL("from %u: %s", inbound._sender,
                   inbound._text.substr(0, std::min(inbound._text.find('\n'), MessageTraceLength))
                       .c_str());
         Verdict verdict = Verdict::Applied;
         (void)Dispatch(inbound, IsNetworkMode() && _session != nullptr, verdict);
+        return;
     }
-    _dispatching = false;
-    // What came in may have changed the battle and with it what the commands can do.
-    RequestCommandUpdate();
+    case Event::Left:
+        PlayerGone(inbound);
+        return;
+    case Event::NewHost:
+        BecameHost(inbound);
+        return;
+    }
 }
 
 bool ModemMenu::SetAside(const Inbound &inbound)
@@ -133,19 +213,133 @@ void ModemMenu::ReleaseSetAside()
     if (_set_aside.empty()) return;
     // They arrived before everything still queued.
     while (!_set_aside.empty()) {
+        _waiting[_set_aside.back()._sender]._bytes += _set_aside.back()._text.size();
         _inbox.push_front(std::move(_set_aside.back()));
         _set_aside.pop_back();
     }
     _set_aside_bytes = 0;
 }
 
+bool ModemMenu::IsStranger(unsigned id) const
+{
+    return _session == nullptr || (id != _session->OwnId() && id != _session->HostId() &&
+                                   _players.SideOf(id) < 0);
+}
+
 void ModemMenu::Refuse(char code, unsigned sender, const std::string &reason)
 {
-    XC_LOG(LogToErrorLog, false, LogWarning, ErrorId, "message %s from player %u refused: %s",
-           CodeText(code).c_str(), sender, reason.c_str());
-    if (_refusal_told) return;
-    _refusal_told = true;
-    ErrorMessage(RejectNotice);
+    LogBounded("message " + CodeText(code) + " from player " + std::to_string(sender) +
+               " refused: " + reason);
+    if (!_refusal_told) {
+        _refusal_told = true;
+        ErrorMessage(RejectNotice);
+    }
+    CountRefusal(sender);
+}
+
+void ModemMenu::CountRefusal(unsigned sender)
+{
+    if (_session == nullptr || sender == 0 || sender == _session->OwnId()) return;
+    const auto now = std::chrono::steady_clock::now();
+    Refusals &refusals = _refusals[sender];
+    if (now >= refusals._period_end) refusals = Refusals{0, now + RefusalPeriod};
+    if (++refusals._count < MaxRefusals) return;
+    DropSender(sender, "its messages keep being refused");
+}
+
+void ModemMenu::DropSender(unsigned sender, const char *reason)
+{
+    if (_session == nullptr || !_dropping.insert(sender).second) return;
+    LogBounded("player " + std::to_string(sender) + " dropped: " + reason, _drop_log);
+    _session->DropPlayer(sender, reason);
+    ForgetSender(sender);
+}
+
+void ModemMenu::ForgetSender(unsigned sender)
+{
+    // What he sent and is still waiting, here or for the next phase, would only be refused.
+    const auto his = [sender](const Inbound &inbound) {
+        return inbound._event == Event::Text && inbound._sender == sender;
+    };
+    std::erase_if(_inbox, his);
+    for (const Inbound &held : _set_aside) {
+        if (his(held)) _set_aside_bytes -= std::min(_set_aside_bytes, held._text.size());
+    }
+    std::erase_if(_set_aside, his);
+    _waiting.erase(sender);
+    _refusals.erase(sender);
+}
+
+void ModemMenu::LogBounded(const std::string &line)
+{
+    LogBounded(line, _bounded_log);
+}
+
+void ModemMenu::LogBounded(const std::string &line, LogBudget &budget)
+{
+    const auto now = LogBudget::Clock::now();
+    if (const int more = budget.Overflow(now); more > 0) {
+        XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
+               "%d more lines about other players not written one by one", more);
+    }
+    if (budget.Take(now)) {
+        XC_LOG(LogToErrorLog, false, LogWarning, ErrorId, "%s", line.c_str());
+        return;
+    }
+    // The count is written once the period is over, even when nothing else comes.
+    if (_bounded_flush_pending) return;
+    _bounded_flush_pending = true;
+    QTimer::singleShot(LogPeriod, this, [this] {
+        _bounded_flush_pending = false;
+        FlushBoundedLog();
+    });
+}
+
+void ModemMenu::FlushBoundedLog()
+{
+    for (LogBudget *budget : {&_bounded_log, &_drop_log}) {
+        if (const int more = budget->Flush(); more > 0) {
+            XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
+                   "%d more lines about other players not written one by one", more);
+        }
+    }
+}
+
+void ModemMenu::LogDroppedChat()
+{
+    if (_session != nullptr) {
+        for (const auto &[sender, count] : _session->TakeDroppedTexts())
+            _chat_dropped[sender] += count;
+    }
+    if (_chat_dropped.empty()) return;
+    // One line per sender and period, with the count: a flood of lines makes a line of its own.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < _chat_report_at) {
+        if (!_chat_report_pending) {
+            _chat_report_pending = true;
+            QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   _chat_report_at - now + std::chrono::milliseconds(1)),
+                               this, [this] {
+                                   _chat_report_pending = false;
+                                   LogDroppedChat();
+                               });
+        }
+        return;
+    }
+    if (_chat_dropped.size() == 1) {
+        XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
+               "%zu chat lines from player %u dropped: he sends faster than anyone types",
+               _chat_dropped.begin()->second, _chat_dropped.begin()->first);
+    } else {
+        size_t lines = 0;
+        for (const auto &[sender, count] : _chat_dropped)
+            lines += count;
+        XC_LOG(LogToErrorLog, false, LogWarning, ErrorId,
+               "%zu chat lines from %zu players dropped: they send faster than anyone types",
+               lines, _chat_dropped.size());
+    }
+    _chat_dropped.clear();
+    _chat_report_at = now + LogPeriod;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,12 +389,23 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     verdict = Verdict::Applied;
     const std::string &text = inbound._text;
     const char code = text.empty() ? '\0' : text.front();
-    // A character that carries no operation: the next message at once.
-    if (!modem::IsOperationCode(code)) return Finish(code, modem::Outcome::Continue);
+    // A character that carries no operation: the next message at once. No player sends one, so
+    // from a peer it counts as refused.
+    if (!modem::IsOperationCode(code)) {
+        if (network) Refuse(code, inbound._sender, "it carries no operation");
+        return Finish(code, modem::Outcome::Continue);
+    }
 
     Control &engine = *Engine();
     modem::Receiver receiver = ReceiverState();
     if (network) {
+        // A joiner's first word is his join; a joiner who says anything else first is no player.
+        if (code != 'e' && _session->IsHost() && IsStranger(inbound._sender)) {
+            LogBounded("message " + CodeText(code) + " from player " +
+                       std::to_string(inbound._sender) + " refused: he has not joined the game");
+            DropSender(inbound._sender, "it spoke before joining the game");
+            return Finish(code, modem::Outcome::Reject);
+        }
         modem::Message parsed;
         std::string why;
         if (!modem::Parse(text, engine, parsed, why)) {
@@ -248,6 +453,9 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     modem::Applied done = modem::Applier(engine, view).Apply(text, receiver);
     if (done._outcome == modem::Outcome::Reject) {
         if (network) Refuse(code, inbound._sender, done._error);
+        // The battle was read anew from what it was: the window takes it up as after a load,
+        // for every item and counter it knew is new.
+        if (done._restored) (void)Startup();
         return Finish(code, modem::Outcome::Reject);
     }
     if (done._modified) SetModified(true);
@@ -304,12 +512,18 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     case 'z':
         ReadTimerWarning();
         break;
-    case 'd':
-        Rules().ReadPlayer(std::get<modem::PlayerFields>(fields));
+    case 'd': {
+        // A player who has left since is not listed again.
+        const auto &player = std::get<modem::PlayerFields>(fields);
+        if (!network || player._id == LocalId() || _session->IsMember(player._id))
+            Rules().ReadPlayer(player);
         break;
+    }
     case 'e':
-        // The joiner is who the session says sent it, whatever the text claims.
-        if (network) Rules().ReadJoin(std::get<modem::PlayerFields>(fields), inbound._sender);
+        // The joiner is who the session says sent it, whatever the text claims; one who has left
+        // since is not listed.
+        if (network && _session->IsMember(inbound._sender))
+            Rules().ReadJoin(std::get<modem::PlayerFields>(fields), inbound._sender);
         break;
     case 'j':
         Rules().ReadPlayerDone(std::get<modem::PlayerIdFields>(fields));

@@ -55,17 +55,29 @@ void ModemMenu::SessionFailure(const char *text)
 
 void ModemMenu::DiscardSession()
 {
-    if (_session) _session->Close();
+    if (_session) {
+        LogDroppedChat();
+        _session->Close();
+    }
+    // What is still counted is said before the session's ids mean nothing any more.
+    _chat_report_at = {};
+    LogDroppedChat();
     _session.reset();
     _inbox.clear();
+    _waiting.clear();
+    _refusals.clear();
+    _dropping.clear();
     _set_aside.clear();
     _set_aside_bytes = 0;
     _refusal_told = false;
+    FlushBoundedLog();
 }
 
 bool ModemMenu::StartSession(bool host, const std::string &name)
 {
     _session = std::make_unique<XCPeerDP>(this, XCPeerDP::GameApplicationId);
+    _session->SetAdmissionTimeout(AdmissionTimeoutMs);
+    _session->SetTextLimit({'c', ChatLinesPerSecond, ChatBurst, MaxChatWaiting});
     ConfigureSession(*_session);
     if (_session_observer) _session_observer(*_session, false);
     if (!_session->Initialize() || !_session->CreateDeviceAddress() ||
@@ -178,6 +190,7 @@ void ModemMenu::OnReceive()
     if (!_session) return;
     std::unique_ptr<char[]> text = _session->PopReceived();
     if (text == nullptr) return;
+    LogDroppedChat();
     QueueReceived(std::string(text.get()), _session->LastSenderId());
 }
 
@@ -197,11 +210,20 @@ void ModemMenu::NewPlayer()
 
 void ModemMenu::NewHost()
 {
+    if (!_session) return;
+    Inbound news;
+    news._event = Event::NewHost;
+    Enqueue(std::move(news));
+}
+
+// Texts that came before the news are applied first, as they would have been had it not come.
+void ModemMenu::BecameHost(const Inbound &)
+{
     if (!_session || !_session->IsHost()) return;
     XC_DETAIL("this computer is now the host");
-    MessageBox(NewHostText, MessageTitle);
     _mode = ModeHost;
     SetHostButtons(true);
+    MessageBox(NewHostText, MessageTitle);
 }
 
 void ModemMenu::LostPlayer()
@@ -211,7 +233,38 @@ void ModemMenu::LostPlayer()
     const unsigned id = _session->PopPlayerId();
     if (name == nullptr) return;
     XC_DETAIL("player left: '%s' (%u)", name.get(), id);
-    Rules().PlayerLeft(id, name.get());
+    _dropping.erase(id);
+    if (_players.SideOf(id) < 0) {
+        // Never a player of the lists: nothing to tell anyone, only the log. What he sent and is
+        // still waiting goes with him.
+        LogBounded(Joined("peer '", name.get(), "' left without having played") + " (" +
+                   std::to_string(id) + ")");
+        ForgetSender(id);
+        return;
+    }
+    Inbound gone;
+    gone._event = Event::Left;
+    gone._text = name.get();
+    gone._sender = id;
+    Enqueue(std::move(gone));
+}
+
+void ModemMenu::PlayerGone(const Inbound &gone)
+{
+    ForgetSender(gone._sender);
+    Rules().PlayerLeft(gone._sender, gone._text);
+}
+
+void ModemMenu::SessionNews(const std::string &text, const char *title)
+{
+    if (_news_box_up || _news_to_status) {
+        StatusMessage(text.c_str());
+        LogBounded(text);
+        return;
+    }
+    _news_box_up = true;
+    (void)MessageBoxX(text.c_str(), title, MB_OK);
+    _news_box_up = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,7 +562,7 @@ void ModemMenu::Send(unsigned to, const std::string &text)
 
 void ModemMenu::MessageBox(const std::string &text, const char *title)
 {
-    (void)ShowMessageBox(text.c_str(), title, MB_OK);
+    SessionNews(text, title);
 }
 
 void ModemMenu::ErrorMessage(const std::string &text)

@@ -295,10 +295,14 @@ SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned
     if (!modem::IsOperationCode(code)) return {};
     if (sender == 0) return refuse("the sender is not known");
     const bool from_host = sender == host_id;
+    // The join is how a newcomer gets listed: the host acts on it with the sender's id.
+    if (code == 'e') return {};
     if (modem::IsHostOnlyCode(code)) {
         if (!from_host) return refuse("only the host sends it");
         return {};
     }
+    const int sender_side = players.SideOf(sender);
+    if (!from_host && sender_side < 0) return refuse("the sender is not a listed player");
     if (code == 'j') {
         if (std::get<modem::PlayerIdFields>(message._fields)._id != sender)
             return refuse("it names another player as done");

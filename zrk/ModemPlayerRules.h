@@ -119,11 +119,12 @@ struct SenderCheck
 };
 
 // The sender checks of network play, on a message already parsed: the membership messages ('d',
-// 'u', 'y', 'q') and the timer ('A') only from the host; 'j' only naming the sender himself; 't'
-// only from the host or the Commander of the side it names; the messages that change the battle
-// only from the host or a listed player of the side to move. A battle message from a listed player
-// of the other side is set aside: texts of different senders may cross at a phase change, and the
-// receiver tries it again after the next 'p'. 'e' is the host's to act on, with the sender's id.
-// Sender 0 (none known) is refused.
+// 'u', 'y', 'q') and the timer ('A') only from the host; every other code but 'e' only from the
+// host or a listed player (a stranger's key, chat line or report is refused like his battle
+// messages); 'j' only naming the sender himself; 't' only from the host or the Commander of the
+// side it names; the messages that change the battle only from the host or a listed player of the
+// side to move. A battle message from a listed player of the other side is set aside: texts of
+// different senders may cross at a phase change, and the receiver tries it again after the next
+// 'p'. 'e' is the host's to act on, with the sender's id. Sender 0 (none known) is refused.
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
                         const MultiPlayers &players, int side_to_move);

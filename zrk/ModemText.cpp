@@ -747,13 +747,47 @@ protected:
 
 } // namespace
 
-bool ReadStateKeeping(Control &engine, std::string_view state, bool convert)
+namespace {
+
+// Reads the state on an engine of its own, with boxes answered unseen: what a state from outside
+// names amiss is logged by the readers, never put before the player.
+bool ReadsOnItsOwn(std::string_view state, bool convert)
+{
+    struct QuietBoxes
+    {
+        QuietBoxes()
+            : _shown(ExchangeMessageBoxHook(
+                  [](const char *, const char *, int type) { return DefaultMessageBoxAnswer(type); }))
+        {}
+        ~QuietBoxes() { (void)ExchangeMessageBoxHook(std::move(_shown)); }
+        QuietBoxes(const QuietBoxes &) = delete;
+        QuietBoxes &operator=(const QuietBoxes &) = delete;
+        MessageBoxHook _shown;
+    };
+    const QuietBoxes quiet;
+    Control trial;
+    TextViewBuffer buffer(state);
+    std::istream in(&buffer);
+    _read_error = false;
+    return trial.Read(in, convert);
+}
+
+} // namespace
+
+bool ReadStateKeeping(Control &engine, std::string_view state, bool convert, bool *restored)
 {
     XC_TRACE(TraceLevel);
     const bool flagged = _read_error;
+    if (restored != nullptr) *restored = false;
     // A battle is held once its map is read; an empty engine has nothing worth keeping.
     std::string kept;
     if (engine.Width() > 0) {
+        if (!ReadsOnItsOwn(state, convert)) {
+            XC_LOG(LogToEngineLog, false, LogWarning, 4,
+                   "whole battle state did not read; the battle held is left as it was");
+            _read_error = flagged;
+            return false;
+        }
         std::ostringstream out;
         if (engine.Write(out)) kept = out.str();
     }
@@ -770,6 +804,7 @@ bool ReadStateKeeping(Control &engine, std::string_view state, bool convert)
         XC_LOG(LogToEngineLog, false, LogWarning, 4,
                "whole battle state did not read; the battle before it is kept");
         (void)read(kept, true);
+        if (restored != nullptr) *restored = true;
     }
     _read_error = flagged;
     // A battle that arrives whole is loaded as one opened from its file: the map view draws its
@@ -981,7 +1016,7 @@ bool Applier::ApplyWholeState(const WholeStateFields &state, const Receiver &rec
 {
     XC_TRACE(TraceLevel);
     const int side = receiver._same_side_as_host ? state._side : OtherSide(state._side);
-    if (!ReadStateKeeping(_engine, state._state, !receiver._in_replay)) {
+    if (!ReadStateKeeping(_engine, state._state, !receiver._in_replay, &applied._restored)) {
         applied._error = "whole battle state does not read";
         return false;
     }

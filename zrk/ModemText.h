@@ -327,6 +327,9 @@ struct Applied
     bool _advance = false;
     // 'u' naming the local player: the engine's fog flags were moved to the new side.
     bool _switched = false;
+    // An 's' was refused after all, its battle read back from what it was: every item and
+    // counter of the battle is new, and the window takes it up as after a load.
+    bool _restored = false;
 };
 
 class Applier
@@ -361,10 +364,14 @@ private:
     View &_view;
 };
 
-// Reads a whole battle state into the engine through the line-counting buffer; when it does not
-// read, the battle that was there is read back, so the engine is left as it was. The read-error
-// flag is left as it was found. A battle read counts as loaded (the map view draws its forces),
-// as one opened from its file does.
-[[nodiscard]] bool ReadStateKeeping(Control &engine, std::string_view state, bool convert);
+// Reads a whole battle state into the engine through the line-counting buffer. While the engine
+// holds a battle, the state is first read on an engine of its own, with no box shown for what it
+// names amiss (it comes from outside): one that does not read is refused with the battle held
+// untouched, the very items and counters the window knows. Should the read fail all the same, the
+// battle that was there is read back (its objects new: `restored` is set). The read-error flag is
+// left as it was found. A battle read counts as loaded (the map view draws its forces), as one
+// opened from its file does.
+[[nodiscard]] bool ReadStateKeeping(Control &engine, std::string_view state, bool convert,
+                                    bool *restored = nullptr);
 
 } // namespace modem

@@ -542,6 +542,9 @@ bool AIMove::MoveToTarget(HexCoord start, HexCoord &target, int *positions, int 
         if (weak && WeakStop(c, positions, count)) break;
         const std::vector<const Item *> items = SelectedItems(c, positions, count);
         if (!MoveUnitsI(c._x, c._y, n._x, n._y, positions, count)) break;
+        // A step taken is an action, even one that ends on a mine with every boat lost: the
+        // units are no longer where the caller found them.
+        acted = true;
         count = Reselect(n, items, positions);
         // Every boat sunk by the mine: the walk is reported as ending where it was.
         if (count == 0 && SameHex(n, _torpedo_hex)) break;

@@ -25,3 +25,14 @@ foreach(run IN LISTS xc_net_mail_runs)
             PROCESSORS ${processes} LABELS e2e-long ENVIRONMENT E2E_FULL=1)
     endif()
 endforeach()
+
+# The soak run: a host and a caller play on while a client storms the host with joins, leaves,
+# bad frames, refused messages and chat floods for a minute. A minute and a half in all, so only
+# with E2E_LONG, under its label.
+add_executable(e2e_storm StormPeer.cpp)
+target_link_libraries(e2e_storm PRIVATE zrklib)
+if(E2E_LONG)
+    add_test(NAME E2E.NetworkSoak COMMAND ${xc_e2e}/net-soak.sh ${xc_e2e_args})
+    set_tests_properties(E2E.NetworkSoak PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+        PROCESSORS 3 LABELS e2e-long ENVIRONMENT "E2E_STORM=$<TARGET_FILE:e2e_storm>")
+endif()

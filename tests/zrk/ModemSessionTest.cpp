@@ -11,6 +11,9 @@
 
 #include "common/dorq/lib/PeerDP.h"
 #include "common/platform/ControlId.h"
+#include "common/platform/PeerFrame.h"
+#include "zrk/ModemChat.h"
+#include "zrk/ModemMulti.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
@@ -22,6 +25,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,9 @@
 #include <vector>
 
 namespace {
+
+// How long a raw client's socket waits for its host, as WaitFor does for the window.
+constexpr int RawSocketWaitMs = 20000;
 
 // A player on another computer, scripted by the test: it sends what the test tells it to and
 // keeps every text it receives with its sender.
@@ -109,6 +116,56 @@ public:
     std::vector<unsigned> _joined;
 };
 
+// A client that speaks the session's frames itself: it joins the host and sends what the test
+// says, and need not ever become a player.
+class RawJoiner
+{
+public:
+    explicit RawJoiner(uint16_t port)
+    {
+        _socket.connectToHost(QHostAddress::LocalHost, port);
+        _connected = _socket.waitForConnected(RawSocketWaitMs);
+    }
+
+    // The id the host gave, 0 when it turned the join away.
+    unsigned Join(const char *name = "Raw")
+    {
+        if (!_connected) return 0;
+        peer::Hello hello;
+        hello._app_id = XCPeerDP::GameApplicationId;
+        hello._purpose = peer::HelloPurpose::Join;
+        hello._listen_port = 1;
+        hello._session_name = ModemMenu::SessionTitle;
+        hello._name = name;
+        Write(peer::EncodeHello(hello));
+        peer::FrameReader reader(peer::MaxWelcomeSize);
+        std::vector<uint8_t> body;
+        std::string error;
+        while (reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
+            if (!_socket.waitForReadyRead(RawSocketWaitMs)) return 0;
+            const QByteArray data = _socket.readAll();
+            reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
+                        static_cast<size_t>(data.size()));
+        }
+        peer::Welcome welcome;
+        return peer::DecodeWelcome(body, welcome, error) ? welcome._your_id : 0;
+    }
+
+    void Send(const std::string &text) { Write(peer::EncodeText(text)); }
+    void Leave() { _socket.abort(); }
+
+private:
+    void Write(const std::vector<uint8_t> &bytes)
+    {
+        _socket.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<qint64>(bytes.size()));
+        _socket.waitForBytesWritten(RawSocketWaitMs);
+    }
+
+    QTcpSocket _socket;
+    bool _connected = false;
+};
+
 // The layers above: a session on the loopback interface, the phase layer's advance played by
 // turning the side to move when asked, and the calls of the turn services recorded.
 class SessionLayer : public ModemMenu
@@ -121,6 +178,7 @@ public:
     {
         session.SetLocalAddress(QHostAddress::LocalHost);
         session.SetPort(_port);
+        if (_admission_ms >= 0) session.SetAdmissionTimeout(_admission_ms);
         // Started once already: the layer's own start of it then fails.
         if (_started_before) {
             EXPECT_TRUE(session.Initialize());
@@ -141,6 +199,7 @@ public:
     bool CheckStartup() override { return true; }
 
     uint16_t _port = 0;
+    int _admission_ms = -1; // the layer's own unless set
     bool _started_before = false;
     bool _turn_on_advance = false;
     std::vector<std::string> _calls;
@@ -600,6 +659,263 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
     EXPECT_EQ(std::count(host._texts.begin(), host._texts.end(), std::make_pair(own, done)), 1);
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     EXPECT_EQ(w.Session(), nullptr);
+}
+
+// ---- peers that would crash, stall or take over the host
+
+class ModemSessionGuard : public ModemSession
+{
+protected:
+    // A scripted player who joins and says so, listed once the host has taken his join.
+    void ListPlayer(ScriptedPeer &player, const char *name, int side)
+    {
+        ASSERT_TRUE(player.Join(name, Port()));
+        player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
+        ASSERT_TRUE(WaitFor([&] { return _window->Players().SideOf(player.Id()) == side; }));
+    }
+
+    // Every text sent before it has been applied: the player's chat line is in the host's log.
+    void Settle(ScriptedPeer &player, const std::string &marker)
+    {
+        player.Send(modem::Texts::Chat(false, false, marker));
+        ASSERT_TRUE(WaitFor([&] {
+            return _window->Chat() != nullptr &&
+                   _window->Chat()->LogText().find(marker) != std::string::npos &&
+                   _window->PendingCount() == 0;
+        }));
+    }
+
+    std::string NewLog(size_t before) const { return ErrorLog().substr(before); }
+
+    static size_t Lines(const std::string &text, const std::string &part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(ModemSessionGuard, NewsOfTheSessionNeverOpensABoxInsideAnother)
+{
+    SessionLayer &w = *_window;
+    Host();
+    std::vector<std::unique_ptr<ScriptedPeer>> players;
+    for (const char *name : {"First", "Second", "Third", "Fourth"}) {
+        players.push_back(std::make_unique<ScriptedPeer>());
+        ListPlayer(*players.back(), name, 1);
+    }
+    // The box of the first leave stays up, as a player reads it, while the others leave.
+    int depth = 0;
+    int deepest = 0;
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        shown.emplace_back(text);
+        deepest = std::max(deepest, ++depth);
+        if (shown.size() == 1) {
+            for (size_t i = 1; i < players.size(); ++i)
+                players[i]->_session.Close();
+            (void)WaitFor(
+                [&] { return deepest > 1 || w.PendingCount() == players.size() - 1; });
+        }
+        --depth;
+        return IDOK;
+    });
+    players.front()->_session.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Players().Side(1).Count() == 0 && w.PendingCount() == 0 && !w.IsNewsBoxUp();
+    }));
+    EXPECT_EQ(deepest, 1);
+    // The news that came while the box was up is on the status line.
+    EXPECT_EQ(shown, std::vector<std::string>{"Player 'First' has left the game"});
+    EXPECT_TRUE(Status().endsWith("' has left the game")) << Status().toStdString();
+    EXPECT_FALSE(Status().contains("First"));
+}
+
+TEST_F(ModemSessionGuard, AStormOfJoinsThatLeaveAgainShowsNoBoxAndLogsWithinItsBudget)
+{
+    SessionLayer &w = *_window;
+    Host();
+    ScriptedPeer ally;
+    ListPlayer(ally, "Ally", 0);
+    const size_t log_before = ErrorLog().size();
+    constexpr int Loops = 60;
+    std::vector<unsigned> ids;
+    for (int i = 0; i < Loops; ++i) {
+        RawJoiner raw(Port());
+        const unsigned id = raw.Join("Storm");
+        ASSERT_NE(id, 0U);
+        ids.push_back(id);
+        raw.Leave();
+    }
+    // The session has seen every one leave; the ally's line comes after the news of it.
+    ASSERT_TRUE(WaitFor([&] {
+        return std::none_of(ids.begin(), ids.end(),
+                            [&](unsigned id) { return w.Session()->IsMember(id); });
+    }));
+    Settle(ally, "Ally: still here");
+    EXPECT_EQ(_boxes, "");
+    const std::string log = NewLog(log_before);
+    EXPECT_LE(Lines(log, "left without having played"),
+              static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
+    EXPECT_EQ(w.Players().Side(0).Count(), 2);
+    EXPECT_EQ(w.Players().Side(1).Count(), 0);
+}
+
+TEST_F(ModemSessionGuard, JoinsThatNeverBecomePlayersCannotHoldTheSeats)
+{
+    SessionLayer &w = *_window;
+    w._admission_ms = 1500;
+    Host();
+    std::vector<std::unique_ptr<RawJoiner>> silent;
+    for (size_t i = 1; i < peer::MaxPlayers; ++i) {
+        silent.push_back(std::make_unique<RawJoiner>(Port()));
+        EXPECT_NE(silent.back()->Join("Silent"), 0U);
+    }
+    // A real player still finds a seat, and joins though some of them take no links.
+    ScriptedPeer player;
+    ListPlayer(player, "Player", 1);
+    // Those that said nothing have gone by their admission time, unseen by the player.
+    ASSERT_TRUE(WaitFor([&] {
+        for (unsigned id = 2; id < player.Id(); ++id)
+            if (w.Session()->IsMember(id)) return false;
+        return true;
+    }));
+    Settle(player, "Player: here");
+    EXPECT_EQ(_boxes, "");
+    EXPECT_EQ(w.Players().SideOf(player.Id()), 1);
+    // Their going is in the error log, one by one or counted once the session closes.
+    w.SetModifiedFlag(false);
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+    const std::string log = ErrorLog();
+    EXPECT_TRUE(log.find("sent nothing after joining") != std::string::npos ||
+                log.find("more peers (not written one by one)") != std::string::npos);
+    EXPECT_EQ(_boxes, "");
+}
+
+TEST_F(ModemSessionGuard, AStrangersKeyIsRefusedAndAPlayersKeyTaken)
+{
+    SessionLayer &w = *_window;
+    Host();
+    RawJoiner stranger(Port());
+    const unsigned stranger_id = stranger.Join("Stranger");
+    ASSERT_NE(stranger_id, 0U);
+    stranger.Send("kStolen");
+    // He spoke before joining the game: dropped, and his key never taken.
+    ASSERT_TRUE(WaitFor([&] { return !w.Session()->IsMember(stranger_id); }));
+    ScriptedPeer rebel;
+    ListPlayer(rebel, "Rebel", 1);
+    rebel.Send("kShared");
+    ASSERT_TRUE(WaitFor([&] { return w.Key() == "Shared"; }));
+    EXPECT_NE(ErrorLog().find("message 'k' from player " + std::to_string(stranger_id) +
+                              " refused"),
+              std::string::npos);
+    EXPECT_EQ(_boxes, "");
+}
+
+TEST_F(ModemSessionGuard, AWholeStateThatDoesNotReadLeavesTheBattleAndTheListsItems)
+{
+    SessionLayer &w = *_window;
+    Host();
+    ScriptedPeer ally;
+    ListPlayer(ally, "Ally", 0);
+    Engine().SetSide(0);
+    const Item *first_item = Engine()._ob._items.front().get();
+    ASSERT_NE(w.Multi(), nullptr);
+    // A battle naming a map that is nowhere: it fails well into its reading.
+    std::string state = modem::Texts(Engine()).All(0).front();
+    const size_t map_name = state.find("\nharrow.map");
+    ASSERT_NE(map_name, std::string::npos);
+    state.replace(map_name + 1, 10, "nowhere.map");
+    ally.Send(state);
+    ASSERT_TRUE(WaitFor([&] { return ErrorLog().find("message 's'") != std::string::npos; }));
+    // The battle held is the very one the lists and the players' dialog know.
+    EXPECT_EQ(Engine()._ob._items.front().get(), first_item);
+    EXPECT_EQ(w.Players().ImageOf(Engine()._ob._items.front().get()), 1);
+    EXPECT_EQ(_boxes, "");
+    // The player leaves: the dialog's pictures are refreshed over items that still live.
+    ally._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return w.Players().Side(0).Count() == 1; }));
+    EXPECT_EQ(w.Players().ImageOf(first_item), 1);
+}
+
+TEST_F(ModemSessionGuard, AChatFloodIsCutToItsRateAndTheLogSaysSoInFewLines)
+{
+    SessionLayer &w = *_window;
+    Host();
+    ScriptedPeer rebel;
+    ListPlayer(rebel, "Rebel", 1);
+    ASSERT_NE(w.Chat(), nullptr);
+    const int flashes_before = w.Chat()->Flashes();
+    const size_t log_before = ErrorLog().size();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int Flood = 2000;
+    for (int i = 0; i < Flood; ++i)
+        rebel.Send(modem::Texts::Chat(false, false, "Rebel: line " + std::to_string(i)));
+    // His done mark comes after every line of the flood.
+    rebel.Send("j" + std::to_string(rebel.Id()));
+    ASSERT_TRUE(WaitFor([&] {
+        const MultiPlayer *entry = w.Players().Find(1, rebel.Id());
+        return entry != nullptr && entry->IsDone() && w.PendingCount() == 0;
+    }));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each line shown flashes the caption once at once and at most once more on its timer.
+    const double allowed = ModemMenu::ChatBurst + ModemMenu::ChatLinesPerSecond * seconds + 1;
+    EXPECT_LE(w.Chat()->Flashes() - flashes_before, static_cast<int>(2 * allowed));
+    EXPECT_GT(w.Chat()->Flashes(), flashes_before);
+    // The drops are said, as counts, in a line or so a period.
+    ASSERT_TRUE(WaitFor([&] {
+        return NewLog(log_before).find("chat lines from player " + std::to_string(rebel.Id())) !=
+               std::string::npos;
+    }));
+    const std::string log = NewLog(log_before);
+    EXPECT_LE(static_cast<double>(Lines(log, "chat lines from player")),
+              2 + seconds / std::chrono::duration<double>(ModemMenu::LogPeriod).count());
+    EXPECT_EQ(w.Players().SideOf(rebel.Id()), 1);
+}
+
+TEST_F(ModemSessionGuard, APlayerWhoseMessagesKeepBeingRefusedIsDroppedAndTheLogStaysShort)
+{
+    SessionLayer &w = *_window;
+    Host();
+    ScriptedPeer rebel;
+    ListPlayer(rebel, "Rebel", 1);
+    ScriptedPeer ally;
+    ListPlayer(ally, "Ally", 0);
+    const size_t log_before = ErrorLog().size();
+    constexpr int Flood = 1000;
+    for (int i = 0; i < Flood && w.Session()->IsMember(rebel.Id()); ++i) {
+        const char code = "EQWdyx%"[i % 7];
+        rebel.Send(std::string(1, code) + "garbage " + std::to_string(i));
+    }
+    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) < 0; }));
+    Settle(ally, "Ally: after the flood");
+    const std::string log = NewLog(log_before);
+    EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
+    EXPECT_NE(log.find("player " + std::to_string(rebel.Id()) +
+                       " dropped: its messages keep being refused"),
+              std::string::npos);
+    EXPECT_EQ(_boxes, "Player 'Rebel' has left the game\n");
+}
+
+TEST_F(ModemSessionGuard, ACallerDropsAHostWhoseMessagesKeepBeingRefused)
+{
+    SessionLayer &w = *_window;
+    ScriptedPeer host;
+    ASSERT_TRUE(host.Host("Boss"));
+    AnswerPlayerDialog("Guest", true);
+    AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    const unsigned boss = host.Id();
+    const size_t log_before = ErrorLog().size();
+    for (int i = 0; i < 500 && w.Session() != nullptr && w.Session()->IsMember(boss); ++i)
+        host.Send("Z" + std::to_string(i));
+    ASSERT_TRUE(WaitFor([&] { return w.Session() != nullptr && !w.Session()->IsMember(boss); }));
+    const std::string log = NewLog(log_before);
+    EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
+    EXPECT_NE(log.find("player " + std::to_string(boss) + " dropped"), std::string::npos);
 }
 
 } // namespace

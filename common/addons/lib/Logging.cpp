@@ -228,6 +228,14 @@ void SetMessageBoxHook(MessageBoxHook hook)
     BoxHook() = std::move(hook);
 }
 
+MessageBoxHook ExchangeMessageBoxHook(MessageBoxHook hook)
+{
+    const std::lock_guard<std::mutex> lock(LogMutex());
+    MessageBoxHook old = std::move(BoxHook());
+    BoxHook() = std::move(hook);
+    return old;
+}
+
 int DefaultMessageBoxAnswer(int type)
 {
     constexpr int ButtonsMask = 0xF;
@@ -354,4 +362,39 @@ void XCLogAt(const XCSourceLocation &where, int destination, bool box, int sever
     VLogit(destination, box, severity, id, where.file_name(), static_cast<int>(where.line()),
            name.c_str(), format, args);
     va_end(args);
+}
+
+LogBudget::LogBudget(int lines, Clock::duration period)
+    : _lines(lines)
+    , _period(period)
+{
+}
+
+bool LogBudget::Take(Clock::time_point now)
+{
+    if (now >= _period_end) {
+        // The count of a period that is over waits for Overflow; a new period begins.
+        _period_end = now + _period;
+        _written = 0;
+    }
+    if (_written < _lines) {
+        ++_written;
+        return true;
+    }
+    ++_counted;
+    return false;
+}
+
+int LogBudget::Overflow(Clock::time_point now)
+{
+    if (now < _period_end)
+        return 0;
+    return Flush();
+}
+
+int LogBudget::Flush()
+{
+    const int counted = _counted;
+    _counted = 0;
+    return counted;
 }

@@ -2,6 +2,7 @@
 // The one logging facility: dated, headed lines appended to the log files under the home folder,
 // optionally shown in a message box; entry and exit traces of the program's operations.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <version>
@@ -102,6 +103,8 @@ void InitLogPaths(const std::string &home_folder, bool empty_run_logs);
 // standard error and answered with its default button, so the engine runs without a window.
 using MessageBoxHook = std::function<int(const char *text, const char *caption, int type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// Installs the hook and gives back the one it replaces, so that a caller can put it back.
+MessageBoxHook ExchangeMessageBoxHook(MessageBoxHook hook);
 int ShowMessageBox(const char *text, const char *caption, int type);
 int DefaultMessageBoxAnswer(int type);
 
@@ -152,3 +155,29 @@ void XCLogAt(const XCSourceLocation &where, int destination, bool box, int sever
              const char *format, ...) __attribute__((format(printf, 6, 7)));
 #define XC_LOG(destination, box, severity, id, ...)                                                \
     XCLogAt(XC_HERE, destination, box, severity, id, __VA_ARGS__)
+
+// Lines of one kind that can come in floods (what a peer sends that is refused, connections that
+// are dropped): at most so many a period are written one by one; the rest are only counted, and
+// the count is written as one line once the period is over. Each object serves one thread.
+class LogBudget
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    LogBudget(int lines, Clock::duration period);
+
+    // True when a line may be written now; false when it is only counted.
+    [[nodiscard]] bool Take(Clock::time_point now = Clock::now());
+    // The lines counted but not written in a period that is over (0 while the period lasts);
+    // each count is given once.
+    [[nodiscard]] int Overflow(Clock::time_point now = Clock::now());
+    // The lines counted but not written so far, given once, whether the period is over or not.
+    [[nodiscard]] int Flush();
+
+private:
+    int _lines;
+    Clock::duration _period;
+    Clock::time_point _period_end{};
+    int _written = 0;
+    int _counted = 0;
+};

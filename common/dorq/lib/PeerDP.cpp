@@ -34,6 +34,10 @@ constexpr XCPeerDP::PlayerId FirstPlayerId = 1;
 // Data a peer has not taken yet; beyond this it is dropped rather than stalling everyone.
 constexpr qint64 MaxPendingBytes = 4 * static_cast<qint64>(peer::MaxFrameSize);
 constexpr int EnumTries = 4;
+// Dropped connections are written to the error log one by one up to this many a period; a flood
+// of them (a client joining and leaving in a loop) is only counted.
+constexpr int DropLinesPerPeriod = 20;
+constexpr auto DropLogPeriod = std::chrono::seconds(10);
 // One enumeration try waits at most this long, so an unreachable host does not freeze the window.
 constexpr int EnumTryTimeoutMs = 1500;
 
@@ -109,6 +113,7 @@ public:
         std::string _session_name;
         std::string _name;
         int _timeout_ms = XCPeerDP::DefaultHandshakeTimeoutMs;
+        int _admission_ms = 0;
     };
 
     PeerMesh(XCPeerDP &session, const peer::AppId &app_id)
@@ -121,6 +126,7 @@ public:
     void StartJoin(const XCPeerDP::FoundHost &host, Start start, std::vector<uint8_t> user_data,
                    std::promise<bool> *done);
     void Send(PlayerId id, const QByteArray &frame);
+    void Drop(PlayerId id, const std::string &reason);
     void Shutdown();
     uint16_t ListenPort() const { return _listen_port.load(); }
 
@@ -146,12 +152,16 @@ private:
         uint16_t _port = 0;
         QTimer *_timer = nullptr;
         bool _dead = false;
+        // A joiner on the host has sent its first text (always true without an admission time).
+        bool _admitted = true;
     };
     using State = Link::State;
 
     bool Listen(const QHostAddress &local, uint16_t port);
     void OnIncoming();
     void MakeRoomFor(const QHostAddress &address);
+    void MakeSeatFor(const std::string &address);
+    void LogDrop(const std::string &address, PlayerId id, const char *reason);
     Link *AddLink(QTcpSocket *socket, State state);
     void OnReadable(Link *link);
     void Handle(Link *link, const std::vector<uint8_t> &body);
@@ -161,6 +171,7 @@ private:
     void CompleteLink(Link *link, const peer::Member &member);
     void OnWelcome(Link *link, const std::vector<uint8_t> &body);
     void OnAccept(Link *link, const std::vector<uint8_t> &body);
+    void SkipMember(Link *link);
     void OnMemberFrame(Link *link, const std::vector<uint8_t> &body);
     void OnManagement(Link *link, const std::vector<uint8_t> &body);
     PlayerId SuccessorId() const;
@@ -182,6 +193,8 @@ private:
     XCPeerDP &_session;
     peer::AppId _app_id;
     int _timeout_ms = XCPeerDP::DefaultHandshakeTimeoutMs;
+    int _admission_ms = 0;
+    LogBudget _drop_log{DropLinesPerPeriod, DropLogPeriod};
     std::unique_ptr<QTcpServer> _server;
     std::atomic<uint16_t> _listen_port{0};
     std::vector<std::unique_ptr<Link>> _links;
@@ -223,6 +236,7 @@ bool PeerMesh::StartHost(Start start)
 {
     XC_TRACE(TraceLevel);
     _timeout_ms = start._timeout_ms;
+    _admission_ms = start._admission_ms;
     if (_server != nullptr || !Listen(start._local, start._port))
         return false;
     _own_id = FirstPlayerId;
@@ -330,13 +344,18 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state)
     link->_state = state;
     link->_timer = new QTimer(socket);
     link->_timer->setSingleShot(true);
-    connect(link->_timer, &QTimer::timeout, socket,
-            [this, link] { Lost(link, "handshake timed out", true); });
+    connect(link->_timer, &QTimer::timeout, socket, [this, link] {
+        Lost(link, link->_state == State::Member ? "sent nothing after joining" : "handshake timed out",
+             true);
+    });
     link->_timer->start(_timeout_ms);
     connect(socket, &QTcpSocket::readyRead, socket, [this, link] { OnReadable(link); });
     connect(socket, &QTcpSocket::disconnected, socket,
             [this, link] { Lost(link, "connection closed", false); });
     connect(socket, &QTcpSocket::errorOccurred, socket, [this, link] {
+        if (link->_state == State::AwaitAccept &&
+            link->_socket->error() == QAbstractSocket::ConnectionRefusedError)
+            return SkipMember(link);
         Lost(link, link->_socket->errorString().toUtf8().constData(), false);
     });
     _links.push_back(std::move(owned));
@@ -443,6 +462,7 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     link->_port = hello._listen_port;
     if (link->_address.empty() || link->_address.size() > peer::MaxAddressLength)
         return Lost(link, "unusable peer address", true);
+    MakeSeatFor(link->_address);
 
     peer::Welcome welcome;
     welcome._instance = _instance;
@@ -461,6 +481,29 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     }
     Write(link, peer::EncodeWelcome(welcome));
     MemberReady(link);
+    // A player says who he is at once; a joiner that says nothing does not keep its seat.
+    if (_admission_ms > 0 && !link->_dead) {
+        link->_admitted = false;
+        link->_timer->start(_admission_ms);
+    }
+}
+
+// Joiners of one address that have not sent anything yet each hold a seat until their admission
+// time runs out; beyond the cap the oldest of them gives way to the newcomer.
+void PeerMesh::MakeSeatFor(const std::string &address)
+{
+    size_t silent = 0;
+    Link *oldest = nullptr;
+    for (const auto &link : _links) {
+        if (link->_dead || link->_state != State::Member || link->_admitted ||
+            link->_address != address)
+            continue;
+        ++silent;
+        if (oldest == nullptr)
+            oldest = link.get();
+    }
+    if (silent >= XCPeerDP::MaxSilentJoinersPerAddress)
+        Lost(oldest, "too many joiners from its address that sent nothing", true);
 }
 
 void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
@@ -565,6 +608,19 @@ void PeerMesh::OnAccept(Link *link, const std::vector<uint8_t> &body)
         JoinFinished(true);
 }
 
+// Every player listens for links as long as he plays: a member whose address refuses them is no
+// player (a client that joined and never became one) and must not keep the newcomer out. The
+// newcomer goes on without him.
+void PeerMesh::SkipMember(Link *link)
+{
+    if (link->_dead)
+        return;
+    LogDrop(link->_address, link->_id, "takes no links; joined without it");
+    Kill(link);
+    if (_pending_accepts > 0 && --_pending_accepts == 0)
+        JoinFinished(true);
+}
+
 void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
 {
     const auto kind = peer::KindOf(body);
@@ -573,6 +629,10 @@ void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
         std::string error;
         if (!peer::DecodeText(body, text, error))
             return Lost(link, error.c_str(), true);
+        if (!link->_admitted) {
+            link->_admitted = true;
+            link->_timer->stop();
+        }
         if (!_session.OnReceive(std::move(text), link->_id))
             Lost(link, "sends more than the game takes in", true);
         return;
@@ -677,6 +737,25 @@ void PeerMesh::Send(PlayerId id, const QByteArray &frame)
     }
 }
 
+void PeerMesh::Drop(PlayerId id, const std::string &reason)
+{
+    if (Link *member = FindLink(id, State::Member))
+        Lost(member, reason.c_str(), true);
+}
+
+void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reason)
+{
+    const auto now = LogBudget::Clock::now();
+    if (const int more = _drop_log.Overflow(now); more > 0) {
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped %d more peers (not written one by one)",
+               more);
+    }
+    if (_drop_log.Take(now)) {
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped peer %s (player %u): %s",
+               address.c_str(), id, reason);
+    }
+}
+
 void PeerMesh::Kill(Link *link)
 {
     if (link->_dead)
@@ -709,11 +788,9 @@ void PeerMesh::Lost(Link *link, const char *reason, bool fault)
     if (link->_dead)
         return;
     const State state = link->_state;
-    if (fault) {
-        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped peer %s (player %u): %s",
-               PlainAddress(link->_socket->peerAddress()).toString().toUtf8().constData(),
-               link->_id, reason);
-    }
+    if (fault)
+        LogDrop(PlainAddress(link->_socket->peerAddress()).toString().toStdString(), link->_id,
+                reason);
     Kill(link);
     switch (state) {
     case State::Member:
@@ -772,6 +849,10 @@ void PeerMesh::JoinFinished(bool ok)
 void PeerMesh::Shutdown()
 {
     XC_TRACE(TraceLevel);
+    if (const int more = _drop_log.Flush(); more > 0) {
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped %d more peers (not written one by one)",
+               more);
+    }
     for (const auto &link : _links) {
         if (link->_dead)
             continue;
@@ -847,7 +928,7 @@ bool XCPeerDP::Host(const char *session_name)
     bool ok = false;
     PeerMesh *mesh = _peer.get();
     PeerMesh::Start start{_device_address->_address, _device_address->_port, title,
-                          _player_name.Str(), _handshake_timeout_ms};
+                          _player_name.Str(), _handshake_timeout_ms, _admission_timeout_ms};
     QMetaObject::invokeMethod(
         mesh, [&] { ok = mesh->StartHost(std::move(start)); }, Qt::BlockingQueuedConnection);
     if (!ok) {
@@ -1051,8 +1132,45 @@ std::unique_ptr<char[]> XCPeerDP::PopReceived()
     _last_sender = oldest._sender;
     size_t &unread = _unread_bytes[oldest._sender];
     unread -= std::min(unread, oldest._text.size());
+    // Many senders come and go in a long session: a sender with nothing unread takes no room.
+    if (unread == 0)
+        _unread_bytes.erase(oldest._sender);
+    if (_text_limit._code != '\0' && !oldest._text.empty() &&
+        oldest._text.front() == _text_limit._code) {
+        size_t &waiting = _allowances[oldest._sender]._waiting;
+        waiting -= std::min<size_t>(waiting, 1);
+    }
     _received.pop_front();
     return text;
+}
+
+std::map<XCPeerDP::PlayerId, size_t> XCPeerDP::TakeDroppedTexts()
+{
+    const std::lock_guard<std::mutex> lock(_received_lock);
+    std::map<PlayerId, size_t> dropped;
+    for (auto &[sender, allowance] : _allowances) {
+        if (allowance._dropped == 0)
+            continue;
+        dropped[sender] = allowance._dropped;
+        allowance._dropped = 0;
+    }
+    return dropped;
+}
+
+bool XCPeerDP::IsMember(PlayerId id) const
+{
+    const std::lock_guard<std::mutex> lock(_players_lock);
+    return _members.count(id) != 0;
+}
+
+void XCPeerDP::DropPlayer(PlayerId id, const char *reason)
+{
+    if (_peer == nullptr || id == 0 || id == OwnId())
+        return;
+    PeerMesh *mesh = _peer.get();
+    QMetaObject::invokeMethod(
+        mesh, [mesh, id, why = std::string(reason != nullptr ? reason : "")] { mesh->Drop(id, why); },
+        Qt::QueuedConnection);
 }
 
 XCPeerDP::PlayerId XCPeerDP::LastSenderId() const
@@ -1132,6 +1250,7 @@ void XCPeerDP::Close()
         const std::lock_guard<std::mutex> lock(_received_lock);
         _received.clear();
         _unread_bytes.clear();
+        _allowances.clear();
     }
     const std::lock_guard<std::mutex> lock(_players_lock);
     _player_names.clear();
@@ -1179,10 +1298,36 @@ bool XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
         size_t &unread = _unread_bytes[sender];
         if (unread + text.size() > MaxUnreadBytesPerPlayer)
             return false;
+        if (!WithinTextLimit(text, sender))
+            return true;
         unread += text.size();
         _received.push_back(Received{std::move(text), sender});
     }
     Post(TextReceived);
+    return true;
+}
+
+bool XCPeerDP::WithinTextLimit(const std::vector<char> &text, PlayerId sender)
+{
+    if (_text_limit._code == '\0' || text.empty() || text.front() != _text_limit._code)
+        return true;
+    Allowance &allowance = _allowances[sender];
+    const auto now = std::chrono::steady_clock::now();
+    if (!allowance._started) {
+        allowance._started = true;
+        allowance._tokens = _text_limit._burst;
+    } else {
+        const std::chrono::duration<double> since = now - allowance._filled;
+        allowance._tokens = std::min(_text_limit._burst,
+                                     allowance._tokens + since.count() * _text_limit._per_second);
+    }
+    allowance._filled = now;
+    if (allowance._tokens < 1 || allowance._waiting >= _text_limit._max_waiting) {
+        ++allowance._dropped;
+        return false;
+    }
+    allowance._tokens -= 1;
+    ++allowance._waiting;
     return true;
 }
 
@@ -1199,6 +1344,14 @@ void XCPeerDP::OnCreatePlayer(PlayerId id, const std::string &name)
 
 void XCPeerDP::OnDestroyPlayer(PlayerId id)
 {
+    {
+        // What the text limit kept of him goes with him, unless a count is still to be told.
+        const std::lock_guard<std::mutex> lock(_received_lock);
+        const auto allowance = _allowances.find(id);
+        if (allowance != _allowances.end() && allowance->second._dropped == 0 &&
+            allowance->second._waiting == 0)
+            _allowances.erase(allowance);
+    }
     {
         const std::lock_guard<std::mutex> lock(_players_lock);
         const auto member = _members.find(id);

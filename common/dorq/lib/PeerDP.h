@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHostAddress>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -44,6 +45,20 @@ public:
     // A player's texts waiting for the interface: two of the largest frames (a whole battle
     // state and more). A player sending beyond it is dropped rather than the queue growing.
     static constexpr size_t MaxUnreadBytesPerPlayer = 2 * static_cast<size_t>(peer::MaxFrameSize);
+    // Joiners of one address that have not sent their first text yet: beyond these the oldest
+    // gives way, so that joins which never become players cannot fill the session's seats.
+    static constexpr size_t MaxSilentJoinersPerAddress = MaxHalfOpenPerAddress;
+
+    // Texts beginning with one character (the chat lines) that a player may send: so many a
+    // second on average with bursts up to `_burst`, and at most `_max_waiting` of them waiting for
+    // the interface. Beyond either a text is dropped and counted, the player stays.
+    struct TextLimit
+    {
+        char _code = '\0';
+        double _per_second = 0;
+        double _burst = 0;
+        size_t _max_waiting = 0;
+    };
     // The program's own identifier, the same in every copy: sessions of anything else are
     // neither listed nor joined.
     static constexpr ApplicationId GameApplicationId = {0x5b, 0x3e, 0x91, 0xc4, 0x27, 0xd0,
@@ -98,8 +113,31 @@ public:
     uint16_t ListenPort() const;
     // How long a peer may take over its handshake before it is dropped.
     void SetHandshakeTimeout(int milliseconds) { _handshake_timeout_ms = milliseconds; }
+    // On the host: how long a joiner may take to send its first text before it is dropped; 0
+    // (the default) lets it wait. Set before Host.
+    void SetAdmissionTimeout(int milliseconds) { _admission_timeout_ms = milliseconds; }
+    // Set before Host or Connect.
+    void SetTextLimit(const TextLimit &limit) { _text_limit = limit; }
+    // The texts dropped by the text limit since the last call, per sender.
+    std::map<PlayerId, size_t> TakeDroppedTexts();
+    // The player is still in the session.
+    bool IsMember(PlayerId id) const;
+    // Ends the links to a player, as though it had left: on the host everyone drops it. The
+    // reason goes to the error log.
+    void DropPlayer(PlayerId id, const char *reason);
 
     static std::vector<FoundHost> FoundHosts();
+
+    // Peers played in process instead of over links, for a driver of the window's side (the
+    // fuzz target of a hosting window): what the links report, queued and posted as they would
+    // be. The program never calls these.
+    void FeedJoined(PlayerId id, const std::string &name) { OnCreatePlayer(id, name); }
+    void FeedLeft(PlayerId id) { OnDestroyPlayer(id); }
+    // False when the sender would have been dropped for the unread texts he has waiting.
+    [[nodiscard]] bool FeedText(std::vector<char> text, PlayerId sender)
+    {
+        return OnReceive(std::move(text), sender);
+    }
 
 private:
     friend class PeerMesh;
@@ -108,6 +146,15 @@ private:
     {
         std::vector<char> _text;
         PlayerId _sender = 0;
+    };
+    // What the text limit keeps of one sender.
+    struct Allowance
+    {
+        double _tokens = 0;
+        std::chrono::steady_clock::time_point _filled{};
+        size_t _waiting = 0;
+        size_t _dropped = 0;
+        bool _started = false;
     };
     struct DeviceAddress
     {
@@ -126,8 +173,11 @@ private:
 
     // Called on the worker thread.
     void Post(QEvent::Type type);
-    // False, with nothing queued, when the sender's unread texts would pass their cap.
+    // False, with nothing queued, when the sender's unread texts would pass their cap. A text
+    // beyond the text limit is dropped and counted, and the answer is true.
     [[nodiscard]] bool OnReceive(std::vector<char> text, PlayerId sender);
+    // Under _received_lock: the text limit lets this text of the sender through.
+    bool WithinTextLimit(const std::vector<char> &text, PlayerId sender);
     void OnCreatePlayer(PlayerId id, const std::string &name);
     void OnDestroyPlayer(PlayerId id);
     void SetMembership(PlayerId own_id, PlayerId host_id, const std::string &own_name);
@@ -147,6 +197,8 @@ private:
     PlayerId _last_sender = 0;
     std::deque<Received> _received;
     std::map<PlayerId, size_t> _unread_bytes; // of _received, per sender
+    TextLimit _text_limit;
+    std::map<PlayerId, Allowance> _allowances; // of the text limit, per sender
     std::deque<std::string> _player_names;
     std::deque<PlayerId> _player_ids;
     std::map<PlayerId, std::string> _members; // every player in the session, this one included
@@ -155,4 +207,5 @@ private:
     QHostAddress _local_address{QHostAddress::Any};
     uint16_t _port = peer::DefaultPort;
     int _handshake_timeout_ms = DefaultHandshakeTimeoutMs;
+    int _admission_timeout_ms = 0;
 };

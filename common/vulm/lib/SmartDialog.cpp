@@ -312,17 +312,24 @@ void CSmartDialog::RestorePlacement()
     if (_save_flags == 0)
         return;
     const std::lock_guard<std::mutex> lock(_placement_lock);
+    // The profile is a file anyone may edit: a saved value is only taken within a range where
+    // the rectangle's corners stay numbers; the screen fitting below does the rest.
+    const auto coordinate = [](int value) {
+        return std::clamp(value, -MaxSavedCoordinate, MaxSavedCoordinate);
+    };
+    const auto extent = [](int value) { return std::clamp(value, 0, MaxSavedCoordinate); };
     QRect r = geometry();
     if ((_save_flags & SavePosition) != 0) {
         if (GetPreference(PosSaved, 0) != 0)
-            r.moveTopLeft({GetPreference(PosX, _default_x), GetPreference(PosY, _default_y)});
+            r.moveTopLeft({coordinate(GetPreference(PosX, _default_x)),
+                           coordinate(GetPreference(PosY, _default_y))});
         else
             r.moveTopLeft({_default_x, _default_y});
     }
     if ((_save_flags & SaveSize) != 0) {
         if (GetPreference(SizeSaved, 0) != 0)
-            r.setSize(
-                {GetPreference(SizeX, _default_width), GetPreference(SizeY, _default_height)});
+            r.setSize({extent(GetPreference(SizeX, _default_width)),
+                       extent(GetPreference(SizeY, _default_height))});
         else
             r.setSize({_default_width, _default_height});
     }

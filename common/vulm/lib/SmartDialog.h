@@ -46,6 +46,9 @@ public:
     static constexpr int ShareWidthGrowth = 1;
     static constexpr int ShareHeightGrowth = 2;
     static constexpr const char *Section = "DialogPreferences";
+    // Saved positions and sizes beyond this many pixels are taken as this far: more than any
+    // arrangement of screens, and far from where a rectangle's arithmetic overflows.
+    static constexpr int MaxSavedCoordinate = 1 << 20;
 
     // For dialogs on a named template; the name keys the profile values.
     CSmartDialog(const char *template_name, QWidget *parent, float vertical, float horizontal,

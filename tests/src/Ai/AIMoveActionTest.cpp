@@ -1,4 +1,5 @@
 #include "src/Ai/AIMove.h"
+#include "src/Base/Misc.h"
 #include "tests/src/Ai/AIMoveFixture.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,44 @@ TEST_F(MoveActions, TrenchAndBreastworksTests)
     _engine->Data()._entrench_chance[0] = 0;
     _engine->ClearHexFlags(HomeX, HomeY, HexTrench);
     EXPECT_FALSE(_engine->ShouldDigTrench(unit, home)) << "no chance";
+}
+
+// A boat sunk by a mine on its first step did act: the walk reports it, ending where it began,
+// and the step goes no further over the hex it left (its place in the stack is gone).
+TEST_F(MoveActions, ABoatSunkOnItsFirstStepHasActed)
+{
+    const HexCoord start(HomeX, HomeY);
+    const HexCoord mine(HomeX, HomeY - 1);
+    bool sunk_seen = false;
+    for (int seed = 1; seed < 60 && !sunk_seen; ++seed) {
+        SCOPED_TRACE(seed);
+        SetUp();
+        _engine->SetSide(1);
+        for (int y = 0; y < Height; ++y)
+            _engine->SetTerrain(HomeX, y, TerrainWater);
+        Place("3", HomeX, HomeY);
+        Objective &objective = _engine->_objectives[HomeX][HomeY - 10];
+        objective._owner = 0;
+        objective._value = {10, 10};
+        _engine->SetHexFlags(mine._x, mine._y, HexMine);
+        SetRandomSeed(seed);
+        SetRandomSeed(seed, true);
+        int positions[AIMove::MaxSelection] = {1};
+        int count = 1;
+        HexCoord target(HomeX, HomeY - 10);
+        List<HexCoord> hexes;
+        const bool acted = _engine->MoveToTarget(start, target, positions, count, false, 2, hexes);
+        bool afloat = false;
+        for (int y = 0; y < Height; ++y)
+            afloat = afloat || _engine->_units[HomeX][y].Count() > 0;
+        if (afloat) continue;
+        sunk_seen = true;
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(count, 0);
+        ASSERT_EQ(hexes.Count(), 1);
+        EXPECT_EQ(hexes.Head()->_value, start);
+    }
+    EXPECT_TRUE(sunk_seen);
 }
 
 // A gunboat heads for the nearest objective unless one is within 6 hexes; without any

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -222,6 +225,41 @@ TEST(QualifiedName, CutsSignatureToClassAndMethod)
     EXPECT_EQ(QualifiedName("std::vector<int, std::allocator<int> > Units::Hexes(int) const"),
               "Units::Hexes");
     EXPECT_EQ(QualifiedName("void List<T>::Clear() [with T = int]"), "List<T>::Clear");
+}
+
+TEST(LogBudget, WritesSoManyLinesAPeriodAndCountsTheRestOnce)
+{
+    using namespace std::chrono_literals;
+    LogBudget budget(2, 10s);
+    const LogBudget::Clock::time_point start{};
+    EXPECT_TRUE(budget.Take(start + 1s));
+    EXPECT_TRUE(budget.Take(start + 2s));
+    EXPECT_FALSE(budget.Take(start + 3s));
+    EXPECT_FALSE(budget.Take(start + 4s));
+    // Said only once the period is over, and only once.
+    EXPECT_EQ(budget.Overflow(start + 5s), 0);
+    EXPECT_EQ(budget.Overflow(start + 11s), 2);
+    EXPECT_EQ(budget.Overflow(start + 12s), 0);
+    // A new period writes again.
+    EXPECT_TRUE(budget.Take(start + 12s));
+    EXPECT_TRUE(budget.Take(start + 13s));
+    EXPECT_FALSE(budget.Take(start + 14s));
+    EXPECT_EQ(budget.Flush(), 1);
+    EXPECT_EQ(budget.Flush(), 0);
+}
+
+TEST_F(LogFolder, AnExchangedBoxHookGivesBackTheOneItReplaced)
+{
+    int quiet = 0;
+    MessageBoxHook old = ExchangeMessageBoxHook([&quiet](const char *, const char *, int) {
+        ++quiet;
+        return IDCANCEL;
+    });
+    EXPECT_EQ(ShowMessageBox("hidden", "Quiet", MB_OKCANCEL), IDCANCEL);
+    (void)ExchangeMessageBoxHook(std::move(old));
+    EXPECT_EQ(ShowMessageBox("shown", "Loud", MB_OK), IDOK);
+    EXPECT_EQ(quiet, 1);
+    EXPECT_EQ(_boxes, std::vector<std::string>{"Loud|shown"});
 }
 
 TEST(DefaultMessageBoxAnswer, TakesTheDefaultButton)

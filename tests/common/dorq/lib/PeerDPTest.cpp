@@ -45,11 +45,11 @@ const XCPeerDP::ApplicationId GameApp = App(0x40);
 const XCPeerDP::ApplicationId OtherApp = App(0x90);
 
 // Runs the event loop until the condition holds or the deadline passes.
-bool WaitFor(const std::function<bool()> &condition)
+bool WaitFor(const std::function<bool()> &condition, int limit_ms = WaitLimitMs)
 {
     QTimer tick; // wakes the loop so the deadline is seen
     tick.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -67,6 +67,8 @@ public:
         switch (static_cast<int>(event->type())) {
         case XCPeerDP::TextReceived: {
             ++_text_events;
+            if (_hold)
+                return true;
             const std::unique_ptr<char[]> text = _session->PopReceived();
             if (text != nullptr)
                 _texts.emplace_back(_session->LastSenderId(), text.get());
@@ -89,6 +91,8 @@ public:
     }
 
     XCPeerDP *_session = nullptr;
+    // Texts are left in the session's queue, as by an interface that is busy.
+    bool _hold = false;
     std::vector<Player> _texts;
     std::vector<Player> _joined;
     std::vector<Player> _left;
@@ -799,6 +803,115 @@ TEST_F(PeerSession, APlayerWhoseUnreadTextsPassTheCapIsDropped)
         again.Send(peer::EncodeText(text));
     ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 6; }));
     EXPECT_EQ(host._recorder._left.size(), 1u);
+}
+
+// ---- joiners that never become players, players dropped on request, the text limit
+
+TEST_F(PeerSession, AJoinerThatSaysNothingLosesItsSeatAndOneThatSpeaksKeepsIt)
+{
+    Peer host;
+    host._session.SetAdmissionTimeout(ShortHandshakeMs);
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer speaker(host._session.ListenPort());
+    ASSERT_EQ(speaker.Join(), 2u);
+    speaker.Send(peer::EncodeText("ehello"));
+    RawPeer silent(host._session.ListenPort());
+    ASSERT_EQ(silent.Join(), 3u);
+    EXPECT_TRUE(silent.Dropped());
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._left.front(), Player(3, "Raw"));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 1; }));
+    // Well past the admission time the speaker is still there.
+    (void)WaitFor([&] { return false; }, 3 * ShortHandshakeMs);
+    EXPECT_TRUE(host._session.IsMember(2));
+    EXPECT_FALSE(host._session.IsMember(3));
+}
+
+TEST_F(PeerSession, SilentJoinersOfOneAddressHoldOnlySoManySeats)
+{
+    constexpr int LongAdmissionMs = 120000;
+    Peer host;
+    host._session.SetAdmissionTimeout(LongAdmissionMs);
+    ASSERT_TRUE(host.Host("Host"));
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (size_t i = 1; i < peer::MaxPlayers; ++i) {
+        silent.push_back(std::make_unique<RawPeer>(host._session.ListenPort()));
+        ASSERT_NE(silent.back()->Join(), 0u) << i;
+    }
+    const size_t over = silent.size() - XCPeerDP::MaxSilentJoinersPerAddress;
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == over; }));
+    // The oldest went first; a proper player joins, though the silent ones take no links.
+    EXPECT_EQ(host._recorder._left.front().first, 2u);
+    Peer player;
+    ASSERT_TRUE(player.Join("Player", host));
+    EXPECT_TRUE(player._session.SendTo(0, "ehello"));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 1; }));
+}
+
+TEST_F(PeerSession, ANewcomerJoinsWithoutAMemberWhoseAddressRefusesLinks)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    Peer player;
+    ASSERT_TRUE(player.Join("Player", host));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 2; }));
+    EXPECT_EQ(player._recorder._joined, (std::vector<Player>{{1, "Host"}}));
+    EXPECT_FALSE(player._session.IsMember(2));
+}
+
+TEST_F(ThreePlayers, ADroppedPlayerLeavesEveryoneWhenTheHostDropsHim)
+{
+    const PlayerId alpha = _alpha._session.OwnId();
+    _host._session.DropPlayer(alpha, "tested");
+    ASSERT_TRUE(WaitFor([&] {
+        return _host._recorder._left.size() == 1 && _beta._recorder._left.size() == 1;
+    }));
+    EXPECT_EQ(_host._recorder._left.front(), Player(alpha, "Alpha"));
+    EXPECT_EQ(_beta._recorder._left.front(), Player(alpha, "Alpha"));
+    EXPECT_FALSE(_host._session.IsMember(alpha));
+    // Nobody drops himself, and an id that is no player changes nothing.
+    _host._session.DropPlayer(_host._session.OwnId(), "tested");
+    _host._session.DropPlayer(99, "tested");
+    EXPECT_TRUE(_host._session.SendTo(0, "still here"));
+    ASSERT_TRUE(WaitFor([&] { return _beta._recorder._texts.size() == 1; }));
+    EXPECT_EQ(_host._recorder._left.size(), 1u);
+}
+
+TEST_F(PeerSession, TextsBeyondTheTextLimitAreDroppedAndCountedAndTheSenderStays)
+{
+    Peer host;
+    host._session.SetTextLimit({'c', 0.001, 3, 100});
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    for (int i = 0; i < 10; ++i)
+        raw.Send(peer::EncodeText("cline " + std::to_string(i)));
+    raw.Send(peer::EncodeText("xnot limited"));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 4; }));
+    EXPECT_EQ(host._recorder._texts.back(), Player(2, "xnot limited"));
+    EXPECT_EQ(host._recorder._texts.front(), Player(2, "cline 0"));
+    EXPECT_EQ(host._session.TakeDroppedTexts(), (std::map<PlayerId, size_t>{{2, 7}}));
+    EXPECT_TRUE(host._session.TakeDroppedTexts().empty());
+    EXPECT_TRUE(host._session.IsMember(2));
+
+    // At most so many wait for the interface, however fast the allowance fills.
+    Peer other;
+    other._session.SetTextLimit({'c', 1e9, 1e9, 2});
+    ASSERT_TRUE(other.Host("Other"));
+    other._recorder._hold = true;
+    RawPeer fast(other._session.ListenPort());
+    ASSERT_EQ(fast.Join(), 2u);
+    for (int i = 0; i < 5; ++i)
+        fast.Send(peer::EncodeText("cfast " + std::to_string(i)));
+    fast.Send(peer::EncodeText("xmarker"));
+    ASSERT_TRUE(WaitFor([&] { return other._recorder._text_events == 3; }));
+    other._recorder._hold = false;
+    while (const std::unique_ptr<char[]> text = other._session.PopReceived())
+        other._recorder._texts.emplace_back(other._session.LastSenderId(), text.get());
+    EXPECT_EQ(other._recorder._texts.size(), 3u);
+    EXPECT_EQ(other._session.TakeDroppedTexts(), (std::map<PlayerId, size_t>{{2, 3}}));
 }
 
 } // namespace

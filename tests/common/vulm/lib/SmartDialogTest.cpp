@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,47 @@ TEST_F(SmartDialog, APositionOffTheScreenIsShiftedBackInside)
     ArrivedDialog dialog(&_parent, 0.5F, CSmartDialog::SavePosition);
     dialog.show();
     EXPECT_EQ(dialog.geometry(), QRect(800 - 301, 0, 301, 200));
+}
+
+// A profile is a file anyone may edit; extreme saved numbers still show the dialog on the screen,
+// in the saved size as far as the screen takes it.
+TEST_F(SmartDialog, ExtremeSavedPlacementsEndOnTheScreen)
+{
+    struct Case
+    {
+        const char *_name;
+        int _x;
+        int _y;
+        int _width;
+        int _height;
+        QSize _size;
+    };
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const std::array cases = {
+        Case{"HugePosition", Max, Max, 340, 220, {340, 220}},
+        Case{"MostNegativePosition", Min, Min, 340, 220, {340, 220}},
+        Case{"HugeSize", 10, 20, Max, Max, {800, 800}},
+        Case{"NegativeSize", 10, 20, Min, -5, {200, 100}},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        QFile::remove(ProfilePath());
+        WriteProfileInt(CSmartDialog::Section, "Free_POS_SAVED", 1);
+        WriteProfileInt(CSmartDialog::Section, "Free_POS_X", c._x);
+        WriteProfileInt(CSmartDialog::Section, "Free_POS_Y", c._y);
+        WriteProfileInt(CSmartDialog::Section, "Free_SIZE_SAVED", 1);
+        WriteProfileInt(CSmartDialog::Section, "Free_SIZE_X", c._width);
+        WriteProfileInt(CSmartDialog::Section, "Free_SIZE_Y", c._height);
+        CSmartDialog dialog("Free", &_parent, 0.5F, 0.5F,
+                            CSmartDialog::SavePosition | CSmartDialog::SaveSize);
+        dialog.resize(200, 100);
+        dialog.show();
+        EXPECT_EQ(dialog.size(), c._size);
+        EXPECT_TRUE(screen.intersects(dialog.geometry())) << dialog.geometry().x() << ", "
+                                                          << dialog.geometry().y();
+    }
 }
 
 struct FitCase
