@@ -1607,6 +1607,28 @@ TEST_F(AIMenuTest, EscapeStopsTheTurnOnTheMapUntilActivate)
     w.StopAI();
 }
 
+TEST_F(AIMenuTest, EscapeTypedOnTheMapThePanelOrTheWindowStopsTheTurn)
+{
+    AIWindow &w = Open(2, 0);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    // The key as the window system hands it over: to the widget that has the keyboard, and on to
+    // its parents when that one leaves it.
+    const std::vector<std::pair<const char *, QWidget *>> targets = {
+        {"map", w.MapView()}, {"panel", w.Panel()}, {"window", &w}};
+    for (const auto &[name, target] : targets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+        ASSERT_TRUE(w.HasTimer(AIMenu::StepTimer));
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+        // Nothing moves after it, however long the window runs.
+        const std::string battle = BattleText(*w.Engine());
+        for (int i = 0; i < 200; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(BattleText(*w.Engine()), battle);
+    }
+}
+
 TEST_F(AIMenuTest, TheOrderDialogForAManualLeaderPlacesItsOrdersOnlyOnOk)
 {
     AIWindow &w = Open();
