@@ -357,7 +357,7 @@ void FileMenu::NewData()
                             this);
     if (!dialog.DoModal()) return;
     const String path = ProgramPath(dialog.PathName());
-    if (std::strstr(path.Text(), ".scn") != nullptr) SetScenarioName(path.Text());
+    if (std::strstr(path.Text(), ".scn") != nullptr) SetOpenedScenarioName(path.Text());
     HideAllModeless();
     (void)NewScenario(path.Text());
 }
@@ -630,7 +630,7 @@ bool FileMenu::OldBattle(const char *name)
         return false;
     }
     SetFileName(path.Text());
-    SetScenarioName(path.Text());
+    SetOpenedScenarioName(path.Text());
     SetModifiedFlag(false);
     return true;
 }

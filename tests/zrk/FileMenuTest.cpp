@@ -299,7 +299,8 @@ TEST_F(FileMenuTest, OldBattleReadsFromSavesWhateverFolderTheChooserPutInFront)
     EXPECT_TRUE(w.OldBattle("Scenarios\\kept.btl"));
     EXPECT_EQ(BattleText(), battle);
     EXPECT_STREQ(w.FileName().Text(), "Saves\\kept.btl");
-    EXPECT_STREQ(_scenario_name, "kept");
+    // The name of a battle opened is cut at ".scn" only.
+    EXPECT_STREQ(_scenario_name, "kept.btl");
     EXPECT_FALSE(w.IsModified());
 }
 
