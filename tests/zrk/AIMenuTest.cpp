@@ -412,6 +412,20 @@ INSTANTIATE_TEST_SUITE_P(AIMenu, AIMenuPictureTest, ::testing::ValuesIn(PictureC
 
 // Per multi-player mode and own side, what each of 900 to 907 does: R refused, else the mode it
 // gives (M manual, C commander control, A automatic, F automatic with fog of war).
+TEST_F(AIMenuTest, AModeChangeShowsOnTheStatusLineAtOnce)
+{
+    AIWindow &w = Open();
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    w.ShowTitle();
+    ASSERT_FALSE(Status().contains("A/I Control"));
+    // The Union, to move, given to the computer opponent and taken back.
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 2));
+    EXPECT_TRUE(Status().contains(" A/I Control")) << Status().toStdString();
+    w.StopAI();
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand));
+    EXPECT_FALSE(Status().contains("A/I Control")) << Status().toStdString();
+}
+
 struct ModeRow
 {
     int _mode;
