@@ -9,6 +9,7 @@ xc_library(dorq common/dorq/lib EXCLUDE ${XC_DORQ_BASE_FILES} DEPS vulm dorq_bas
 xc_library(gr gr DEPS vulm ai)
 xc_library(info info DEPS gr)
 xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES} DEPS info dorq zrk_base Qt6::Network)
+xc_unity(platform vulm dorq gr info)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/zrk/main.cpp)
     add_executable(zrk ${PROJECT_SOURCE_DIR}/zrk/main.cpp)
@@ -21,3 +22,10 @@ endif()
 foreach(xc_ui_library platform vulm dorq gr info zrklib)
     target_compile_options(${xc_ui_library} PRIVATE -Wformat -Werror=format-security)
 endforeach()
+
+# The pixel work of the drawing layer and the bitmaps runs over whole sheets of art: optimised, it
+# keeps the instrumented tests within minutes.
+if(SANITIZE)
+    target_compile_options(platform PRIVATE -O2)
+    target_compile_options(vulm PRIVATE -O2)
+endif()

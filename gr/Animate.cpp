@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int Level4 = 4;
-
 // The muzzle's shift from the firer's place by facing, at level 3 (doubled at 4): infantry, and
 // every other arm.
 struct Muzzle

@@ -22,6 +22,9 @@ enum class ZoomLevel : int {
     ZoomOut3D = 3,
     Normal3D = 4,
 };
+// The oblique levels as the numbers the drawing code compares the current level with.
+inline constexpr int Level3 = static_cast<int>(ZoomLevel::ZoomOut3D);
+inline constexpr int Level4 = static_cast<int>(ZoomLevel::Normal3D);
 
 // The part of a hex outline that one hex draws: a polyline, flag i for the segment from point i
 // to point i + 1 (true where the hex meets a lower neighbour: an elevation contour).

@@ -60,7 +60,7 @@ constexpr std::array<OverviewLine, 2> OverviewWater = {{
     {LayerStream, Rgb(66, 173, 206)},
     {LayerCreek, Rgb(0, 107, 148)},
 }};
-constexpr std::array<int, 3> OwnSides = {DirectionUp, DirectionUpRight, DirectionDownRight};
+constexpr std::array<int, 3> OwnSideList = {DirectionUp, DirectionUpRight, DirectionDownRight};
 
 constexpr Colour FrameColour = Rgb(255, 51, 0);
 constexpr int FramePen = 3;
@@ -179,7 +179,7 @@ void JumpMap::DrawOverviewLines(XCDC *dc, int w, int h)
         for (int column = 0; column < _map->Width(); ++column)
             for (int row = 0; row < _map->Height(); ++row) {
                 const DirectionSet sides = _map->SideFeature(column, row, line._layer);
-                for (int side : OwnSides) {
+                for (int side : OwnSideList) {
                     HexCoord next;
                     if (!sides.Contains(side) || !NeighbourOf(column, row, side, next)) continue;
                     const QPoint from = OverviewPoint(column, row, w, h);

@@ -13,13 +13,11 @@
 
 namespace {
 
-constexpr int CellW = Terrain3DCellWidth;
+constexpr int CellW3D = Terrain3DCellWidth;
 constexpr int GroundH = Ground3DCellHeight;
 constexpr int FeatureH = Features3DCellHeight;
 constexpr int TreesH = Trees3DCellHeight;
 constexpr int Columns = TerrainVariants; // cells to a row of the ground, water, feature sheets
-constexpr int Level3 = 3;
-constexpr int Level4 = 4;
 // Level 3 shows the level-4 picture 55 / 111 across (the column pitches) and 1 / 2 down.
 constexpr int PictureAcross3 = 55;
 constexpr int PictureAcross4 = 111;
@@ -254,7 +252,7 @@ void MapDraw::DrawWater3D(XCDC *dc, int column, int row, int variant) const
 {
     const QPoint centre = HexCentre(column, row);
     DrawSprite(dc, _water_3d, centre + QPoint(0, GroundLift3D()),
-               {variant * CellW, 0, CellW, Water3DCellHeight});
+               {variant * CellW3D, 0, CellW3D, Water3DCellHeight});
     // A trail through water is a ford toward each of its sides.
     const int h = HalfRowHeight();
     const int hp = HalfColumnPitch();
@@ -293,7 +291,7 @@ void MapDraw::DrawGround3D(XCDC *dc, int column, int row, int variant) const
     }
     }
     DrawSprite(dc, _ground_3d, HexCentre(column, row) + QPoint(0, GroundLift3D()),
-               {cell_column * CellW, cell_row * GroundH, CellW, GroundH});
+               {cell_column * CellW3D, cell_row * GroundH, CellW3D, GroundH});
 }
 
 void MapDraw::DrawObstacles3D(XCDC *dc, int column, int row, const Around3D &around) const
@@ -391,37 +389,37 @@ void MapDraw::DrawFeature3D(XCDC *dc, int column, int row, int variant) const
     const QPoint raised = centre - QPoint(0, GroundLift3D());
     const int cell = RoadCell(column, row);
     if (cell >= 0) {
-        const int x = cell % Columns * CellW;
+        const int x = cell % Columns * CellW3D;
         const int down = cell / Columns;
         switch (terrain) {
         case TerrainForest:
             DrawSprite(dc, _trees_3d, centre,
-                       {x, (Trees3DForestRoadRow + down) * TreesH, CellW, TreesH});
+                       {x, (Trees3DForestRoadRow + down) * TreesH, CellW3D, TreesH});
             break;
         case TerrainOrchard:
             DrawSprite(dc, _trees_3d, centre,
-                       {x, (Trees3DOrchardRoadRow + down) * TreesH, CellW, TreesH});
+                       {x, (Trees3DOrchardRoadRow + down) * TreesH, CellW3D, TreesH});
             break;
         default:
             DrawSprite(dc, _features_3d, raised,
-                       {x, (Features3DTownRow + down) * FeatureH, CellW, FeatureH});
+                       {x, (Features3DTownRow + down) * FeatureH, CellW3D, FeatureH});
             break;
         }
         return;
     }
-    const int x = variant * CellW;
+    const int x = variant * CellW3D;
     switch (terrain) {
     case TerrainForest:
-        DrawSprite(dc, _trees_3d, raised, {x, Trees3DForestRow * TreesH, CellW, TreesH});
+        DrawSprite(dc, _trees_3d, raised, {x, Trees3DForestRow * TreesH, CellW3D, TreesH});
         break;
     case TerrainOrchard:
-        DrawSprite(dc, _trees_3d, raised, {x, Trees3DOrchardRow * TreesH, CellW, TreesH});
+        DrawSprite(dc, _trees_3d, raised, {x, Trees3DOrchardRow * TreesH, CellW3D, TreesH});
         break;
     case TerrainTown:
-        DrawSprite(dc, _features_3d, raised, {x, Features3DTownRow * FeatureH, CellW, FeatureH});
+        DrawSprite(dc, _features_3d, raised, {x, Features3DTownRow * FeatureH, CellW3D, FeatureH});
         break;
     case TerrainField:
-        DrawSprite(dc, _features_3d, raised, {x, Features3DFieldRow * FeatureH, CellW, FeatureH});
+        DrawSprite(dc, _features_3d, raised, {x, Features3DFieldRow * FeatureH, CellW3D, FeatureH});
         break;
     default:
         break;

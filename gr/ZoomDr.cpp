@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int Level3 = 3;
-constexpr int Level4 = 4;
 // The routed row is the last of sheet c, whose cells are this high at level 4.
 constexpr int RoutedSheet = 2;
 constexpr int FigureLevel4Height = 2 * 33;

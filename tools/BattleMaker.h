@@ -95,6 +95,9 @@ public:
 
 private:
     // ---- drawing numbers
+    // Two draws never share one expression: the order in which a compiler evaluates arguments
+    // and operands is its own, and the battle must come out the same from every compiler. Where
+    // they did, the later one is drawn first, as the shipped battles were made.
 
     int Pick(int n) { return n <= 1 ? 0 : static_cast<int>(_random() % static_cast<uint32_t>(n)); }
     int Between(int low, int high) { return low + Pick(high - low + 1); }
@@ -117,7 +120,8 @@ private:
         static const std::vector<std::string> tails = {
             "ford", "ley",   "wick",  "ton",  "mere",  "by",  "more", "well", "den",
             "ham",  "croft", "ridge", "wood", "stead", "ing", "cott", "rell", "vane"};
-        return OneOf(heads) + OneOf(tails);
+        const std::string &tail = OneOf(tails);
+        return OneOf(heads) + tail;
     }
 
     std::string Given()
@@ -257,7 +261,8 @@ private:
         const int spacing = std::max(8, static_cast<int>(std::sqrt(Area() / wanted)) * 2 / 3);
         for (int tries = 0; tries < wanted * 40 && static_cast<int>(_towns.size()) < wanted;
              ++tries) {
-            const HexCoord centre(Between(3, Width() - 4), Between(3, Height() - 4));
+            const int row = Between(3, Height() - 4);
+            const HexCoord centre(Between(3, Width() - 4), row);
             if (RiverDistance(centre._x, centre._y) < 3) continue;
             bool crowded = false;
             for (const Town &town : _towns)
@@ -265,7 +270,8 @@ private:
             if (crowded) continue;
             Town town;
             town._centre = centre;
-            town._name = Unique(Surname() + OneOf(endings));
+            const std::string &ending = OneOf(endings);
+            town._name = Unique(Surname() + ending);
             town._value = 10 * Between(2, 6);
             _map.SetTerrain(centre._x, centre._y, TerrainTown);
             for (int d = DirectionUp; d < DirectionNone; d <<= 1) {
@@ -290,7 +296,8 @@ private:
         };
         const int forests = std::max(4, Area() / 250);
         for (int f = 0; f < forests; ++f) {
-            HexCoord at(Pick(Width()), Pick(Height()));
+            const int row = Pick(Height());
+            HexCoord at(Pick(Width()), row);
             const int size = Between(6, 30);
             for (int i = 0; i < size; ++i) {
                 paint(at._x, at._y, TerrainForest);
@@ -310,8 +317,10 @@ private:
                     paint(x, y, terrain);
         }
         const int quarries = Area() / 4000;
-        for (int q = 0; q < quarries; ++q)
-            paint(Pick(Width()), Pick(Height()), TerrainBlocked);
+        for (int q = 0; q < quarries; ++q) {
+            const int row = Pick(Height());
+            paint(Pick(Width()), row, TerrainBlocked);
+        }
     }
 
     // A walk from one hex to another, each step the neighbour closest to the goal (now and then
@@ -428,12 +437,15 @@ private:
             if (west != nullptr) Lay(Walk(west->_centre, east->_centre), LayerRoad);
         }
         // A railway across the map, west to east.
-        Lay(Walk(HexCoord(0, Pick(Height())), HexCoord(Width() - 1, Pick(Height()))), LayerRail);
+        const int east_row = Pick(Height());
+        Lay(Walk(HexCoord(0, Pick(Height())), HexCoord(Width() - 1, east_row)), LayerRail);
         // Farm trails from some towns out into the country; where one meets the river, a ford.
         for (const Town &town : _towns) {
             if (!Chance(50)) continue;
-            const HexCoord end(std::clamp(town._centre._x + Between(-12, 12), 0, Width() - 1),
-                               std::clamp(town._centre._y + Between(-12, 12), 0, Height() - 1));
+            const int down = Between(-12, 12);
+            const int across = Between(-12, 12);
+            const HexCoord end(std::clamp(town._centre._x + across, 0, Width() - 1),
+                               std::clamp(town._centre._y + down, 0, Height() - 1));
             Lay(Walk(town._centre, end), LayerTrail);
         }
         _made->_bridges = static_cast<int>(_bridges.size());
@@ -496,7 +508,9 @@ private:
         Node leader;
         leader._token = 'L';
         leader._line = LeaderLine(grade);
-        leader._name = Unique(std::string(rank) + " " + Given() + " " + Surname());
+        const std::string surname = Surname();
+        const std::string given = Given();
+        leader._name = Unique(std::string(rank) + " " + given + " " + surname);
         return leader;
     }
 
@@ -507,18 +521,24 @@ private:
         const int art = side * 3;
         if (arm == ArmInfantry) {
             const char weapon = Chance(80) ? 'R' : (Chance(50) ? 'S' : 'M');
-            unit._line = std::to_string(10 * Between(25, 55)) + " " +
-                         std::to_string(Between(2, 4)) + " I " + weapon + " 0 " +
-                         std::to_string(art + 1);
+            const int quality = Between(2, 4);
+            const int men = 10 * Between(25, 55);
+            unit._line = std::to_string(men) + " " + std::to_string(quality) + " I " + weapon +
+                         " 0 " + std::to_string(art + 1);
             unit._name = Unique(Ordinal(++_regiments[side]) + " Infantry");
         } else if (arm == ArmCavalry) {
-            unit._line = std::to_string(10 * Between(20, 40)) + " " +
-                         std::to_string(Between(2, 4)) + " C C 0 " + std::to_string(art + 3);
+            const int quality = Between(2, 4);
+            const int men = 10 * Between(20, 40);
+            unit._line = std::to_string(men) + " " + std::to_string(quality) + " C C 0 " +
+                         std::to_string(art + 3);
             unit._name = Unique(Ordinal(++_troops[side]) + " Cavalry");
         } else {
             // Art variant 5 is a row of spiked guns: the Confederate batteries take 7.
-            unit._line = std::to_string(Between(4, 6)) + " " + std::to_string(Between(2, 4)) +
-                         " A " + (Chance(50) ? "N" : "X") + " 0 " + (side == 0 ? "2" : "7");
+            const char *const kind = Chance(50) ? "N" : "X";
+            const int quality = Between(2, 4);
+            const int guns = Between(4, 6);
+            unit._line = std::to_string(guns) + " " + std::to_string(quality) + " A " + kind +
+                         " 0 " + (side == 0 ? "2" : "7");
             unit._name = Unique(Surname() + "'s Battery");
         }
         return unit;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using View = LayerView<Draw>;
+using DrawLayerView = LayerView<Draw>;
 
 struct DrawCase
 {
@@ -21,7 +21,7 @@ struct DrawCase
     int _level;
 };
 
-std::vector<DrawCase> Cases()
+std::vector<DrawCase> DrawCases()
 {
     std::vector<DrawCase> cases;
     for (HomeArt art : {HomeArt::Probe, HomeArt::Normal})
@@ -30,7 +30,8 @@ std::vector<DrawCase> Cases()
     return cases;
 }
 
-class DrawConsistency : public ForcesWorld<View>, public ::testing::WithParamInterface<DrawCase>
+class DrawConsistency : public ForcesWorld<DrawLayerView>,
+                        public ::testing::WithParamInterface<DrawCase>
 {
 protected:
     static constexpr int Columns = 20;
@@ -38,7 +39,7 @@ protected:
 
     void SetUp() override
     {
-        ForcesWorld<View>::SetUp();
+        ForcesWorld<DrawLayerView>::SetUp();
         if (GetParam()._art == HomeArt::Normal) _shipped.Enter("draw-shipped", HomeArt::Normal);
         _engine.Resize(Columns, Rows);
         _engine.AllocateGrids();
@@ -63,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        ForcesWorld<View>::TearDown();
+        ForcesWorld<DrawLayerView>::TearDown();
         if (GetParam()._art == HomeArt::Normal) _shipped.Leave();
         _hex_highlight_type = 0;
     }
@@ -167,7 +168,7 @@ TEST_P(DrawConsistency, EveryOverlayInBothStylesUnderHexRedraws)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ArtAndLevels, DrawConsistency, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(ArtAndLevels, DrawConsistency, ::testing::ValuesIn(DrawCases()),
                          [](const ::testing::TestParamInfo<DrawCase> &info) {
                              return std::string(info.param._art == HomeArt::Probe ? "Probe"
                                                                                   : "Shipped") +

@@ -14,7 +14,7 @@
 
 namespace {
 
-using View = LayerView<AnimateDraw>;
+using AnimateLayerView = LayerView<AnimateDraw>;
 
 struct ForcesCase
 {
@@ -22,7 +22,7 @@ struct ForcesCase
     int _level;
 };
 
-std::vector<ForcesCase> Cases()
+std::vector<ForcesCase> ForcesCases()
 {
     std::vector<ForcesCase> cases;
     for (HomeArt art : {HomeArt::Probe, HomeArt::Normal})
@@ -31,7 +31,8 @@ std::vector<ForcesCase> Cases()
     return cases;
 }
 
-class ForcesConsistency : public ForcesWorld<View>, public ::testing::WithParamInterface<ForcesCase>
+class ForcesConsistency : public ForcesWorld<AnimateLayerView>,
+                          public ::testing::WithParamInterface<ForcesCase>
 {
 protected:
     static constexpr int Columns = 24;
@@ -39,7 +40,7 @@ protected:
 
     void SetUp() override
     {
-        ForcesWorld<View>::SetUp();
+        ForcesWorld<AnimateLayerView>::SetUp();
         if (GetParam()._art == HomeArt::Normal) _shipped.Enter("forces-shipped", HomeArt::Normal);
         _engine.Resize(Columns, Rows);
         _engine.AllocateGrids();
@@ -75,7 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        ForcesWorld<View>::TearDown();
+        ForcesWorld<AnimateLayerView>::TearDown();
         if (GetParam()._art == HomeArt::Normal) _shipped.Leave();
     }
 
@@ -163,7 +164,7 @@ TEST_P(ForcesConsistency, ScrollStepsEqualAFullRedraw)
     ScrollEachWay(*_view, [this](const char *what) { ExpectAsFullRedraw(what); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Forces, ForcesConsistency, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Forces, ForcesConsistency, ::testing::ValuesIn(ForcesCases()),
                          [](const auto &info) {
                              return std::string(info.param._art == HomeArt::Normal ? "Shipped"
                                                                                    : "Probe") +

@@ -18,9 +18,9 @@
 
 namespace {
 
-using View = LayerView<ForcesDraw>;
+using ForcesView = LayerView<ForcesDraw>;
 
-class ForcesDrawTest : public ForcesWorld<View>
+class ForcesDrawTest : public ForcesWorld<ForcesView>
 {
 protected:
     // The box k of a stack of n (0 the bottom one) at a flat level: its rectangle.
@@ -95,7 +95,7 @@ TEST_F(ForcesDrawTest, SixUnitsDrawTheLastFourBoxesUnderTheFirstUnitsSymbol)
         Place(path, 3, 3);
     At(3, 3, 3)._movement_used = 2;
     At(3, 3, 5)._movement_used = 2;
-    View &view = Open(2);
+    ForcesView &view = Open(2);
     view.ToggleHighlight(ForcesDraw::MovedUnits);
     // Bottom to top: counters 6, 5, 4 show their corners, 3 lies under the symbol of 1.
     EXPECT_EQ(BoxCorner(3, 3, 4, 0), Cell(15));
@@ -116,7 +116,7 @@ TEST_F(ForcesDrawTest, TheTopCounterFollowsLeadersOnTop)
     Place("1.3.1", 4, 4);
     Place("1.3.2.1", 4, 4);
     Place("2.2", 5, 5);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_EQ(view.TopCounter(2, 2), &At(2, 2, 1));
     EXPECT_EQ(view.TopCounter(4, 4), &At(4, 4, 1)); // only leaders: the first leader
     view.SetLeadersOnTop(true);
@@ -170,7 +170,7 @@ TEST_F(ForcesDrawTest, BoxCellsBySideHighlightAndHighlightColour)
 {
     Place("1.2.2.3", 2, 2);
     Place("2.2", 4, 4);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     struct Case
     {
         HexCoord _hex;
@@ -208,7 +208,7 @@ TEST_F(ForcesDrawTest, ContactMarkersAndUnitsOff)
     _engine._spotted[1][2][2] = 2;
     _engine._spotted[0][4][4] = 2;
     _engine._spotted[1][6][2] = 1; // seen: shown as units
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_EQ(Centre(2, 2), Cell(7));
     EXPECT_EQ(Centre(4, 4), Cell(6));
     EXPECT_EQ(Centre(6, 2), Cell(24));
@@ -228,7 +228,7 @@ TEST_F(ForcesDrawTest, ObjectivesSourcesAndTheCostMark)
     _engine.SetCostFlag(4, 5);
     Place("1.2.2.3", 5, 5);
     _engine.SetCostFlag(5, 5);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_EQ(Centre(1, 1), Cell(11));
     EXPECT_EQ(Centre(2, 1), Cell(10));
     EXPECT_EQ(Centre(3, 1), Cell(10));
@@ -252,7 +252,7 @@ TEST_F(ForcesDrawTest, AbatisTrenchesAndBreastworksByLevel)
     _engine.SetBreastworks(5, 2, DirectionUp | DirectionDownLeft);
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
-        View &view = Open(level);
+        ForcesView &view = Open(level);
         EXPECT_EQ(Centre(1, 1), Cell((level == 0 ? 72 : 108) + 2));
         EXPECT_EQ(Centre(3, 4), Cell((level == 0 ? 72 : 108) + 1));
         // Breastworks cells 96 + 0 and 96 + 4 lie at the same place: the last one shows.
@@ -277,7 +277,7 @@ TEST_F(ForcesDrawTest, TrenchArtTakesTheNeighbourMask)
     _engine.SetHexFlags(1, 1, HexTrench);
     for (HexCoord h : {HexCoord(4, 3), HexCoord(4, 4), HexCoord(4, 5), HexCoord(5, 5)})
         _engine.SetHexFlags(h._x, h._y, HexTrench);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     auto cell_of = [](int mask) {
         return static_cast<int>(std::find(TrenchCells2D.begin(), TrenchCells2D.end(), mask) -
                                 TrenchCells2D.begin());
@@ -313,7 +313,7 @@ TEST_F(ForcesDrawTest, MineLettersOnlyInTheEditorBuild)
     _engine.SetHexFlags(2, 2, HexMine);
     _engine.SetHexFlags(4, 4, HexMine);
     _engine.SetTerrain(4, 4, TerrainWater);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     Redraw();
     EXPECT_TRUE(Texts("M").empty());
     EXPECT_TRUE(Texts("T").empty());
@@ -335,7 +335,7 @@ TEST_F(ForcesDrawTest, MineLettersOnlyInTheEditorBuild)
 TEST_F(ForcesDrawTest, TrenchValuesAreShownWhenAsked)
 {
     _engine.SetTrenchValue(3, 3, 2);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     Redraw();
     EXPECT_TRUE(Texts("2").empty());
     view.SetShowTrenchValues(true);
@@ -355,7 +355,7 @@ TEST_F(ForcesDrawTest, NoUnitsBeforeABattleIsReady)
 {
     Place("1.2.2.3", 2, 2);
     _engine._objectives[4][4]._owner = 0;
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_EQ(Centre(2, 2), Cell(24));
     _game_ready = false;
     view.RedrawAll();
@@ -374,7 +374,7 @@ TEST_F(ForcesDrawTest, EveryHighlightModeMarksItsUnits)
     Counter &b = Place("2.2", 4, 4);
     _engine._spotted[1][2][2] = 1;
     _engine._spotted[0][4][4] = 2;
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     struct Case
     {
         int _mode;
@@ -447,7 +447,7 @@ TEST_F(ForcesDrawTest, AHiddenSideIsNotMarkedByWhatOnlyItsOwnerKnows)
     unit._fatigue = 900;
     unit._flags = CounterDisrupted | CounterFixed | CounterLowAmmo | CounterDetached;
     leader._flags = CounterDisrupted;
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     for (int mode : {6, 7, 9, 11, 12, 13}) {
         view.ToggleHighlight(mode);
         EXPECT_FALSE(view.IsHighlighted(unit, 4, 4)) << mode;
@@ -465,7 +465,7 @@ TEST_F(ForcesDrawTest, AHiddenSideIsNotMarkedByWhatOnlyItsOwnerKnows)
 TEST_F(ForcesDrawTest, ToggleHighlightTurnsAModeOnAndOff)
 {
     Place("1.2.2.3", 2, 2);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_EQ(view.HighlightMode(), -1);
     view.HighlightOrganization(Find("1.2"));
     EXPECT_EQ(view.HighlightMode(), ForcesDraw::OrganizationUnits);
@@ -501,7 +501,7 @@ TEST_F(ForcesDrawTest, ToggleHighlightTurnsAModeOnAndOff)
 
 TEST_F(ForcesDrawTest, ThePhaseRefreshRedrawsOnlyForModesThatFollowThePhase)
 {
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     for (int mode = -1; mode <= 15; ++mode) {
         view.ClearHighlight();
         if (mode >= 0) view.ToggleHighlight(mode);
@@ -529,7 +529,7 @@ TEST_F(ForcesDrawTest, BatteryRangeMarksSeenEnemiesInRangeAndArc)
         for (int y : {5, 1, 7})
             _engine._spotted[0][x][y] = 1;
     _engine._spotted[1][3][5] = 1;
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     view.HighlightBatteryRange(3, 2, 4, DirectionDownRight);
     EXPECT_TRUE(view.IsHighlighted(At(4, 5, 1), 4, 5));
     EXPECT_FALSE(view.IsHighlighted(At(2, 1, 1), 2, 1));
@@ -542,7 +542,7 @@ TEST_F(ForcesDrawTest, BatteryRangeMarksSeenEnemiesInRangeAndArc)
 
 TEST_F(ForcesDrawTest, CommandedUnitsFollowTheDeepestCommanderAndExclusion)
 {
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     auto list = [this](std::initializer_list<const char *> paths) {
         List<Item *> items;
         for (const char *p : paths)
@@ -595,7 +595,7 @@ TEST_F(ForcesDrawTest, StrengthTexts)
     Counter &cavalry = Place("2.2", 4, 4);
     Place("2.4", 4, 4, DirectionUp, CounterColumn);
     Place("2.1", 4, 4);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_EQ(view.StrengthText(0, 0), "830 / 6");
     EXPECT_EQ(view.StrengthText(4, 4), "400 / 4");
     EXPECT_EQ(view.StrengthText(7, 0), "500");
@@ -641,7 +641,7 @@ TEST_F(ForcesDrawTest, StrengthTexts)
 TEST_F(ForcesDrawTest, StrengthLabelsAreHaloedBelowTheCentre)
 {
     Place("1.2.2.3", 3, 3);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     view.SetShowStrength(true);
     Redraw();
     const std::vector<XCDrawnText> label = Texts("450");
@@ -661,7 +661,7 @@ TEST_F(ForcesDrawTest, CombatModifierTexts)
     _engine._pdata._terrain_combat.fill(0);
     _engine._pdata._terrain_combat[TerrainForest] = -25;
     _engine.SetTerrain(2, 2, TerrainForest);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     view.SetShowModifiers(true);
     Redraw();
     const std::vector<XCDrawnText> m = Texts("-25%");
@@ -713,7 +713,7 @@ TEST_F(ForcesDrawTest, ColourBarsByLevelAndNoneForAHiddenSide)
     Place("1.2.2.3", 3, 3);
     Place("1.2.3.2", 3, 3);
     for (int level : {0, 1, 2}) {
-        View &view = Open(level);
+        ForcesView &view = Open(level);
         const int size = level == 2 ? 64 : 32;
         EXPECT_EQ(view.ColorBar({0, 0, size, size}), bars[static_cast<std::size_t>(level)])
             << level;
@@ -727,7 +727,7 @@ TEST_F(ForcesDrawTest, ColourBarsByLevelAndNoneForAHiddenSide)
     EXPECT_EQ(_view->ColorBar({0, 0, 96, 60}), (XCRect{27, 19, 73, 47}));
     // Drawn in the formation's colour, outlined in yellow when asked, and only while colours
     // are on and the side is not hidden.
-    View &view = Open(2);
+    ForcesView &view = Open(2);
     const Counter &unit = At(3, 3, 1);
     const XCRect rect{100, 100, 164, 164};
     const XCRect bar = view.ColorBar(rect);
@@ -753,7 +753,7 @@ TEST_F(ForcesDrawTest, ColourBarsAreLoggedFromLevelFour)
 {
     Place("1.2.2.3", 3, 3);
     Place("1.2.3.2", 3, 3);
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     view.SetColors(true);
     const int saved = _loglevel;
     _loglevel = 4;
@@ -783,7 +783,7 @@ TEST_F(ForcesDrawTest, LeaderLettersStandByTheDepthOfTheStack)
     }};
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
-        View &view = Open(level);
+        ForcesView &view = Open(level);
         for (int depth = 0; depth < 4; ++depth)
             EXPECT_EQ(view.LeaderLetterOffset(depth), offsets[level][depth]);
         EXPECT_EQ(view.LeaderLetterOffset(9), offsets[level][3]);
@@ -831,7 +831,7 @@ TEST_F(ForcesDrawTest, OverviewMarksUnitsAndObjectives)
     Place("1.2.2.3", 2, 2);
     Place("2.2", 5, 5);
     _engine._objectives[6][1]._owner = 0;
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     XCDeviceBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(160, 160, false));
     XCMemoryDC dc;
@@ -858,7 +858,7 @@ TEST_F(ForcesDrawTest, AWideMapsOverviewMarksAreSixPixelSquares)
     _engine.Resize(600, 8);
     _engine.AllocateGrids();
     Place("1.2.2.3", 300, 4);
-    View &view = Open(1, 400, 300);
+    ForcesView &view = Open(1, 400, 300);
     XCDeviceBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(300, 100, false));
     XCMemoryDC dc;
@@ -880,7 +880,7 @@ TEST_F(ForcesDrawTest, AWideMapsOverviewMarksAreSixPixelSquares)
 
 TEST_F(ForcesDrawTest, OrderArrowsBySizeOfFormation)
 {
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     struct Case
     {
         const char *_path;
@@ -921,7 +921,7 @@ TEST_F(ForcesDrawTest, OrderArrowsBySizeOfFormation)
 
 TEST_F(ForcesDrawTest, TogglesStartAtTheirDefaultsAndRedraw)
 {
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_TRUE(view.ShowUnits());
     EXPECT_TRUE(view.ShowObjectives());
     EXPECT_TRUE(view.Bases());
@@ -955,7 +955,7 @@ TEST_F(ForcesDrawTest, StartupForgetsTheOrganisationAndTakesTheMapFile)
 {
     _engine._map_file = "harrow.map";
     _engine._alt_art = true;
-    View &view = Open(1);
+    ForcesView &view = Open(1);
     EXPECT_TRUE(view.UseAltArt());
     EXPECT_EQ(view.MapFileName(), "harrow.map");
     view.ToggleHighlight(ForcesDraw::RoutedUnits);

@@ -31,7 +31,7 @@ public:
     const std::optional<QCursor> &Cursor(std::size_t i) const { return _cursors[i]; }
 };
 
-Map FlatMap(int width, int height)
+Map BlankMap(int width, int height)
 {
     return Map(width, height);
 }
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(GeometryTest, EachLevelHasItsConstantsAndCentres)
 {
-    Map map = FlatMap(10, 8);
+    Map map = BlankMap(10, 8);
     for (const LevelCase &c : LevelCases) {
         SCOPED_TRACE("level " + std::to_string(c._level));
         GeometryAt g(&map, c._level);
@@ -93,7 +93,7 @@ TEST_F(GeometryTest, EachLevelHasItsConstantsAndCentres)
 
 TEST_F(GeometryTest, OddnessOfANegativeColumnIsItsSign)
 {
-    Map map = FlatMap(4, 4);
+    Map map = BlankMap(4, 4);
     GeometryAt g(&map, 1);
     // Column -1 is odd: half a row higher than column -2, which is even.
     EXPECT_EQ(g.HexCentre(-1, 2), QPoint(0, 15 + 60 + 15));
@@ -102,9 +102,9 @@ TEST_F(GeometryTest, OddnessOfANegativeColumnIsItsSign)
 
 TEST_F(GeometryTest, ElevationLiftsOnlyTheObliqueLevels)
 {
-    Map map = FlatMap(4, 4);
+    Map map = BlankMap(4, 4);
     map.SetElevationLevel(2, 1, 2);
-    Map flat = FlatMap(4, 4);
+    Map flat = BlankMap(4, 4);
     const std::array<int, 5> lifts = {0, 0, 0, 8, 16};
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(level);
@@ -117,7 +117,7 @@ TEST_F(GeometryTest, ElevationLiftsOnlyTheObliqueLevels)
 
 TEST_F(GeometryTest, PixelsOffTheMapGiveTheNearestEdge)
 {
-    Map map = FlatMap(6, 5);
+    Map map = BlankMap(6, 5);
     for (int level : {0, 1, 2, 3, 4, 7}) {
         SCOPED_TRACE(level);
         GeometryAt g(&map, level);
@@ -132,7 +132,7 @@ TEST_F(GeometryTest, PixelsOffTheMapGiveTheNearestEdge)
 
 TEST_F(GeometryTest, ALiftedHexOwnsThePixelsOfItsRaisedTop)
 {
-    Map map = FlatMap(5, 6);
+    Map map = BlankMap(5, 6);
     map.SetElevationLevel(2, 3, 2);
     GeometryAt g(&map, 3);
     // Flat, the hex (2, 3) would have its centre at 32 + 96 + 48 = 176 and its top at 160.
@@ -170,7 +170,7 @@ void ExpectEveryPixelInItsHex(GeometryAt &g, const Map &map)
 
 TEST_F(GeometryTest, EveryPixelOfABlockMapsToAHexThatHoldsIt)
 {
-    Map map = FlatMap(7, 6);
+    Map map = BlankMap(7, 6);
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(level);
         GeometryAt g(&map, level);
@@ -183,7 +183,7 @@ TEST_F(GeometryTest, EveryPixelOfABlockMapsToAHexThatHoldsIt)
 
 TEST_F(GeometryTest, APixelNearASlantedSideGoesToTheHexBeside)
 {
-    Map map = FlatMap(6, 6);
+    Map map = BlankMap(6, 6);
     GeometryAt g(&map, 1);
     // Hex (2, 2) has its top-right corner at x 78 + 8 and its column band ends at 78 + 13: the
     // pixel (90, 91) lies in the band of column 2, but inside hex (3, 2) beside it.
@@ -201,7 +201,7 @@ TEST_F(GeometryTest, APixelNearASlantedSideGoesToTheHexBeside)
 
 TEST_F(GeometryTest, EveryPixelIsInItsHexOnGentleSlopesIn3D)
 {
-    Map map = FlatMap(7, 7);
+    Map map = BlankMap(7, 7);
     std::mt19937 random(5);
     for (int c = 0; c < map.Width(); ++c)
         for (int r = 0; r < map.Height(); ++r)
@@ -236,7 +236,7 @@ TEST_F(GeometryTest, VisibleRangeCoversEveryHexTouchingTheRectangle)
         // Shading mode 2 has no oblique view.
         const int last_level = mode == 2 ? 2 : 4;
         for (int level = 0; level <= last_level; ++level) {
-            Map map = FlatMap(9, 8);
+            Map map = BlankMap(9, 8);
             map.SetDisplay(mode, 0);
             for (int c = 0; c < map.Width(); ++c)
                 for (int r = 0; r < map.Height(); ++r)
@@ -270,7 +270,7 @@ TEST_F(GeometryTest, VisibleRangeCoversEveryHexTouchingTheRectangle)
 
 TEST_F(GeometryTest, ShadedMapsWidenTheRangeByOneBefore)
 {
-    Map map = FlatMap(20, 20);
+    Map map = BlankMap(20, 20);
     GeometryAt g(&map, 1);
     const HexRange plain = g.VisibleHexRange(300, 300, 100, 100);
     map.SetDisplay(1, 0);
@@ -313,7 +313,7 @@ int SideOf(const Geometry::Polygon &outline, QPoint a, QPoint b)
 
 TEST_F(GeometryTest, FlatOutlinesDrawEveryEdgeOnce)
 {
-    Map map = FlatMap(6, 5);
+    Map map = BlankMap(6, 5);
     map.SetElevationLevel(2, 2, 3); // contours change no outline in 2D
     for (int level = 0; level <= 2; ++level) {
         SCOPED_TRACE(level);
@@ -344,7 +344,7 @@ TEST_F(GeometryTest, FlatOutlinesDrawEveryEdgeOnce)
 
 TEST_F(GeometryTest, FlatContourFlagsMarkEveryChangeOfLevel)
 {
-    Map map = FlatMap(5, 5);
+    Map map = BlankMap(5, 5);
     for (int x = 0; x < 5; ++x)
         for (int y = 0; y < 5; ++y)
             map.SetElevationLevel(x, y, 1);
@@ -445,7 +445,7 @@ TEST_F(GeometryTest, ObliqueCornersArePulledByHigherNeighbours)
 {
     for (const PullCase &c : PullCases()) {
         SCOPED_TRACE(c._name);
-        Map map = FlatMap(5, 5);
+        Map map = BlankMap(5, 5);
         for (int x = 0; x < 5; ++x)
             for (int y = 0; y < 5; ++y)
                 map.SetElevationLevel(x, y, 1);
@@ -470,7 +470,7 @@ TEST_F(GeometryTest, ObliqueCornersArePulledByHigherNeighbours)
 
 TEST_F(GeometryTest, BottomEdgeAtAFlatLevel)
 {
-    Map map = FlatMap(3, 3);
+    Map map = BlankMap(3, 3);
     map.SetElevationLevel(1, 1, 2);
     GeometryAt g(&map, 1);
     const HexBottom inner = g.HexBottomEdge(1, 1); // Down (1, 2) is lower
@@ -483,7 +483,7 @@ TEST_F(GeometryTest, BottomEdgeAtAFlatLevel)
 
 TEST_F(GeometryTest, PrismAndSmallHexagonsAtLevelThree)
 {
-    Map map = FlatMap(4, 4);
+    Map map = BlankMap(4, 4);
     GeometryAt g(&map, 3);
     const QPoint c = g.HexCentre(1, 1); // (110, 96)
     ASSERT_EQ(c, QPoint(110, 96));
@@ -508,7 +508,7 @@ TEST_F(GeometryTest, PrismAndSmallHexagonsAtLevelThree)
 
 TEST_F(GeometryTest, ALabelAtAHexMiddleLandsOnItsCentre)
 {
-    Map map = FlatMap(8, 8);
+    Map map = BlankMap(8, 8);
     map.SetElevationLevel(3, 4, 5);
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(level);
@@ -526,7 +526,7 @@ TEST_F(GeometryTest, ALabelAtAHexMiddleLandsOnItsCentre)
 
 TEST_F(GeometryTest, ALabelOffTheMapTakesTheNearestHexsLift)
 {
-    Map map = FlatMap(4, 3);
+    Map map = BlankMap(4, 3);
     map.SetElevationLevel(3, 2, 4); // the bottom-right corner
     map.SetElevationLevel(0, 0, 1);
     GeometryAt g(&map, 4);
@@ -539,7 +539,7 @@ TEST_F(GeometryTest, ALabelOffTheMapTakesTheNearestHexsLift)
 TEST_F(GeometryTest, CursorsComeFromTheResourcePictures)
 {
     _home.Leave();
-    Map map = FlatMap(2, 2);
+    Map map = BlankMap(2, 2);
     {
         GameHome home;
         home.Enter("geometry-cursors", HomeArt::Probe);

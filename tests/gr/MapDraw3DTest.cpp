@@ -133,10 +133,6 @@ TEST_F(Oblique, WaterShowsAFordTowardEachSideOfItsTrail)
 }
 
 // The conditions of the oblique shore pieces, on which neighbours are land.
-struct Land
-{
-    bool _u, _ur, _dr, _d, _dl, _ul;
-};
 const std::array<std::function<bool(const Land &)>, 16> &ShoreRules3D()
 {
     static const std::array<std::function<bool(const Land &)>, 16> rules = {
@@ -803,7 +799,7 @@ void WriteFlat(const std::string &path, QRgb colour, int width = 64, int height 
     WritePicture(path, width, height, [colour](int, int) { return colour; });
 }
 
-constexpr QRgb Red = qRgb(200, 10, 10);
+constexpr QRgb DarkRed = qRgb(200, 10, 10);
 constexpr QRgb Green = qRgb(10, 200, 10);
 constexpr QRgb Black = qRgb(0, 0, 0);
 
@@ -820,19 +816,22 @@ TEST_F(Oblique, ThePictureIsLookedForByTheMapsStemInMaps)
     const std::array cases = {
         LookupCase{"PercentFirst",
                    "Valley.map",
-                   {{"Maps/Valley%100.bmp", Red}, {"Maps/Valley.bmp", Green}},
-                   Red},
+                   {{"Maps/Valley%100.bmp", DarkRed}, {"Maps/Valley.bmp", Green}},
+                   DarkRed},
         LookupCase{"ThenPlain", "Valley.map", {{"Maps/Valley.bmp", Green}}, Green},
-        LookupCase{"NoneThere", "Valley.map", {{"Maps/Other%100.bmp", Red}}, Black},
-        LookupCase{"ShortStem", "Ab", {{"Maps/Ab%100.bmp", Red}}, Red},
-        LookupCase{"NoExtension", "Valley", {{"Maps/Valley%100.bmp", Red}}, Red},
+        LookupCase{"NoneThere", "Valley.map", {{"Maps/Other%100.bmp", DarkRed}}, Black},
+        LookupCase{"ShortStem", "Ab", {{"Maps/Ab%100.bmp", DarkRed}}, DarkRed},
+        LookupCase{"NoExtension", "Valley", {{"Maps/Valley%100.bmp", DarkRed}}, DarkRed},
         LookupCase{"OtherExtension", "Valley.mp", {{"Maps/Valley.bmp", Green}}, Green},
+        LookupCase{"DotInAFolder",
+                   "Maps\\Old.v2\\Valley",
+                   {{"Maps/Old.v2/Valley%100.bmp", DarkRed}},
+                   DarkRed},
         LookupCase{
-            "DotInAFolder", "Maps\\Old.v2\\Valley", {{"Maps/Old.v2/Valley%100.bmp", Red}}, Red},
-        LookupCase{"WithTheFolder", "Maps\\Valley.map", {{"Maps/Valley%100.bmp", Red}}, Red},
+            "WithTheFolder", "Maps\\Valley.map", {{"Maps/Valley%100.bmp", DarkRed}}, DarkRed},
         LookupCase{"OutOfTheFolder",
                    "Maps\\..\\Scenarios\\Valley.map",
-                   {{"Scenarios/Valley%100.bmp", Red}},
+                   {{"Scenarios/Valley%100.bmp", DarkRed}},
                    Black},
     };
     for (const LookupCase &c : cases) {
@@ -867,7 +866,7 @@ TEST_F(Oblique, ADamagedPictureLeavesTheTerrainToBeDrawn)
     Open(map);
     WriteFlat((_home.Path() / "Maps/Valley.bmp").string(), Green);
     const std::string damaged = (_home.Path() / "Maps/Valley%100.bmp").string();
-    WriteFlat(damaged, Red);
+    WriteFlat(damaged, DarkRed);
     std::filesystem::resize_file(damaged, 200);
     _view->SetMapFileName("Valley.map");
     _view->Startup();
@@ -881,7 +880,7 @@ TEST_F(Oblique, ThePictureIsShownOnlyWithTheOptionAndAtTheObliqueLevels)
 {
     Map map = FlatMap(5, 5);
     Open(map);
-    WriteFlat((_home.Path() / "Maps/Valley.bmp").string(), Red);
+    WriteFlat((_home.Path() / "Maps/Valley.bmp").string(), DarkRed);
     _view->SetMapFileName("Valley.map");
     _view->Startup();
     _view->SetCurrentHex(-1, -1);
@@ -891,9 +890,9 @@ TEST_F(Oblique, ThePictureIsShownOnlyWithTheOptionAndAtTheObliqueLevels)
         _view->SetHandDrawn3DMap(false);
         Level(level);
         const QPoint centre = Centre(2, 2);
-        EXPECT_NE(_view->At(centre.x(), centre.y()), Red);
+        EXPECT_NE(_view->At(centre.x(), centre.y()), DarkRed);
         _view->SetHandDrawn3DMap(true);
-        EXPECT_EQ(_view->At(10, 10) == Red, level >= 3);
+        EXPECT_EQ(_view->At(10, 10) == DarkRed, level >= 3);
     }
 }
 
@@ -959,7 +958,7 @@ TEST_F(Oblique, OutlinesAndContoursAreDrawnOverThePicture)
     Map map = FlatMap(5, 5);
     map.SetElevationLevel(2, 2, 1); // its bottom edge is a contour over (2, 3)
     Open(map);
-    WriteFlat((_home.Path() / "Maps/Valley%100.bmp").string(), Red, 700, 500);
+    WriteFlat((_home.Path() / "Maps/Valley%100.bmp").string(), DarkRed, 700, 500);
     _view->SetMapFileName("Valley.map");
     _view->Startup();
     _view->SetCurrentHex(-1, -1);
@@ -975,7 +974,7 @@ TEST_F(Oblique, OutlinesAndContoursAreDrawnOverThePicture)
         EXPECT_EQ(_view->At(top_edge.x(), top_edge.y()), qRgb(64, 64, 64));
         EXPECT_EQ(_view->At(bottom_edge.x(), bottom_edge.y()), qRgb(115, 74, 0));
         // Inside the hexes, the picture.
-        EXPECT_EQ(_view->At(Centre(1, 1).x(), Centre(1, 1).y()), Red);
+        EXPECT_EQ(_view->At(Centre(1, 1).x(), Centre(1, 1).y()), DarkRed);
     }
 }
 

@@ -36,7 +36,7 @@ std::string CaseName(const ConsistencyCase &c)
            (c._predrawn ? "Picture" : "");
 }
 
-std::vector<ConsistencyCase> Cases()
+std::vector<ConsistencyCase> ConsistencyCases()
 {
     std::vector<ConsistencyCase> cases;
     for (HomeArt art : {HomeArt::Normal, HomeArt::Probe})
@@ -225,7 +225,7 @@ TEST_P(Consistency, AChangedHexRedrawnAloneEqualsAFullRedraw)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MapDraw, Consistency, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(MapDraw, Consistency, ::testing::ValuesIn(ConsistencyCases()),
                          [](const auto &info) { return CaseName(info.param); });
 
 class Tiling : public ::testing::TestWithParam<HomeArt>

@@ -183,10 +183,6 @@ TEST_F(TerrainTest, WaterShowsAFordAndNoTrailLine)
 }
 
 // The shore pieces by the rule's table, each a condition on which neighbours are land.
-struct Land
-{
-    bool _u, _ur, _dr, _d, _dl, _ul;
-};
 const std::array<std::function<bool(const Land &)>, 18> &ShoreRules()
 {
     static const std::array<std::function<bool(const Land &)>, 18> rules = {

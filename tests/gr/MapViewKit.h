@@ -351,3 +351,9 @@ public:
 private:
     GameHome _home;
 };
+
+// Which of a hex's six neighbours are land, for the tables of shore pieces.
+struct Land
+{
+    bool _u, _ur, _dr, _d, _dl, _ul;
+};

@@ -15,15 +15,15 @@
 
 namespace {
 
-using View = LayerView<ZoomDraw>;
+using ZoomView = LayerView<ZoomDraw>;
 
-class ZoomDrawTest : public ForcesWorld<View>
+class ZoomDrawTest : public ForcesWorld<ZoomView>
 {
 protected:
     static constexpr int Width3D = 1000;
     static constexpr int Height3D = 800;
 
-    View &Open3D(int level) { return Open(level, Width3D, Height3D); }
+    ZoomView &Open3D(int level) { return Open(level, Width3D, Height3D); }
 
     // A counter of the item at the bottom of the hex, facing and standing as given.
     Counter &Stand(const char *path, int x, int y, int place, DirectionSet facing = DirectionUp,
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(ZoomDrawTest, FigureSheetsAndCellsByKind)
 {
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     ASSERT_EQ(view.RoutedRow(), 24); // the probe sheet c holds 25 rows of 66 pixels at level 4
     struct Case
     {
@@ -138,7 +138,7 @@ TEST_F(ZoomDrawTest, BaseCellsPlainSelectedHighlightedAndOff)
 {
     Counter &union_unit = Stand("1.2.2.3", 2, 2, 0, DirectionDown); // facing 3: f = 0
     Counter &rebel = Stand("2.3", 2, 2, 1, DirectionDownLeft);      // facing 4: f = 1
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     view.MakeCurrent(2, 2);
     const HexCoord hex(2, 2);
     EXPECT_EQ(view.BaseCell(union_unit, hex, 0), 0);
@@ -170,7 +170,7 @@ TEST_F(ZoomDrawTest, BaseCellsPlainSelectedHighlightedAndOff)
 
 TEST_F(ZoomDrawTest, PlacesPointsAndShiftsOfBases)
 {
-    View &view = Open3D(4);
+    ZoomView &view = Open3D(4);
     const QPoint c = view.HexCentre(3, 3);
     const std::vector<QPoint> units = {c + QPoint(5, -21),   c + QPoint(14, -12),
                                        c + QPoint(5, -3),    c + QPoint(-5, -3),
@@ -230,7 +230,7 @@ TEST_F(ZoomDrawTest, FiguresStandAtTheirPlacesTheLaterWinning)
     Stand("1.2.3.2", 3, 3, 0, DirectionDown); // the later one at place 0
     Stand("1.3.2.2", 3, 3, -1);               // no place: not drawn
     Stand("1.2.2.1", 3, 3, 2, DirectionUp);   // a leader at place 2: unit point 3
-    View &view = Open3D(4);
+    ZoomView &view = Open3D(4);
     view.SetBases(false);
     EXPECT_EQ(view.Hit(view.UnitPoint(3, 3, 0) + QPoint(12, 0)), (ProbeHit{FigureFile(2), 3 + 12}));
     EXPECT_EQ(view.Hit(view.LeaderPoint(3, 3, 2)), (ProbeHit{FigureFile(5), 0}));
@@ -246,7 +246,7 @@ TEST_F(ZoomDrawTest, FiguresStandAtTheirPlacesTheLaterWinning)
 TEST_F(ZoomDrawTest, BasesUnderFiguresAndUnitsOff)
 {
     Stand("1.2.2.3", 3, 3, 1, DirectionUp);
-    View &view = Open3D(4);
+    ZoomView &view = Open3D(4);
     const XCRect base = view.BaseRect(At(3, 3, 1), view.UnitPoint(3, 3, 1));
     // The base's bottom row lies below the figure (centred on the point) ... its corner shows.
     const QPoint corner(base._left + 1, base._bottom - 2);
@@ -274,7 +274,7 @@ TEST_F(ZoomDrawTest, SelectedBasesFollowTheCurrentHex)
 {
     Stand("1.2.2.3", 2, 2, 1, DirectionUp);
     Stand("1.2.3.2", 4, 4, 1, DirectionUp);
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     const auto corner = [&](int x, int y) {
         const XCRect base = view.BaseRect(At(x, y, 1), view.UnitPoint(x, y, 1));
         return view.Hit(base._left + 1, base._bottom - 2);
@@ -315,14 +315,14 @@ TEST_F(ZoomDrawTest, CarnageByTheNumberOfBodies)
             _engine._casualties[0][1][1] = 0;
             _engine._casualties[1][1][1] = 0;
             _engine._casualties[side][1][1] = c._bodies;
-            View &view = Open3D(3);
+            ZoomView &view = Open3D(3);
             EXPECT_EQ(view.Hit(view.HexCentre(1, 1)), Cell(c._cell + 12 * side))
                 << side << " " << c._bodies;
         }
     }
     // The side marks over them; none with carnage or units off.
     _engine._casualties[1][1][1] = 50 | BodiesMark;
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     EXPECT_EQ(view.Hit(view.HexCentre(1, 1)), Cell(42));
     _engine._casualties[0][1][1] = BodiesMark;
     _engine._casualties[1][1][1] = 0;
@@ -346,7 +346,7 @@ TEST_F(ZoomDrawTest, MarkersOfAHex)
     _engine._source[6][1] = 1;
     _engine.SetCostFlag(6, 6);
     _engine.SetHexFlags(1, 1, HexAbatis);
-    View &view = Open3D(4);
+    ZoomView &view = Open3D(4);
     EXPECT_EQ(view.Hit(view.HexCentre(2, 2)), Cell(0));
     EXPECT_EQ(view.Hit(view.HexCentre(4, 4)), Cell(1));
     EXPECT_EQ(view.Hit(view.HexCentre(1, 5)), Cell(14));
@@ -367,7 +367,7 @@ TEST_F(ZoomDrawTest, BreastworksWithAndWithoutUnits)
     _engine.SetBreastworks(2, 2, DirectionUp | DirectionDownRight);
     Stand("1.2.2.3", 5, 5, 4);
     _engine.SetBreastworks(5, 5, DirectionDown);
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     // Read where the other cells of the hex do not reach.
     EXPECT_EQ(view.Hit(view.BreastworksPoint(2, 2, 0) + QPoint(-15, -15)), Cell(30));
     EXPECT_EQ(view.Hit(view.BreastworksPoint(2, 2, 2) + QPoint(15, 15)), Cell(32));
@@ -383,7 +383,7 @@ TEST_F(ZoomDrawTest, TheLeaderLetterOfTheHighestCommander)
     Stand("1.1", 3, 3, 4);     // corps commander
     Stand("1.2.2.2", 3, 3, 2); // commands nothing
     Stand("2.1", 5, 5, 1);
-    View &view = Open3D(4);
+    ZoomView &view = Open3D(4);
     Redraw();
     EXPECT_TRUE(Texts("C").empty());
     view.SetLeadersOnTop(true);
@@ -415,7 +415,7 @@ TEST_F(ZoomDrawTest, AHigherHexInFrontCoversTheFrontFigures)
     // A unit at the Down place of (3, 3); its Down neighbour (3, 4) three levels higher.
     Stand("1.2.2.3", 3, 3, 3);
     _engine.SetElevationLevel(3, 4, 3);
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     view.SetBases(false);
     const XCRect figure = view.FigureRect(At(3, 3, 1), view.UnitPoint(3, 3, 3));
     // A pixel of the figure that the raised neighbour's prism takes.
@@ -440,7 +440,7 @@ TEST_F(ZoomDrawTest, TheRoutedRowWithoutItsSheetIsTheFirst)
 {
     ProbeHome bare;
     bare.Enter("zoom-bare", {"3DUnits100c.bmp"});
-    View &view = Open3D(3);
+    ZoomView &view = Open3D(3);
     EXPECT_EQ(view.RoutedRow(), 0);
     Counter routed(Find("1.2.2.3"));
     routed.SetFlags(CounterRouted);
@@ -452,7 +452,7 @@ TEST_F(ZoomDrawTest, TheRoutedRowWithoutItsSheetIsTheFirst)
 TEST_F(ZoomDrawTest, FlatLevelsDrawAsTheForcesLayer)
 {
     Stand("1.2.2.3", 3, 3, 0);
-    View &view = Open(1);
+    ZoomView &view = Open(1);
     EXPECT_EQ(view.Hit(view.HexCentre(3, 3)), Cell(24));
 }
 

@@ -14,6 +14,7 @@
 #include "tests/GameHome.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tests/gr/MapViewKit.h"
+#include "tests/zrk/DialogBattle.h"
 #include "zrk/AIM.h"
 
 #include <QCoreApplication>
@@ -41,16 +42,9 @@
 
 namespace {
 
-// Counts the calls of a callback.
-struct Calls
+std::unique_ptr<Callbackk> CountInto(CallCount &calls)
 {
-    void Call() { ++_count; }
-    int _count = 0;
-};
-
-std::unique_ptr<Callbackk> CountInto(Calls &calls)
-{
-    return std::make_unique<ClassCallbackk<Calls>>(&calls, &Calls::Call);
+    return std::make_unique<ClassCallbackk<CallCount>>(&calls, &CallCount::Call);
 }
 
 // A home with the probe art, entered before the engine is made, which reads its data there.
@@ -149,8 +143,8 @@ protected:
         return qobject_cast<QPushButton *>(FindControl(&dialog, id));
     }
 
-    Calls _steps;
-    Calls _cancels;
+    CallCount _steps;
+    CallCount _cancels;
 };
 
 TEST_F(AIActionTest, IsMadeHiddenWithItsControlsAndRunsOnlyInTestMode)
@@ -211,13 +205,13 @@ TEST_F(AIActionTest, AStepWaitsForStepWithTheMainWindowDisabled)
     EXPECT_EQ(dialog->TimerInterval(), -1);
     QTest::qWait(20);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(_steps._count, 0);
+    EXPECT_EQ(_steps._calls, 0);
 
     ASSERT_TRUE(ClickControl(dialog.get(), AIAction::StepId));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(_main.isEnabled());
-    EXPECT_EQ(_steps._count, 1);
-    EXPECT_EQ(_cancels._count, 0);
+    EXPECT_EQ(_steps._calls, 1);
+    EXPECT_EQ(_cancels._calls, 0);
 }
 
 TEST_F(AIActionTest, TheFirstTextPlacesItAtTheScreensBottomRightOnce)
@@ -252,7 +246,7 @@ TEST_F(AIActionTest, RunAtTopSpeedStepsWithoutShowing)
         shown = shown || dialog->isVisible();
     }
     EXPECT_FALSE(shown);
-    EXPECT_EQ(_steps._count, 3);
+    EXPECT_EQ(_steps._calls, 3);
     EXPECT_TRUE(_main.isEnabled());
 }
 
@@ -265,7 +259,7 @@ TEST_F(AIActionTest, RunAtASlowerSpeedShowsAndStepsOnItsTimer)
     dialog->SetText(1, "melee at (4, 4)");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->TimerInterval(), 30);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return _steps._count == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _steps._calls == 1; }, 2000));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(_main.isEnabled());
 }
@@ -284,12 +278,12 @@ TEST_F(AIActionTest, RunOffKeepsTheDialogUpUntilStep)
     EXPECT_EQ(dialog->TimerInterval(), -1);
     QTest::qWait(100);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(_steps._count, 0);
+    EXPECT_EQ(_steps._calls, 0);
     // Run again steps at once.
     ASSERT_TRUE(ClickControl(dialog.get(), AIAction::RunId));
     EXPECT_TRUE(dialog->IsRunning());
     EXPECT_EQ(ControlText(dialog.get(), AIAction::RunId), "Pause");
-    EXPECT_EQ(_steps._count, 1);
+    EXPECT_EQ(_steps._calls, 1);
     EXPECT_FALSE(dialog->isVisible());
 }
 
@@ -301,8 +295,8 @@ TEST_F(AIActionTest, CancelAndEscapeStopTheTurn)
         SCOPED_TRACE(static_cast<int>(way));
         _test_mode = true;
         Global_Delay = 500;
-        _cancels._count = 0;
-        _steps._count = 0;
+        _cancels._calls = 0;
+        _steps._calls = 0;
         auto dialog = Make();
         dialog->SetText(0, "move");
         _pause_auto_scrollX = true;
@@ -317,13 +311,13 @@ TEST_F(AIActionTest, CancelAndEscapeStopTheTurn)
             QTest::keyClick(FindControl(dialog.get(), AIAction::StepId), Qt::Key_Escape);
             break;
         }
-        EXPECT_EQ(_cancels._count, 1);
+        EXPECT_EQ(_cancels._calls, 1);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_TRUE(_main.isEnabled());
         EXPECT_EQ(dialog->TimerInterval(), -1);
         EXPECT_FALSE(_pause_auto_scrollX);
         QTest::qWait(20);
-        EXPECT_EQ(_steps._count, 0);
+        EXPECT_EQ(_steps._calls, 0);
     }
 }
 
@@ -335,7 +329,7 @@ TEST_F(AIActionTest, F9TogglesRunFromTheKeyboard)
     ASSERT_FALSE(dialog->IsRunning());
     QTest::keyClick(FindControl(dialog.get(), AIAction::TextId), Qt::Key_F9);
     EXPECT_TRUE(dialog->IsRunning());
-    EXPECT_EQ(_steps._count, 1);
+    EXPECT_EQ(_steps._calls, 1);
     dialog->SetText(0, "next");
     EXPECT_EQ(dialog->TimerInterval(), 700);
     QTest::keyClick(dialog.get(), Qt::Key_F9);
@@ -344,7 +338,7 @@ TEST_F(AIActionTest, F9TogglesRunFromTheKeyboard)
     EXPECT_TRUE(dialog->isVisible());
     // Return presses the default button, Step.
     QTest::keyClick(FindControl(dialog.get(), AIAction::TextId), Qt::Key_Return);
-    EXPECT_EQ(_steps._count, 2);
+    EXPECT_EQ(_steps._calls, 2);
 }
 
 TEST_F(AIActionTest, HelpStopsTheTimerAndOpensTheManual)
@@ -446,12 +440,12 @@ TEST_F(AIActionTest, TopSpeedHidesTheDialogAndItsWaitingStepFollows)
     EXPECT_EQ(Global_Delay, 0);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(_main.isEnabled());
-    EXPECT_EQ(_steps._count, 1);
+    EXPECT_EQ(_steps._calls, 1);
     // Hidden, it only changes the delay.
     Global_Delay = 300;
     dialog->TopSpeed(0);
     EXPECT_EQ(Global_Delay, 0);
-    EXPECT_EQ(_steps._count, 1);
+    EXPECT_EQ(_steps._calls, 1);
 }
 
 // ---- the orders of a leader under the player's command
@@ -506,8 +500,8 @@ protected:
     Item *_leader = nullptr;
     Order _order;
     List<Order> _list;
-    Calls _changes;
-    Calls _oks;
+    CallCount _changes;
+    CallCount _oks;
     std::unique_ptr<OrderDialog> _dialog;
 };
 
@@ -552,12 +546,12 @@ TEST_F(OrderDialogTest, ShowsThePlannedOrderOfTheLeaderAndItsSubordinates)
         ControlText(_dialog.get(), OrderDialog::HealthId),
         QStringLiteral("%1%").arg(assessment->EffectiveTotal() * 100 / assessment->NominalTotal()));
     // Showing ran the change callback once, so the map shows the order.
-    EXPECT_EQ(_changes._count, 1);
+    EXPECT_EQ(_changes._calls, 1);
     // A subordinate's line shows its own order.
     list->setCurrentRow(1);
     EXPECT_EQ(_dialog->SelectedOrder(), &_dialog->SubordinateOrders().Head()->_value);
     EXPECT_EQ(CheckedType(), _list.Head()->_value._type);
-    EXPECT_EQ(_changes._count, 2);
+    EXPECT_EQ(_changes._calls, 2);
 }
 
 TEST_F(OrderDialogTest, HexTextIsCoordinatesOrNone)
@@ -584,23 +578,23 @@ TEST_F(OrderDialogTest, TypeButtonsSetTheSelectedOrderAndNoOrderLeavesTheDisplay
 {
     _dialog->ShowOrders(_order, _list);
     Formations()->setCurrentRow(1);
-    const int changes = _changes._count;
+    const int changes = _changes._calls;
     // Attack keeps the shown objective and redraws the map.
     _dialog->SetObjective(5, 6);
     ASSERT_EQ(_dialog->SelectedOrder()->_type, OrderNone) << "a new subordinate has no order";
-    EXPECT_EQ(_changes._count, changes) << "no objective for No Order";
+    EXPECT_EQ(_changes._calls, changes) << "no objective for No Order";
     ASSERT_TRUE(ClickControl(_dialog.get(), OrderDialog::TypeIds[OrderAttack]));
     EXPECT_EQ(_dialog->SelectedOrder()->_type, OrderAttack);
-    EXPECT_EQ(_changes._count, changes + 1);
+    EXPECT_EQ(_changes._calls, changes + 1);
     _dialog->SetObjective(5, 6);
     EXPECT_EQ(_dialog->SelectedOrder()->_objective, HexCoord(5, 6));
     EXPECT_EQ(ControlText(_dialog.get(), OrderDialog::ObjectiveId), "(5, 6)");
-    EXPECT_EQ(_changes._count, changes + 2);
+    EXPECT_EQ(_changes._calls, changes + 2);
     // No Order: the type changes, the objective field and the map do not.
     ASSERT_TRUE(ClickControl(_dialog.get(), OrderDialog::TypeIds[OrderNone]));
     EXPECT_EQ(_dialog->SelectedOrder()->_type, OrderNone);
     EXPECT_EQ(ControlText(_dialog.get(), OrderDialog::ObjectiveId), "(5, 6)");
-    EXPECT_EQ(_changes._count, changes + 2);
+    EXPECT_EQ(_changes._calls, changes + 2);
     // And now a right click leaves it alone.
     _dialog->SetObjective(2, 2);
     EXPECT_EQ(_dialog->SelectedOrder()->_objective, HexCoord(5, 6));
@@ -656,11 +650,11 @@ TEST_F(OrderDialogTest, OkHandsTheOrdersOverForPlacing)
         ->setCurrentRow(2);
     ASSERT_TRUE(ClickControl(dialog.get(), OrderDialog::TypeIds[OrderDefend]));
     dialog->SetObjective(3, 9);
-    const int changes = _changes._count;
+    const int changes = _changes._calls;
     ASSERT_TRUE(ClickControl(dialog.get(), OrderDialog::OkId));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->IsActive());
-    EXPECT_EQ(_changes._count, changes + 1) << "the map's order display is cleared";
+    EXPECT_EQ(_changes._calls, changes + 1) << "the map's order display is cleared";
     ASSERT_EQ(placer._count, 1);
     EXPECT_FALSE(placer._placed_while_active);
     // The edited order of Dunmore's Brigade went to the engine's plan.
@@ -682,7 +676,7 @@ TEST_F(OrderDialogTest, CancelLeavesTheOrdersUnplaced)
     _dialog->ShowOrders(_order, _list);
     ASSERT_TRUE(ClickControl(_dialog.get(), OrderDialog::TypeIds[OrderAttackExtreme]));
     const int planned = _engine.ToPlan().Count();
-    const int changes = _changes._count;
+    const int changes = _changes._calls;
     _pause_auto_scrollX = true;
     QTest::keyClick(Formations(), Qt::Key_Escape);
     // The division's order still waits to be planned, and no order was installed for it.
@@ -691,12 +685,12 @@ TEST_F(OrderDialogTest, CancelLeavesTheOrdersUnplaced)
     EXPECT_EQ(_engine.Orders().FindOrder(_order._formation), nullptr);
     EXPECT_FALSE(_dialog->isVisible());
     EXPECT_FALSE(_dialog->IsActive());
-    EXPECT_EQ(_oks._count, 0);
-    EXPECT_EQ(_changes._count, changes + 1);
+    EXPECT_EQ(_oks._calls, 0);
+    EXPECT_EQ(_changes._calls, changes + 1);
     EXPECT_FALSE(_pause_auto_scrollX);
     // Cancelled, a second Cancel changes nothing.
     _dialog->OnCancel();
-    EXPECT_EQ(_changes._count, changes + 1);
+    EXPECT_EQ(_changes._calls, changes + 1);
 }
 
 TEST_F(OrderDialogTest, TheKeyboardChoosesTheLineAndTheOrder)
@@ -708,7 +702,7 @@ TEST_F(OrderDialogTest, TheKeyboardChoosesTheLineAndTheOrder)
     EXPECT_EQ(_dialog->SelectedOrder()->_type, OrderAttackExtreme);
     EXPECT_EQ(CheckedType(), OrderAttackExtreme);
     QTest::keyClick(Formations(), Qt::Key_Return);
-    EXPECT_EQ(_oks._count, 1);
+    EXPECT_EQ(_oks._calls, 1);
     EXPECT_EQ(_dialog->SubordinateOrders().Head()->_value._type, OrderAttackExtreme);
 }
 

@@ -18,6 +18,7 @@
 #include "src/Base/Misc.h"
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/TripFire.h"
+#include "tests/EngineText.h"
 #include "tests/src/Ai/AutoPlay.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
@@ -138,13 +139,6 @@ void Seed(unsigned seed)
     SetRandomSeed(static_cast<int>(seed), true);
     SetChooserSeed(static_cast<int>(seed));
     SetReactionShuffleSeed(seed);
-}
-
-std::string BattleText(const Control &engine)
-{
-    std::ostringstream out;
-    EXPECT_TRUE(engine.Write(out));
-    return out.str();
 }
 
 int TurnOf(const Control &engine)
@@ -273,7 +267,7 @@ protected:
             String phase_report;
             if (!player.Advance(phase_report) || HasFailure()) break;
         }
-        return BattleText(engine);
+        return WriteText(engine);
     }
 
     QString Status() const { return _window->StatusBar()->PaneText(0); }
@@ -313,7 +307,7 @@ TEST_P(AIMenuTurnTest, AWholeTurnThroughTheStepsEndsWithTheHeadlessDriversBattle
     ASSERT_TRUE(RunUntil([&] { return TurnOf(engine) != turn || w._ended; }))
         << "stage " << w.Stage() << " activity " << w.Activity() << " after " << w._advances.size()
         << " advances";
-    EXPECT_EQ(BattleText(engine), expected);
+    EXPECT_EQ(WriteText(engine), expected);
 
     // Each phase ended once, at stage 2, with the confirmation asked for.
     ASSERT_EQ(static_cast<int>(w._advances.size()), phases);
@@ -372,11 +366,11 @@ TEST_P(AIMenuPictureTest, APhaseOfStepsLeavesTheMapAsAWholeRedrawDrawsIt)
     const HexCoord centre = engine.ForcesCentre(nullptr);
     ASSERT_TRUE(view.SetZoomLevel(c._level, centre._x, centre._y));
     QCoreApplication::processEvents();
-    const std::string before = BattleText(engine);
+    const std::string before = WriteText(engine);
     w.ResumeAI();
     ASSERT_TRUE(RunUntil([&] { return !w._advances.empty(); }));
     // The phase changed the battle: there was something to redraw.
-    ASSERT_NE(BattleText(engine), before);
+    ASSERT_NE(WriteText(engine), before);
     // What the window shows once the steps are over: every part still waiting is painted.
     QCoreApplication::processEvents();
     const QImage stepped = view.BackBuffer()->Image().copy();
@@ -617,7 +611,7 @@ TEST_F(AIMenuTest, APeerApplyingATurnsMessagesHoldsTheSameBattleAtEveryPhaseEnd)
         AIWindow &w = Open(2, 2, false, false, false, seed);
         ASSERT_TRUE(SetOptionValue("onmap", 1));
         Control &engine = *w.Engine();
-        const std::string start = BattleText(engine);
+        const std::string start = WriteText(engine);
         std::stringstream &log = LogToBuffer(w);
         w._play_on = true;
         w._send_phases = true;
@@ -672,7 +666,7 @@ TEST_F(AIMenuTest, AReinforcementTheComputerOpponentPlacesLeavesTheOtherComputer
     ASSERT_NE(due, nullptr);
     engine.ArriveScheduled(due, -1, -1);
     ASSERT_EQ(engine.Reinforcements(side).Count(), 1);
-    const std::string start = BattleText(engine);
+    const std::string start = WriteText(engine);
     std::stringstream &log = LogToBuffer(w);
 
     w.ResumeAI();
@@ -798,7 +792,7 @@ TEST_F(AIMenuTest, AComputerReplayingTheComputerOpponentsMessagesEndsInItsBattle
         Control &engine = *w.Engine();
         Control mirror;
         {
-            std::istringstream in(BattleText(engine));
+            std::istringstream in(WriteText(engine));
             ASSERT_TRUE(mirror.Read(in, false));
         }
         std::stringstream &log = LogToBuffer(w);
@@ -856,7 +850,7 @@ TEST_F(AIMenuTest, AGroupTheComputerOpponentPlacesLeavesTheArrivedGroupsOfEveryC
 
     Control mirror;
     {
-        std::istringstream in(BattleText(engine));
+        std::istringstream in(WriteText(engine));
         ASSERT_TRUE(mirror.Read(in, false));
     }
     std::stringstream &log = LogToBuffer(w);
@@ -939,7 +933,7 @@ void ExpectUnplayed(AIWindow &w, const std::string &before)
 {
     EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
     EXPECT_FALSE(w.ActionDialog()->isVisible());
-    EXPECT_EQ(BattleText(*w.Engine()), before);
+    EXPECT_EQ(WriteText(*w.Engine()), before);
 }
 
 // Once the Confederacy, this computer's side, is to move, its computer opponent plays it.
@@ -961,7 +955,7 @@ TEST_F(AIMenuTest, ACallerNeverPlaysTheSideToMoveItHoldsAsAutomaticButPlaysItsOw
     AIWindow &w = OpenAwayFromTheTurn(ModeCaller);
     Control &engine = *w.Engine();
     ASSERT_EQ(engine.CurrentSide(), 0);
-    const std::string before = BattleText(engine);
+    const std::string before = WriteText(engine);
     w.ResumeAI();
     w.StartAI();
     ExpectUnplayed(w, before);
@@ -979,7 +973,7 @@ TEST_F(AIMenuTest, AnEmailPlayerAwayFromTheTurnNeverPlaysTheOpponentsSideItHolds
     ASSERT_EQ(engine.CurrentSide(), 0);
     ASSERT_NE(engine.CurrentPhase(), DefensiveFirePhase);
     ASSERT_FALSE(w.PbemActsForRemote());
-    const std::string before = BattleText(engine);
+    const std::string before = WriteText(engine);
     // Neither the resume nor the player giving his own side to the computer opponent once his
     // turn is over starts it for the side to move.
     w.ResumeAI();
@@ -1591,13 +1585,13 @@ TEST_F(AIMenuTest, WithoutRunTheStepDisplayWaitsForStepAndCancelStopsTheTurnUnti
     EXPECT_TRUE(w.Stage() != stage || dialog.Text().Text() != text);
     EXPECT_TRUE(dialog.isVisible());
 
-    const std::string battle = BattleText(*w.Engine());
+    const std::string battle = WriteText(*w.Engine());
     static_cast<QPushButton *>(FindControl(&dialog, AIAction::CancelId))->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(w.isEnabled());
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(BattleText(*w.Engine()), battle);
+    EXPECT_EQ(WriteText(*w.Engine()), battle);
     EXPECT_FALSE(dialog.isVisible());
 
     ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
@@ -1612,10 +1606,10 @@ TEST_F(AIMenuTest, EscapeStopsTheTurnOnTheMapUntilActivate)
     ASSERT_TRUE(w.HasTimer(AIMenu::StepTimer));
     w.OnKeyDown(Qt::Key_Escape);
     EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
-    const std::string battle = BattleText(*w.Engine());
+    const std::string battle = WriteText(*w.Engine());
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(BattleText(*w.Engine()), battle);
+    EXPECT_EQ(WriteText(*w.Engine()), battle);
     ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
     EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
     w.StopAI();
@@ -1679,13 +1673,13 @@ TEST_F(AIMenuTest, TheOrderDialogForAManualLeaderPlacesItsOrdersOnlyOnOk)
     EXPECT_EQ(orders.SelectedOrder()->_objective, objective);
 
     // Cancel: nothing placed, the turn does not start.
-    const std::string battle = BattleText(engine);
+    const std::string battle = WriteText(engine);
     orders.OnCancel();
     EXPECT_FALSE(orders.IsActive());
     EXPECT_FALSE(orders.isVisible());
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(BattleText(engine), battle);
+    EXPECT_EQ(WriteText(engine), battle);
     EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
 
     // OK: the orders placed and command 910 posted, which starts the turn.
@@ -1694,7 +1688,7 @@ TEST_F(AIMenuTest, TheOrderDialogForAManualLeaderPlacesItsOrdersOnlyOnOk)
     orders.OnType(OrderDefend);
     orders.OnOK();
     EXPECT_FALSE(orders.isVisible());
-    EXPECT_NE(BattleText(engine), battle);
+    EXPECT_NE(WriteText(engine), battle);
     EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
     EXPECT_TRUE(RunUntil([&] { return w.HasTimer(AIMenu::StepTimer) || orders.IsActive(); }, 1000));
     w.StopAI();

@@ -10,6 +10,7 @@
 #include "info/ParamDialog.h"
 #include "info/ParamReport.h"
 #include "src/Ai/Control.h"
+#include "tests/EngineText.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/ApplToolBar.h"
@@ -41,13 +42,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string BattleText(const Control &engine)
-{
-    std::ostringstream out;
-    EXPECT_TRUE(engine.Write(out));
-    return out.str();
-}
 
 // What the layers below would answer that a table row sets: the order dialog, the Artillery
 // Dialog's battery and the melee target.
@@ -470,7 +464,7 @@ TEST_F(SampleBattle, ARightClickWhileTheOrderDialogIsOpenSetsTheObjectiveAndMove
     for (const int phase : {MovementPhase, MeleePhase}) {
         SCOPED_TRACE(phase);
         engine.SetPhase(phase);
-        const std::string battle = BattleText(engine);
+        const std::string battle = WriteText(engine);
         orders.OnType(OrderAttack);
         w.SelectUnits(from._x, from._y, &first, 1);
         w._actions.clear();
@@ -481,7 +475,7 @@ TEST_F(SampleBattle, ARightClickWhileTheOrderDialogIsOpenSetsTheObjectiveAndMove
         EXPECT_EQ(objective_field->text(), OrderDialog::HexText(to));
         EXPECT_EQ(w.MapView()->ShownOrder()._objective, to);
         EXPECT_EQ(w.MapView()->CurrentHex(), to);
-        EXPECT_EQ(BattleText(engine), battle) << Pane().toStdString();
+        EXPECT_EQ(WriteText(engine), battle) << Pane().toStdString();
         // Back for the next round.
         orders.SetObjective(from._x, from._y);
         ASSERT_EQ(orders.SelectedOrder()->_objective, from);
@@ -489,7 +483,7 @@ TEST_F(SampleBattle, ARightClickWhileTheOrderDialogIsOpenSetsTheObjectiveAndMove
 
     // A No Order keeps its objective; the click still only makes the hex current.
     engine.SetPhase(MovementPhase);
-    const std::string battle = BattleText(engine);
+    const std::string battle = WriteText(engine);
     orders.OnType(OrderNone);
     const HexCoord kept = orders.SelectedOrder()->_objective;
     w.SelectUnits(from._x, from._y, &first, 1);
@@ -497,7 +491,7 @@ TEST_F(SampleBattle, ARightClickWhileTheOrderDialogIsOpenSetsTheObjectiveAndMove
     EXPECT_EQ(w._actions.back(), MapAction::SetObjective);
     EXPECT_EQ(orders.SelectedOrder()->_objective, kept);
     EXPECT_EQ(w.MapView()->CurrentHex(), to);
-    EXPECT_EQ(BattleText(engine), battle);
+    EXPECT_EQ(WriteText(engine), battle);
 
     // Closed, the dialog no longer takes the click: the selected unit moves.
     orders.OnCancel();

@@ -13,6 +13,7 @@
 #include "src/Base/Side.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tests/zrk/ModemBattle.h"
+#include "tests/zrk/ZrkKit.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemRecord.h"
 #include "zrk/ModemReplay.h"
@@ -90,18 +91,6 @@ public:
     const char *_typed_key = nullptr;
     Calls _calls;
 };
-
-// Runs the event loop until the condition holds; false after the limit.
-bool WaitFor(const std::function<bool()> &condition, int limit_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class ModemBids : public ModemBattle
 {

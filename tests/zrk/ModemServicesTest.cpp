@@ -94,18 +94,6 @@ public:
     std::string _saved;
 };
 
-// Runs the event loop until the condition holds; false after the limit.
-bool WaitFor(const std::function<bool()> &condition, int limit_ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // A computer of a loopback session: its session and the texts it received.
 class Peer : public QObject
 {

@@ -40,20 +40,6 @@
 
 namespace {
 
-constexpr int WaitLimitMs = 20000;
-
-bool WaitFor(const std::function<bool()> &condition)
-{
-    QTimer tick; // wakes the loop so the deadline is seen
-    tick.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 // A player on another computer, scripted by the test: it sends what the test tells it to and
 // keeps every text it receives with its sender.
 class ScriptedPeer : public QObject

@@ -13,10 +13,13 @@
 #include "tests/common/platform/TestApplication.h"
 #include "zrk/Appl.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -123,3 +126,16 @@ protected:
     Units _engine;
     std::string _boxes;
 };
+
+// Runs the event loop until the condition holds, or gives up after the limit (false).
+inline bool WaitFor(const std::function<bool()> &condition, int limit_ms = 20000)
+{
+    QTimer tick; // wakes the loop so the deadline is seen
+    tick.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}

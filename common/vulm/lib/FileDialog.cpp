@@ -10,7 +10,7 @@
 namespace
 {
 
-FileDialogHook &DialogHook()
+FileDialogHook &InstalledFileHook()
 {
     static FileDialogHook hook;
     return hook;
@@ -26,7 +26,10 @@ QString Text(const char *text) { return QString::fromUtf8(text ? text : ""); }
 
 } // namespace
 
-void SetFileDialogHook(FileDialogHook hook) { DialogHook() = std::move(hook); }
+void SetFileDialogHook(FileDialogHook hook)
+{
+    InstalledFileHook() = std::move(hook);
+}
 
 QStringList NameFilters(const QString &filter)
 {
@@ -93,8 +96,8 @@ XCFileDialog::XCFileDialog(bool save, const char *folder, const char *default_ex
 bool XCFileDialog::DoModal()
 {
     XC_TRACE(TraceLevel);
-    if (DialogHook()) {
-        const std::optional<QString> chosen = DialogHook()(_request);
+    if (InstalledFileHook()) {
+        const std::optional<QString> chosen = InstalledFileHook()(_request);
         _path_name = chosen.value_or(QString());
         return chosen.has_value();
     }

@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr int NotFoundId = 100;
-constexpr int NotShownId = 104;
+constexpr int HelpNotFoundId = 100;
+constexpr int HelpNotShownId = 104;
 // The desktop's own opener: it finds the viewer the desktop associates with the file.
 constexpr const char *DesktopOpener = "xdg-open";
 
 void ReportNotShown(const std::string &path, const QString &why)
 {
-    XC_LOG(LogToErrorLog, false, LogWarning, NotShownId, "%s: %s", DesktopOpener,
+    XC_LOG(LogToErrorLog, false, LogWarning, HelpNotShownId, "%s: %s", DesktopOpener,
            why.trimmed().toUtf8().constData());
-    XC_LOG(LogToErrorLog, true, LogWarning, NotShownId,
+    XC_LOG(LogToErrorLog, true, LogWarning, HelpNotShownId,
            "Cannot show %s: no program to view PDF documents could open it", path.c_str());
 }
 
@@ -51,7 +51,7 @@ void PdfHelp(const char *document)
     XC_TRACE(TraceLevel);
     const String name = GameFile(ManualsFolder, document);
     if (!FileExists(name.Text())) {
-        XC_LOG(LogToEngineLog, false, LogWarning, NotFoundId, "%s not found", name.Text());
+        XC_LOG(LogToEngineLog, false, LogWarning, HelpNotFoundId, "%s not found", name.Text());
         return;
     }
     XC_DETAIL("pdf_file %s, gfnam %s", document, name.Text());

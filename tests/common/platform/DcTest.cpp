@@ -917,7 +917,7 @@ TEST(Dc, LineStampsPutThePaintersPixels)
             s->_dc.SelectClipRgn(&clip);
         }
         s->_dc.SetViewportOrg(place._origin.x(), place._origin.y());
-        const XCPen pen(PS_SOLID, width, Rgb(250, 10, 10));
+        const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
         XCDC::UseLineStamps(stamps);
         // Twice, the second time from a stamp already made.
@@ -1063,7 +1063,7 @@ TEST(Dc, DrawingNearTheClipPutsTheUnclippedPixelsInsideIt)
                     pattern(*s);
                     if (clipped) s->_dc.SelectClipRgn(&clip);
                     s->_dc.SetViewportOrg(origin.x(), origin.y());
-                    const XCPen pen(pen_case._style, pen_case._width, Rgb(250, 10, 10));
+                    const XCPen pen{pen_case._style, pen_case._width, Rgb(250, 10, 10)};
                     s->_dc.SelectObject(pen);
                     s->_dc.MoveTo(segment._from.x(), segment._from.y());
                     EXPECT_TRUE(s->_dc.LineTo(segment._to.x(), segment._to.y()));

@@ -9,8 +9,8 @@
 
 namespace {
 
-// The Iron Brigade's infantry at (3, 4) facing Up; the Confederates are placed around it.
-const HexCoord From(3, 4);
+// The Iron BrigadeHex's infantry at (3, 4) facing Up; the Confederates are placed around it.
+const HexCoord BrigadeHex(3, 4);
 
 class AIMeleeWorld : public EngineWorld<AIMelee>
 {
@@ -40,7 +40,7 @@ protected:
                 _engine._units[x][y] = HexStack();
     }
 
-    HexCoord Toward(DirectionSet d, HexCoord from = From) const
+    HexCoord Toward(DirectionSet d, HexCoord from = BrigadeHex) const
     {
         HexCoord n;
         EXPECT_TRUE(NeighbourHex(d, from._x, from._y, Size, Size, n));
@@ -49,8 +49,8 @@ protected:
 
     void AddOrder(int type)
     {
-        Order order(_brigade, type, From._x, From._y, 0, Size - 1, 0, Size - 1, Counter(), -1, -1,
-                    0);
+        Order order(_brigade, type, BrigadeHex._x, BrigadeHex._y, 0, Size - 1, 0, Size - 1,
+                    Counter(), -1, -1, 0);
         ASSERT_TRUE(_engine.Orders().AppendOrder(order, 0));
     }
 
@@ -81,16 +81,16 @@ TEST_F(AIMeleeWorld, TriesTheFacingAndItsTwoNeighboursOnly)
     };
     for (const Case &c : cases) {
         Fresh();
-        Place("1.2.2.3", From._x, From._y, DirectionUp);
+        Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
         const HexCoord target = Toward(c.direction);
         Place("2.3", target._x, target._y, DirectionSet(c.direction).Opposite());
         AddOrder(OrderDefend);
-        EXPECT_EQ(_engine.TryMeleeFromHex(From, _brigade), c.melee) << c.direction;
+        EXPECT_EQ(_engine.TryMeleeFromHex(BrigadeHex, _brigade), c.melee) << c.direction;
         if (c.melee) {
             EXPECT_EQ(_engine.MeleeTarget()._x, target._x);
             EXPECT_EQ(_engine.MeleeTarget()._y, target._y);
             EXPECT_EQ(_engine._defending_hex._x, target._x);
-            EXPECT_TRUE(At(From._x, From._y, 0).Has(CounterAttacking));
+            EXPECT_TRUE(At(BrigadeHex._x, BrigadeHex._y, 0).Has(CounterAttacking));
         } else {
             EXPECT_TRUE(NothingCommitted()) << c.direction;
         }
@@ -105,12 +105,12 @@ TEST_F(AIMeleeWorld, LoneAttackOnlyUnderAnAttackOrder)
     const HexCoord beside = Toward(DirectionDown);
     for (const int type : {OrderDefend, OrderAttack}) {
         Fresh();
-        Place("1.2.2.3", From._x, From._y, DirectionUp);
+        Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
         Place("1.2.3.2", beside._x, beside._y, DirectionUp);
         Place("2.3", target._x, target._y, DirectionDown);
         AddOrder(type);
-        EXPECT_TRUE(_engine.IsLoneAttack(From, target));
-        const bool melee = _engine.TryMeleeFromHex(From, _brigade);
+        EXPECT_TRUE(_engine.IsLoneAttack(BrigadeHex, target));
+        const bool melee = _engine.TryMeleeFromHex(BrigadeHex, _brigade);
         EXPECT_EQ(melee, type == OrderAttack) << type;
         if (!melee) {
             EXPECT_TRUE(NothingCommitted());
@@ -118,24 +118,24 @@ TEST_F(AIMeleeWorld, LoneAttackOnlyUnderAnAttackOrder)
     }
     // A second friendly hex next to the target makes it no lone attack.
     Fresh();
-    Place("1.2.2.3", From._x, From._y, DirectionUp);
+    Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
     Place("1.2.3.2", beside._x, beside._y, DirectionUp);
     Place("1.3.2.2", Toward(DirectionUpRight)._x, Toward(DirectionUpRight)._y, DirectionUpLeft);
     Place("2.3", target._x, target._y, DirectionDown);
-    EXPECT_FALSE(_engine.IsLoneAttack(From, target));
+    EXPECT_FALSE(_engine.IsLoneAttack(BrigadeHex, target));
 }
 
 TEST_F(AIMeleeWorld, BreastworksTowardTheTargetStopAnArmedHex)
 {
     const HexCoord target = Toward(DirectionUp);
-    Place("1.2.2.3", From._x, From._y, DirectionUp);
+    Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
     Place("2.3", target._x, target._y, DirectionDown);
     AddOrder(OrderAttack);
-    _engine.SetBreastworks(From._x, From._y, DirectionUp);
-    EXPECT_FALSE(_engine.TryMeleeFromHex(From, _brigade));
+    _engine.SetBreastworks(BrigadeHex._x, BrigadeHex._y, DirectionUp);
+    EXPECT_FALSE(_engine.TryMeleeFromHex(BrigadeHex, _brigade));
     EXPECT_TRUE(NothingCommitted());
-    At(From._x, From._y, 0).SetFlags(CounterOutOfAmmo);
-    EXPECT_TRUE(_engine.TryMeleeFromHex(From, _brigade));
+    At(BrigadeHex._x, BrigadeHex._y, 0).SetFlags(CounterOutOfAmmo);
+    EXPECT_TRUE(_engine.TryMeleeFromHex(BrigadeHex, _brigade));
 }
 
 TEST_F(AIMeleeWorld, DefenceStrengthCountsGunsByTheirMenAndNotWreckedGuns)
@@ -152,16 +152,16 @@ TEST_F(AIMeleeWorld, DefenceStrengthCountsGunsByTheirMenAndNotWreckedGuns)
 TEST_F(AIMeleeWorld, MeleeAiProposesThenResolvesAndWalksOn)
 {
     const HexCoord target = Toward(DirectionUp);
-    Place("1.2.2.3", From._x, From._y, DirectionUp);
+    Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
     Place("2.3", target._x, target._y, DirectionDown);
     AddOrder(OrderAttack);
     _engine.FirstOrder();
     String text;
     HexCoord hex;
     const String report = _engine.MeleeAI(text, hex);
-    EXPECT_EQ(std::string(report.Text()),
-              std::string("Melee attack by\n    ") + At(From._x, From._y, 0).Name().Text() +
-                  "\nagainst defenders" + AtHexText(target).Text());
+    EXPECT_EQ(std::string(report.Text()), std::string("Melee attack by\n    ") +
+                                              At(BrigadeHex._x, BrigadeHex._y, 0).Name().Text() +
+                                              "\nagainst defenders" + AtHexText(target).Text());
     EXPECT_EQ(std::string(text.Text()), std::string(report.Text()));
     EXPECT_EQ(hex._x, target._x);
     EXPECT_EQ(hex._y, target._y);
@@ -175,7 +175,7 @@ TEST_F(AIMeleeWorld, MeleeAiProposesThenResolvesAndWalksOn)
 TEST_F(AIMeleeWorld, FogOfWarLeavesTheAttackersUnnamed)
 {
     const HexCoord target = Toward(DirectionUp);
-    Place("1.2.2.3", From._x, From._y, DirectionUp);
+    Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
     Place("2.3", target._x, target._y, DirectionDown);
     AddOrder(OrderAttack);
     _engine.SetAIFog(0, true);
@@ -189,7 +189,7 @@ TEST_F(AIMeleeWorld, FogOfWarLeavesTheAttackersUnnamed)
 
 TEST_F(AIMeleeWorld, NoMeleeLeftGivesAnEmptyText)
 {
-    Place("1.2.2.3", From._x, From._y, DirectionUp);
+    Place("1.2.2.3", BrigadeHex._x, BrigadeHex._y, DirectionUp);
     AddOrder(OrderAttack);
     _engine.FirstOrder();
     String text("old");

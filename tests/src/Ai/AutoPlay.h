@@ -58,6 +58,22 @@ inline int NextActivity(const Control &engine, int activity)
     }
 }
 
+// How a whole battle is played: fog of war or not, whole turns or one phase at a time.
+struct Variant
+{
+    const char *_name;
+    bool _fog;
+    bool _phases;
+};
+
+// A test name for a variant ("FogInPhases", "OpenWholeTurns"), from a test's parameter.
+template <class ParamInfo>
+std::string VariantName(const ParamInfo &info)
+{
+    return std::string(info.param._fog ? "Fog" : "Open") +
+           (info.param._phases ? "InPhases" : "WholeTurns");
+}
+
 // One phase of one side as it was played.
 struct PhaseRecord
 {

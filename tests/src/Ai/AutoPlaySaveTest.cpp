@@ -22,6 +22,8 @@
 
 namespace {
 
+using auto_play::Variant;
+
 using auto_play::PhaseRecord;
 using auto_play::Player;
 
@@ -34,13 +36,6 @@ const std::array<Date, LastTurn> TurnClocks = {
     Date(1863, 12, 31, 22, 40), Date(1863, 12, 31, 23, 40), Date(1864, 1, 1, 0, 40),
     Date(1864, 1, 1, 1, 40),    Date(1864, 1, 1, 2, 40),    Date(1864, 1, 1, 3, 40),
     Date(1864, 1, 1, 4, 40),    Date(1864, 1, 1, 5, 0),
-};
-
-struct Variant
-{
-    const char *_name;
-    bool _fog;
-    bool _phases;
 };
 
 class AutoPlaySave : public ::testing::TestWithParam<Variant>
@@ -111,18 +106,15 @@ protected:
     std::string _boxes;
 };
 
-const Variant Variants[] = {
+const Variant SavedVariants[] = {
     {"open, whole turns", false, false},
     {"fog of war, in phases", true, true},
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Variants, AutoPlaySave, ::testing::ValuesIn(Variants),
-                         [](const ::testing::TestParamInfo<Variant> &info) {
-                             return std::string(info.param._fog ? "Fog" : "Open") +
-                                    (info.param._phases ? "InPhases" : "WholeTurns");
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, AutoPlaySave, ::testing::ValuesIn(SavedVariants),
+                         auto_play::VariantName<::testing::TestParamInfo<Variant>>);
 
 TEST_P(AutoPlaySave, EveryPhaseSavesWhatReadsBackThroughMidnight)
 {

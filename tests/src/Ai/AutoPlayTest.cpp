@@ -11,6 +11,7 @@
 #include "src/Base/Misc.h"
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/TripFire.h"
+#include "tests/EngineText.h"
 #include "tests/GameHome.h"
 #include "tests/src/Scenario/BattleInvariants.h"
 #include "tools/BattleMaker.h"
@@ -32,15 +33,9 @@ namespace {
 
 using auto_play::PhaseRecord;
 using auto_play::Player;
+using auto_play::Variant;
 using battle_invariants::Invariants;
 using battle_invariants::TurnOf;
-
-std::string WriteText(const Control &engine)
-{
-    std::ostringstream out;
-    EXPECT_TRUE(engine.Write(out));
-    return out.str();
-}
 
 // The log without the time stamps that open its lines.
 std::string ReadLogWithoutTimes(const std::filesystem::path &path)
@@ -52,13 +47,6 @@ std::string ReadLogWithoutTimes(const std::filesystem::path &path)
                                   std::regex::multiline);
     return std::regex_replace(out.str(), stamp, "");
 }
-
-struct Variant
-{
-    const char *_name;
-    bool _fog;
-    bool _phases;
-};
 
 class AutoPlay : public GameHomeTest, public ::testing::WithParamInterface<Variant>
 {
@@ -178,7 +166,7 @@ protected:
     int _counters = 0;
 };
 
-const Variant Variants[] = {
+const Variant AllVariants[] = {
     {"open, whole turns", false, false},
     {"fog of war, whole turns", true, false},
     {"open, in phases", false, true},
@@ -187,11 +175,8 @@ const Variant Variants[] = {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Variants, AutoPlay, ::testing::ValuesIn(Variants),
-                         [](const ::testing::TestParamInfo<Variant> &info) {
-                             return std::string(info.param._fog ? "Fog" : "Open") +
-                                    (info.param._phases ? "InPhases" : "WholeTurns");
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, AutoPlay, ::testing::ValuesIn(AllVariants),
+                         auto_play::VariantName<::testing::TestParamInfo<Variant>>);
 
 TEST_P(AutoPlay, PlaysToTheEndWithBoundedPhases)
 {

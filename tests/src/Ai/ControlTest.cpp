@@ -1,6 +1,7 @@
 #include "src/Ai/Control.h"
 
 #include "common/addons/lib/CountingStreamBuffer.h"
+#include "tests/EngineText.h"
 #include "tests/src/Units/UnitsHome.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string WriteText(const Control &engine)
-{
-    std::ostringstream out;
-    EXPECT_TRUE(engine.Write(out));
-    return out.str();
-}
 
 bool ReadText(Control &engine, const std::string &text)
 {

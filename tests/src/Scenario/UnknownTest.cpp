@@ -28,7 +28,7 @@ using UnknownWorld = EngineWorld<FoggyUnknown>;
 
 namespace {
 
-constexpr int Centre = 3; // the odd column 3, row 3, well inside the 8 x 8 map
+constexpr int Middle = 3; // the odd column 3, row 3, well inside the 8 x 8 map
 
 } // namespace
 
@@ -65,10 +65,10 @@ class UnknownZocTest : public EngineWorld<FoggyUnknown>,
 TEST_P(UnknownZocTest, WhoHoldsTheHexInFront)
 {
     const ZocCase &c = GetParam();
-    Counter &enemy = Place(c._path, Centre, Centre, DirectionDown, c._flags);
+    Counter &enemy = Place(c._path, Middle, Middle, DirectionDown, c._flags);
     if (c._strength != 0) enemy._strength = c._strength;
     HexCoord front;
-    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionDown), Centre, Centre, front));
+    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionDown), Middle, Middle, front));
     EXPECT_EQ(_engine.ExertsZoc(enemy, DirectionDown), c._exerts);
     EXPECT_EQ(_engine.InEnemyZoc(front._x, front._y, 0), c._exerts);
     EXPECT_EQ(_engine.InEnemyZoc(front._x, front._y), c._exerts); // Union to move
@@ -81,23 +81,23 @@ INSTANTIATE_TEST_SUITE_P(Unknown, UnknownZocTest, ::testing::ValuesIn(ZocCases),
 
 TEST_F(UnknownWorld, ZoneCoversTheThreeHexesInFront)
 {
-    Place("2.3", Centre, Centre, DirectionUp);
+    Place("2.3", Middle, Middle, DirectionUp);
     for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
         HexCoord n;
-        ASSERT_TRUE(_engine.Neighbour(d, Centre, Centre, n));
+        ASSERT_TRUE(_engine.Neighbour(d, Middle, Middle, n));
         const bool in_front = d == DirectionSet(DirectionUp) ||
                               d == DirectionSet(DirectionUpRight) ||
                               d == DirectionSet(DirectionUpLeft);
         EXPECT_EQ(_engine.InEnemyZoc(n._x, n._y, 0), in_front) << d.Name().Text();
     }
-    EXPECT_FALSE(_engine.InEnemyZoc(Centre, Centre - 2, 0)); // two hexes ahead
+    EXPECT_FALSE(_engine.InEnemyZoc(Middle, Middle - 2, 0)); // two hexes ahead
 }
 
 TEST_F(UnknownWorld, HiddenEnemiesCountOnlyInContact)
 {
-    Place("2.3", Centre, Centre, DirectionDown);
+    Place("2.3", Middle, Middle, DirectionDown);
     HexCoord front;
-    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionDown), Centre, Centre, front));
+    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionDown), Middle, Middle, front));
     EXPECT_TRUE(_engine.InSpottedEnemyZoc(front._x, front._y, 0));
 
     // A view that hides the enemy hex: only a contact mark reveals its zone.
@@ -113,12 +113,12 @@ TEST_F(UnknownWorld, HiddenEnemiesCountOnlyInContact)
     hiding.AllocateGrids();
     Counter enemy(hiding._ob.FindItem("2.3"));
     enemy._facing = DirectionDown;
-    hiding.AddUnit(enemy, Centre, Centre);
+    hiding.AddUnit(enemy, Middle, Middle);
     EXPECT_TRUE(hiding.InEnemyZoc(front._x, front._y, 0));
     EXPECT_FALSE(hiding.InSpottedEnemyZoc(front._x, front._y, 0));
-    hiding._spotted[0][Centre][Centre] = 1;
+    hiding._spotted[0][Middle][Middle] = 1;
     EXPECT_FALSE(hiding.InSpottedEnemyZoc(front._x, front._y, 0));
-    hiding._spotted[0][Centre][Centre] = 2;
+    hiding._spotted[0][Middle][Middle] = 2;
     EXPECT_TRUE(hiding.InSpottedEnemyZoc(front._x, front._y, 0));
 }
 
@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         EngineWorld<FoggyUnknown>::SetUp();
-        _screener = HexCoord(Centre, 5);
+        _screener = HexCoord(Middle, 5);
         _ahead = Step(_screener, DirectionUp);
         Place("2.3", _screener._x, _screener._y, DirectionUp, CounterSkirmishers);
     }
@@ -191,9 +191,9 @@ TEST_F(UnknownScreenWorld, WaterCreeksAndContactStopTheScreen)
 
 TEST_F(UnknownWorld, MountedCavalryScreensWithTheDetectionRuleAboveFiftyMen)
 {
-    Counter &cavalry = Place("2.2", Centre, 5, DirectionUp, CounterColumn);
+    Counter &cavalry = Place("2.2", Middle, 5, DirectionUp, CounterColumn);
     HexCoord ahead;
-    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), Centre, 5, ahead));
+    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), Middle, 5, ahead));
     _engine._options |= OptionMountedCavalryDetection;
     cavalry._strength = 51;
     EXPECT_TRUE(_engine.IsScreeningUnit(cavalry));
@@ -212,11 +212,11 @@ TEST_F(UnknownWorld, MountedCavalryScreensWithTheDetectionRuleAboveFiftyMen)
 
 TEST_F(UnknownWorld, ContactMarksUnderPhasesAndFog)
 {
-    Place("1.2.2.3", Centre, Centre, DirectionUp);
+    Place("1.2.2.3", Middle, Middle, DirectionUp);
     HexCoord front;
-    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), Centre, Centre, front));
+    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), Middle, Middle, front));
     HexCoord side_hex;
-    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionDown), Centre, Centre, side_hex));
+    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionDown), Middle, Middle, side_hex));
     Place("2.3", front._x, front._y);
     Place("2.2", side_hex._x, side_hex._y);
     int &front_mark = _engine._spotted[0][front._x][front._y];
@@ -225,7 +225,7 @@ TEST_F(UnknownWorld, ContactMarksUnderPhasesAndFog)
     _engine._options |= OptionPlayInPhases;
     _engine._fog[1] = true;
     side_mark = 1;
-    _engine.MarkAdjacentContacts(Centre, Centre, 0);
+    _engine.MarkAdjacentContacts(Middle, Middle, 0);
     EXPECT_EQ(front_mark, 2); // unseen becomes contact
     EXPECT_EQ(side_mark, 1);  // seen stays seen
 
@@ -242,20 +242,20 @@ TEST_F(UnknownWorld, ContactMarksUnderPhasesAndFog)
 
 TEST_F(UnknownWorld, UpdateContactsOnlyAgainstAHiddenOpponent)
 {
-    Place("1.2.2.3", Centre, Centre, DirectionUp, CounterSkirmishers);
+    Place("1.2.2.3", Middle, Middle, DirectionUp, CounterSkirmishers);
     HexCoord ahead;
-    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), Centre, Centre, ahead));
+    ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), Middle, Middle, ahead));
     HexCoord beyond;
     ASSERT_TRUE(_engine.Neighbour(DirectionSet(DirectionUp), ahead._x, ahead._y, beyond));
     Place("2.3", beyond._x, beyond._y);
 
-    _engine.UpdateContacts(Centre, Centre, 0);
+    _engine.UpdateContacts(Middle, Middle, 0);
     EXPECT_EQ(_engine._spot_calls, 0);
     EXPECT_EQ(_engine._spotted[0][beyond._x][beyond._y], 0);
 
     _engine._fog[1] = true;
-    _engine.UpdateContacts(Centre, Centre, 0);
+    _engine.UpdateContacts(Middle, Middle, 0);
     EXPECT_EQ(_engine._spot_calls, 1);
-    EXPECT_EQ(_engine._last_spot, (std::array<int, 4>{Centre, Centre, 0, 6}));
+    EXPECT_EQ(_engine._last_spot, (std::array<int, 4>{Middle, Middle, 0, 6}));
     EXPECT_EQ(_engine._spotted[0][beyond._x][beyond._y], 2); // screened, two hexes away
 }

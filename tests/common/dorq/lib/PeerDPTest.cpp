@@ -1,10 +1,11 @@
 #include "common/dorq/lib/PeerDP.h"
 
 #include "common/platform/PeerFrame.h"
+#include "tests/common/platform/TestApplication.h"
 
 #include <QApplication>
-#include <QTcpServer>
 #include <QEvent>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -42,16 +43,6 @@ XCPeerDP::ApplicationId App(uint8_t seed)
 }
 const XCPeerDP::ApplicationId GameApp = App(0x40);
 const XCPeerDP::ApplicationId OtherApp = App(0x90);
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    static int argc = 1;
-    static char name[] = "test_dorq";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 // Runs the event loop until the condition holds or the deadline passes.
 bool WaitFor(const std::function<bool()> &condition)
@@ -148,7 +139,7 @@ std::vector<Player> Sorted(std::vector<Player> players)
 class PeerSession : public ::testing::Test
 {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    void SetUp() override { TestApplication(); }
 };
 
 // A host with two callers that have all seen each other join.

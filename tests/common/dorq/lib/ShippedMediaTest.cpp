@@ -1,6 +1,7 @@
 // Every sound, picture and document the build makes for the home folder is sound and usable.
 #include "common/dorq/lib/SoundDS.h"
 #include "common/vulm/lib/Dib.h"
+#include "tests/common/platform/TestApplication.h"
 
 #include <QApplication>
 
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path Home = fs::path(XC_TEST_BINARY_DIR) / "home";
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "media-test";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return *app;
-    return *new QApplication(argc, argv);
-}
-
 std::vector<fs::path> WaveFiles()
 {
     std::vector<fs::path> files;
@@ -40,7 +32,7 @@ std::vector<fs::path> WaveFiles()
 
 TEST(ShippedMedia, EveryWaveFileIsPlayable)
 {
-    App();
+    TestApplication();
     const std::vector<fs::path> files = WaveFiles();
     ASSERT_GE(files.size(), 13u);
     XCSoundDS player(4, 1, nullptr,

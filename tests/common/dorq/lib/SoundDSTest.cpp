@@ -2,6 +2,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "common/platform/PostedMessage.h"
+#include "tests/common/platform/TestApplication.h"
 
 #include <QApplication>
 
@@ -26,15 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int Rate = 22050;
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "sound-test";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return *app;
-    return *new QApplication(argc, argv);
-}
 
 // The sample of a test sound: every frame differs from its neighbours, left and right too.
 std::int16_t Sample(std::size_t frame, int channel)
@@ -79,7 +71,7 @@ class SoundPlayer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        App();
+        TestApplication();
         _folder = fs::temp_directory_path() /
                   ("xc-sound-" +
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));

@@ -4,6 +4,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SoundDS.h"
 #include "common/vulm/lib/Dib.h"
+#include "tests/common/platform/TestApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,24 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Rate = 22050;
+constexpr int SplashRate = 22050;
 constexpr int Unfinished = 99;
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "splash-test";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return *app;
-    return *new QApplication(argc, argv);
-}
 
 class Splash : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        App();
+        TestApplication();
         _home = fs::temp_directory_path() /
                 ("xc-splash-" +
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -53,9 +45,9 @@ protected:
         _picture = (_home / "Screens" / "cover.bmp").string();
         _sound = (_home / "Media" / "cover.wav").string();
         WritePicture(100, 50);
-        const std::vector<std::uint8_t> silence(2 * Rate * 4, 0);
-        ASSERT_EQ(WaveSave(_sound.c_str(), silence.size(), 2 * Rate, PcmFormat(2, 16, Rate),
-                           silence.data()),
+        const std::vector<std::uint8_t> silence(2 * SplashRate * 4, 0);
+        ASSERT_EQ(WaveSave(_sound.c_str(), silence.size(), 2 * SplashRate,
+                           PcmFormat(2, 16, SplashRate), silence.data()),
                   0u);
         _player = std::make_unique<XCSoundDS>(
             4, 1, nullptr, XCSoundDS::Setup{[] { return SoundDevice::OpenNull(); }, false});
@@ -102,7 +94,7 @@ protected:
     }
     void EndSound()
     {
-        _player->Device()->Render(4 * Rate);
+        _player->Device()->Render(4 * SplashRate);
         _player->RefillAll();
         QCoreApplication::sendPostedEvents();
     }

@@ -1,6 +1,7 @@
 #include "common/vulm/lib/Video.h"
 
 #include "common/vulm/lib/Curtain.h"
+#include "tests/common/platform/TestApplication.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -23,16 +24,7 @@ namespace {
 
 constexpr int Unfinished = 99;
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "video-test";
-    static char *argv[] = {name, nullptr};
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return *app;
-    return *new QApplication(argc, argv);
-}
-
-void Key(QWidget &widget, int key)
+void PressKey(QWidget &widget, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &press);
@@ -51,7 +43,7 @@ void LeftClick(QWidget &widget)
 
 TEST(Video, MissingFileClosesTheDialogAtOnce)
 {
-    App();
+    TestApplication();
     XCVideo video("VideoDialog", nullptr, "Media\\no-such-intro.avi", nullptr, 0);
     QTimer::singleShot(10000, &video, [&video] { video.done(Unfinished); });
     EXPECT_EQ(video.DoModal(), QDialog::Rejected);
@@ -60,7 +52,7 @@ TEST(Video, MissingFileClosesTheDialogAtOnce)
 
 TEST(Video, FilmWithoutAPictureClosesTheDialog)
 {
-    App();
+    TestApplication();
     XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 0);
     video.show();
     video.CentreVideo(QSize(320, 0));
@@ -70,7 +62,7 @@ TEST(Video, FilmWithoutAPictureClosesTheDialog)
 
 TEST(Video, CentresOnThePointOrTheScreen)
 {
-    App();
+    TestApplication();
     XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 0);
     video.SetPosition(QPoint(400, 300));
     video.CentreVideo(QSize(200, 101));
@@ -83,7 +75,7 @@ TEST(Video, CentresOnThePointOrTheScreen)
 
 TEST(Video, WhileTheMinimumTimeRunsNothingEndsIt)
 {
-    App();
+    TestApplication();
     struct Case
     {
         const char *_what;
@@ -99,12 +91,12 @@ TEST(Video, WhileTheMinimumTimeRunsNothingEndsIt)
         EXPECT_EQ(video.MinimumSeconds(), 5);
         video.show();
         video.setResult(Unfinished);
-        c._key == 0 ? LeftClick(video) : Key(video, c._key);
+        c._key == 0 ? LeftClick(video) : PressKey(video, c._key);
         EXPECT_TRUE(video.isVisible());
         EXPECT_EQ(video.result(), Unfinished);
         video.OnTimer();
         EXPECT_EQ(video.MinimumSeconds(), 0);
-        c._key == 0 ? LeftClick(video) : Key(video, c._key);
+        c._key == 0 ? LeftClick(video) : PressKey(video, c._key);
         EXPECT_FALSE(video.isVisible());
         EXPECT_EQ(video.result(), c._result);
     }
@@ -112,7 +104,7 @@ TEST(Video, WhileTheMinimumTimeRunsNothingEndsIt)
 
 TEST(Video, StoppedOrNotReadyClosesOtherModesDoNot)
 {
-    App();
+    TestApplication();
     XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 0);
     video.show();
     EXPECT_EQ(video.OnMciNotifyMode(526), 0); // playing
@@ -129,7 +121,7 @@ TEST(Video, StoppedOrNotReadyClosesOtherModesDoNot)
 
 TEST(Curtain, CoversTheScreenInBlack)
 {
-    App();
+    TestApplication();
     XCCurtain curtain;
     curtain.Create();
     EXPECT_TRUE(curtain.isVisible());
@@ -146,7 +138,7 @@ namespace {
 
 TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
 {
-    App();
+    TestApplication();
     const std::string intro = std::string(XC_TEST_BINARY_DIR) + "/home/Media/intro.avi";
     if (!QFileInfo::exists(QString::fromStdString(intro))) GTEST_SKIP() << "built without ffmpeg";
     XCVideo video("VideoDialog", nullptr, intro.c_str(), nullptr, 0);
@@ -193,7 +185,7 @@ protected:
 
     void SetUp() override
     {
-        App();
+        TestApplication();
         if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     }
     // What the screen shows, kept as a picture for whoever looks into a failure.

@@ -25,21 +25,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Colour Red = Rgb(255, 0, 0);
+constexpr Colour Ink = Rgb(255, 0, 0);
 constexpr Colour Paper = Rgb(1, 2, 3);
 
-struct Canvas
+struct PaperCanvas
 {
     XCDeviceBitmap _bitmap;
     XCMemoryDC _dc;
 
-    Canvas(int width, int height)
+    PaperCanvas(int width, int height)
     {
         EXPECT_TRUE(_bitmap.Create(width, height, false));
         _dc.SelectObject(&_bitmap);
         _dc.FillSolidRect({0, 0, width, height}, Paper);
     }
-    ~Canvas() { _dc.RestoreBitmap(); }
+    ~PaperCanvas() { _dc.RestoreBitmap(); }
 
     Colour At(int x, int y) const { return _dc.GetPixel(x, y); }
 };
@@ -58,12 +58,12 @@ std::unique_ptr<Dib> Solid(int width, int height, Colour colour)
 TEST(Xc, BitBltCopiesTheRectanglesSize)
 {
     EnsureQtApp();
-    Canvas source(100, 100);
-    source._dc.FillSolidRect({0, 0, 100, 100}, Red);
-    Canvas target(60, 70);
+    PaperCanvas source(100, 100);
+    source._dc.FillSolidRect({0, 0, 100, 100}, Ink);
+    PaperCanvas target(60, 70);
     ASSERT_TRUE(XcBitBlt(&target._dc, {10, 20, 40, 60}, &source._dc, QPoint(0, 0), SRCCOPY));
-    EXPECT_EQ(target.At(10, 20), Red);
-    EXPECT_EQ(target.At(39, 59), Red);
+    EXPECT_EQ(target.At(10, 20), Ink);
+    EXPECT_EQ(target.At(39, 59), Ink);
     EXPECT_EQ(target.At(40, 59), Paper);
     EXPECT_EQ(target.At(39, 60), Paper);
     EXPECT_EQ(target.At(9, 20), Paper);
@@ -74,21 +74,21 @@ TEST(Xc, BitBltCopiesTheRectanglesSize)
 TEST(XcPicture, SourceRectanglesAreClippedToThePicture)
 {
     EnsureQtApp();
-    const auto dib = Solid(4, 4, Red);
+    const auto dib = Solid(4, 4, Ink);
     const XcPicture picture(*dib, nullptr);
     EXPECT_EQ(picture.Width(), 4);
     EXPECT_EQ(picture.Height(), 4);
-    Canvas canvas(8, 8);
+    PaperCanvas canvas(8, 8);
     ASSERT_TRUE(picture.Draw(&canvas._dc, {0, 0, 4, 4}, QPoint(2, 2)));
-    EXPECT_EQ(canvas.At(0, 0), Red);
-    EXPECT_EQ(canvas.At(1, 1), Red);
+    EXPECT_EQ(canvas.At(0, 0), Ink);
+    EXPECT_EQ(canvas.At(1, 1), Ink);
     EXPECT_EQ(canvas.At(2, 0), Paper);
     EXPECT_EQ(canvas.At(0, 2), Paper);
 
-    Canvas wide(8, 8);
+    PaperCanvas wide(8, 8);
     ASSERT_TRUE(picture.StretchDraw(&wide._dc, {0, 0, 8, 8}, {2, 0, 6, 4}));
-    EXPECT_EQ(wide.At(0, 0), Red);
-    EXPECT_EQ(wide.At(3, 7), Red);
+    EXPECT_EQ(wide.At(0, 0), Ink);
+    EXPECT_EQ(wide.At(3, 7), Ink);
     EXPECT_EQ(wide.At(4, 0), Paper);
     EXPECT_EQ(wide.At(7, 7), Paper);
 }
@@ -99,7 +99,7 @@ TEST(XcPicture, MissingFileGivesAnEmptyPicture)
     const XcPicture picture("/nonexistent/xc/picture.bmp", nullptr);
     EXPECT_EQ(picture.Width(), 0);
     EXPECT_EQ(picture.Height(), 0);
-    Canvas canvas(2, 2);
+    PaperCanvas canvas(2, 2);
     EXPECT_FALSE(picture.Draw(&canvas._dc, {0, 0, 2, 2}, QPoint(0, 0)));
     EXPECT_EQ(canvas.At(0, 0), Paper);
 }
@@ -111,16 +111,16 @@ TEST(Xc, PictureTransfersCountSourceRowsFromTheTop)
     // Bottom stored row first: the picture's top-left pixel is in the second stored row.
     unsigned char *top = dib.Bits() + dib.RowBytes();
     top[2] = 255; // red at (0, 0)
-    Canvas canvas(4, 4);
+    PaperCanvas canvas(4, 4);
     ASSERT_TRUE(XcSetDIBitsToDevice(&canvas._dc, {1, 1, 3, 3}, QPoint(0, 0), dib));
-    EXPECT_EQ(canvas.At(1, 1), Red);
+    EXPECT_EQ(canvas.At(1, 1), Ink);
     EXPECT_EQ(canvas.At(2, 2), BlackColour);
     EXPECT_EQ(canvas.At(3, 3), Paper);
 
-    Canvas stretched(4, 4);
+    PaperCanvas stretched(4, 4);
     stretched._dc.SetStretchBltMode(COLORONCOLOR);
     ASSERT_TRUE(XcStretchDIBits(&stretched._dc, {0, 0, 4, 4}, {0, 0, 2, 2}, dib, SRCCOPY));
-    EXPECT_EQ(stretched.At(1, 1), Red);
+    EXPECT_EQ(stretched.At(1, 1), Ink);
     EXPECT_EQ(stretched.At(2, 1), BlackColour);
 }
 
@@ -129,7 +129,7 @@ TEST(Xc, GetDIBitsReadsABitmapIntoAPicture)
     EnsureQtApp();
     XCDeviceBitmap bitmap;
     ASSERT_TRUE(bitmap.Create(2, 1, false));
-    bitmap.Image().setPixel(1, 0, ToPixel(Red));
+    bitmap.Image().setPixel(1, 0, ToPixel(Ink));
     Dib dib(2, 1, 0);
     XCMemoryDC dc;
     ASSERT_TRUE(XcGetDIBits(&dc, bitmap, dib));
@@ -173,7 +173,7 @@ TEST(XCDrawnToolBar, CheckedButtonIsDrawnFromTheLowerRow)
     ASSERT_TRUE(bar.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
     bar.SetChecked(4, true); // the fourth image
     bar.resize(bar.sizeHint());
-    Canvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
+    PaperCanvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
     bar.OnPaint(canvas._dc);
     const XCRect plain = bar.ItemRect(3);
     const XCRect checked = bar.ItemRect(4);
@@ -210,7 +210,7 @@ TEST(XCDrawnToolBar, ColourMapTurnsStripColoursIntoTheStyles)
     XCDrawnToolBar bar(strip, map.data());
     const std::array<unsigned, 1> one = {7};
     ASSERT_TRUE(bar.SetButtons(one.data(), 1));
-    Canvas canvas(2, 1);
+    PaperCanvas canvas(2, 1);
     bar.OnPaint(canvas._dc);
     EXPECT_EQ(canvas.At(0, 0), FromPixel(bar.palette().color(QPalette::Button).rgb()));
 }
@@ -265,7 +265,7 @@ TEST(XCToolBar, ButtonsAreCentredImagesOnTheFaceWithWhiteAsTheFace)
     StandardBar b;
     // Buttons are 10 wide, separators 8 until told otherwise.
     EXPECT_EQ(b.bar.ItemRect(3), (XCRect{2 * 10 + 8, 0, 3 * 10 + 8, 9}));
-    Canvas canvas(b.bar.sizeHint().width(), b.bar.sizeHint().height());
+    PaperCanvas canvas(b.bar.sizeHint().width(), b.bar.sizeHint().height());
     b.bar.OnPaint(canvas._dc);
     const XCRect first = b.bar.ItemRect(0);
     const XCRect third = b.bar.ItemRect(3); // the third image
@@ -282,7 +282,7 @@ TEST(XCToolBar, CheckedButtonIsSunkAndDisabledOneGreyedAndDeaf)
     StandardBar b;
     b.bar.SetChecked(0, true);
     b.bar.SetButtonEnabled(1, false);
-    Canvas canvas(b.bar.sizeHint().width(), b.bar.sizeHint().height());
+    PaperCanvas canvas(b.bar.sizeHint().width(), b.bar.sizeHint().height());
     b.bar.OnPaint(canvas._dc);
     const XCRect checked = b.bar.ItemRect(0);
     const XCRect disabled = b.bar.ItemRect(1);
@@ -357,7 +357,7 @@ TEST(XCToolBar, AStripThatCouldNotBeReadLeavesButtonsWithoutPictures)
     bar.SetSizes(QSize(10, 9), QSize(6, 5));
     bar.SetBitmap(QImage());
     ASSERT_TRUE(bar.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
-    Canvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
+    PaperCanvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
     bar.OnPaint(canvas._dc);
     const Colour face = FromPixel(bar.palette().color(QPalette::Button).rgb());
     EXPECT_EQ(canvas.At(3, 3), face);
@@ -394,7 +394,7 @@ TEST(XCDrawnToolBar, DisabledButtonIsDrawnGreyed)
     ASSERT_TRUE(bar.SetButtons(Ids.data(), static_cast<int>(Ids.size())));
     bar.SetButtonEnabled(3, false);
     EXPECT_FALSE(bar.IsButtonEnabled(3));
-    Canvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
+    PaperCanvas canvas(bar.sizeHint().width(), bar.sizeHint().height());
     bar.OnPaint(canvas._dc);
     const XCRect plain = bar.ItemRect(4);
     const XCRect greyed = bar.ItemRect(3);
@@ -491,10 +491,10 @@ TEST(Xc, CreatedObjectsCarryTheirValues)
     EXPECT_EQ(font->Face(), "Arial");
     EXPECT_EQ(font->Height(), -16);
     EXPECT_EQ(font->Weight(), FW_BOLD);
-    const auto pen = XcCreatePen(PS_DOT, 2, Red);
+    const auto pen = XcCreatePen(PS_DOT, 2, Ink);
     EXPECT_EQ(pen->_style, PS_DOT);
     EXPECT_EQ(pen->_width, 2);
-    EXPECT_EQ(pen->_colour, Red);
+    EXPECT_EQ(pen->_colour, Ink);
 
     QWidget parent;
     QAbstractButton *check = XcCreateCheckBox(&parent, 1001);
