@@ -1630,10 +1630,10 @@ TEST_F(AIMenuTest, EscapeTypedOnTheMapThePanelOrTheWindowStopsTheTurn)
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
         // Nothing moves after it, however long the window runs.
-        const std::string battle = BattleText(*w.Engine());
+        const std::string battle = WriteText(*w.Engine());
         for (int i = 0; i < 200; ++i)
             QCoreApplication::processEvents();
-        EXPECT_EQ(BattleText(*w.Engine()), battle);
+        EXPECT_EQ(WriteText(*w.Engine()), battle);
     }
 }
 
