@@ -1,5 +1,7 @@
 // The A* path solver against Boost.Graph's astar_search on the same generated hex maps, with the
-// same step costs and the same heuristic (hex distance), in one run; reported as a ratio.
+// same step costs and the same heuristic (hex distance), in one run; reported as a ratio. Boost's
+// astar_search_no_init with its maps kept between searches is measured beside, as the stronger
+// peer. The three run in rounds, each round in a random order, and the medians are reported.
 
 #include "src/Ai/PathSolver.h"
 #include "src/Base/Misc.h"
@@ -9,9 +11,13 @@
 #include <boost/graph/astar_search.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <queue>
 #include <random>
 #include <vector>
@@ -233,22 +239,6 @@ private:
 struct GoalFound
 {};
 
-class GoalVisitor : public boost::default_astar_visitor
-{
-public:
-    explicit GoalVisitor(Vertex goal)
-        : _goal(goal)
-    {}
-    void examine_vertex(Vertex v, const BoostGraph &)
-    {
-        if (v == _goal)
-            throw GoalFound{};
-    }
-
-private:
-    Vertex _goal;
-};
-
 struct QueryPair
 {
     micropather::State _start;
@@ -295,6 +285,210 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// Boost stops at the goal by a throw from this visitor, the usual way to end its search early.
+class GoalVisitor : public boost::default_astar_visitor
+{
+public:
+    explicit GoalVisitor(Vertex goal)
+        : _goal(goal)
+    {}
+    void examine_vertex(Vertex v, const BoostGraph &)
+    {
+        if (v == _goal)
+            throw GoalFound{};
+    }
+
+private:
+    Vertex _goal;
+};
+
+// The same, also listing every vertex the search discovers, so that the maps kept between
+// searches can be put back for just those.
+class TouchingGoalVisitor : public GoalVisitor
+{
+public:
+    TouchingGoalVisitor(Vertex goal, std::vector<Vertex> &touched)
+        : GoalVisitor(goal)
+        , _touched(&touched)
+    {}
+    void discover_vertex(Vertex v, const BoostGraph &) { _touched->push_back(v); }
+
+private:
+    std::vector<Vertex> *_touched;
+};
+
+// Who is timed: our solver, Boost's astar_search (which initialises every vertex's maps at each
+// call), and Boost's astar_search_no_init with maps kept between calls and only the vertices a
+// search touched put back after it (the stronger form; no target against it).
+enum Contender : int
+{
+    Ours = 0,
+    BoostAstar = 1,
+    BoostNoInit = 2,
+    ContenderCount = 3
+};
+
+// Rounds of the three, each round in a random order, so that none always runs on a machine warmed
+// (or slowed) by the other; the figures are the medians over the rounds.
+constexpr int Rounds = 5;
+constexpr std::uint32_t OrderSeed = 52;
+
+struct Contest
+{
+    const HexMap &_map;
+    const std::vector<QueryPair> &_queries;
+    PathSolver &_solver;
+    const BoostGraph &_boost_graph;
+    std::vector<micropather::State> _path;
+    std::vector<Vertex> _predecessor;
+    std::vector<float> _distance;
+    std::vector<float> _rank;
+    std::vector<boost::default_color_type> _color;
+    // The kept maps of astar_search_no_init, and the vertices its last search touched.
+    std::vector<Vertex> _kept_predecessor;
+    std::vector<float> _kept_distance;
+    std::vector<float> _kept_rank;
+    std::vector<boost::default_color_type> _kept_color;
+    std::vector<Vertex> _touched;
+    std::vector<Vertex> _boost_path;
+    int _time_limit_hits = 0;
+
+    Contest(const HexMap &map, const std::vector<QueryPair> &queries, PathSolver &solver,
+            const BoostGraph &boost_graph)
+        : _map(map)
+        , _queries(queries)
+        , _solver(solver)
+        , _boost_graph(boost_graph)
+        , _predecessor(map._cost.size())
+        , _distance(map._cost.size())
+        , _rank(map._cost.size())
+        , _color(map._cost.size())
+        , _kept_predecessor(map._cost.size())
+        , _kept_distance(map._cost.size(), Impassable)
+        , _kept_rank(map._cost.size(), Impassable)
+        , _kept_color(map._cost.size(), boost::white_color)
+    {
+        for (std::size_t v = 0; v < map._cost.size(); ++v)
+            _kept_predecessor[v] = v;
+    }
+
+    // The cost of every query (-1: no path), into `costs`.
+    void RunOurs(std::vector<float> &costs)
+    {
+        for (const QueryPair &q : _queries) {
+            // The path layer resets before every search of a unit's path.
+            _solver.Reset();
+            float cost = 0;
+            const PathSolver::Result result =
+                _solver.Solve(q._start, q._goal, _path, cost, TimeLimitMs);
+            _time_limit_hits += result == PathSolver::Result::TimeLimitReached;
+            costs.push_back(result == PathSolver::Result::Solved ? cost : -1);
+            benchmark::DoNotOptimize(_path.data());
+        }
+    }
+
+    void TakeBoostPath(const QueryPair &q, const std::vector<Vertex> &predecessor)
+    {
+        _boost_path.clear();
+        for (Vertex v = q._goal; v != q._start; v = predecessor[v])
+            _boost_path.push_back(v);
+        _boost_path.push_back(q._start);
+        benchmark::DoNotOptimize(_boost_path.data());
+    }
+
+    void RunBoost(std::vector<float> &costs)
+    {
+        for (const QueryPair &q : _queries) {
+            float cost = -1;
+            try {
+                boost::astar_search(_boost_graph, q._start, HexHeuristic(_map, q._goal),
+                                    boost::visitor(GoalVisitor(q._goal))
+                                        .predecessor_map(_predecessor.data())
+                                        .distance_map(_distance.data())
+                                        .rank_map(_rank.data())
+                                        .color_map(_color.data()));
+            } catch (const GoalFound &) {
+                cost = _distance[q._goal];
+                TakeBoostPath(q, _predecessor);
+            }
+            costs.push_back(cost);
+        }
+    }
+
+    void RunBoostNoInit(std::vector<float> &costs)
+    {
+        for (const QueryPair &q : _queries) {
+            const HexHeuristic heuristic(_map, q._goal);
+            float cost = -1;
+            _touched.clear();
+            _kept_distance[q._start] = 0;
+            _kept_rank[q._start] = heuristic(q._start);
+            try {
+                boost::astar_search_no_init(
+                    _boost_graph, q._start, heuristic, TouchingGoalVisitor(q._goal, _touched),
+                    _kept_predecessor.data(), _kept_rank.data(), _kept_distance.data(),
+                    boost::get(boost::edge_weight, _boost_graph), _kept_color.data(),
+                    boost::get(boost::vertex_index, _boost_graph), std::less<float>(),
+                    boost::closed_plus<float>(Impassable), Impassable, 0.0f);
+            } catch (const GoalFound &) {
+                cost = _kept_distance[q._goal];
+                TakeBoostPath(q, _kept_predecessor);
+            }
+            costs.push_back(cost);
+            // Back to unreached for the next search: only what this one touched.
+            for (const Vertex v : _touched) {
+                _kept_color[v] = boost::white_color;
+                _kept_distance[v] = Impassable;
+                _kept_rank[v] = Impassable;
+                _kept_predecessor[v] = v;
+            }
+        }
+    }
+
+    // Seconds for one run of the contender over every query.
+    double Run(int contender, std::vector<float> &costs)
+    {
+        costs.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        switch (contender) {
+        case Ours:
+            RunOurs(costs);
+            break;
+        case BoostAstar:
+            RunBoost(costs);
+            break;
+        default:
+            RunBoostNoInit(costs);
+            break;
+        }
+        return Seconds(std::chrono::steady_clock::now() - t0);
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The medians of every case of one map side, summed, for the line printed after its last case.
+struct SideTotals
+{
+    double _ours_ms = 0;
+    double _boost_ms = 0;
+    double _no_init_ms = 0;
+    double _smallest_ratio = 1e9;
+    int _cases_under_two = 0;
+    int _cases_under_one_and_a_half = 0;
+};
+
+SideTotals &TotalsOf(int side)
+{
+    static std::map<int, SideTotals> totals;
+    return totals[side];
+}
+
 // Args: map side, cost pattern, query distance (0: an unreachable goal).
 void BenchPathSearch(benchmark::State &state)
 {
@@ -303,71 +497,71 @@ void BenchPathSearch(benchmark::State &state)
     const int distance = static_cast<int>(state.range(2));
     const HexMap map = MakeMap(side, side, costs);
     BenchHexGraph graph(map);
-    BoostGraph boost_graph = MakeBoostGraph(graph, map._cost.size());
+    const BoostGraph boost_graph = MakeBoostGraph(graph, map._cost.size());
     const std::vector<QueryPair> queries = MakeQueries(map, distance);
-    const std::size_t states = map._cost.size();
 
     // As the path layer makes it: one block covers the whole map.
-    PathSolver solver(graph, static_cast<int>(states), TypicalNeighbours, true);
-    std::vector<micropather::State> path;
-    std::vector<Vertex> predecessor(states);
-    std::vector<float> cost_from_start(states);
-    std::vector<float> rank(states);
-    std::vector<boost::default_color_type> color(states);
-    std::vector<Vertex> boost_path;
-
-    double ours = 0;
-    double peer = 0;
-    int time_limit_hits = 0;
+    PathSolver solver(graph, static_cast<int>(map._cost.size()), TypicalNeighbours, true);
+    Contest contest(map, queries, solver, boost_graph);
+    std::array<std::vector<double>, ContenderCount> seconds;
+    std::vector<double> ratios;
+    std::vector<double> no_init_ratios;
     int cost_mismatches = 0;
+    std::mt19937 order_random(OrderSeed + static_cast<std::uint32_t>(side + distance) +
+                              static_cast<std::uint32_t>(costs) * 1000);
     for (auto _ : state) {
-        std::vector<float> our_costs;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (const QueryPair &q : queries) {
-            // The path layer resets before every search of a unit's path.
-            solver.Reset();
-            float cost = 0;
-            const PathSolver::Result result = solver.Solve(q._start, q._goal, path, cost,
-                                                           TimeLimitMs);
-            time_limit_hits += result == PathSolver::Result::TimeLimitReached;
-            our_costs.push_back(result == PathSolver::Result::Solved ? cost : -1);
-            benchmark::DoNotOptimize(path.data());
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        std::vector<float> peer_costs;
-        for (const QueryPair &q : queries) {
-            float cost = -1;
-            try {
-                boost::astar_search(
-                    boost_graph, q._start, HexHeuristic(map, q._goal),
-                    boost::visitor(GoalVisitor(q._goal))
-                        .predecessor_map(predecessor.data())
-                        .distance_map(cost_from_start.data())
-                        .rank_map(rank.data())
-                        .color_map(color.data()));
-            } catch (const GoalFound &) {
-                cost = cost_from_start[q._goal];
-                boost_path.clear();
-                for (Vertex v = q._goal; v != q._start; v = predecessor[v])
-                    boost_path.push_back(v);
-                boost_path.push_back(q._start);
-                benchmark::DoNotOptimize(boost_path.data());
+        for (int round = 0; round < Rounds; ++round) {
+            std::array<int, ContenderCount> order = {Ours, BoostAstar, BoostNoInit};
+            // Fisher-Yates from the generator's raw numbers.
+            for (int i = ContenderCount - 1; i > 0; --i)
+                std::swap(order[i], order[order_random() % static_cast<std::uint32_t>(i + 1)]);
+            std::array<std::vector<float>, ContenderCount> answers;
+            std::array<double, ContenderCount> taken{};
+            for (const int contender : order) {
+                taken[contender] = contest.Run(contender, answers[contender]);
+                seconds[contender].push_back(taken[contender]);
             }
-            peer_costs.push_back(cost);
+            ratios.push_back(taken[BoostAstar] / taken[Ours]);
+            no_init_ratios.push_back(taken[BoostNoInit] / taken[Ours]);
+            for (std::size_t i = 0; i < queries.size(); ++i) {
+                cost_mismatches += answers[Ours][i] != answers[BoostAstar][i];
+                cost_mismatches += answers[Ours][i] != answers[BoostNoInit][i];
+            }
         }
-        const auto t2 = std::chrono::steady_clock::now();
-        ours += Seconds(t1 - t0);
-        peer += Seconds(t2 - t1);
-        for (std::size_t i = 0; i < queries.size(); ++i)
-            cost_mismatches += our_costs[i] != peer_costs[i];
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<std::int64_t>(runs * queries.size()));
-    state.counters["ours_ms"] = 1000 * ours / runs;
-    state.counters["boost_ms"] = 1000 * peer / runs;
-    state.counters["boost_over_ours"] = peer / ours;
-    state.counters["limit_hits"] = time_limit_hits;
+    const double ours_ms = 1000 * Median(seconds[Ours]);
+    const double boost_ms = 1000 * Median(seconds[BoostAstar]);
+    const double no_init_ms = 1000 * Median(seconds[BoostNoInit]);
+    const double ratio = boost_ms / ours_ms;
+    state.SetItemsProcessed(static_cast<std::int64_t>(Rounds * queries.size()));
+    state.counters["ours_ms"] = ours_ms;
+    state.counters["boost_ms"] = boost_ms;
+    state.counters["boost_over_ours"] = ratio;
+    state.counters["no_init_ms"] = no_init_ms;
+    state.counters["no_init_over_ours"] = no_init_ms / ours_ms;
+    state.counters["round_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["round_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["limit_hits"] = contest._time_limit_hits;
     state.counters["cost_mismatch"] = cost_mismatches;
+
+    SideTotals &totals = TotalsOf(side);
+    totals._ours_ms += ours_ms;
+    totals._boost_ms += boost_ms;
+    totals._no_init_ms += no_init_ms;
+    totals._smallest_ratio = std::min(totals._smallest_ratio, ratio);
+    totals._cases_under_two += ratio < 2.0;
+    totals._cases_under_one_and_a_half += ratio < 1.5;
+    // The last case of a side (walled costs, the unreachable goal) closes its line.
+    if (costs == Costs::Walled && distance == 0) {
+        std::fprintf(stderr,
+                     "side %d: ours %.1f ms, Boost astar_search %.1f ms (%.2f x ours), "
+                     "astar_search_no_init %.1f ms (%.2f x ours); smallest case ratio %.2f; "
+                     "cases under 2x %d, under 1.5x %d\n",
+                     side, totals._ours_ms, totals._boost_ms, totals._boost_ms / totals._ours_ms,
+                     totals._no_init_ms, totals._no_init_ms / totals._ours_ms,
+                     totals._smallest_ratio, totals._cases_under_two,
+                     totals._cases_under_one_and_a_half);
+    }
 }
 
 BENCHMARK(BenchPathSearch)

@@ -450,9 +450,8 @@ void ForcesDraw::DrawColors(XCDC *dc, const Counter &counter, HexCoord hex, cons
     const Colour colour = FormationColor(formation->_name.Text());
     const XCRect bar = ColorBar(rect);
     if (_loglevel >= ColorBarLogLevel)
-        XCDetail(XCSourceLocation::current(),
-                 "hex %d,%d, zoom %d, left %d, top %d, width %d, height %d, color %d", hex._x,
-                 hex._y, _zoom, bar._left, bar._top, bar.Width(), bar.Height(),
+        XCDetail(XC_HERE, "hex %d,%d, zoom %d, left %d, top %d, width %d, height %d, color %d",
+                 hex._x, hex._y, _zoom, bar._left, bar._top, bar.Width(), bar.Height(),
                  static_cast<int>(colour));
     dc->FillSolidRect(bar, colour);
     if (!outline) return;

@@ -526,15 +526,25 @@ void MapDraw::SetHexMessage(const String &text, int column, int row)
 {
     XC_TRACE(TraceLevel);
     const HexCoord previous = _hex_message_hex;
-    // The old text is cleared over its own width, which may be wider than the new one's.
+    // The old text is cleared over its own width, which may be wider than the new one's, and
+    // where it was drawn, should the view have moved since.
     const XCRect previous_area = previous.IsNone() ? XCRect{} : MessageArea(_hex_message, previous);
+    const XCRect previous_drawn = _hex_message_drawn;
     _hex_message = text;
     _hex_message_hex = HexCoord(column, row);
+    _hex_message_drawn = XCRect{};
     if (text.IsEmpty()) {
         RedrawAll();
         return;
     }
-    if (!previous.IsNone()) RedrawRect(previous_area);
+    if (!previous.IsNone()) {
+        RedrawRect(previous_area);
+        const bool inside = previous_drawn._left >= previous_area._left &&
+                            previous_drawn._top >= previous_area._top &&
+                            previous_drawn._right <= previous_area._right &&
+                            previous_drawn._bottom <= previous_area._bottom;
+        if (!previous_drawn.IsEmpty() && !inside) RedrawRect(previous_drawn);
+    }
     if (!_hex_message_hex.IsNone()) RedrawRect(MessageArea(text, _hex_message_hex));
 }
 
@@ -591,6 +601,14 @@ void MapDraw::DrawExposed(int dx, int dy)
     // The strip that came into view: at the left (top) for a positive step, else at the right
     // (bottom); the whole client across the other axis.
     if (dx == 0 && dy == 0) return;
+    // A hex message is kept within the view: when the view moves it may move too, and is cleared
+    // where it stood and drawn where it stands now.
+    const XCRect message_was = _hex_message_drawn;
+    const XCRect message_is = MessageRect(_hex_message, _hex_message_hex);
+    if (!message_is.IsEmpty() && message_is != message_was) {
+        if (!message_was.IsEmpty()) RedrawRect(message_was);
+        RedrawRect(message_is);
+    }
     const QSize client = ClientSize();
     const int ox = ViewOriginX();
     const int oy = ViewOriginY();

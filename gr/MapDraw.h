@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -343,6 +344,8 @@ protected:
     bool _alt_labels;
     String _hex_message;
     HexCoord _hex_message_hex;
+    // Where the hex message was last drawn: kept within the view, it moves when the view does.
+    XCRect _hex_message_drawn;
     bool _alt_art_loaded;
     String _map_file_name;
     std::unique_ptr<Dib> _predrawn;
@@ -373,6 +376,17 @@ private:
     XCRect MessageArea(const String &text, HexCoord hex) const;
     // The text of a hex message as drawn, with its black outline; empty without a buffer.
     XCRect MessageRect(const String &text, HexCoord hex) const;
+    // Where a hex message stands in a surface's font: its lines one below the other, each
+    // centred on _x, the first on the baseline _y; _rect holds them all with their outline.
+    struct MessagePlace
+    {
+        QStringList _lines;
+        int _x = 0;
+        int _y = 0;
+        int _step = 0;
+        XCRect _rect;
+    };
+    MessagePlace PlaceMessage(const XCDC &dc, const String &text, HexCoord hex) const;
     void DrawCompass(XCDC *dc);
     // The elevations or the coordinates of the hexes of a rectangle in the font: a black shadow,
     // then white.

@@ -6,7 +6,9 @@
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
+#include <QFontMetrics>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -357,6 +359,44 @@ void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label, const LabelShape &shape
     dc->RestoreDC(saved);
 }
 
+MapDraw::MessagePlace MapDraw::PlaceMessage(const XCDC &dc, const String &text, HexCoord hex) const
+{
+    MessagePlace place;
+    // Each line of a report stands below the one before, drawn as a message of its own; a final
+    // line end starts no line.
+    place._lines = TextOf(text).split(QLatin1Char('\n'));
+    for (QString &line : place._lines)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    while (place._lines.size() > 1 && place._lines.back().isEmpty())
+        place._lines.removeLast();
+    int width = 0;
+    for (const QString &line : place._lines)
+        width = std::max(width, dc.GetTextExtent(line).width());
+    const QFontMetrics &metrics = dc.Font().Metrics();
+    place._step = metrics.lineSpacing();
+    const int below = (static_cast<int>(place._lines.size()) - 1) * place._step + metrics.descent();
+    place._x = HexCentreX(hex._x, hex._y);
+    place._y = HexCentreY(hex._x, hex._y) + Scaled(4);
+    // Kept within the view where it fits, so that a long line does not run off its edge.
+    const QSize client = ClientSize();
+    if (client.width() > 0 && client.height() > 0) {
+        const int left = ViewOriginX();
+        const int top = ViewOriginY();
+        place._x =
+            std::max(std::min(place._x, left + client.width() - (width + 1) / 2), left + width / 2);
+        place._y =
+            std::max(std::min(place._y, top + client.height() - below), top + metrics.ascent());
+    }
+    // Never starting left of the map.
+    place._x = std::max(place._x, width / 2);
+    // One pixel of outline around the text, and one for the rounding of a centred text.
+    constexpr int Margin = 2;
+    const int rect_left = place._x - width / 2 - Margin;
+    place._rect = {rect_left, place._y - metrics.ascent() - Margin, rect_left + width + 2 * Margin,
+                   place._y + below + Margin};
+    return place;
+}
+
 void MapDraw::DrawHexMessage(XCDC *dc)
 {
     if (_hex_message.IsEmpty() || _hex_message_hex.IsNone()) return;
@@ -364,19 +404,22 @@ void MapDraw::DrawHexMessage(XCDC *dc)
     const int saved = dc->SaveDC();
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextAlign(TA_CENTER | TA_BASELINE);
-    const QSize extent = dc->GetTextExtent(text);
-    const HexCoord hex = _hex_message_hex;
-    // Never starting left of the map.
-    const int x = std::max(HexCentreX(hex._x, hex._y), extent.width() / 2);
-    const int y = HexCentreY(hex._x, hex._y) + Scaled(4);
-    dc->SetTextColor(BlackColour);
-    for (const QPoint d : Diagonals)
-        dc->TextOut(x + d.x(), y + d.y(), text);
+    const MessagePlace place = PlaceMessage(*dc, _hex_message, _hex_message_hex);
+    _hex_message_drawn = place._rect;
     const QChar last = text.back();
-    dc->SetTextColor(last == QLatin1Char('B')   ? MessageRed
-                     : last == QLatin1Char('D') ? MessageYellow
-                                                : WhiteColour);
-    dc->TextOut(x, y, text);
+    const Colour colour = last == QLatin1Char('B')   ? MessageRed
+                          : last == QLatin1Char('D') ? MessageYellow
+                                                     : WhiteColour;
+    for (qsizetype i = 0; i < place._lines.size(); ++i) {
+        const QString &line = place._lines[i];
+        if (line.isEmpty()) continue;
+        const int y = place._y + static_cast<int>(i) * place._step;
+        dc->SetTextColor(BlackColour);
+        for (const QPoint d : Diagonals)
+            dc->TextOut(place._x + d.x(), y + d.y(), line);
+        dc->SetTextColor(colour);
+        dc->TextOut(place._x, y, line);
+    }
     dc->RestoreDC(saved);
 }
 
@@ -384,16 +427,7 @@ XCRect MapDraw::MessageRect(const String &text, HexCoord hex) const
 {
     if (_back_dc == nullptr || text.IsEmpty() || hex.IsNone()) return {};
     // The message is drawn in the buffer's own font, as DrawHexMessage finds it.
-    const QString shown = TextOf(text);
-    const QSize extent = _back_dc->GetTextExtent(shown);
-    const QFontMetrics &metrics = _back_dc->Font().Metrics();
-    const int x = std::max(HexCentreX(hex._x, hex._y), extent.width() / 2);
-    const int y = HexCentreY(hex._x, hex._y) + Scaled(4);
-    // One pixel of outline around the text, and one for the rounding of a centred text.
-    constexpr int Margin = 2;
-    const int left = x - extent.width() / 2 - Margin;
-    return {left, y - metrics.ascent() - Margin, left + extent.width() + 2 * Margin,
-            y + metrics.descent() + Margin};
+    return PlaceMessage(*_back_dc, text, hex)._rect;
 }
 
 XCRect MapDraw::MessageArea(const String &text, HexCoord hex) const

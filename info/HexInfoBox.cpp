@@ -29,6 +29,8 @@ constexpr QPoint TabStripAt(2, 2);
 constexpr int NameLineLeft = 3;
 constexpr int NameLineTop = 83;
 constexpr int NameLineHeight = 11;
+// The name lines keep this far from either end of their strip.
+constexpr int NameStripInset = 1;
 constexpr QPoint UnitSymbolAt(89, 88);
 constexpr QPoint LeaderSymbolAt(68, 84);
 constexpr int SymbolSize = 32;
@@ -225,10 +227,12 @@ void HexInfo::DrawNameLines(XCDC *dc, const BoxFacts &facts) const
             colours.push_back(TextColour);
         }
     }
-    dc->SelectObject(_name_font);
-    const int right = NameLineLeft + PictureWidth(_unit_name);
+    const int strip = PictureWidth(_unit_name);
+    const int right = NameLineLeft + strip;
     for (int i = 0; i < lines.size(); ++i) {
         const int top = NameLineTop + i * NameLineHeight;
+        // A name wider than the strip is condensed to it, or its ends would be cut off.
+        dc->SelectObject(Fitted(_name_font, lines[i], strip - 2 * NameStripInset));
         ShadowText(dc, lines[i], {NameLineLeft, top, right, top + NameLineHeight}, CentredFormat,
                    colours[static_cast<std::size_t>(i)]);
     }
@@ -463,12 +467,13 @@ void HexInfo::DrawOrganisationLines(XCDC *dc, const Counter &counter, int box_he
     for (const Item *up = counter.Formation(); up != nullptr && up != counter._item;
          up = up->_parent)
         lines << PanelText(up->_name);
-    dc->SelectObject(_name_font);
     const int step = PictureHeight(_unit_name) - 1;
-    const int right = TabLinesAt.x() + PictureWidth(_unit_name);
+    const int strip = PictureWidth(_unit_name);
+    const int right = TabLinesAt.x() + strip;
     int y = TabLinesAt.y();
     for (const QString &line : lines) {
         if (step <= 0 || y + 3 * step > box_height) break;
+        dc->SelectObject(Fitted(_name_font, line, strip - 2 * NameStripInset));
         ShadowText(dc, line, {TabLinesAt.x(), y, right, y + step}, CentredFormat, TextColour);
         y += step;
     }

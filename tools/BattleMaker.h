@@ -64,6 +64,16 @@ struct Made
 class Maker
 {
 public:
+    // A map wider or taller than this gets a narrowed field: the fronts drawn together, the
+    // lines run along a band of rows, the towns about them the objectives.
+    static constexpr int FieldLimit = 160;
+    // The hexes between the two sides' first lines on a narrowed field.
+    static constexpr int FrontGap = 36;
+    // The rows the lines run along on a narrowed field.
+    static constexpr int FrontRows = 120;
+    // How far behind its front a town still counts as an objective on a narrowed field.
+    static constexpr int ObjectiveReach = 12;
+
     explicit Maker(const Recipe &recipe)
         : _recipe(recipe)
         , _random(recipe._seed)
@@ -734,6 +744,30 @@ private:
             ++_made->_on_map[static_cast<size_t>(side)];
     }
 
+    // Whether the field is the whole map: fronts at three and seven tenths of the width, lines
+    // along its whole height. A larger map's armies would spend the battle marching to meet, and
+    // meet thinly spread along miles of front.
+    bool WholeMapField() const { return Width() <= FieldLimit && Height() <= FieldLimit; }
+
+    // The column of a side's first line.
+    int FrontColumn(int side) const
+    {
+        if (WholeMapField()) return side == 0 ? Width() * 30 / 100 : Width() * 70 / 100;
+        const int middle = Width() / 2;
+        return side == 0 ? middle - FrontGap / 2 : middle + FrontGap / 2;
+    }
+
+    // The rows the lines run along, the last one excluded: the whole map but a margin of two, or
+    // the band about the middle.
+    int FirstFrontRow() const
+    {
+        return WholeMapField() ? 2 : std::max(2, (Height() - FrontRows) / 2);
+    }
+    int EndFrontRow() const
+    {
+        return WholeMapField() ? Height() - 2 : std::min(Height() - 2, FirstFrontRow() + FrontRows);
+    }
+
     // Brigades stand in lines running north to south, the first line at the front; each unit
     // has a hex of its own and the leaders stand with a unit of their formation. The side's
     // last brigade arrives later by the pike.
@@ -743,9 +777,10 @@ private:
             const Node &army = _armies[static_cast<size_t>(side)];
             const std::string army_path = std::to_string(side * 2 + 1);
             const int rear = side == 0 ? -1 : 1;
-            const int front = side == 0 ? Width() * 30 / 100 : Width() * 70 / 100;
+            const int front = FrontColumn(side);
             int line = 0;
-            int y = 2;
+            const int first_row = FirstFrontRow();
+            int y = first_row;
             HexCoord last_hex(front, Height() / 2);
             // The last brigade of the last division of the last corps is the arrival.
             const Node *arrival = nullptr;
@@ -754,9 +789,9 @@ private:
                     for (const Node &brigade : division._children)
                         if (brigade._token == 'B') arrival = &brigade;
             auto brigade_slot = [&](int size) {
-                if (y + size >= Height() - 2) {
+                if (y + size >= EndFrontRow()) {
                     ++line;
-                    y = 2 + (line % 2) * 2;
+                    y = first_row + (line % 2) * 2;
                 }
                 const HexCoord slot(front + rear * line * 3, y);
                 y += size + 1;
@@ -861,6 +896,19 @@ private:
 
     int TownOwner(const Town &town) const { return town._centre._x < Width() / 2 ? 0 : 1; }
 
+    // Whether the town is an objective of the battle: every town, but where the fronts are drawn
+    // together on a wide map, only those between them and as far again behind each (the ground
+    // the armies fight over); the towns beyond stay on the map but score nothing, so that the
+    // sides march at each other rather than at towns far on their flanks.
+    bool IsObjective(const Town &town) const
+    {
+        if (WholeMapField()) return true;
+        const HexCoord at = town._centre;
+        return at._x >= FrontColumn(0) - ObjectiveReach &&
+               at._x <= FrontColumn(1) + ObjectiveReach && at._y >= FirstFrontRow() &&
+               at._y < EndFrontRow();
+    }
+
     // A town is worth as many points as the loss of a share of the smaller army, so that taking
     // towns weighs against the men lost (25 men lost are 10 points): 20 to 60 points for every
     // 2,500 men.
@@ -877,8 +925,9 @@ private:
     {
         int start = 0;
         int defended = 0;
-        for (const Town &town : _towns)
-            (TownOwner(town) == 0 ? start : defended) += TownPoints(town);
+        for (const Town &town : _towns) {
+            if (IsObjective(town)) (TownOwner(town) == 0 ? start : defended) += TownPoints(town);
+        }
         // A Draw needs room on both sides of the start, even without towns to take.
         defended = std::max(defended, 20);
         return std::to_string(start - defended) + ' ' + std::to_string(start - defended / 2) + ' ' +
@@ -921,6 +970,7 @@ private:
             out << "    0\n";
         }
         for (const Town &town : _towns) {
+            if (!IsObjective(town)) continue;
             out << "7 " << town._centre._x << ' ' << town._centre._y << ' ' << TownPoints(town)
                 << ' ' << TownOwner(town) << '\n';
         }
@@ -943,7 +993,7 @@ private:
                 if (at._x < 0) continue;
                 const Town *goal = nullptr;
                 for (const Town &town : _towns) {
-                    if (TownOwner(town) != 1) continue;
+                    if (TownOwner(town) != 1 || !IsObjective(town)) continue;
                     if (goal == nullptr ||
                         HexDistance(town._centre, at) < HexDistance(goal->_centre, at))
                         goal = &town;

@@ -825,7 +825,7 @@ void AIMenu::OnSpeedCommand(int id)
         OnDefaultSpeedAI();
         break;
     default:
-        LogSpeeds(XCSourceLocation::current(), side);
+        LogSpeeds(XC_HERE, side);
         if (id >= AITopSpeedCommand && id <= AISlowDownCommand) {
             Global_IsAI = SpeedResult(id, Global_IsAI);
         } else if (id >= ReplayTopSpeedCommand && id <= ReplaySlowDownCommand) {
@@ -836,7 +836,7 @@ void AIMenu::OnSpeedCommand(int id)
             Global_IsAI = value;
             Global_Delay_In_Replay = value;
         }
-        LogSpeeds(XCSourceLocation::current(), side);
+        LogSpeeds(XC_HERE, side);
         break;
     }
     if (IsOptionSet("confirmspeeds")) OnShowAllSpeeds();
@@ -846,9 +846,9 @@ void AIMenu::OnDefaultSpeedAI()
 {
     XC_TRACE(TraceLevel);
     const int side = _engine->CurrentSide();
-    LogSpeeds(XCSourceLocation::current(), side);
+    LogSpeeds(XC_HERE, side);
     Global_IsAI = DefaultDelay;
-    LogSpeeds(XCSourceLocation::current(), side);
+    LogSpeeds(XC_HERE, side);
 }
 
 std::string AIMenu::AllSpeedsText()

@@ -331,9 +331,9 @@ int AIAction::SlowerDelay(int delay)
 void AIAction::TopSpeed(int side)
 {
     XC_TRACE(TraceLevel);
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
     SetDelay(side, 0);
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
     if (!isVisible()) return;
     // A hidden dialog cannot be stepped: the step it was waiting for follows now, so that the
     // main window is not left disabled behind it.
@@ -343,25 +343,25 @@ void AIAction::TopSpeed(int side)
 void AIAction::SpeedUp(int side)
 {
     XC_TRACE(TraceLevel);
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
     SetDelay(side, FasterDelay(Delay(side)));
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
 }
 
 void AIAction::DefaultSpeed(int side)
 {
     XC_TRACE(TraceLevel);
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
     SetDelay(side, DefaultDelay);
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
 }
 
 void AIAction::SlowDown(int side)
 {
     XC_TRACE(TraceLevel);
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
     SetDelay(side, SlowerDelay(Delay(side)));
-    LogDelays(XCSourceLocation::current(), side);
+    LogDelays(XC_HERE, side);
 }
 
 // ---- the orders of leaders under the player's command

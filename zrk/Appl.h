@@ -88,8 +88,14 @@ public:
 
     explicit MapStatus(QWidget *parent = nullptr);
 
+    // A new text of pane 0 also ends a prompt that stands in its place.
     void SetPaneText(int pane, const QString &text);
+    // The text a pane shows: for pane 0 the prompt while one stands there.
     QString PaneText(int pane) const;
+    // A command's status-line prompt shown in pane 0 while the pointer rests on its menu item or
+    // toolbar button; an empty prompt gives the pane its own text back.
+    void ShowPrompt(const QString &prompt);
+    bool ShowsPrompt() const { return _prompting; }
     // "(%d, %d)" in pane 1.
     void ShowHexCoordinates(int column, int row);
     static QString CoordinatesText(int column, int row);
@@ -107,6 +113,8 @@ private:
     MessagePane *_message_pane;
     QLabel *_coordinates_pane;
     int _icon;
+    QString _message; // pane 0's own text, kept while a prompt stands in its place
+    bool _prompting;
 };
 
 // A box showing a report text, with OK (and Cancel in one template). It may close by itself
@@ -346,6 +354,8 @@ public:
     const List<PathHex> &ReachableResult() const { return *_reachable; }
 
 protected:
+    // The prompts of menu items and toolbar buttons go to the frame's own status bar.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

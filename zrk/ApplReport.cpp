@@ -226,6 +226,7 @@ MapStatus::MapStatus(QWidget *parent)
     , _message_pane(new MessagePane(*this))
     , _coordinates_pane(new QLabel(this))
     , _icon(0)
+    , _prompting(false)
 {
     XC_TRACE(TraceConstructor);
     setSizeGripEnabled(false);
@@ -239,8 +240,24 @@ MapStatus::MapStatus(QWidget *parent)
 
 void MapStatus::SetPaneText(int pane, const QString &text)
 {
-    if (pane == 0) _message_pane->setText(text);
+    if (pane == 0) {
+        _message = text;
+        _prompting = false;
+        _message_pane->setText(text);
+    }
     if (pane == 1) _coordinates_pane->setText(text);
+}
+
+void MapStatus::ShowPrompt(const QString &prompt)
+{
+    if (prompt.isEmpty()) {
+        if (!_prompting) return;
+        _prompting = false;
+        _message_pane->setText(_message);
+        return;
+    }
+    _prompting = true;
+    _message_pane->setText(prompt);
 }
 
 QString MapStatus::PaneText(int pane) const

@@ -225,6 +225,7 @@ std::unique_ptr<XCToolBar> BuildToolBar(QWidget *parent)
         bar = std::move(drawn);
     }
     bar->SetToolTipSource([](unsigned id) { return CommandToolTip(static_cast<int>(id)); });
+    bar->SetPromptSource([](unsigned id) { return CommandPrompt(static_cast<int>(id)); });
     UpdateEdgeMargins();
     return bar;
 }

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -240,6 +241,14 @@ void ApplWindow::OnPaint()
             if (_startup_observer) _startup_observer(*this);
         },
         Qt::QueuedConnection);
+}
+
+bool ApplWindow::event(QEvent *event)
+{
+    if (event->type() != QEvent::StatusTip) return XCWindow::event(event);
+    // The framework's own status bar is none of the frame's: the prompt goes to pane 0.
+    if (_status != nullptr) _status->ShowPrompt(static_cast<QStatusTipEvent *>(event)->tip());
+    return true;
 }
 
 void ApplWindow::paintEvent(QPaintEvent *event)
@@ -706,6 +715,8 @@ void ApplWindow::MakeToolBar()
 void ApplWindow::DeleteToolBar()
 {
     _toolbar.reset();
+    // A toolbar made anew under the pointer leaves no prompt of a button that is gone.
+    if (_status != nullptr) _status->ShowPrompt(QString());
 }
 
 void ApplWindow::RemakeToolBar(ToolBarCategoryValue category)

@@ -246,6 +246,8 @@ void ModemCommands::AcceptBid(int side)
     _host.SetCampaignResult(
         modem::CampaignResult(side, _email._opponent_bid, _host.CampaignResult()));
     modem::EndAtNextAdvance(_host.Engine(), side);
+    // The phase is another now: the status line says so.
+    _host.ShowTitle();
     _host.StartTurnTimer();
     _host.SaveBattle();
     if (_host.IsCampaign()) _host.CloseWindow();

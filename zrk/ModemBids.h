@@ -113,6 +113,8 @@ public:
     // Map auto-scrolling paused while a bid dialog is up.
     virtual void PauseAutoScroll(bool pause) = 0;
     virtual void StartTurnTimer() = 0;
+    // The status line shows the battle's title line again (side, phase and turns).
+    virtual void ShowTitle() = 0;
     // The save folder set to "Saves", then the chain's OnFileSave.
     virtual void SaveBattle() = 0;
     // The main window closed (ends a campaign battle and hands the result to the launcher).

@@ -136,6 +136,8 @@ public:
     // ---- the battle files of e-mail, hot-seat and network play, for the file layer: true when
     // the stream is still good (writing) or the battle was read and accepted (reading)
     bool EmailWrite(std::ostream &out);
+    // What EmailWrite has to tell the player, told once the file is on the disk.
+    void DocumentWritten(bool saved) override;
     bool EmailRead(std::istream &in);
     bool ModemWrite(std::ostream &out);
     bool ModemRead(std::istream &in);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,7 @@ bool ModemMenu::EmailVerify()
 bool ModemMenu::EmailWrite(std::ostream &out)
 {
     XC_TRACE(TraceLevel);
+    _services->_write_notice = modem::EmailWriteNotice::None;
     // The turn's messages as the log holds them: every record written so far.
     std::string log;
     bool log_good = true;
@@ -101,8 +103,22 @@ bool ModemMenu::EmailWrite(std::ostream &out)
     }
 
     XC_DETAIL("e-mail battle file written for side %d", _side);
-    switch (modem::NoticeAfterWriting(_mode, _completed, _side, Engine()->CurrentSide(), out.good(),
-                                      local_control, acts_for_remote, IsCampaignGame())) {
+    // The battle is written into memory first and saved after: the player is told once the file
+    // is there (DocumentWritten).
+    _services->_write_notice =
+        modem::NoticeAfterWriting(_mode, _completed, _side, Engine()->CurrentSide(), out.good(),
+                                  local_control, acts_for_remote, IsCampaignGame());
+    return out.good();
+}
+
+void ModemMenu::DocumentWritten(bool saved)
+{
+    OptionsMenu::DocumentWritten(saved);
+    const modem::EmailWriteNotice notice =
+        std::exchange(_services->_write_notice, modem::EmailWriteNotice::None);
+    // A file that did not reach the disk is no file to mail.
+    if (!saved) return;
+    switch (notice) {
     case modem::EmailWriteNotice::EndOfGame:
         ShowMessageBox("End of Play-by-Email game", "PBEM Message", MB_OK);
         break;
@@ -116,7 +132,6 @@ bool ModemMenu::EmailWrite(std::ostream &out)
     case modem::EmailWriteNotice::None:
         break;
     }
-    return out.good();
 }
 
 // ---------------------------------------------------------------------------------------------

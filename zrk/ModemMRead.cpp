@@ -14,6 +14,7 @@
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
 
 #include <cctype>
 #include <variant>
@@ -252,6 +253,13 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
 
     switch (code) {
     case 's': {
+        // A whole battle now, whatever was held before: one to draw and to save. A replay's
+        // battle starts over: a replay watched before may have ended it.
+        _game_ready = true;
+        if (receiver._in_replay) {
+            _game_ended = false;
+            _completed = false;
+        }
         if (done._swap_lists) SwapPlayerLists();
         if (done._side >= 0) _side = done._side;
         StartTurnTimer();

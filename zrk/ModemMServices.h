@@ -32,6 +32,7 @@ struct ModemMenu::Services
         void ErrorMessage(const char *text) override { _menu.ErrorMessage(text); }
         void PauseAutoScroll(bool pause) override;
         void StartTurnTimer() override;
+        void ShowTitle() override;
         void SaveBattle() override;
         void CloseWindow() override;
         int CampaignResult() const override;
@@ -115,4 +116,6 @@ struct ModemMenu::Services
     // The battle part of the e-mail file read last, deciphered: kept in memory, never in "Saves".
     std::string _email_battle;
     bool _has_email_battle = false;
+    // What the player is told about the e-mail file written last, once it is on the disk.
+    modem::EmailWriteNotice _write_notice = modem::EmailWriteNotice::None;
 };

@@ -123,6 +123,13 @@ void ModemMenu::Services::CommandBridge::StartTurnTimer()
     TakeBack();
 }
 
+void ModemMenu::Services::CommandBridge::ShowTitle()
+{
+    HandBack();
+    _menu.ShowTitle();
+    TakeBack();
+}
+
 void ModemMenu::Services::CommandBridge::SaveBattle()
 {
     HandBack();

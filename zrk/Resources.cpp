@@ -9,10 +9,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 namespace {
@@ -80,7 +82,7 @@ constexpr StringResource Strings[] = {
     {714, "Show the elevation of every hex (.)\nMap Elevations (.)"},
     {715, "Show the coordinates of every hex (,)\nMap Coordinates (,)"},
     {716, "Show the terrain combat modifiers (/)\nMap Combat Modifiers (/)"},
-    {717, "Show the strength of every stack\nMap Unit Strength"},
+    {717, "Show the strength of every stack (Tab)\nMap Unit Strength (Tab)"},
     {718, "Display the organization tree (Alt+Q)\nShow Organization (Alt+Q)"},
     {719, "Find a leader or unit by name (Alt+\\)\nFind Leader or Units (Alt+\\)"},
     {720, "Display the jump map (J)\nJump Dialog (J)"},
@@ -133,6 +135,64 @@ constexpr StringResource Strings[] = {
     {1012, "Establish Timeout Value for Multi-Player play"},
     {1013, "Display Multi-Player Dialog"},
     {1014, "Scroll window to view all enemy action"},
+    // The Settings menu; the commands of its toolbar buttons have tooltips as well.
+    {1101, "Play the introduction at start"},
+    {1102, "Show the File Selection dialog at start"},
+    {1103, "Beep when a command is refused"},
+    {1104, "Blink the outline of the current hex"},
+    {1105, "Scroll to a hex one step at a time"},
+    {1107, "Scroll the map with the scroll bars"},
+    {1108, "Scroll the map when the mouse reaches the edge of the window"},
+    {1109, "Scroll the map when the mouse reaches the edge of the screen"},
+    {1110, "Zoom in and out with the mouse wheel"},
+    {1111, "Play the sound effects"},
+    {1112, "Play background music"},
+    {1113, "Draw the outline of every hex (H)\nHex Outlines (H)"},
+    {1114, "Show the hand-drawn picture of the map in the 3D views"},
+    {1115, "Highlight hexes by shading them"},
+    {1116, "Highlight hexes by outlining them"},
+    {1117, "Draw the contours in a light color"},
+    {1118, "Draw the contours in a medium color"},
+    {1119, "Draw the contours in a dark color"},
+    {1120, "Draw the contours in green"},
+    {1121, "Draw the contours one pixel wide"},
+    {1122, "Draw the contours two pixels wide"},
+    {1123, "Draw the contours three pixels wide"},
+    {1124, "Save the battle at the end of every phase"},
+    {1125, "Show the toolbar with every button at once"},
+    {1126, "Show the toolbar buttons of every category\nAll"},
+    {1127, "Show the toolbar buttons of the unit commands\nUnit"},
+    {1128, "Show the toolbar buttons of combat\nCombat"},
+    {1129, "Show the toolbar buttons of the reports\nReport"},
+    {1130, "Show the toolbar buttons of the map display\nMap"},
+    {1131, "Show the toolbar buttons of the highlights\nHighlight"},
+    {1132, "Hide the toolbar, or show it again"},
+    {1133, "Show small toolbar buttons"},
+    {1134, "Show medium toolbar buttons"},
+    {1135, "Show large toolbar buttons"},
+    {1136, "Use small map cursors"},
+    {1137, "Use standard map cursors"},
+    {1138, "Use large map cursors"},
+    {1139, "Use the alternative unit symbols"},
+    {1140, "Use the alternative color for highlights"},
+    {1141, "Encipher the Play-by-E-Mail battle files"},
+    {1142, "Redraw the whole map at every scroll step"},
+    {1143, "Draw the map labels in a white halo instead of a box"},
+    {1144, "Ask before advancing to the next phase"},
+    {1145, "Show the results of fire and melee on the map"},
+    {1146, "Draw the unit boxes of the hex information panel in color"},
+    {1147, "Draw the unit boxes of the hex information panel without color"},
+    {1201, "Start in the view last used"},
+    {1202, "Start in the 2D extreme zoom-out view"},
+    {1203, "Start in the 2D zoom-out view"},
+    {1204, "Start in the 2D normal view"},
+    {1205, "Start in the 3D zoom-out view"},
+    {1206, "Start in the 3D normal view"},
+    {1207, "Display the optional rules of the current battle"},
+    {1301, "Show the hex information panel at the left"},
+    {1302, "Show the hex information panel at the right"},
+    {1303, "Show the hex information panel at the top"},
+    {1304, "Show the hex information panel at the bottom"},
     {1501, "Zoom in (=)\nZoom In (=)"},
     {1502, "Zoom out (-)\nZoom Out (-)"},
     {1503, "Go to the next stack that can still act (N)\nNext Stack (N)"},
@@ -207,6 +267,7 @@ constexpr StringResource Strings[] = {
     {1727, "Extreme Fog of War: sight is stricter and less is told about enemy units."},
     {1728, "Limited Artillery Unlimber: artillery cannot unlimber in a forest or town hex that "
            "has no clear hex next to it."},
+    {40002, "Return every setting to its default"},
 };
 
 // "MainMenu": the File menu first and the phase menu second, whose name and "Next" command
@@ -287,7 +348,7 @@ constexpr MenuEntry MainMenuEntries[] = {
     {1, 714, "Map Elevations\t."},
     {1, 715, "Map Coordinates\t,"},
     {1, 716, "Map Combat Modifiers\t/"},
-    {1, 717, "Map Unit Strength"},
+    {1, 717, "Map Unit Strength\tTab"},
     {1, 0, nullptr},
     {1, 711, "Full Screen Map\t\\"},
     {1, 720, "Jump Dialog...\tJ"},
@@ -515,6 +576,7 @@ const AccelEntry ProgramAccelEntries[] = {
     {QKeyCombination(Qt::Key_Period), 714},
     {QKeyCombination(Qt::Key_Comma), 715},
     {QKeyCombination(Qt::Key_Slash), 716},
+    {QKeyCombination(Qt::Key_Tab), 717},
     {QKeyCombination(Qt::AltModifier, Qt::Key_Q), 718},
     {QKeyCombination(Qt::AltModifier, Qt::Key_Backslash), 719},
     {QKeyCombination(Qt::Key_J), 720},
@@ -620,42 +682,66 @@ void FindIn(const QList<QAction *> &actions, int id, QAction *&found)
     }
 }
 
-// Keeps a keypad key from running the command of its main-row look-alike. The platform's
-// shortcuts fall back from a keypad key that is bound to nothing to the main-row key: this takes
-// such a key from them at the shortcut check, so that it reaches the window's key handling as a
-// key of its own.
+// The keypad's keys, told apart from the main row's by the keypad modifier. The platform's
+// shortcuts cannot be trusted with that modifier: the X11 platform leaves it out when it matches a
+// key to the shortcuts, so that a keypad shortcut never fires there and the key falls back to the
+// shortcut of its main-row look-alike (the keypad's 3 choosing a zoom level). Keypad keys are
+// therefore taken from the shortcuts at the shortcut check: a bound one runs its command from the
+// key press itself, as a shortcut would have; an unbound one reaches the window's key handling as
+// a key of its own.
 class KeypadKeys : public QObject
 {
 public:
-    KeypadKeys(std::span<const AccelEntry> table, QWidget &window)
+    KeypadKeys(QWidget &window, QWidget *map_view)
         : QObject(&window)
         , _window(window)
+        , _map_view(map_view)
     {
-        for (const AccelEntry &entry : table)
-            _bound.insert(entry._keys.toCombined());
         qApp->installEventFilter(this);
     }
+
+    void Bind(QKeyCombination keys, QAction *action)
+    {
+        _keypad.emplace(keys.toCombined(), QPointer<QAction>(action));
+    }
+    void Note(QKeyCombination keys) { _bound.insert(keys.toCombined()); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::ShortcutOverride) return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
         const auto *key = static_cast<const QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers();
         if (!modifiers.testFlag(Qt::KeypadModifier)) return false;
         const auto *widget = qobject_cast<const QWidget *>(watched);
         if (widget == nullptr || widget->window() != &_window) return false;
-        const auto keypad = QKeyCombination(modifiers, Qt::Key(key->key())).toCombined();
-        const auto main_row =
-            QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key->key())).toCombined();
-        if (_bound.contains(keypad) || !_bound.contains(main_row)) return false;
+        const QKeyCombination keypad(modifiers, Qt::Key(key->key()));
+        const auto bound = _keypad.find(keypad.toCombined());
+        if (bound != _keypad.end() && bound->second != nullptr) {
+            // A bare key belongs to the map view, as its shortcut would.
+            if (IsMapFocusKey(keypad) && !InMapView(widget)) return false;
+            event->accept();
+            if (type == QEvent::KeyPress && bound->second->isEnabled()) bound->second->trigger();
+            return true;
+        }
+        if (type != QEvent::ShortcutOverride) return false;
+        const auto main_row = QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        if (!_bound.contains(main_row.toCombined())) return false;
         event->accept();
         return true;
     }
 
 private:
+    bool InMapView(const QWidget *widget) const
+    {
+        return _map_view != nullptr && (widget == _map_view || _map_view->isAncestorOf(widget));
+    }
+
     QWidget &_window;
-    std::set<int> _bound;
+    QWidget *_map_view;
+    std::set<int> _bound;                     // every key of the table
+    std::map<int, QPointer<QAction>> _keypad; // the keypad's keys and their actions
 };
 
 } // namespace
@@ -763,8 +849,9 @@ std::vector<QAction *> InstallAccelerators(std::span<const AccelEntry> table, QW
 {
     XC_TRACE(TraceLevel);
     std::vector<QAction *> actions;
-    new KeypadKeys(table, window);
+    auto *keypad = new KeypadKeys(window, map_view);
     for (const AccelEntry &entry : table) {
+        keypad->Note(entry._keys);
         const bool map_key = IsMapFocusKey(entry._keys);
         QWidget *owner = map_key ? map_view : &window;
         if (owner == nullptr) continue;
@@ -774,6 +861,8 @@ std::vector<QAction *> InstallAccelerators(std::span<const AccelEntry> table, QW
         chain.Bind(action, entry._id);
         owner->addAction(action);
         actions.push_back(action);
+        if (entry._keys.keyboardModifiers().testFlag(Qt::KeypadModifier))
+            keypad->Bind(entry._keys, action);
     }
     return actions;
 }

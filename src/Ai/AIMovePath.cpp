@@ -329,14 +329,19 @@ bool AIMove::FindWalkPath(HexCoord from, HexCoord to, const int *positions, int 
         // Every step the selection's search may take, the zones-of-control search may take too.
         // A failed search opens all the hexes it can reach, so when the laxer search proves
         // there is no way at all, the selection's search is spared; its path is still preferred
-        // whenever there is one.
+        // whenever there is one, and searched for unless the laxer search shows it would be the
+        // same.
         List<HexCoord> strict;
         const bool strict_found = FindPathStrict(from._x, from._y, to._x, to._y, positions, count,
                                                  strict, PathTimeLimit) >= 0;
         const bool no_way = !strict_found && LastResult() == PathSolver::Result::NoSolution;
-        if (!no_way) {
-            found = FindPath(from._x, from._y, to._x, to._y, positions, count, hexes,
-                             PathTimeLimit) >= 0;
+        if (!no_way && StrictSearchServesSelection()) {
+            // The selection's search would retrace the strict one step for step.
+            hexes = strict;
+            found = strict_found;
+        } else if (!no_way) {
+            found = FindPathAfterStrict(from._x, from._y, to._x, to._y, positions, count, hexes,
+                                        PathTimeLimit) >= 0;
             if (!found && strict_found) {
                 hexes = strict;
                 found = true;

@@ -8,6 +8,7 @@
 #include <queue>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -44,6 +45,9 @@ MinPath::MinPath()
     , _budget(0)
     , _cost_so_far(0)
     , _reset_before_search(true)
+    , _selection_agrees(false)
+    , _strict_search(0)
+    , _use_strict_costs(false)
 {
     XC_TRACE(TraceLevel);
     // The solver only keeps a reference to the graph here; it asks nothing before a search.
@@ -96,7 +100,59 @@ int MinPath::FindPath(int x1, int y1, int x2, int y2, const int *positions, int 
 int MinPath::FindPathStrict(int x1, int y1, int x2, int y2, const int *positions, int count,
                             List<HexCoord> &hexes, int time_limit_ms)
 {
+    // Its steps' costs are kept for the selection's search that may follow.
+    const size_t hexes_on_map = static_cast<size_t>(Width()) * static_cast<size_t>(Height());
+    if (_strict_marks.size() != hexes_on_map) {
+        _strict_marks.assign(hexes_on_map, 0);
+        _strict_costs.assign(hexes_on_map * 6, -1);
+        _strict_search = 0;
+    }
+    if (++_strict_search == 0) {
+        std::fill(_strict_marks.begin(), _strict_marks.end(), 0);
+        _strict_search = 1;
+    }
+    _strict_start = HexCoord(x1, y1);
+    _strict_goal = HexCoord(x2, y2);
+    _strict_selection.assign(positions, positions + std::max(count, 0));
     return SolveInMode(ModeStrict, x1, y1, x2, y2, positions, count, hexes, time_limit_ms);
+}
+
+int MinPath::FindPathAfterStrict(int x1, int y1, int x2, int y2, const int *positions, int count,
+                                 List<HexCoord> &hexes, int time_limit_ms)
+{
+    const bool same = _strict_start == HexCoord(x1, y1) && _strict_goal == HexCoord(x2, y2) &&
+                      count >= 0 && _strict_selection.size() == static_cast<size_t>(count) &&
+                      std::equal(_strict_selection.begin(), _strict_selection.end(), positions);
+    _use_strict_costs = same && _strict_search != 0;
+    const int found =
+        SolveInMode(ModeSelection, x1, y1, x2, y2, positions, count, hexes, time_limit_ms);
+    _use_strict_costs = false;
+    return found;
+}
+
+int MinPath::StrictCost(int x1, int y1, int x2, int y2) const
+{
+    DirectionSet d;
+    d.FromNeighbour(x1, y1, x2, y2);
+    const size_t hex = static_cast<size_t>(y1) * Width() + x1;
+    if (!d.IsValid() || hex >= _strict_marks.size() || _strict_marks[hex] != _strict_search)
+        return -1;
+    return _strict_costs[hex * 6 +
+                         static_cast<size_t>(std::countr_zero(static_cast<unsigned>(d.Value())))];
+}
+
+void MinPath::KeepStrictCost(int x1, int y1, int x2, int y2, int cost)
+{
+    DirectionSet d;
+    d.FromNeighbour(x1, y1, x2, y2);
+    const size_t hex = static_cast<size_t>(y1) * Width() + x1;
+    if (!d.IsValid() || hex >= _strict_marks.size() || cost < 0) return;
+    if (_strict_marks[hex] != _strict_search) {
+        _strict_marks[hex] = _strict_search;
+        std::fill_n(_strict_costs.begin() + static_cast<std::ptrdiff_t>(hex * 6), 6, -1);
+    }
+    _strict_costs[hex * 6 +
+                  static_cast<size_t>(std::countr_zero(static_cast<unsigned>(d.Value())))] = cost;
 }
 
 int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *positions, int count,
@@ -111,6 +167,8 @@ int MinPath::SolveInMode(int mode, int x1, int y1, int x2, int y2, const int *po
     _path_start = HexCoord(x1, y1);
     _path_goal = HexCoord(x2, y2);
     SetupForSelection(positions, count);
+    _selection_agrees = mode == ModeStrict;
+    if (_path_start != _path_goal && !GoalCanBeEntered()) return -1;
     _solver->Reset();
     float cost = 0;
     const PathSolver::Result result = Solve(hexes, cost, time_limit_ms);
@@ -130,6 +188,9 @@ int MinPath::FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes,
     _path_start = HexCoord(x1, y1);
     _path_goal = HexCoord(x2, y2);
     SetupForCounter(SupplyWagon());
+    // Without the reset the search goes by the step costs it kept, which the goal's test would
+    // not see; it answers for the costs as they are now.
+    if (_reset_before_search && _path_start != _path_goal && !GoalCanBeEntered()) return -1;
     if (_reset_before_search) _solver->Reset();
     float path_cost = 0;
     const PathSolver::Result result = Solve(hexes, path_cost, time_limit_ms);
@@ -257,6 +318,36 @@ bool MinPath::CostsToTarget(HexCoord target, const std::vector<HexCoord> &starts
     return complete;
 }
 
+bool MinPath::SelectionRefuses(int x1, int y1, int x2, int y2)
+{
+    // As StepCost weighs the step in the selection's mode.
+    const bool manual = SideAIMode(_moving_side) == 0;
+    const bool water = Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater;
+    if ((manual && HexCoord(x2, y2) == _path_goal) || water) return false;
+    return PathStackingRefuses(_representative, x2, y2, _path_goal, _moving_non_leaders,
+                               _moving_strength, _column, false);
+}
+
+bool MinPath::StrictSearchServesSelection() const
+{
+    // A search its time limit stopped says nothing of where it would have ended.
+    const bool complete = _last_result == PathSolver::Result::Solved ||
+                          _last_result == PathSolver::Result::NoSolution ||
+                          _last_result == PathSolver::Result::StartIsGoal;
+    return _path_mode == ModeStrict && _selection_agrees && complete;
+}
+
+bool MinPath::GoalCanBeEntered()
+{
+    for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+        HexCoord from;
+        if (Neighbour(d, _path_goal._x, _path_goal._y, from) &&
+            StepCost(from._x, from._y, _path_goal._x, _path_goal._y) != 0)
+            return true;
+    }
+    return false;
+}
+
 PathSolver::Result MinPath::Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms)
 {
     hexes.Clear();
@@ -339,6 +430,11 @@ int MinPath::StepCost(int x1, int y1, int x2, int y2)
     case ModeUnitAlso:
         return MoveCost(mover, x1, y1, x2, y2, _moving_non_leaders, _embarked, _bridge_load);
     case ModeSelection: {
+        if (_use_strict_costs) {
+            // The strict search's cost, unless the stacking limits refuse the step.
+            if (const int strict = StrictCost(x1, y1, x2, y2); strict >= 0)
+                return strict != 0 && SelectionRefuses(x1, y1, x2, y2) ? 0 : strict;
+        }
         const bool manual = SideAIMode(_moving_side) == 0;
         const bool water = Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater;
         if ((manual && HexCoord(x2, y2) == _path_goal) || water)
@@ -352,6 +448,8 @@ int MinPath::StepCost(int x1, int y1, int x2, int y2)
     case ModeStrict:
         cost = StepCostWithZoc(mover, x1, y1, x2, y2, _path_goal, _moving_non_leaders, _embarked,
                                _bridge_load, false);
+        if (_selection_agrees && cost != 0 && SelectionRefuses(x1, y1, x2, y2))
+            _selection_agrees = false;
         break;
     default:
         return 0;
@@ -359,7 +457,8 @@ int MinPath::StepCost(int x1, int y1, int x2, int y2)
     // Mounted cavalry keeps out of cover unless a road leads in: it costs two whole allowances.
     if (cost != 0 && !_unsteady && _mounted_cavalry && IsCoverHex(x2, y2) &&
         !FollowsRoad(x1, y1, x2, y2, _moving_non_leaders, _bridge_load, true))
-        return 2 * _allowance;
+        cost = 2 * _allowance;
+    if (_path_mode == ModeStrict) KeepStrictCost(x1, y1, x2, y2, cost);
     return cost;
 }
 

@@ -7,6 +7,7 @@
 #include "src/Ai/PathSolver.h"
 #include "src/Scenario/Scenario.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,11 @@ public:
     // The same with zones of control but without the stacking limits (mode 3).
     int FindPathStrict(int x1, int y1, int x2, int y2, const int *positions, int count,
                        List<HexCoord> &hexes, int time_limit_ms);
+    // FindPath, asked right after FindPathStrict of the same units and hexes with nothing changed
+    // in between: the steps that search weighed are not weighed again. A step costs the same in
+    // both but where the stacking limits refuse it, which is cheap to tell.
+    int FindPathAfterStrict(int x1, int y1, int x2, int y2, const int *positions, int count,
+                            List<HexCoord> &hexes, int time_limit_ms);
     // The path of a supply wagon of the side to move in the given mode (1 or 6): the number of
     // steps, with the path cost truncated; 0 when start is the goal; -1 when there is none.
     int FindPathMode(int x1, int y1, int x2, int y2, List<HexCoord> &hexes, int &cost, int mode,
@@ -82,6 +88,11 @@ public:
     PathSolver &Solver() { return *_solver; }
     // How the last search for a selection ended (a time limit differs from no way at all).
     PathSolver::Result LastResult() const { return _last_result; }
+    // After FindPathStrict: whether FindPath of the same selection and hexes would find the very
+    // same answer. The selection's steps cost what the strict ones cost, save those the stacking
+    // limits refuse; when the strict search met none of those, the selection's search would take
+    // every step it took, in the same order, and end where it ended.
+    [[nodiscard]] bool StrictSearchServesSelection() const;
 
 protected:
     void SetupForSelection(const int *positions, int count);
@@ -109,6 +120,19 @@ protected:
     int _budget;
     int _cost_so_far;
     bool _reset_before_search;
+    // During a strict search: no step it weighed would the stacking limits refuse.
+    bool _selection_agrees;
+    // The steps the last strict search weighed and what each cost: per hex (index y * width + x)
+    // six costs, from Up clockwise, -1 for a step not weighed; a hex's six count only when its
+    // mark is that search's number.
+    std::vector<int> _strict_costs;
+    std::vector<std::uint32_t> _strict_marks;
+    std::uint32_t _strict_search;
+    // The units and hexes of that search, and whether the search under way may use its costs.
+    HexCoord _strict_start;
+    HexCoord _strict_goal;
+    std::vector<int> _strict_selection;
+    bool _use_strict_costs;
     std::vector<micropather::State> _path;
     std::unique_ptr<PathSolver> _solver;
     // 0 unvisited, 1 reached, 2 every neighbour visited.
@@ -127,6 +151,16 @@ private:
                     List<HexCoord> &hexes, int time_limit_ms);
     // Runs the solver and lists the path; the solver's answer.
     PathSolver::Result Solve(List<HexCoord> &hexes, float &cost, int time_limit_ms);
+    // Whether a neighbour of the goal can step into it in the current mode. When none can, there
+    // is no path, and a search would learn it only after trying every hex it can reach: with an
+    // objective on impassable ground that is most of the map, asked again from every hex of an
+    // order in one step.
+    [[nodiscard]] bool GoalCanBeEntered();
+    // Whether the selection's search would refuse a step the strict search may take.
+    [[nodiscard]] bool SelectionRefuses(int x1, int y1, int x2, int y2);
+    // The cost of a step as the last strict search weighed it, or -1.
+    int StrictCost(int x1, int y1, int x2, int y2) const;
+    void KeepStrictCost(int x1, int y1, int x2, int y2, int cost);
     void AllocateMarks();
     Counter SupplyWagon() const;
     int SideOf(const Counter &counter) const;

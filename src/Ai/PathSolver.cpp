@@ -177,80 +177,9 @@ OpenHeap::OpenHeap(NodePool &pool)
     , _heap(1, Entry{0, NoNode})
 {}
 
-void OpenHeap::Clear()
-{
-    _heap.resize(1);
-}
-
-void OpenHeap::Place(int position, const Entry &entry)
-{
-    _heap[position] = entry;
-    _pool.Node(entry._node)._heap_position = position;
-}
-
-void OpenHeap::Push(NodeId id)
-{
-    _heap.push_back(Entry{_pool.Node(id)._total, id});
-    MoveUp(static_cast<int>(_heap.size()) - 1);
-}
-
-NodeId OpenHeap::Pop()
-{
-    const NodeId top = _heap[1]._node;
-    _pool.Node(top)._heap_position = SearchNode::NotInHeap;
-    const Entry last = _heap.back();
-    _heap.pop_back();
-    if (last._node != top) {
-        _heap[1] = last;
-        MoveDown(1);
-    }
-    return top;
-}
-
-void OpenHeap::Update(NodeId id)
-{
-    const SearchNode &node = _pool.Node(id);
-    _heap[node._heap_position]._total = node._total;
-    MoveUp(node._heap_position);
-}
-
-void OpenHeap::MoveUp(int position)
-{
-    const Entry entry = _heap[position];
-    while (position > 1) {
-        const Entry &parent = _heap[position / 2];
-        if (!(parent._total > entry._total))
-            break;
-        Place(position, parent);
-        position /= 2;
-    }
-    Place(position, entry);
-}
-
-void OpenHeap::MoveDown(int position)
-{
-    const int size = static_cast<int>(_heap.size()) - 1;
-    const Entry entry = _heap[position];
-    for (;;) {
-        const int left = 2 * position;
-        if (left > size)
-            break;
-        // The left child is tried first and the right one wins only when strictly smaller than
-        // it; the node moves down only to a child strictly smaller than itself. Selecting the
-        // child without a branch keeps the comparisons cheap for the processor.
-        const float left_total = _heap[left]._total;
-        const float right_total = left + 1 <= size ? _heap[left + 1]._total : left_total;
-        const int child = left + (right_total < left_total ? 1 : 0);
-        if (!(_heap[child]._total < entry._total))
-            break;
-        Place(position, _heap[child]);
-        position = child;
-    }
-    Place(position, entry);
-}
-
 RouteCache::RouteCache(int entries)
     : _entries(static_cast<std::size_t>(std::max(entries, 1)), Entry{0, 0, 0, 0.0f})
+    , _inverse_size(~std::uint64_t{0} / _entries.size() + 1)
     , _used(0)
     , _hits(0)
     , _misses(0)
@@ -259,11 +188,16 @@ RouteCache::RouteCache(int entries)
 std::size_t RouteCache::Find(State start, State goal) const
 {
     const std::uint32_t hash = FnvBytes(FnvBytes(FnvOffsetBasis, start), goal);
-    std::size_t slot = hash % _entries.size();
+    const std::size_t size = _entries.size();
+    // The hash modulo the entry count, by a multiplication with the count's precomputed inverse:
+    // exact for 32-bit numbers, and several times cheaper than a division.
+    std::size_t slot = static_cast<std::size_t>(
+        (static_cast<unsigned __int128>(_inverse_size * hash) * size) >> 64);
     while (!IsEmpty(_entries[slot])) {
         if (_entries[slot]._start == start && _entries[slot]._goal == goal)
             return slot;
-        slot = (slot + 1) % _entries.size();
+        if (++slot == size)
+            slot = 0;
     }
     return slot;
 }
@@ -441,7 +375,7 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
             return Result::Solved;
         }
         node._heap_position = SearchNode::Closed;
-        Expand(id, goal);
+        Expand<true>(id, goal);
     }
     if (_route_cache)
         _route_cache->AddNoSolution(goal, start);
@@ -464,7 +398,7 @@ void PathSolver::ReachWithin(State start, float max_cost, std::vector<StateCost>
             break;
         reached.push_back(StateCost{node._state, node._cost_from_start});
         node._heap_position = SearchNode::Closed;
-        Expand(id, std::nullopt);
+        Expand<false>(id, 0);
     }
 }
 
@@ -478,11 +412,6 @@ std::optional<RouteCacheStatistics> PathSolver::CacheStatistics() const
     if (!_route_cache)
         return std::nullopt;
     return _route_cache->Statistics();
-}
-
-float PathSolver::Estimate(State state, std::optional<State> goal)
-{
-    return goal ? _graph.LeastCostEstimate(state, *goal) : 0.0f;
 }
 
 const NeighbourEntry *PathSolver::Neighbours(NodeId id, int &count)
@@ -509,10 +438,8 @@ const NeighbourEntry *PathSolver::Neighbours(NodeId id, int &count)
         _neighbours.resize(_adjacent.size());
         list = _neighbours.data();
     }
-    for (int i = 0; i < count; ++i) {
-        list[i] = NeighbourEntry{_pool.GetNode(_adjacent[i]._state, Impassable, Impassable, NoNode),
-                                 _adjacent[i]._cost};
-    }
+    for (int i = 0; i < count; ++i)
+        list[i] = NeighbourEntry{_pool.GetNeighbourNode(_adjacent[i]._state), _adjacent[i]._cost};
     SearchNode &node = _pool.Node(id);
     node._neighbour_count = count;
     if (cached)
@@ -520,33 +447,76 @@ const NeighbourEntry *PathSolver::Neighbours(NodeId id, int &count)
     return list;
 }
 
-void PathSolver::Expand(NodeId id, std::optional<State> goal)
+template <bool WithGoal>
+void PathSolver::Improve(NodeId from, NodeId next_id, SearchNode &next, float cost_from_start,
+                         State goal)
 {
-    int count = 0;
-    const NeighbourEntry *list = Neighbours(id, count);
-    const float from_cost = _pool.Node(id)._cost_from_start;
-    for (int i = 0; i < count; ++i) {
-        const float step = list[i]._cost;
-        if (!(step < Impassable))
-            continue;
-        const NodeId next_id = list[i]._node;
-        SearchNode &next = _pool.Node(next_id);
-        const float cost_from_start = from_cost + step;
-        if (next._heap_position != SearchNode::NotInHeap) {
-            if (!(cost_from_start < next._cost_from_start))
-                continue;
-            // A closed node takes the cheaper costs but is not opened again.
-            next._parent = id;
-            next.SetCosts(cost_from_start, Estimate(next._state, goal));
-            if (next.IsOpen())
-                _open.Update(next_id);
-            continue;
-        }
-        next._parent = id;
-        next.SetCosts(cost_from_start, Estimate(next._state, goal));
-        ++_opened;
-        _open.Push(next_id);
+    // A closed node takes the cheaper costs but is not opened again.
+    next._parent = from;
+    next.SetCosts(cost_from_start, WithGoal ? _graph.LeastCostEstimate(next._state, goal) : 0.0f);
+    if (next.IsOpen())
+        _open.Update(next_id);
+}
+
+template <bool WithGoal>
+inline void PathSolver::Relax(NodeId from, NodeId next_id, SearchNode &next,
+                              float cost_from_start, State goal)
+{
+    if (next._heap_position != SearchNode::NotInHeap) {
+        if (cost_from_start < next._cost_from_start)
+            Improve<WithGoal>(from, next_id, next, cost_from_start, goal);
+        return;
     }
+    next._parent = from;
+    next.SetCosts(cost_from_start, WithGoal ? _graph.LeastCostEstimate(next._state, goal) : 0.0f);
+    ++_opened;
+    _open.Push(next_id);
+}
+
+// Each neighbour is set up for the search and relaxed in one pass over its list: relaxing one
+// touches no other neighbour's node, so this does what setting up all and then relaxing all does.
+template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
+{
+    const NodeAccess nodes(_pool);
+    SearchNode &node = nodes[id];
+    const float from_cost = node._cost_from_start;
+    const int known = node._neighbour_count;
+    if (known == 0)
+        return;
+    if (const int index = node._neighbour_index; index >= 0) {
+        const NeighbourEntry *list = _pool.CachedNeighbours(index);
+        const std::uint32_t search = _pool.Search();
+        for (int i = 0; i < known; ++i) {
+            const NeighbourEntry entry = list[i];
+            SearchNode &next = nodes[entry._node];
+            if (next._search != search)
+                _pool.Refresh(next);
+            if (entry._cost < Impassable)
+                Relax<WithGoal>(id, entry._node, next, from_cost + entry._cost, goal);
+        }
+        return;
+    }
+    _adjacent.clear();
+    _graph.AdjacentCost(node._state, _adjacent);
+    const int count = static_cast<int>(_adjacent.size());
+    // The list goes straight into the cache; one that does not fit is asked again next time.
+    NeighbourEntry *list = _pool.NeighbourRoom(count);
+    const bool cached = list != nullptr;
+    if (!cached) {
+        _neighbours.resize(_adjacent.size());
+        list = _neighbours.data();
+    }
+    const StateCost *adjacent = _adjacent.data();
+    for (int i = 0; i < count; ++i) {
+        const StateCost step = adjacent[i];
+        const NodeId next_id = _pool.GetNeighbourNode(step._state);
+        list[i] = NeighbourEntry{next_id, step._cost};
+        if (step._cost < Impassable)
+            Relax<WithGoal>(id, next_id, nodes[next_id], from_cost + step._cost, goal);
+    }
+    node._neighbour_count = count;
+    if (cached)
+        node._neighbour_index = _pool.KeepNeighbours(count);
 }
 
 float PathSolver::StepCost(NodeId from, State to)

@@ -16,8 +16,9 @@
 using NodeId = std::uint32_t;
 constexpr NodeId NoNode = 0xFFFFFFFFu;
 
-// One state's bookkeeping in the search, kept to 32 bytes: the search touches many of them.
-struct SearchNode
+// One state's bookkeeping in the search, kept to 32 bytes and aligned to them, so that a node
+// never straddles two cache lines: the search touches many of them.
+struct alignas(32) SearchNode
 {
     static constexpr int Closed = -1;
     static constexpr int NotInHeap = 0; // heap positions start at 1
@@ -75,14 +76,33 @@ public:
         }
         return GetFarNode(state, cost_from_start, estimate, parent);
     }
+    // The node of a state listed as a neighbour: unreached, without a parent, unless the current
+    // search has set it up already. GetNode with those costs, without its arithmetic.
+    NodeId GetNeighbourNode(micropather::State state)
+    {
+        if (state < static_cast<micropather::State>(_per_block)) {
+            SearchNode &node = _first_block[state];
+            if (node._search == _search)
+                return state;
+            if (node._search < _first_search)
+                Take(node);
+            InitUnreached(node, state);
+            return state;
+        }
+        return GetFarNode(state, Impassable, Impassable, NoNode);
+    }
     SearchNode &Node(NodeId id)
     {
         if (id < static_cast<NodeId>(_per_block))
             return _first_block[id];
         return FarNode(id);
     }
+    // The first block stays where it is for the pool's lifetime; the hot loops keep its address.
+    SearchNode *FirstBlock() const { return _first_block.get(); }
+    NodeId PerBlock() const { return static_cast<NodeId>(_per_block); }
+    SearchNode &FarNode(NodeId id);
     // Unreached, no parent, neither open nor closed, for the current search.
-    void Refresh(SearchNode &node) { Init(node, node._state, Impassable, Impassable, NoNode); }
+    void Refresh(SearchNode &node) { InitUnreached(node, node._state); }
     void Clear();
 
     // Room at the end of the neighbour cache for a list of `count`, or null.
@@ -122,6 +142,15 @@ private:
         node._neighbour_index = -1;
         ++_in_use;
     }
+    void InitUnreached(SearchNode &node, micropather::State state)
+    {
+        node._state = state;
+        node._cost_from_start = Impassable;
+        node._total = Impassable;
+        node._parent = NoNode;
+        node._search = _search;
+        node._heap_position = SearchNode::NotInHeap;
+    }
     void Init(SearchNode &node, micropather::State state, float cost_from_start, float estimate,
               NodeId parent)
     {
@@ -133,7 +162,6 @@ private:
     }
     NodeId GetFarNode(micropather::State state, float cost_from_start, float estimate,
                       NodeId parent);
-    SearchNode &FarNode(NodeId id);
     const SearchNode &FarNode(NodeId id) const;
     std::uint32_t Bucket(micropather::State state) const;
     void GrowTable();
@@ -152,18 +180,56 @@ private:
     int _neighbour_cache_used;
 };
 
+// A node by its number, as the hot loops reach it: the first block directly, the others through
+// the pool. Held in a local, its two fields stay in registers across the stores of a loop.
+struct NodeAccess
+{
+    explicit NodeAccess(NodePool &pool)
+        : _first(pool.FirstBlock())
+        , _per_block(pool.PerBlock())
+        , _pool(&pool)
+    {}
+    SearchNode &operator[](NodeId id) const
+    {
+        return id < _per_block ? _first[id] : _pool->FarNode(id);
+    }
+
+    SearchNode *_first;
+    NodeId _per_block;
+    NodePool *_pool;
+};
+
 // A 1-based binary min-heap on total cost; on equal totals the node already in place stays.
+// Its operations are inline: the search spends much of its time in them.
 class OpenHeap
 {
 public:
     explicit OpenHeap(NodePool &pool);
 
-    void Clear();
+    void Clear() { _heap.resize(1); }
     [[nodiscard]] bool IsEmpty() const { return _heap.size() == 1; }
-    void Push(NodeId id);
-    NodeId Pop();
+    void Push(NodeId id)
+    {
+        _heap.push_back(Entry{_pool.Node(id)._total, id});
+        MoveUp(static_cast<int>(_heap.size()) - 1);
+    }
+    NodeId Pop()
+    {
+        const NodeId top = _heap[1]._node;
+        _pool.Node(top)._heap_position = SearchNode::NotInHeap;
+        const Entry last = _heap.back();
+        _heap.pop_back();
+        if (last._node != top)
+            MoveDown(last);
+        return top;
+    }
     // The node's total went down: move it up from where it is.
-    void Update(NodeId id);
+    void Update(NodeId id)
+    {
+        const SearchNode &node = _pool.Node(id);
+        _heap[node._heap_position]._total = node._total;
+        MoveUp(node._heap_position);
+    }
 
 private:
     // The total sits beside the node so that comparisons stay within the heap's own memory.
@@ -173,9 +239,74 @@ private:
         NodeId _node;
     };
 
-    void MoveUp(int position);
-    void MoveDown(int position);
-    void Place(int position, const Entry &entry);
+    static void Place(Entry *heap, const NodeAccess &nodes, int position, Entry entry)
+    {
+        heap[position] = entry;
+        nodes[entry._node]._heap_position = position;
+    }
+
+    void MoveUp(int position)
+    {
+        Entry *heap = _heap.data();
+        const NodeAccess nodes(_pool);
+        const Entry entry = heap[position];
+        while (position > 1) {
+            const Entry parent = heap[position / 2];
+            if (!(parent._total > entry._total))
+                break;
+            Place(heap, nodes, position, parent);
+            position /= 2;
+        }
+        Place(heap, nodes, position, entry);
+    }
+
+    // Puts `entry` in the place of the top, which has left. The rule: the left child is tried
+    // first and the right one wins only when strictly smaller than it; the entry moves down only
+    // to a child strictly smaller than itself. The children so chosen form a path whose totals
+    // never fall, so the place where that rule stops is found just as well from below: the
+    // children move up along the whole path, then those not strictly smaller than the entry move
+    // back down from its foot. This saves the comparison with the entry at every level on the way
+    // down, where the entry, taken from the heap's end, usually belongs.
+    void MoveDown(const Entry entry)
+    {
+        Entry *heap = _heap.data();
+        const NodeAccess nodes(_pool);
+        const int size = static_cast<int>(_heap.size()) - 1;
+        int hole = 1;
+        // Two levels at a time while the four grandchildren are there: their totals are read
+        // together with the children's, so each step waits for memory once, not twice.
+        while (4 * hole + 3 <= size) {
+            const int first = 2 * hole;
+            const int grand = 4 * hole;
+            const bool right = heap[first + 1]._total < heap[first]._total;
+            const int child = first + (right ? 1 : 0);
+            const float a = right ? heap[grand + 2]._total : heap[grand]._total;
+            const float b = right ? heap[grand + 3]._total : heap[grand + 1]._total;
+            const int grandchild = 2 * child + (b < a ? 1 : 0);
+            Place(heap, nodes, hole, heap[child]);
+            Place(heap, nodes, child, heap[grandchild]);
+            hole = grandchild;
+        }
+        int left = 2 * hole;
+        while (left < size) {
+            const int child = left + (heap[left + 1]._total < heap[left]._total ? 1 : 0);
+            Place(heap, nodes, hole, heap[child]);
+            hole = child;
+            left = 2 * hole;
+        }
+        if (left == size) {
+            Place(heap, nodes, hole, heap[left]);
+            hole = left;
+        }
+        while (hole > 1) {
+            const int parent = hole / 2;
+            if (heap[parent]._total < entry._total)
+                break;
+            Place(heap, nodes, hole, heap[parent]);
+            hole = parent;
+        }
+        Place(heap, nodes, hole, entry);
+    }
 
     NodePool &_pool;
     std::vector<Entry> _heap; // slot 0 stays empty
@@ -235,6 +366,7 @@ private:
     [[nodiscard]] bool HasRoom(std::size_t count) const;
 
     std::vector<Entry> _entries;
+    std::uint64_t _inverse_size; // 2^64 / entry count, rounded up, for the slot's modulo
     std::vector<std::size_t> _used_slots; // so that Reset clears only what was written
     int _used;
     int _hits;
@@ -297,9 +429,16 @@ public:
 
 private:
     // Relaxes the neighbours of a node just closed; without a goal every estimate is 0.
-    void Expand(NodeId id, std::optional<micropather::State> goal);
+    template <bool WithGoal> void Expand(NodeId id, micropather::State goal);
+    // One neighbour of the node just closed, reached at cost_from_start.
+    template <bool WithGoal>
+    void Relax(NodeId from, NodeId next_id, SearchNode &next, float cost_from_start,
+               micropather::State goal);
+    // The same for a neighbour already open or closed.
+    template <bool WithGoal>
+    void Improve(NodeId from, NodeId next_id, SearchNode &next, float cost_from_start,
+                 micropather::State goal);
     const NeighbourEntry *Neighbours(NodeId id, int &count);
-    float Estimate(micropather::State state, std::optional<micropather::State> goal);
     // False, with an empty path, when the parent links from the goal do not lead back to the
     // start within the states the search opened.
     [[nodiscard]] bool BuildPath(NodeId goal_node, std::vector<micropather::State> &path);

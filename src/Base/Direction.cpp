@@ -20,32 +20,6 @@ bool IsSingle(int value)
 
 } // namespace
 
-// No trace in the constructors: the path searches make millions of sets, and even an inactive
-// trace's entry cost a twentieth of a search.
-DirectionSet::DirectionSet()
-    : _value(0)
-{
-}
-
-DirectionSet::DirectionSet(int value)
-    : _value(value)
-{
-}
-
-DirectionSet DirectionSet::Clockwise() const
-{
-    if (_value == DirectionUpLeft) return DirectionUp;
-    if (_value == DirectionNone) return DirectionNone;
-    return _value << 1;
-}
-
-DirectionSet DirectionSet::CounterClockwise() const
-{
-    if (_value == DirectionUp) return DirectionUpLeft;
-    if (_value == DirectionNone) return DirectionNone;
-    return _value >> 1;
-}
-
 DirectionSet DirectionSet::Rotate(int n) const
 {
     DirectionSet result = *this;
@@ -54,26 +28,6 @@ DirectionSet DirectionSet::Rotate(int n) const
     for (int i = 0; i > n; --i)
         result = result.CounterClockwise();
     return result;
-}
-
-DirectionSet DirectionSet::Opposite() const
-{
-    switch (_value) {
-    case DirectionUp:
-        return DirectionDown;
-    case DirectionUpRight:
-        return DirectionDownLeft;
-    case DirectionDownRight:
-        return DirectionUpLeft;
-    case DirectionDown:
-        return DirectionUp;
-    case DirectionDownLeft:
-        return DirectionUpRight;
-    case DirectionUpLeft:
-        return DirectionDownRight;
-    default:
-        return DirectionNone;
-    }
 }
 
 bool DirectionSet::IsAdjacent(DirectionSet other) const
@@ -100,27 +54,6 @@ String DirectionSet::Name() const
     default:
         return "None";
     }
-}
-
-void DirectionSet::FromNeighbour(int x1, int y1, int x2, int y2)
-{
-    _value = DirectionNone;
-    // Odd columns sit half a hex higher, so their side neighbours share the row or the one above.
-    const bool odd = x1 % 2 != 0;
-    if (x2 == x1) {
-        if (y2 == y1 + 1)
-            _value = DirectionDown;
-        else if (y2 == y1 - 1)
-            _value = DirectionUp;
-        return;
-    }
-    if (x2 != x1 + 1 && x2 != x1 - 1) return;
-    const bool right = x2 == x1 + 1;
-    const int upper_row = odd ? y1 - 1 : y1;
-    if (y2 == upper_row)
-        _value = right ? DirectionUpRight : DirectionUpLeft;
-    else if (y2 == upper_row + 1)
-        _value = right ? DirectionDownRight : DirectionDownLeft;
 }
 
 void DirectionSet::WriteChar(std::ostream &out) const

@@ -19,8 +19,14 @@ constexpr int DirectionAll = 63;
 class DirectionSet
 {
 public:
-    DirectionSet();
-    DirectionSet(int value); // NOLINT: implicit by design, the bit values mix freely with sets
+    // No trace in the constructors and the small operations, which are inline: the path
+    // searches and the movement costs make and turn millions of sets.
+    DirectionSet()
+        : _value(0)
+    {}
+    DirectionSet(int value) // NOLINT: implicit by design, the bit values mix freely with sets
+        : _value(value)
+    {}
 
     int Value() const { return _value; }
     void Set(int value) { _value = value; }
@@ -37,15 +43,63 @@ public:
     [[nodiscard]] bool IsValid() const { return _value != DirectionNone; }
     void Next() { _value <<= 1; }
 
-    DirectionSet Clockwise() const;
-    DirectionSet CounterClockwise() const;
+    DirectionSet Clockwise() const
+    {
+        if (_value == DirectionUpLeft) return DirectionUp;
+        if (_value == DirectionNone) return DirectionNone;
+        return _value << 1;
+    }
+    DirectionSet CounterClockwise() const
+    {
+        if (_value == DirectionUp) return DirectionUpLeft;
+        if (_value == DirectionNone) return DirectionNone;
+        return _value >> 1;
+    }
     DirectionSet Rotate(int n) const;
-    DirectionSet Opposite() const;
+    DirectionSet Opposite() const
+    {
+        switch (_value) {
+        case DirectionUp:
+            return DirectionDown;
+        case DirectionUpRight:
+            return DirectionDownLeft;
+        case DirectionDownRight:
+            return DirectionUpLeft;
+        case DirectionDown:
+            return DirectionUp;
+        case DirectionDownLeft:
+            return DirectionUpRight;
+        case DirectionUpLeft:
+            return DirectionDownRight;
+        default:
+            return DirectionNone;
+        }
+    }
     [[nodiscard]] bool IsAdjacent(DirectionSet other) const;
     String Name() const;
 
     // The direction in which hex 2 neighbours hex 1, or None when it does not.
-    void FromNeighbour(int x1, int y1, int x2, int y2);
+    void FromNeighbour(int x1, int y1, int x2, int y2)
+    {
+        _value = DirectionNone;
+        // Odd columns sit half a hex higher, so their side neighbours share the row or the one
+        // above.
+        const bool odd = x1 % 2 != 0;
+        if (x2 == x1) {
+            if (y2 == y1 + 1)
+                _value = DirectionDown;
+            else if (y2 == y1 - 1)
+                _value = DirectionUp;
+            return;
+        }
+        if (x2 != x1 + 1 && x2 != x1 - 1) return;
+        const bool right = x2 == x1 + 1;
+        const int upper_row = odd ? y1 - 1 : y1;
+        if (y2 == upper_row)
+            _value = right ? DirectionUpRight : DirectionUpLeft;
+        else if (y2 == upper_row + 1)
+            _value = right ? DirectionDownRight : DirectionDownLeft;
+    }
 
     // The one-character form of the map's hexside layers: the value plus 32.
     void WriteChar(std::ostream &out) const;

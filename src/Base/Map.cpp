@@ -80,10 +80,18 @@ bool IsTerrainLetter(char c)
     return std::find(TerrainLetters.begin(), TerrainLetters.end(), c) != TerrainLetters.end();
 }
 
-// Reads one grid character; a line end inside a row is a short row and fails the stream.
+// Reads one grid character; a line end inside a row is a short row and fails the stream. The
+// character is taken from the stream's buffer directly, as `get` takes it but without setting up
+// a sentry for each of the several hundred thousand characters of a large map.
 bool GetGridChar(std::istream &in, bool scrambled, char &c)
 {
-    if (!in.get(c)) return false;
+    if (!in) return false;
+    const std::istream::int_type got = in.rdbuf()->sbumpc();
+    if (std::istream::traits_type::eq_int_type(got, std::istream::traits_type::eof())) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+    }
+    c = std::istream::traits_type::to_char_type(got);
     if (c == '\n' || c == '\r') {
         in.setstate(std::ios::failbit);
         return false;
@@ -262,33 +270,12 @@ bool Map::IsInsideTownOrForest(int x, int y) const
     return true;
 }
 
-bool Map::Neighbour(DirectionSet direction, int x, int y, HexCoord &neighbour) const
-{
-    return NeighbourHex(direction, x, y, _width, _height, neighbour);
-}
-
 void Map::ClampRange(int x, int y, int r, int &min_x, int &max_x, int &min_y, int &max_y) const
 {
     min_x = std::max(x - r, 0);
     max_x = std::min(x + r, _width - 1);
     min_y = std::max(y - r, 0);
     max_y = std::min(y + r, _height - 1);
-}
-
-bool Map::IsCreekOrCutCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
-{
-    const Hex &from = At(x1, y1);
-    if (from.Feature(LayerCreek).Contains(d) || from.Feature(LayerCut).Contains(d)) return true;
-    return At(x2, y2).Feature(LayerCut).Contains(d.Opposite());
-}
-
-bool Map::IsObstacleCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
-{
-    const Hex &from = At(x1, y1);
-    for (int k : {LayerRoad, LayerTrail, LayerPike, LayerRail}) {
-        if (from.Feature(k).Contains(d)) return false;
-    }
-    return IsCreekOrCutCrossing(x1, y1, x2, y2, d);
 }
 
 String Map::HexText(int x, int y) const

@@ -65,13 +65,28 @@ public:
     // Town or Forest, and so is every neighbour on the map.
     [[nodiscard]] bool IsInsideTownOrForest(int x, int y) const;
     [[nodiscard]] bool IsNotClear(int x, int y) const { return Terrain(x, y) != TerrainClear; }
-    [[nodiscard]] bool Neighbour(DirectionSet direction, int x, int y, HexCoord &neighbour) const;
+    [[nodiscard]] bool Neighbour(DirectionSet direction, int x, int y, HexCoord &neighbour) const
+    {
+        return NeighbourHex(direction, x, y, _width, _height, neighbour);
+    }
     // The square of half-size r around the hex, clipped to the map.
     void ClampRange(int x, int y, int r, int &min_x, int &max_x, int &min_y, int &max_y) const;
     // Hex 1 has Creek or Cut on side d, or hex 2 Cut on the opposite side.
-    [[nodiscard]] bool IsCreekOrCutCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const;
+    [[nodiscard]] bool IsCreekOrCutCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
+    {
+        const Hex &from = At(x1, y1);
+        if (from.Feature(LayerCreek).Contains(d) || from.Feature(LayerCut).Contains(d)) return true;
+        return At(x2, y2).Feature(LayerCut).Contains(d.Opposite());
+    }
     // Not when a trail, road, pike or rail leads across side d of hex 1.
-    [[nodiscard]] bool IsObstacleCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const;
+    [[nodiscard]] bool IsObstacleCrossing(int x1, int y1, int x2, int y2, DirectionSet d) const
+    {
+        const Hex &from = At(x1, y1);
+        for (int k : {LayerRoad, LayerTrail, LayerPike, LayerRail}) {
+            if (from.Feature(k).Contains(d)) return false;
+        }
+        return IsCreekOrCutCrossing(x1, y1, x2, y2, d);
+    }
     String HexText(int x, int y) const;
     // width + height + the text's characters + every hex's terrain and ten feature values.
     int Checksum(const String &text) const;

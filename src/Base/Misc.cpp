@@ -70,52 +70,6 @@ std::istream &operator>>(std::istream &in, HexCoord &hex)
     return in;
 }
 
-bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height, HexCoord &neighbour)
-{
-    neighbour = HexCoord();
-    // Odd columns sit half a hex higher: their side neighbours are the row above and their own.
-    const int upper = IsOdd(x) ? y - 1 : y;
-    HexCoord next;
-    switch (direction.Value()) {
-    case DirectionUp:
-        next = HexCoord(x, y - 1);
-        break;
-    case DirectionUpRight:
-        next = HexCoord(x + 1, upper);
-        break;
-    case DirectionDownRight:
-        next = HexCoord(x + 1, upper + 1);
-        break;
-    case DirectionDown:
-        next = HexCoord(x, y + 1);
-        break;
-    case DirectionDownLeft:
-        next = HexCoord(x - 1, upper + 1);
-        break;
-    case DirectionUpLeft:
-        next = HexCoord(x - 1, upper);
-        break;
-    default:
-        return false;
-    }
-    if (next._x < 0 || next._x >= width || next._y < 0 || next._y >= height) return false;
-    neighbour = next;
-    return true;
-}
-
-int HexDistance(int x1, int y1, int x2, int y2)
-{
-    // Cube coordinates: q along the columns, r along one diagonal, s = -q - r.
-    const int q1 = x1;
-    const int r1 = y1 - (x1 + x1 % 2) / 2;
-    const int q2 = x2;
-    const int r2 = y2 - (x2 + x2 % 2) / 2;
-    const int dq = std::abs(q2 - q1);
-    const int dr = std::abs(r2 - r1);
-    const int ds = std::abs((q2 + r2) - (q1 + r1));
-    return std::max({dq, dr, ds});
-}
-
 double HexCenterX(int x)
 {
     return x * ColumnWidth;
@@ -176,32 +130,6 @@ HexSectorResult HexSector(int x1, int y1, int x2, int y2)
     if (y2 > y1 + lower) return inside(DirectionDown);
     if (y2 == y1 + lower) return border(DirectionDown, DirectionDownLeft);
     return inside(DirectionDownLeft);
-}
-
-bool IsFacing(int x1, int y1, DirectionSet facing, int x2, int y2)
-{
-    // The 30-degree lines through hex 1: rows at or above `upper` lie on or above the upper ones,
-    // rows at or below `lower` on or below the lower ones.
-    const int e = x1 % 2;
-    const int d = std::abs(x2 - x1);
-    const int upper = y1 - (d + e) / 2;
-    const int lower = y1 + (d - e + 1) / 2;
-    switch (facing.Value()) {
-    case DirectionUp:
-        return y2 <= upper;
-    case DirectionUpRight:
-        return x2 >= x1 && y2 <= lower;
-    case DirectionDownRight:
-        return x2 >= x1 && y2 >= upper;
-    case DirectionDown:
-        return y2 >= lower;
-    case DirectionDownLeft:
-        return x2 <= x1 && y2 >= upper;
-    case DirectionUpLeft:
-        return x2 <= x1 && y2 <= lower;
-    default:
-        return false;
-    }
 }
 
 HexLineResult HexLine(int x1, int y1, int x2, int y2)

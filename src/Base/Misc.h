@@ -6,7 +6,9 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "src/Base/Direction.h"
 
+#include <algorithm>
 #include <compare>
+#include <cstdlib>
 #include <iosfwd>
 
 extern RandomSC Global_RandomSC;
@@ -50,11 +52,55 @@ extern HexCoord _torpedo_hex;
 
 // The neighbour of (x, y) in one single direction on a width x height map. False, with the
 // neighbour set to (-1,-1), for anything but a single direction or a neighbour off the map.
-[[nodiscard]] bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height,
-                                HexCoord &neighbour);
+// Inline, as the movement costs and the searches ask it for every step they weigh.
+[[nodiscard]] inline bool NeighbourHex(DirectionSet direction, int x, int y, int width, int height,
+                                       HexCoord &neighbour)
+{
+    neighbour = HexCoord();
+    // Odd columns sit half a hex higher: their side neighbours are the row above and their own.
+    const int upper = x % 2 != 0 ? y - 1 : y;
+    HexCoord next;
+    switch (direction.Value()) {
+    case DirectionUp:
+        next = HexCoord(x, y - 1);
+        break;
+    case DirectionUpRight:
+        next = HexCoord(x + 1, upper);
+        break;
+    case DirectionDownRight:
+        next = HexCoord(x + 1, upper + 1);
+        break;
+    case DirectionDown:
+        next = HexCoord(x, y + 1);
+        break;
+    case DirectionDownLeft:
+        next = HexCoord(x - 1, upper + 1);
+        break;
+    case DirectionUpLeft:
+        next = HexCoord(x - 1, upper);
+        break;
+    default:
+        return false;
+    }
+    if (next._x < 0 || next._x >= width || next._y < 0 || next._y >= height) return false;
+    neighbour = next;
+    return true;
+}
 
-// Steps between two hexes; 0 from a hex to itself.
-int HexDistance(int x1, int y1, int x2, int y2);
+// Steps between two hexes; 0 from a hex to itself. Inline: spotting, sight and the computer
+// opponent ask it millions of times a turn.
+inline int HexDistance(int x1, int y1, int x2, int y2)
+{
+    // Cube coordinates: q along the columns, r along one diagonal, s = -q - r.
+    const int q1 = x1;
+    const int r1 = y1 - (x1 + x1 % 2) / 2;
+    const int q2 = x2;
+    const int r2 = y2 - (x2 + x2 % 2) / 2;
+    const int dq = std::abs(q2 - q1);
+    const int dr = std::abs(r2 - r1);
+    const int ds = std::abs((q2 + r2) - (q1 + r1));
+    return std::max({dq, dr, ds});
+}
 inline int HexDistance(HexCoord a, HexCoord b)
 {
     return HexDistance(a._x, a._y, b._x, b._y);
@@ -79,7 +125,31 @@ struct HexSectorResult
 HexSectorResult HexSector(int x1, int y1, int x2, int y2);
 
 // Hex 2 lies in the 120-degree front arc, borders included, of a unit in hex 1 facing `facing`.
-[[nodiscard]] bool IsFacing(int x1, int y1, DirectionSet facing, int x2, int y2);
+[[nodiscard]] inline bool IsFacing(int x1, int y1, DirectionSet facing, int x2, int y2)
+{
+    // The 30-degree lines through hex 1: rows at or above `upper` lie on or above the upper ones,
+    // rows at or below `lower` on or below the lower ones.
+    const int e = x1 % 2;
+    const int d = std::abs(x2 - x1);
+    const int upper = y1 - (d + e) / 2;
+    const int lower = y1 + (d - e + 1) / 2;
+    switch (facing.Value()) {
+    case DirectionUp:
+        return y2 <= upper;
+    case DirectionUpRight:
+        return x2 >= x1 && y2 <= lower;
+    case DirectionDownRight:
+        return x2 >= x1 && y2 >= upper;
+    case DirectionDown:
+        return y2 >= lower;
+    case DirectionDownLeft:
+        return x2 <= x1 && y2 >= upper;
+    case DirectionUpLeft:
+        return x2 <= x1 && y2 <= lower;
+    default:
+        return false;
+    }
+}
 
 // y = _slope * x + _intercept through two hex centres; not finite within one column.
 struct HexLineResult

@@ -96,6 +96,82 @@ void IsolationFloodFill(const Move &engine, IsolationGrid &grid, HexCoord start)
     }
 }
 
+namespace {
+
+// Which hexes the fill may enter, for the whole map at once: what IsIsolationPassable answers hex
+// by hex, but with each hex's holder asked once and the enemy's zones of control laid out from the
+// enemy's own hexes, rather than every hex asking its six neighbours. Units do not move while the
+// fill runs.
+std::vector<unsigned char> PassableHexes(const Move &engine)
+{
+    const int width = engine.Width();
+    const int height = engine.Height();
+    const size_t hexes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const int own = engine.CurrentSide();
+    const int enemy = OtherSide(own);
+    std::vector<int> sides(hexes);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            sides[static_cast<size_t>(x) * height + y] = engine.HexSide(x, y);
+    // A hex is in the enemy's zone of control when a unit of an enemy-held neighbour exerts it
+    // towards the hex.
+    std::vector<unsigned char> zoc(hexes, 0);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            if (sides[static_cast<size_t>(x) * height + y] != enemy) continue;
+            for (DirectionSet d(DirectionUp); d.IsValid(); d.Next()) {
+                HexCoord n;
+                if (!engine.Neighbour(d, x, y, n)) continue;
+                for (const auto *node = engine._units[x][y].Head(); node != nullptr;
+                     node = node->_next) {
+                    if (engine.ExertsZoc(node->_value, d)) {
+                        zoc[static_cast<size_t>(n._x) * height + n._y] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    std::vector<unsigned char> passable(hexes);
+    for (size_t i = 0; i < hexes; ++i)
+        passable[i] = sides[i] == own || (zoc[i] == 0 && sides[i] != enemy) ? 1 : 0;
+    return passable;
+}
+
+// IsolationFloodFill with the passable hexes worked out beforehand.
+void FillFrom(const Move &engine, IsolationGrid &grid, const std::vector<unsigned char> &passable,
+              HexCoord start)
+{
+    struct Step
+    {
+        HexCoord _hex;
+        int _next; // the next direction bit to try
+    };
+    const size_t height = static_cast<size_t>(engine.Height());
+    std::vector<Step> stack;
+    grid(start._x, start._y) = 1;
+    stack.push_back({start, DirectionUp});
+    while (!stack.empty()) {
+        Step &top = stack.back();
+        if (top._next >= DirectionNone) {
+            stack.pop_back();
+            continue;
+        }
+        const int bit = top._next;
+        top._next <<= 1;
+        const HexCoord current = top._hex;
+        HexCoord n;
+        if (!engine.Neighbour(DirectionSet(bit), current._x, current._y, n)) continue;
+        if (grid(n._x, n._y) != 0 || passable[static_cast<size_t>(n._x) * height + n._y] == 0 ||
+            !IsolationCrossingOpen(engine, current, n))
+            continue;
+        grid(n._x, n._y) = 1;
+        stack.push_back({n, DirectionUp});
+    }
+}
+
+} // namespace
+
 String IsolateHex(Move &engine, const IsolationGrid &grid, IsolationReport &report, int x, int y)
 {
     String text;
@@ -123,11 +199,13 @@ String CheckIsolation(Move &engine, IsolationGrid &grid, List<HexCoord> &hexes)
 {
     XC_TRACE(TraceLevel);
     grid.Fill(0);
+    const std::vector<unsigned char> passable = PassableHexes(engine);
+    const size_t height = static_cast<size_t>(engine.Height());
     for (int x = 0; x < engine.Width(); ++x) {
         for (int y = 0; y < engine.Height(); ++y) {
             if (grid(x, y) == 0 && IsIsolationSource(engine, x, y) &&
-                IsIsolationPassable(engine, x, y))
-                IsolationFloodFill(engine, grid, HexCoord(x, y));
+                passable[static_cast<size_t>(x) * height + y] != 0)
+                FillFrom(engine, grid, passable, HexCoord(x, y));
         }
     }
     IsolationReport report;

@@ -192,6 +192,10 @@ public:
                         int n, bool embarked, int load, bool final_step);
     int PathStepCost(const Counter &counter, int x1, int y1, int x2, int y2, HexCoord goal, int n,
                      int strength, bool column, bool embarked, int load, bool final_step);
+    // Whether the stacking limits make PathStepCost refuse the step into (x2, y2); when they do
+    // not, it costs what StepCostWithZoc gives.
+    [[nodiscard]] bool PathStackingRefuses(const Counter &counter, int x2, int y2, HexCoord goal,
+                                           int n, int strength, bool column, bool final_step);
     [[nodiscard]] bool IsCoverHex(int x, int y) const;
     int PlacementEntryCost(int x, int y) const;
 

@@ -370,28 +370,33 @@ int Move::StepCostWithZoc(const Counter &counter, int x1, int y1, int x2, int y2
 int Move::PathStepCost(const Counter &counter, int x1, int y1, int x2, int y2, HexCoord goal, int n,
                        int strength, bool column, bool embarked, int load, bool final_step)
 {
+    if (PathStackingRefuses(counter, x2, y2, goal, n, strength, column, final_step)) return 0;
+    return StepCostWithZoc(counter, x1, y1, x2, y2, goal, n, embarked, load, final_step);
+}
+
+bool Move::PathStackingRefuses(const Counter &counter, int x2, int y2, HexCoord goal, int n,
+                               int strength, bool column, bool final_step)
+{
     const Pdata &p = _pdata;
     const int side = CurrentSide();
-    if (HexSide(x2, y2) == side) {
-        const bool at_goal = x2 == goal._x && y2 == goal._y;
-        if (!(at_goal && !final_step)) {
-            if (StackStrength(x2, y2, false) + strength > p._max_stacking) return 0;
-            if (CountUnits(x2, y2) + n > p._max_counters) return 0;
-        }
-        if (SideAIMode(side) != 0) {
-            const int d = EnemyDistance(x2, y2);
-            if (Arm(counter) == ArmInfantry && IsCombatUnit(counter) && d <= StackingRange()) {
-                const int e = InfantryEquivalentStrength(x2, y2);
-                const int percent = column ? ColumnStackingPercent() : StackingPercent();
-                if (e != 0 && strength + e > p._max_stacking * percent / 100) return 0;
-            } else if (counter._item != nullptr && counter._item->HasGuns() &&
-                       d < MaxEnemyDistance()) {
-                const int a = ArtilleryStackingStrength(x2, y2);
-                if (a != 0 && strength + a > p._max_stacking * 3 / 4) return 0;
-            }
+    if (HexSide(x2, y2) != side) return false;
+    const bool at_goal = x2 == goal._x && y2 == goal._y;
+    if (!(at_goal && !final_step)) {
+        if (StackStrength(x2, y2, false) + strength > p._max_stacking) return true;
+        if (CountUnits(x2, y2) + n > p._max_counters) return true;
+    }
+    if (SideAIMode(side) != 0) {
+        const int d = EnemyDistance(x2, y2);
+        if (Arm(counter) == ArmInfantry && IsCombatUnit(counter) && d <= StackingRange()) {
+            const int e = InfantryEquivalentStrength(x2, y2);
+            const int percent = column ? ColumnStackingPercent() : StackingPercent();
+            if (e != 0 && strength + e > p._max_stacking * percent / 100) return true;
+        } else if (counter._item != nullptr && counter._item->HasGuns() && d < MaxEnemyDistance()) {
+            const int a = ArtilleryStackingStrength(x2, y2);
+            if (a != 0 && strength + a > p._max_stacking * 3 / 4) return true;
         }
     }
-    return StepCostWithZoc(counter, x1, y1, x2, y2, goal, n, embarked, load, final_step);
+    return false;
 }
 
 bool Move::IsCoverHex(int x, int y) const

@@ -44,55 +44,108 @@ const AIScriptList *ScriptList(const Units &units, int index)
 }
 } // namespace
 
+namespace {
+
+MapFingerprint::HexValues ValuesOfHex(const Units &units, int x, int y)
+{
+    return MapFingerprint::HexValues{units._objectives[x][y]._owner,
+                                     units._entry_cost[x][y],
+                                     {units._casualties[0][x][y], units._casualties[1][x][y]},
+                                     units._breastworks[x][y].Value(),
+                                     units._bridges[x][y]._sides.Value(),
+                                     units._bridges[x][y]._value,
+                                     units._trench_value[x][y]};
+}
+
+MapFingerprint::CounterValues ValuesOfCounter(const Counter &c)
+{
+    return MapFingerprint::CounterValues{c._item,     c._facing.Value(), c._position.Value(),
+                                         c._strength, c._fatigue,        c._movement_used,
+                                         c._flags,    c._flags2};
+}
+
+} // namespace
+
+void TakeFingerprint(const Units &units, MapFingerprint &print)
+{
+    const size_t hexes = units._units.Size();
+    print._hexes.resize(hexes);
+    print._first_counter.resize(hexes + 1);
+    print._counters.clear();
+    size_t i = 0;
+    for (int x = 0; x < units.Width(); ++x) {
+        for (int y = 0; y < units.Height(); ++y, ++i) {
+            print._first_counter[i] = static_cast<std::uint32_t>(print._counters.size());
+            for (const auto *node = units._units[x][y].Head(); node != nullptr; node = node->_next)
+                print._counters.push_back(ValuesOfCounter(node->_value));
+            print._hexes[i] = ValuesOfHex(units, x, y);
+        }
+    }
+    print._first_counter[hexes] = static_cast<std::uint32_t>(print._counters.size());
+}
+
 MapFingerprint Fingerprint(const Units &units)
 {
     MapFingerprint print;
-    print._starts.reserve(units._units.Size() + 1);
-    for (int x = 0; x < units.Width(); ++x) {
-        for (int y = 0; y < units.Height(); ++y) {
-            print._starts.push_back(print._values.size());
-            for (const auto *node = units._units[x][y].Head(); node != nullptr;
-                 node = node->_next) {
-                const Counter &c = node->_value;
-                print._values.insert(
-                    print._values.end(),
-                    {static_cast<long long>(reinterpret_cast<std::uintptr_t>(c._item)),
-                     c._facing.Value(), c._position.Value(), c._strength, c._fatigue,
-                     c._movement_used, c._flags, c._flags2});
-            }
-            print._values.insert(print._values.end(),
-                                 {units._objectives[x][y]._owner, units._entry_cost[x][y],
-                                  units._casualties[0][x][y], units._casualties[1][x][y],
-                                  units._breastworks[x][y].Value(),
-                                  units._bridges[x][y]._sides.Value(), units._bridges[x][y]._value,
-                                  units._trench_value[x][y]});
-        }
-    }
-    print._starts.push_back(print._values.size());
+    TakeFingerprint(units, print);
     return print;
 }
+
+namespace {
+
+// The hexes the list holds, by index in map order.
+std::vector<bool> ListedHexes(const Units &units, const List<HexCoord> &hexes)
+{
+    std::vector<bool> listed(units._units.Size(), false);
+    for (const auto *node = hexes.Head(); node != nullptr; node = node->_next) {
+        const HexCoord hex = node->_value;
+        if (units.IsOnMap(hex._x, hex._y))
+            listed[static_cast<size_t>(hex._x) * static_cast<size_t>(units.Height()) +
+                   static_cast<size_t>(hex._y)] = true;
+    }
+    return listed;
+}
+
+// Whether hex i's counters in the print are those of the stack.
+bool SameCounters(const MapFingerprint &print, size_t i, const HexStack &stack)
+{
+    std::uint32_t at = print._first_counter[i];
+    const std::uint32_t end = print._first_counter[i + 1];
+    for (const auto *node = stack.Head(); node != nullptr; node = node->_next, ++at) {
+        if (at == end || !(print._counters[at] == ValuesOfCounter(node->_value))) return false;
+    }
+    return at == end;
+}
+
+} // namespace
 
 // Appends every hex whose print changed and that the list does not hold yet.
 void AppendChangedHexes(const Units &units, const MapFingerprint &before,
                         const MapFingerprint &after, List<HexCoord> &hexes)
 {
-    std::vector<bool> listed(units._units.Size(), false);
-    const auto index = [&units](HexCoord hex) {
-        return static_cast<size_t>(hex._x) * static_cast<size_t>(units.Height()) +
-               static_cast<size_t>(hex._y);
-    };
-    for (const auto *node = hexes.Head(); node != nullptr; node = node->_next) {
-        if (units.IsOnMap(node->_value._x, node->_value._y)) listed[index(node->_value)] = true;
-    }
+    const std::vector<bool> listed = ListedHexes(units, hexes);
+    size_t i = 0;
     for (int x = 0; x < units.Width(); ++x) {
-        for (int y = 0; y < units.Height(); ++y) {
-            const size_t i = index(HexCoord(x, y));
-            const auto b = before._values.begin();
-            const auto a = after._values.begin();
-            const bool same = std::equal(b + static_cast<std::ptrdiff_t>(before._starts[i]),
-                                         b + static_cast<std::ptrdiff_t>(before._starts[i + 1]),
-                                         a + static_cast<std::ptrdiff_t>(after._starts[i]),
-                                         a + static_cast<std::ptrdiff_t>(after._starts[i + 1]));
+        for (int y = 0; y < units.Height(); ++y, ++i) {
+            const auto b = before._counters.begin();
+            const auto a = after._counters.begin();
+            const bool same =
+                before._hexes[i] == after._hexes[i] &&
+                std::equal(b + before._first_counter[i], b + before._first_counter[i + 1],
+                           a + after._first_counter[i], a + after._first_counter[i + 1]);
+            if (!same && !listed[i]) hexes.Append(HexCoord(x, y));
+        }
+    }
+}
+
+void AppendChangedHexes(const Units &units, const MapFingerprint &before, List<HexCoord> &hexes)
+{
+    const std::vector<bool> listed = ListedHexes(units, hexes);
+    size_t i = 0;
+    for (int x = 0; x < units.Width(); ++x) {
+        for (int y = 0; y < units.Height(); ++y, ++i) {
+            const bool same = before._hexes[i] == ValuesOfHex(units, x, y) &&
+                              SameCounters(before, i, units._units[x][y]);
             if (!same && !listed[i]) hexes.Append(HexCoord(x, y));
         }
     }
@@ -600,9 +653,9 @@ String Scenario::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List
     // The steps list the hexes they mean to show; some change counters elsewhere too (fatigue
     // rest, command ratings and flags), and the peers learn of a phase start only through the
     // listed hexes. So every changed hex is listed.
-    const MapFingerprint before = Fingerprint(*this);
+    TakeFingerprint(*this, _phase_start_print);
     String report = NewPhaseSteps(hexes, rout_list, arrivals, releases);
-    AppendChangedHexes(*this, before, Fingerprint(*this), hexes);
+    AppendChangedHexes(*this, _phase_start_print, hexes);
     return report;
 }
 

@@ -15,7 +15,9 @@
 #include "src/Scenario/Isolation.h"
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 class Count;
 class Item;
@@ -101,18 +103,50 @@ HexCoord ScriptObjective(const Units &units, int index, const Item *formation, c
 // The earliest script date for the formation strictly after the date; 1870-01-01 12:00 for none.
 Date ScriptDate(const Units &units, int index, const Item *formation, const Date &date);
 
-// Every hex's counters and per-hex values, apart from the spotted marks, flat in map order: what
-// the peers hold of a hex, so that whatever changed the battle can list every hex it changed.
+// Every hex's counters and per-hex values, apart from the spotted marks, in map order: what the
+// peers hold of a hex, so that whatever changed the battle can list every hex it changed.
 struct MapFingerprint
 {
-    std::vector<long long> _values;
-    std::vector<size_t> _starts; // one per hex, then the end
+    // A hex's own values.
+    struct HexValues
+    {
+        int _owner;
+        int _entry_cost;
+        std::array<int, 2> _casualties;
+        int _breastworks;
+        int _bridge_sides;
+        int _bridge_value;
+        int _trench_value;
+        bool operator==(const HexValues &) const = default;
+    };
+    // A counter's values.
+    struct CounterValues
+    {
+        const Item *_item;
+        int _facing;
+        int _position;
+        int _strength;
+        int _fatigue;
+        int _movement_used;
+        unsigned _flags;
+        unsigned _flags2;
+        bool operator==(const CounterValues &) const = default;
+    };
+
+    std::vector<HexValues> _hexes;
+    // The counters of every hex in map order; a hex's run starts at its _first_counter.
+    std::vector<CounterValues> _counters;
+    std::vector<std::uint32_t> _first_counter; // one per hex, then the end
 };
 
 MapFingerprint Fingerprint(const Units &units);
+// The same into a print whose room is kept from an earlier one.
+void TakeFingerprint(const Units &units, MapFingerprint &print);
 // Appends every hex whose print changed and that the list does not hold yet.
 void AppendChangedHexes(const Units &units, const MapFingerprint &before,
                         const MapFingerprint &after, List<HexCoord> &hexes);
+// The same with the battle as it stands now as the print after.
+void AppendChangedHexes(const Units &units, const MapFingerprint &before, List<HexCoord> &hexes);
 
 // The last rules layer of the engine: start, phase advance, phase-start steps, victory, works and
 // the stack cursor.
@@ -178,4 +212,7 @@ private:
                          List<int> &releases);
     // Whether the cursor hex holds units of the side to move that can act in this phase.
     [[nodiscard]] bool CursorQualifies(bool move);
+
+    // The print taken at every phase start, its room kept from one phase to the next.
+    MapFingerprint _phase_start_print;
 };

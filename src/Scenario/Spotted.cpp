@@ -158,7 +158,28 @@ int Spotted::NearestSeenUnitDistance(int x, int y, int side, int range) const
     return best;
 }
 
-void Spotted::SpotFromOwnHex(int fx, int fy, int own)
+std::vector<Spotted::HeldHex> Spotted::HeldHexes() const
+{
+    std::vector<HeldHex> held;
+    for (int x = 0; x < Width(); ++x)
+        for (int y = 0; y < Height(); ++y)
+            if (!_units[x][y].IsEmpty())
+                held.push_back(HeldHex{x, y, HexSide(x, y), HoldsLiveUnits(x, y)});
+    return held;
+}
+
+std::vector<Spotted::HeldHex>::const_iterator
+Spotted::FirstInColumn(const std::vector<HeldHex> &held, int x)
+{
+    return std::lower_bound(held.begin(), held.end(), x,
+                            [](const HeldHex &hex, int column) { return hex._x < column; });
+}
+
+// The hexes within reach of an own hex that matter here are all occupied: only those are visited,
+// in the order a scan of the square around F would meet them. Nothing a visit changes is read by
+// another visit but as "at least seen" or "at least in contact", so the order does not matter
+// anyway, and the pass no longer measures the distance to every empty hex within sight.
+void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex> &held)
 {
     const int enemy = OtherSide(own);
     const bool spotter = HexHasSpottingUnit(fx, fy, false);
@@ -166,32 +187,46 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own)
     if (HoldsLiveUnits(fx, fy)) _spotted[own][fx][fy] = Seen;
     const int r = std::max(MaxVisibility(), LeastSpottingRange);
     const bool alternate_release = (_options & OptionAlternateFixedRelease) != 0;
-    const Square square = SquareAround(*this, fx, fy, r);
-    for (int hx = square._min_x; hx <= square._max_x; ++hx)
-        for (int hy = square._min_y; hy <= square._max_y; ++hy) {
-            const int d = HexDistance(fx, fy, hx, hy);
-            if (d > r || d == 0) continue;
-            const int holder = HexSide(hx, hy);
-            const bool enemy_held = holder == enemy;
-            if (!enemy_held && !(holder == own && !HoldsLiveUnits(hx, hy))) continue;
-            if (!CheckLineOfSight(fx, fy, hx, hy, false)) {
-                if (enemy_held && alternate_release && d <= ReleaseRange) SetReleasePending(fx, fy);
-                continue;
-            }
-            int &seen_by_enemy = _spotted[enemy][fx][fy];
-            if (HexHasSpottingUnit(hx, hy, false)) {
-                seen_by_enemy = Seen;
-                if (enemy_held && d <= ReleaseRange) SetReleasePending(fx, fy);
-            } else if (HexHasSpottingUnit(hx, hy, true) && d <= CloseRange &&
-                       seen_by_enemy == Unseen) {
-                seen_by_enemy = Contact;
-            }
-            int &seen_by_own = _spotted[own][hx][hy];
-            if (spotter)
-                seen_by_own = Seen;
-            else if (weak && d <= CloseRange && seen_by_own == Unseen)
-                seen_by_own = Contact;
+    for (auto h = FirstInColumn(held, fx - r); h != held.end() && h->_x <= fx + r; ++h) {
+        const int hx = h->_x;
+        const int hy = h->_y;
+        if (hy < fy - r || hy > fy + r) continue;
+        const int d = HexDistance(fx, fy, hx, hy);
+        if (d > r || d == 0) continue;
+        const bool enemy_held = h->_side == enemy;
+        if (!enemy_held && !(h->_side == own && !h->_live_units)) continue;
+        if (!CheckLineOfSight(fx, fy, hx, hy, false)) {
+            if (enemy_held && alternate_release && d <= ReleaseRange) SetReleasePending(fx, fy);
+            continue;
         }
+        int &seen_by_enemy = _spotted[enemy][fx][fy];
+        if (HexHasSpottingUnit(hx, hy, false)) {
+            seen_by_enemy = Seen;
+            if (enemy_held && d <= ReleaseRange) SetReleasePending(fx, fy);
+        } else if (HexHasSpottingUnit(hx, hy, true) && d <= CloseRange && seen_by_enemy == Unseen) {
+            seen_by_enemy = Contact;
+        }
+        int &seen_by_own = _spotted[own][hx][hy];
+        if (spotter)
+            seen_by_own = Seen;
+        else if (weak && d <= CloseRange && seen_by_own == Unseen)
+            seen_by_own = Contact;
+    }
+}
+
+// Works or a bridge at an empty (or dead) hex are seen by every side holding a hex within the
+// square of the visibility around it with a line of sight to it; the line of sight checks the
+// range itself.
+void Spotted::SpotWorks(int x, int y, const std::vector<HeldHex> &held)
+{
+    const int reach = MaxVisibility();
+    for (auto h = FirstInColumn(held, x - reach); h != held.end() && h->_x <= x + reach; ++h) {
+        if (h->_y < y - reach || h->_y > y + reach) continue;
+        const int side = h->_side;
+        if (side != 0 && side != 1) continue;
+        if (_spotted[side][x][y] == Seen) continue;
+        if (CheckLineOfSight(x, y, h->_x, h->_y, false)) _spotted[side][x][y] = Seen;
+    }
 }
 
 void Spotted::RefreshSpotting(List<HexCoord> &changed)
@@ -207,33 +242,29 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
     _spotting_pass = true;
     const int own = CurrentSide();
     const int enemy = OtherSide(own);
-    const int reach = MaxVisibility();
+    // Nothing in the pass moves a unit or changes what makes a hex held or live.
+    const std::vector<HeldHex> held = HeldHexes();
+    auto next_held = held.begin();
     for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < Height(); ++y) {
-            const int holder = HexSide(x, y);
+            const bool occupied =
+                next_held != held.end() && next_held->_x == x && next_held->_y == y;
+            const int holder = occupied ? next_held->_side : -1;
+            const bool live = occupied && next_held->_live_units;
+            if (occupied) ++next_held;
             if (holder == own && own != -1) {
-                SpotFromOwnHex(x, y, own);
-            } else if (holder == -1 || (holder == enemy && !HoldsLiveUnits(x, y))) {
-                if (!HasWorksOrBridge(x, y)) continue;
-                const Square square = SquareAround(*this, x, y, reach);
-                for (int hx = square._min_x; hx <= square._max_x; ++hx)
-                    for (int hy = square._min_y; hy <= square._max_y; ++hy) {
-                        const int side = HexSide(hx, hy);
-                        if (side != 0 && side != 1) continue;
-                        if (_spotted[side][x][y] == Seen) continue;
-                        if (CheckLineOfSight(x, y, hx, hy, false)) _spotted[side][x][y] = Seen;
-                    }
+                SpotFromOwnHex(x, y, own, held);
+            } else if (holder == -1 || (holder == enemy && !live)) {
+                if (HasWorksOrBridge(x, y)) SpotWorks(x, y, held);
             } else if (holder == enemy) {
                 _spotted[enemy][x][y] = Seen;
             }
         }
-    for (int x = 0; x < Width(); ++x)
-        for (int y = 0; y < Height(); ++y) {
-            const int holder = HexSide(x, y);
-            if (holder != 0 && holder != 1) continue;
-            int &value = _spotted[OtherSide(holder)][x][y];
-            if (value == Unseen && InEnemyScreen(x, y, holder)) value = Contact;
-        }
+    for (const HeldHex &h : held) {
+        if (h._side != 0 && h._side != 1) continue;
+        int &value = _spotted[OtherSide(h._side)][h._x][h._y];
+        if (value == Unseen && InEnemyScreen(h._x, h._y, h._side)) value = Contact;
+    }
     _spotting_pass = pass;
     for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < Height(); ++y) {

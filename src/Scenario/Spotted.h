@@ -6,6 +6,8 @@
 #include "common/addons/lib/List.h"
 #include "src/Scenario/Sight.h"
 
+#include <vector>
+
 // Optional rule "Alternate Fixed Unit Release".
 constexpr int OptionAlternateFixedRelease = 0x1000000;
 
@@ -49,9 +51,25 @@ public:
     Grid<char> _spotted_changed;
 
 private:
+    // An occupied hex, as the recomputation visits them: column by column, each column top to
+    // bottom, the order of a scan of the map.
+    struct HeldHex
+    {
+        int _x;
+        int _y;
+        int _side;        // Units::HexSide
+        bool _live_units; // HoldsLiveUnits
+    };
+
     [[nodiscard]] bool HoldsLiveUnits(int x, int y) const;
     [[nodiscard]] bool HasWorksOrBridge(int x, int y) const;
-    void SpotFromOwnHex(int fx, int fy, int own);
+    // The occupied hexes of the map, in scan order.
+    std::vector<HeldHex> HeldHexes() const;
+    // The first of them in a column at or right of x.
+    static std::vector<HeldHex>::const_iterator FirstInColumn(const std::vector<HeldHex> &held,
+                                                              int x);
+    void SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex> &held);
+    void SpotWorks(int x, int y, const std::vector<HeldHex> &held);
     void SetReleasePending(int x, int y);
     void EnsureGrids();
 };

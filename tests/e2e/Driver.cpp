@@ -5,10 +5,14 @@
 
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/PeerDP.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/UiHooks.h"
 #include "common/vulm/lib/FileDialog.h"
 #include "common/vulm/lib/SmartDialog.h"
+#include "common/vulm/lib/Xc.h"
+#include "gr/Draw.h"
+#include "info/HexInfo.h"
 #include "tests/e2e/Script.h"
 #include "zrk/Appl.h"
 #include "zrk/ModemChat.h"
@@ -30,6 +34,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -360,6 +366,7 @@ private:
             Fire(e2e::EventKind::Status, 0, 0, frame->StatusBar()->PaneText(0).toStdString());
         if (const CommDialog *chat = Chat(); chat != nullptr)
             Fire(e2e::EventKind::Chat, 0, 0, chat->LogText());
+        WatchFiles();
         QFile log(QStringLiteral("Logs/engine.log"));
         if (!log.open(QIODevice::ReadOnly)) return;
         if (log.size() < _log_offset) _log_offset = 0; // emptied
@@ -370,6 +377,20 @@ private:
              end = _log_text.find('\n')) {
             Fire(e2e::EventKind::Log, 0, 0, _log_text.substr(0, end));
             _log_text.erase(0, end + 1);
+        }
+    }
+
+    // A file the test made: the input it sent to the window before is handled first (everything
+    // the X server has for the program fetched and delivered), then the rule's actions run.
+    void WatchFiles()
+    {
+        for (const e2e::EventRule &event : _script.Events()) {
+            if (event._kind != e2e::EventKind::File || event._fired ||
+                !QFileInfo::exists(QString::fromStdString(event._part)))
+                continue;
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            Fire(e2e::EventKind::File, 0, 0, event._part);
         }
     }
 
@@ -457,6 +478,10 @@ private:
             Say(action._words[0]);
         } else if (action._verb == "write") {
             (void)WriteBattle(action._words[0]);
+        } else if (action._verb == "locate") {
+            Locate(action._words);
+        } else if (action._verb == "current") {
+            Current();
         } else if (action._verb == "quit") {
             _quitting = true;
             RunCommand(FileMenu::ExitCommand, false);
@@ -486,6 +511,85 @@ private:
             return false;
         }
         return true;
+    }
+
+    // "at <what> <x> <y>": the screen point of the middle of a toolbar button, a menu of the menu
+    // bar, an item of an open menu (by command id), a hex the map view shows or the map view, for
+    // the test to point at.
+    void Locate(const std::vector<std::string> &words)
+    {
+        auto *frame = dynamic_cast<ApplWindow *>(MainWidget());
+        std::string what = words[0];
+        for (size_t i = 1; i < words.size(); ++i)
+            what += " " + words[i];
+        QWidget *widget = nullptr;
+        QRect place;
+        if (frame == nullptr) {
+        } else if (words[0] == "map") {
+            widget = frame->MapView() != nullptr ? frame->MapView()->viewport() : nullptr;
+            if (widget != nullptr) place = widget->rect();
+        } else if (words[0] == "hex") {
+            // The hex's centre, where the map view shows it now.
+            Draw *view = frame->MapView();
+            if (view != nullptr) {
+                const QPoint centre = view->HexCentre(std::stoi(words[1]), std::stoi(words[2])) -
+                                      QPoint(view->ViewOriginX(), view->ViewOriginY());
+                if (view->viewport()->rect().contains(centre)) {
+                    widget = view->viewport();
+                    place = QRect(centre, QSize(1, 1));
+                }
+            }
+        } else if (words[0] == "button") {
+            XCToolBar *bar = frame->ToolBar();
+            const int index = bar != nullptr
+                                  ? bar->CommandToIndex(static_cast<unsigned>(std::stoi(words[1])))
+                                  : -1;
+            if (index >= 0) {
+                widget = bar;
+                place = bar->ItemRect(index).ToQRect();
+            }
+        } else if (words[0] == "menu") {
+            QMenuBar *bar = frame->MainMenuBar();
+            for (QAction *action : bar != nullptr ? bar->actions() : QList<QAction *>())
+                if (action->text().toStdString() == words[1]) {
+                    widget = bar;
+                    place = bar->actionGeometry(action);
+                }
+        } else {
+            const int id = std::stoi(words[1]);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *menu = qobject_cast<QMenu *>(top);
+                if (menu == nullptr || !menu->isVisible()) continue;
+                for (QAction *action : menu->actions())
+                    if (CommandId(action) == id) {
+                        widget = menu;
+                        place = menu->actionGeometry(action);
+                    }
+            }
+        }
+        if (widget == nullptr || place.isEmpty()) {
+            Line("error locate " + what + " not found");
+            return;
+        }
+        const QPoint at = widget->mapToGlobal(place.center());
+        Line("at " + what + " " + std::to_string(at.x()) + " " + std::to_string(at.y()));
+    }
+
+    // "current <column> <row> zoom <level> selected <count> status <text>": the map view's current
+    // hex, its zoom level, how many units the hex information panel has selected and what the
+    // status line shows.
+    void Current()
+    {
+        auto *frame = dynamic_cast<ApplWindow *>(MainWidget());
+        if (frame == nullptr || frame->MapView() == nullptr || frame->Panel() == nullptr) {
+            Line("error current without a window");
+            return;
+        }
+        const HexCoord hex = frame->MapView()->CurrentHex();
+        Line("current " + std::to_string(hex._x) + " " + std::to_string(hex._y) + " zoom " +
+             std::to_string(frame->MapView()->Zoom()) + " selected " +
+             std::to_string(frame->Panel()->SelectedIndices().size()) + " status " +
+             (frame->StatusBar() != nullptr ? frame->StatusBar()->PaneText(0).toStdString() : ""));
     }
 
     // The visible top-level window whose title holds the part; an error line when none is shown.

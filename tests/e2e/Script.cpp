@@ -184,12 +184,13 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
             event._turn = std::atoi(words[2].c_str());
             at = 3;
         } else if (kind == "title" || kind == "status" || kind == "log" || kind == "box" ||
-                   kind == "chat" || kind == "shown") {
+                   kind == "chat" || kind == "shown" || kind == "file") {
             event._kind = kind == "title"    ? EventKind::Title
                           : kind == "status" ? EventKind::Status
                           : kind == "log"    ? EventKind::Log
                           : kind == "box"    ? EventKind::Box
                           : kind == "chat"   ? EventKind::Chat
+                          : kind == "file"   ? EventKind::File
                                              : EventKind::Shown;
             if (words.size() < 3 || words[2].empty()) {
                 error = kind + " event needs a text part";
@@ -257,7 +258,31 @@ bool Script::ParseAction(const std::vector<std::string> &words, size_t &at, Acti
         }
         return true;
     }
-    if (action._verb == "quit") return true;
+    if (action._verb == "locate") {
+        // "map" alone; the others name their button, menu, item or hex.
+        if (!take(1)) return false;
+        const std::string kind = action._words[0];
+        if (kind == "map") return true;
+        if (kind == "hex") {
+            if (!take(2)) return false;
+            if (!IsNumber(action._words[1]) || !IsNumber(action._words[2])) {
+                error = "locate hex needs a column and a row";
+                return false;
+            }
+            return true;
+        }
+        if (!IsOneOf(kind, {"button", "menu", "item"})) {
+            error = "locate needs button, menu, item, hex or map: " + kind;
+            return false;
+        }
+        if (!take(1)) return false;
+        if (kind != "menu" && !IsNumber(action._words[1])) {
+            error = "locate " + kind + " needs a command id: " + action._words[1];
+            return false;
+        }
+        return true;
+    }
+    if (action._verb == "quit" || action._verb == "current") return true;
     error = "unknown action: " + action._verb;
     return false;
 }
@@ -277,6 +302,8 @@ bool EventRule::Matches(EventKind kind, int turn, int phase, const std::string &
     case EventKind::Chat:
     case EventKind::Shown:
         return text.find(_part) != std::string::npos;
+    case EventKind::File:
+        return text == _part;
     case EventKind::Start:
     case EventKind::End:
         return true;

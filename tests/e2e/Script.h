@@ -36,24 +36,25 @@ struct BoxRule
 
 struct Action
 {
-    std::string _verb; // command, shot, shotwin, shotscreen, shotshown, say, place, write, quit
+    // command, shot, shotwin, shotscreen, shotshown, say, place, write, locate, current, quit
+    std::string _verb;
     std::vector<std::string> _words; // the action's own words after the verb
 };
 
-enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat, Shown };
+enum class EventKind { Start, Phase, End, Title, Status, Log, Box, Readback, Chat, Shown, File };
 
 struct EventRule
 {
     EventKind _kind = EventKind::Start;
     int _turn = 0;     // phase events; the count of readback events
     int _phase = 0;    // phase events
-    std::string _part; // title, status, log, box, chat and shown events
+    std::string _part; // title, status, log, box, chat and shown events; a file event's path
     std::vector<Action> _actions;
     bool _fired = false; // box events fire at every matching box, the others once
 
     // Whether this rule, not yet fired, answers that event: the same kind, the same phase or
     // read-back number, a text holding the part (title, status line, log line, box, the shown
-    // window's name and class).
+    // window's name and class; for a file event, the very path of a file that has come to exist).
     bool Matches(EventKind kind, int turn, int phase, const std::string &text) const;
 };
 

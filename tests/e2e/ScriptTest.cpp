@@ -231,4 +231,39 @@ TEST(E2EScript, EventsMatchTheirKindNumbersAndTextPart)
     EXPECT_TRUE(faulty.Events().empty());
 }
 
+// What a test script outside the program needs: to know where to point and click (locate), to see
+// where the program stands (current), and to let the program act once it has sent its input (file).
+TEST(E2EScript, FileEventsLocateAndCurrent)
+{
+    e2e::Script script;
+    script.Parse("on file keys/kp8 current write Logs/kp8.btl\n"
+                 "on start locate button 202 locate menu \"Settings\" locate item 1103 locate map "
+                 "locate hex 7 3\n"
+                 "on start locate button Next\n"
+                 "on start locate window 1\n"
+                 "on start locate item\n"
+                 "on start locate hex 7\n"
+                 "on file\n");
+    ASSERT_EQ(script.Errors().size(), 5U);
+    EXPECT_EQ(script.Errors()[0].rfind("line 3:", 0), 0U);
+    EXPECT_EQ(script.Errors()[4].rfind("line 7:", 0), 0U);
+    const std::vector<e2e::EventRule> &events = script.Events();
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_EQ(events[0]._kind, e2e::EventKind::File);
+    EXPECT_EQ(events[0]._part, "keys/kp8");
+    ASSERT_EQ(events[0]._actions.size(), 2U);
+    EXPECT_EQ(events[0]._actions[0]._verb, "current");
+    EXPECT_TRUE(events[0]._actions[0]._words.empty());
+    ASSERT_EQ(events[1]._actions.size(), 5U);
+    EXPECT_EQ(events[1]._actions[0]._words, (std::vector<std::string>{"button", "202"}));
+    EXPECT_EQ(events[1]._actions[1]._words, (std::vector<std::string>{"menu", "Settings"}));
+    EXPECT_EQ(events[1]._actions[2]._words, (std::vector<std::string>{"item", "1103"}));
+    EXPECT_EQ(events[1]._actions[3]._words, std::vector<std::string>{"map"});
+    EXPECT_EQ(events[1]._actions[4]._words, (std::vector<std::string>{"hex", "7", "3"}));
+    // A file event answers its own path only.
+    EXPECT_TRUE(events[0].Matches(e2e::EventKind::File, 0, 0, "keys/kp8"));
+    EXPECT_FALSE(events[0].Matches(e2e::EventKind::File, 0, 0, "keys/kp89"));
+    EXPECT_FALSE(events[0].Matches(e2e::EventKind::Log, 0, 0, "keys/kp8"));
+}
+
 } // namespace

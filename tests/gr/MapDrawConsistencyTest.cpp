@@ -166,6 +166,19 @@ TEST_P(Consistency, HexMessagesEqualAFullRedraw)
     ExpectAsFullRedraw("at the left edge");
     _view->SetHexMessage("D", 0, 9);
     ExpectAsFullRedraw("short at the left edge");
+    // A report of several lines at a hex by the view's right edge: kept within the view, it moves
+    // when the view scrolls.
+    _view->ScrollTo(_view->MaxX() / 2, _view->MaxY() / 2);
+    const QSize client = _view->ClientSize();
+    const HexCoord right = _view->PixelToHex(_view->ViewOriginX() + client.width() - 3,
+                                             _view->ViewOriginY() + client.height() / 2);
+    _view->SetHexMessage("Firing unit: 9th Infantry\nLoss of 1 to target unit\n"
+                         "Range = 1 Modifier = -50\nFire =  12\n",
+                         right._x, right._y);
+    ExpectAsFullRedraw("several lines at the right edge");
+    ScrollEachWay(*_view, [this](const char *what) { ExpectAsFullRedraw(what); });
+    _view->SetHexMessage("Range: 1", right._x, right._y);
+    ExpectAsFullRedraw("one line where several stood");
 }
 
 TEST_P(Consistency, RedrawingAnyPartChangesNothing)

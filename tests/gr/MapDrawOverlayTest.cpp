@@ -5,6 +5,9 @@
 
 #include "tests/gr/MapViewKit.h"
 
+#include <QFontMetrics>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -432,6 +435,60 @@ TEST_F(OverlayTest, TheHexMessageIsOutlinedInBlackAndColouredByItsLastLetter)
     view.SetHexMessage("Nowhere", -1, -1);
     view.RedrawAll();
     EXPECT_TRUE(none.Of(QStringLiteral("Nowhere")).empty());
+}
+
+TEST_F(OverlayTest, AReportOfSeveralLinesIsDrawnLineBelowLineWithinTheView)
+{
+    const QStringList lines = {
+        QStringLiteral("Firing unit: 9th Infantry"), QStringLiteral("Loss of 1 to target unit"),
+        QStringLiteral("Range = 1 Modifier = -50"), QStringLiteral("Fire =  12")};
+    const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    _map = FlatMap(40, 30);
+    TestView &view = Open(400, 340, 1);
+    const QSize client = view.ClientSize();
+    struct Place
+    {
+        const char *_name;
+        HexCoord _hex;
+        bool _as_one_message; // where a one-line message would stand: below the hex centre
+    };
+    const Place places[] = {
+        {"middle", view.PixelToHex(client.width() / 2, client.height() / 3), true},
+        {"right edge", view.PixelToHex(client.width() - 3, client.height() / 3), false},
+        {"bottom edge", view.PixelToHex(client.width() / 2, client.height() - 3), false},
+    };
+    for (const Place &place : places) {
+        SCOPED_TRACE(place._name);
+        TextRecorder record;
+        view.SetHexMessage(text.toStdString().c_str(), place._hex._x, place._hex._y);
+        EXPECT_TRUE(record.Of(text).empty());
+        std::vector<XCDrawnText> shown;
+        for (const QString &line : lines) {
+            const std::vector<XCDrawnText> drawn = record.Of(line);
+            // Each line as one message: four black copies, then the text.
+            ASSERT_GE(drawn.size(), 5u) << line.toStdString();
+            EXPECT_EQ(drawn[drawn.size() - 2]._colour, BlackColour);
+            shown.push_back(drawn.back());
+        }
+        const QFontMetrics &metrics = shown.front()._font.Metrics();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const XCDrawnText &line = shown[i];
+            EXPECT_EQ(line._colour, WhiteColour);
+            EXPECT_EQ(line._alignment, unsigned(TA_CENTER | TA_BASELINE));
+            EXPECT_EQ(line._at.x(), shown.front()._at.x());
+            EXPECT_EQ(line._at.y(),
+                      shown.front()._at.y() + static_cast<int>(i) * metrics.lineSpacing());
+            const int width = metrics.horizontalAdvance(line._text);
+            EXPECT_GE(line._at.x() - width / 2, 0) << line._text.toStdString();
+            EXPECT_LE(line._at.x() + (width + 1) / 2, client.width()) << line._text.toStdString();
+            EXPECT_LE(line._at.y() + metrics.descent(), client.height())
+                << line._text.toStdString();
+        }
+        if (place._as_one_message) {
+            EXPECT_EQ(shown.front()._at,
+                      view.HexCentre(place._hex._x, place._hex._y) + QPoint(0, view.Scaled(4)));
+        }
+    }
 }
 
 TEST_F(OverlayTest, BridgesTakeTheirCellByStrengthAndDirection)

@@ -742,6 +742,48 @@ TEST_F(HexInfoTest, TheColourFlagChoosesThePictures)
     EXPECT_EQ(letter->_rect, (XCRect{leader + 83, 68, leader + 103, 88}));
 }
 
+// A name wider than its strip is condensed to it: cut off at the strip's ends it would lose its
+// first and last letters.
+TEST_F(HexInfoTest, LongNamesStayWithinTheirNameStrips)
+{
+    constexpr int StripLeft = 2;
+    constexpr int StripWidth = 90;
+    constexpr int NameLinesTop = 83;
+    Place("1.2.2.1", 3, 3); // Col. Cedar, who commands the Iron Brigade
+    Place("1.2.2.3", 3, 3);
+    At(3, 3, 1)._item->_name = "Col. Jonas Kessler";
+    At(3, 3, 0)._item->_name = "14th Massachusetts Infantry";
+    At(3, 3, 0)._item->_parent->_name = "Kessler's Independent Brigade";
+    OpenPanel(HexInfoPosition::Top, {700, 125});
+    for (const bool tab_view : {false, true}) {
+        SCOPED_TRACE(tab_view ? "tab view" : "normal view");
+        if (tab_view) _panel->OnTabDown();
+        Show(3, 3);
+        int lines = 0;
+        for (const XCDrawnText &text : Shown()) {
+            if (!text._formatted || (text._alignment & DT_CENTER) == 0 ||
+                text._rect._left < TerrainSize)
+                continue;
+            // The strips of the box the line is in: the leader's, then the unit's.
+            const int box = text._rect._left < TerrainSize + LeaderBoxWidth
+                                ? TerrainSize
+                                : TerrainSize + LeaderBoxWidth;
+            if (!tab_view && text._rect._top < NameLinesTop) continue;
+            ++lines;
+            const int width = text._font.Metrics().horizontalAdvance(text._text);
+            const int left = text._rect._left + (text._rect.Width() - width) / 2;
+            // The black shadow falls one pixel right of the coloured copy.
+            const int right = left + width + 1;
+            EXPECT_GE(left, std::max(box + StripLeft, text._rect._left))
+                << text._text.toStdString();
+            EXPECT_LE(right, std::min(box + StripLeft + StripWidth, text._rect._right))
+                << text._text.toStdString() << " at stretch " << text._font.Stretch();
+        }
+        EXPECT_GE(lines, tab_view ? 5 : 4);
+        if (tab_view) _panel->OnTabUp();
+    }
+}
+
 TEST_F(HexInfoTest, FormationSymbolsFollowFormationAndFacing)
 {
     struct Case

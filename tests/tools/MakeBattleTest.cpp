@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,4 +280,58 @@ TEST_F(MakeBattle, StartIsADrawAndTakingTheDefendersTownsWins)
         EXPECT_GT(defended, 0);
         EXPECT_EQ(engine->VictoryLevel(), VictoryMajorVictory) << engine->VictoryScore();
     }
+}
+
+// On a map too wide and tall for the armies to meet within the battle's turns, the generator
+// draws the field together: the sides' lines stand 36 hexes apart about the middle, along a band
+// of 120 rows, and only the towns of that field and just behind it are objectives.
+TEST_F(MakeBattle, WideMapArmiesStartWithinAFewTurnsMarch)
+{
+    battle_maker::Recipe recipe;
+    recipe._name = "wide";
+    recipe._width = 200;
+    recipe._height = 180;
+    recipe._counters_per_side = 120;
+    recipe._seed = 52;
+    battle_maker::Made made;
+    ASSERT_FALSE(Make(recipe, made).empty());
+    auto engine = std::make_unique<Scenario>();
+    String report;
+    List<Arrival> arrivals;
+    List<int> releases;
+    List<HexCoord> hexes;
+    ASSERT_TRUE(engine->New("wide.scn", report, arrivals, releases, hexes)) << _boxes;
+    // The Union's front line at column 82, the Confederates' at 118 (a battery may stand a hex
+    // before its line, a unit move aside from impassable ground); rows 30 to 149.
+    std::array<int, 2> nearest{0, 1000};
+    for (int x = 0; x < engine->Width(); ++x) {
+        for (int y = 0; y < engine->Height(); ++y) {
+            for (const auto *node = engine->_units[x][y].Head(); node != nullptr;
+                 node = node->_next) {
+                const Item *item = node->_value._item;
+                if (item == nullptr || item->Type() != ItemUnit) continue;
+                EXPECT_GE(y, 30);
+                EXPECT_LT(y, 150);
+                if (item->_side == 0) nearest[0] = std::max(nearest[0], x);
+                if (item->_side == 1) nearest[1] = std::min(nearest[1], x);
+            }
+        }
+    }
+    EXPECT_GE(nearest[0], 80);
+    EXPECT_LE(nearest[0], 85);
+    EXPECT_GE(nearest[1], 115);
+    EXPECT_LE(nearest[1], 120);
+    int objectives = 0;
+    for (int x = 0; x < engine->Width(); ++x) {
+        for (int y = 0; y < engine->Height(); ++y) {
+            if (!engine->_objectives[x][y].IsObjective()) continue;
+            ++objectives;
+            EXPECT_GE(x, 82 - 12);
+            EXPECT_LE(x, 118 + 12);
+            EXPECT_GE(y, 30);
+            EXPECT_LT(y, 150);
+        }
+    }
+    EXPECT_GT(objectives, 0);
+    EXPECT_LT(objectives, made._towns);
 }

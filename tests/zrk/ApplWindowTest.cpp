@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -683,6 +684,51 @@ TEST_F(Frame, TheBareKeyRStartsRoamingOnlyWhileTheMapHasTheFocus)
     QCoreApplication::processEvents();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R);
     EXPECT_TRUE(w.MapView()->IsRoaming());
+}
+
+TEST_F(Frame, APromptStandsInThePanesPlaceWhileThePointerRestsOnItsCommand)
+{
+    ApplWindow &w = Open();
+    w.ShowTitle();
+    const QString title = Pane(0);
+    ASSERT_FALSE(title.isEmpty());
+    XCToolBar &bar = *w.ToolBar();
+    const auto at = [&bar](int index) {
+        return bar.ItemRect(index).ToQRect().center();
+    };
+    const int next = bar.CommandToIndex(202);
+    const int save = bar.CommandToIndex(103);
+    ASSERT_GE(next, 0);
+    ASSERT_GE(save, 0);
+    int separator = 0;
+    while (separator < bar.ButtonCount() && !bar.IsSeparator(separator))
+        ++separator;
+    ASSERT_LT(separator, bar.ButtonCount());
+    // Over the toolbar: each button's prompt, nothing over a separator, and off the bar the pane
+    // has its own text back.
+    QTest::mouseMove(&bar, at(next));
+    EXPECT_EQ(Pane(0), "Advance to next turn");
+    QTest::mouseMove(&bar, at(save));
+    EXPECT_EQ(Pane(0), "Save current battle");
+    QTest::mouseMove(&bar, at(separator));
+    EXPECT_EQ(Pane(0), title);
+    QTest::mouseMove(&bar, at(next));
+    EXPECT_EQ(Pane(0), "Advance to next turn");
+    QTest::mouseMove(w.MapView(), QPoint(20, 20));
+    EXPECT_EQ(Pane(0), title);
+    // A highlighted menu item tells its prompt as a menu does, and an empty one when it is left.
+    QAction *beep = FindMenuCommand(*w.MainMenuBar(), 1103);
+    ASSERT_NE(beep, nullptr);
+    EXPECT_TRUE(beep->showStatusText(w.MainMenuBar()));
+    EXPECT_EQ(Pane(0), "Beep when a command is refused");
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(w.MainMenuBar(), &none);
+    EXPECT_EQ(Pane(0), title);
+    // A message shown meanwhile ends the prompt and stays.
+    EXPECT_TRUE(beep->showStatusText(w.MainMenuBar()));
+    w.ErrorMessage("Cannot move units while under Remote Control");
+    QCoreApplication::sendEvent(w.MainMenuBar(), &none);
+    EXPECT_EQ(Pane(0), "Cannot move units while under Remote Control");
 }
 
 TEST_F(Frame, CommandsWithoutAHandlerAreGreyedOnTheToolbar)

@@ -918,6 +918,11 @@ TEST_F(DisplayMenuTest, TheKeysRunTheirCommandsAndTheKeypadsKeysAreTheirOwn)
          [&] {
              return organisation_runs == 1;
          }},
+        // Tab on the map is "Map Unit Strength", not the panel's tab view.
+        {Qt::Key_Tab, Qt::NoModifier,
+         [&] {
+             return View().ShowsUnitStrength() && !w.Panel()->IsTabView();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString());

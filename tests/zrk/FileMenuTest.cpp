@@ -14,6 +14,7 @@
 #include "common/vulm/lib/FileDialog.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
+#include "src/Base/Side.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/Zrk.h"
@@ -46,6 +47,8 @@ class FileLayer : public FileMenu
 {
 public:
     using FileMenu::FileMenu;
+    using ModemMenu::OpenMessageLog;
+    using ModemMenu::SetCompleted;
     using ModemMenu::SetMode;
     using ModemMenu::SetReplay;
     using ModemMenu::SetSide;
@@ -876,7 +879,93 @@ TEST_F(FileMenuTest, ReplayOnlyWithoutAMultiPlayerMode)
     EXPECT_NE(w._calls[0].find("main.btr"), std::string::npos);
 }
 
+// A battle watched as a replay in a window that had none (started with -l) is a battle like any
+// other: Save, Save As and the exit's question write it. A second replay in the same window shows
+// a battle that has not ended, whatever the first one reached.
+TEST_F(FileMenuTest, AReplayedBattleSavesAndASecondReplayStartsUncompleted)
+{
+    FileLayer &recorder = Open();
+    NewSampleBattle();
+    std::filesystem::create_directories(HomeFile("Saves"));
+    AnswerFile("Saves/watched.btr");
+    recorder.OnModemRecord();
+    ASSERT_EQ(recorder.Mode(), ModeRecord);
+    recorder.OnModemRecord();
+    ASSERT_EQ(recorder.Mode(), ModeOff);
+    _window.reset();
+    _game_ready = false;
+
+    FileLayer &w = Open();
+    const QString replay = QString::fromStdString(HomeFile("Saves/watched.btr"));
+    const auto replay_to_the_end = [&w] {
+        for (int tick = 0; tick < 10 && w.IsReplaying(); ++tick)
+            w.OnTimer(ModemMenu::ReplayTimer);
+        ASSERT_FALSE(w.IsReplaying());
+    };
+    ASSERT_TRUE(w.ModemReplay(replay));
+    replay_to_the_end();
+    ASSERT_NE(_boxes.find("End of Battle Replay"), std::string::npos);
+    const std::string battle = BattleText();
+    AnswerFile("Saves/replayed.btl");
+    w.OnSave();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/replayed.btl")), battle);
+    AnswerFile("Saves/replayed-as.btl");
+    w.OnSaveAs();
+    EXPECT_EQ(ReadAll(HomeFile("Saves/replayed-as.btl")), battle);
+    std::filesystem::remove(HomeFile("Saves/replayed-as.btl"));
+    w.SetModified(true);
+    SetMessageBoxHook([](const char *, const char *, int) { return IDYES; });
+    EXPECT_TRUE(w.CanClose());
+    EXPECT_EQ(ReadAll(HomeFile("Saves/replayed-as.btl")), battle);
+
+    // The battle the first replay reached was over; the second starts it again.
+    w.SetCompleted(true);
+    _game_ended = true;
+    w.ShowTitle();
+    ASSERT_NE(Status().toStdString().find(" (Completed)"), std::string::npos);
+    ASSERT_TRUE(w.ModemReplay(replay));
+    w.OnTimer(ModemMenu::ReplayTimer);
+    ASSERT_TRUE(w.IsReplaying());
+    EXPECT_FALSE(w.IsCompleted());
+    EXPECT_FALSE(_game_ended);
+    EXPECT_EQ(Status().toStdString().find(" (Completed)"), std::string::npos)
+        << Status().toStdString();
+    replay_to_the_end();
+}
+
 // ---- e-mail play
+
+// The player is told that the file is ready once it is there, and not when it could not be saved.
+TEST_F(FileMenuTest, TheEmailFileIsWrittenBeforeThePlayerIsToldItIsReady)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    w.SetMode(ModeEmail);
+    ASSERT_TRUE(w.OpenMessageLog());
+    // The turn has passed to the other side: this player's part is done.
+    w.SetSide(OtherSide(w.Engine()->CurrentSide()));
+    ASSERT_FALSE(w.HasLocalControl());
+    const std::string path = HomeFile("Saves/turn.bte");
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        told.push_back(std::string(text) + " / " +
+                       (std::filesystem::exists(path) ? ReadAll(path).substr(0, 22) : "no file"));
+        return IDOK;
+    });
+    AnswerFile("Saves/turn.bte");
+    w.OnSaveAs();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(told,
+              std::vector<std::string>{
+                  "Battle file is ready to be E-Mailed to your opponent / ----- PEM Header -----"});
+    // A save that fails tells nothing: a folder stands where the file would go.
+    told.clear();
+    std::filesystem::create_directories(HomeFile("Saves/folder.bte"));
+    AnswerFile("Saves/folder.bte");
+    w.OnSaveAs();
+    for (const std::string &box : told)
+        EXPECT_EQ(box.find("ready to be E-Mailed"), std::string::npos) << box;
+}
 
 TEST_F(FileMenuTest, SaveAsInEmailPlayGoesThroughTheEmailWriter)
 {

@@ -67,6 +67,7 @@ public:
     void ErrorMessage(const char *text) override { _calls.push_back(std::string("error ") + text); }
     void PauseAutoScroll(bool pause) override { _paused = pause; }
     void StartTurnTimer() override { _calls.emplace_back("timer"); }
+    void ShowTitle() override { _calls.emplace_back("title"); }
     void SaveBattle() override { _calls.emplace_back("save"); }
     void CloseWindow() override { _calls.emplace_back("close"); }
     int CampaignResult() const override { return _campaign_result; }
@@ -238,7 +239,7 @@ TEST_F(ModemBids, ACampaignBidIsAcceptedAtOnce)
     EXPECT_EQ(_email._bid, 3);
     EXPECT_EQ(_email._opponent_bid, 3);
     EXPECT_EQ(_host->_campaign_result, 1);
-    EXPECT_EQ(_host->_calls, (Calls{"timer", "save", "close"}));
+    EXPECT_EQ(_host->_calls, (Calls{"title", "timer", "save", "close"}));
     EXPECT_EQ(TurnOf(*_engine), turn);
     EXPECT_EQ(_engine->LastTurn(), turn);
     EXPECT_EQ(_engine->CurrentSide(), 0);
@@ -272,7 +273,7 @@ TEST_F(ModemBids, TheResponseShowsBothLevelsAndAcceptEndsTheBattle)
     answer = IDOK;
     _commands->OnModemRespond();
     // Outside a campaign the window stays; the result is the Union's level.
-    EXPECT_EQ(_host->_calls, (Calls{"timer", "save"}));
+    EXPECT_EQ(_host->_calls, (Calls{"title", "timer", "save"}));
     EXPECT_EQ(_host->_campaign_result, 0);
     EXPECT_FALSE(_engine->NextPhase());
 }

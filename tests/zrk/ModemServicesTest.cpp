@@ -589,6 +589,20 @@ TEST_F(ModemServices, AnAcceptedBidEndsTheBattleAtTheNextAdvanceAndSavesOnce)
     EXPECT_FALSE(engine.NextPhase());
 }
 
+TEST_F(ModemServices, AnAcceptedBidShowsTheBattlesNewPhaseOnTheStatusLine)
+{
+    ServicesLayer &w = Open(ModeEmail);
+    w.ShowTitle();
+    const std::string before = Status();
+    w.SetOpponentBid(2);
+    SetDialogHook(RespondDialog::TemplateName, [](QDialog &) { return IDOK; });
+    w.OnModemRespond();
+    String title;
+    w.GetTitle(title);
+    EXPECT_NE(std::string(title.Text()), before);
+    EXPECT_EQ(Status(), title.Text());
+}
+
 TEST_F(ModemServices, ACampaignBidIsAcceptedAtOnceAndClosesTheWindow)
 {
     ServicesLayer &w = Open(ModeOff, true);

@@ -3,6 +3,7 @@
 #include "common/platform/CommandMap.h"
 #include "tests/common/platform/TestApplication.h"
 #include "zrk/ApplOptions.h"
+#include "zrk/ApplToolBar.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -150,6 +151,43 @@ TEST(MainMenu, TheModesMenuListsItsCommandsWithTheirPrompts)
         EXPECT_TRUE(CommandToolTip(row._id).isEmpty());
         EXPECT_EQ(FindMenuCommand(m.bar, row._id), actions[i]);
     }
+}
+
+TEST(MainMenu, EverySettingsCommandHasAPromptAndItsToolbarButtonsATooltip)
+{
+    Menu m;
+    QMenu *settings = nullptr;
+    for (QAction *action : m.bar.actions())
+        if (action->text() == "Settings") settings = action->menu();
+    ASSERT_NE(settings, nullptr);
+    // Every command of the menu and of its submenus, at any depth.
+    std::vector<QAction *> commands;
+    std::vector<QMenu *> open{settings};
+    while (!open.empty()) {
+        QMenu *menu = open.back();
+        open.pop_back();
+        for (QAction *action : menu->actions()) {
+            if (action->menu() != nullptr)
+                open.push_back(action->menu());
+            else if (CommandId(action) != 0)
+                commands.push_back(action);
+        }
+    }
+    EXPECT_GT(commands.size(), 60U);
+    for (const QAction *action : commands) {
+        SCOPED_TRACE(CommandId(action));
+        EXPECT_FALSE(CommandPrompt(CommandId(action)).isEmpty());
+        EXPECT_EQ(action->statusTip(), CommandPrompt(CommandId(action)));
+    }
+    // The Settings commands that the toolbars carry: the category buttons and "Hex Outlines".
+    for (const int category : {-1, 0, 1, 2, 3, 4, 5, 6})
+        for (const unsigned id : ToolBarButtonSet(category)) {
+            SCOPED_TRACE(id);
+            if (id == 0) continue;
+            if (id >= 1101 && id <= 1147) {
+                EXPECT_FALSE(CommandToolTip(static_cast<int>(id)).isEmpty());
+            }
+        }
 }
 
 TEST(MainMenu, AnEntryWithoutAMenuAboveItIsLeftOut)

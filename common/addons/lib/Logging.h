@@ -9,6 +9,7 @@
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 using XCSourceLocation = std::source_location;
+#define XC_HERE XCSourceLocation::current()
 #else
 // Some standard libraries (clang 14 over libstdc++ 12, the fuzz build) lack std::source_location;
 // the compiler's builtins give the same three facts.
@@ -32,6 +33,9 @@ struct XCSourceLocation
     unsigned _line = 0;
     const char *_function = "";
 };
+// The builtin gives only the bare function name; the logs name the class too
+// ("Scenario::NextPhase").
+#define XC_HERE XCSourceLocation::current(__FILE__, __LINE__, __PRETTY_FUNCTION__)
 #endif
 
 enum LogDestination : int
@@ -133,19 +137,18 @@ private:
     bool _active;
 };
 
-#define XC_TRACE(level) const XCTrace xc_trace_scope(level, XCSourceLocation::current())
+#define XC_TRACE(level) const XCTrace xc_trace_scope(level, XC_HERE)
 
 // A detail line "in <function>(), ..." to the engine log at log level above 1.
 void XCDetail(const XCSourceLocation &where, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 #define XC_DETAIL(...)                                                                             \
     do {                                                                                           \
-        if (_loglevel > 1)                                                                         \
-            XCDetail(XCSourceLocation::current(), __VA_ARGS__);                                \
+        if (_loglevel > 1) XCDetail(XC_HERE, __VA_ARGS__);                                         \
     } while (0)
 
 // A line with the calling function's position and qualified name filled in.
 void XCLogAt(const XCSourceLocation &where, int destination, bool box, int severity, int id,
              const char *format, ...) __attribute__((format(printf, 6, 7)));
 #define XC_LOG(destination, box, severity, id, ...)                                                \
-    XCLogAt(XCSourceLocation::current(), destination, box, severity, id, __VA_ARGS__)
+    XCLogAt(XC_HERE, destination, box, severity, id, __VA_ARGS__)

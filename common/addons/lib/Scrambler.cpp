@@ -52,7 +52,12 @@ ScramblerRotor::ScramblerRotor()
 
 void ScramblerRotor::Advance()
 {
-    _position = static_cast<char>((_position - (First - 1)) % Size + First);
+    // The next printable character, after "~" the blank; a position outside the printables
+    // (only ever set by hand) is brought into them as the modulo brings it.
+    if (_position >= First && _position < Last)
+        ++_position;
+    else
+        _position = static_cast<char>((_position - (First - 1)) % Size + First);
 }
 
 char ScramblerRotor::EntryShift(char c) const
@@ -84,7 +89,31 @@ void ScramblerRotor::Wire(char a, char b)
 
 TextScrambler::TextScrambler(int rotor_count)
     : _rotors(rotor_count > 0 ? rotor_count : 0)
-{}
+    , _forward_tables(_rotors.size())
+    , _backward_tables(_rotors.size())
+{
+    BuildTables();
+}
+
+void TextScrambler::BuildTables()
+{
+    for (size_t r = 0; r < _rotors.size(); ++r) {
+        ScramblerRotor rotor = _rotors[r];
+        for (int p = 0; p < ScramblerRotor::Size; ++p) {
+            rotor.SetPosition(static_cast<char>(ScramblerRotor::First + p));
+            for (int i = 0; i < ScramblerRotor::Size; ++i) {
+                const char c = static_cast<char>(ScramblerRotor::First + i);
+                _forward_tables[r][p][i] = static_cast<unsigned char>(Index(rotor.ForwardPass(c)));
+                _backward_tables[r][p][i] =
+                    static_cast<unsigned char>(Index(rotor.BackwardPass(c)));
+            }
+        }
+    }
+    for (int i = 0; i < ScramblerRotor::Size; ++i) {
+        const char c = static_cast<char>(ScramblerRotor::First + i);
+        _reflector_table[i] = static_cast<unsigned char>(Index(_reflector.ForwardPass(c)));
+    }
+}
 
 void TextScrambler::Key(Random &generator)
 {
@@ -113,6 +142,7 @@ void TextScrambler::Key(Random &generator)
         _reflector.Wire(a, b);
         _reflector.Wire(b, a);
     }
+    BuildTables();
 }
 
 void TextScrambler::KeyFromNumber(int n)
@@ -144,12 +174,16 @@ char TextScrambler::EncodeChar(char c)
 {
     Step();
     if (!IsPrintable(c)) return c;
-    for (const ScramblerRotor &rotor : _rotors)
-        c = rotor.ForwardPass(c);
-    c = _reflector.ForwardPass(c);
-    for (auto rotor = _rotors.rbegin(); rotor != _rotors.rend(); ++rotor)
-        c = rotor->BackwardPass(c);
-    return c;
+    // The rotors' passes at their present positions, then the reflector, then back: what the
+    // rotors' own passes give, looked up. Positions are always printable (keyed or the blank).
+    const size_t count = _rotors.size();
+    int v = Index(c);
+    for (size_t r = 0; r < count; ++r)
+        v = _forward_tables[r][static_cast<size_t>(Index(_rotors[r].Position()))][v];
+    v = _reflector_table[v];
+    for (size_t r = count; r-- > 0;)
+        v = _backward_tables[r][static_cast<size_t>(Index(_rotors[r].Position()))][v];
+    return static_cast<char>(ScramblerRotor::First + v);
 }
 
 const char *TextScrambler::ScrambleText(const char *text)

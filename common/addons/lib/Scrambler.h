@@ -60,10 +60,21 @@ public:
     const ScramblerRotor &Rotor(int i) const { return _rotors[i]; }
 
 private:
+    // A rotor's pass at one position, as a table from printable index (0 to 94) to printable index.
+    using PassTable = std::array<unsigned char, ScramblerRotor::Size>;
+    // The rotor's passes at each of the 95 positions, indexed by position index.
+    using RotorTables = std::array<PassTable, ScramblerRotor::Size>;
+
     void Step();
+    // Works out every pass of the wiring in place, so that a character goes through the machine by
+    // table lookups alone: map files run a few hundred thousand characters through it.
+    void BuildTables();
 
     std::vector<ScramblerRotor> _rotors;
     ScramblerRotor _reflector;
+    std::vector<RotorTables> _forward_tables;  // per rotor
+    std::vector<RotorTables> _backward_tables; // per rotor
+    PassTable _reflector_table{};
     std::vector<char> _buffer;
 };
 

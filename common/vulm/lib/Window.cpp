@@ -255,25 +255,32 @@ bool XCWindow::WriteFile()
     std::ostringstream document(Mode(std::ios_base::out, _binary));
     if (!WriteData(document)) {
         XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
+        DocumentWritten(false);
         return false;
     }
-    switch (SaveReplacing(RealPath(path), document.view())) {
+    const SaveResult result = SaveReplacing(RealPath(path), document.view());
+    switch (result) {
     case SaveResult::Saved:
         _modified = false;
         XC_DETAIL("%s saved", path);
-        return true;
+        break;
     case SaveResult::OpenError:
         XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", path);
-        return false;
+        break;
     case SaveResult::WriteError:
         XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
-        return false;
+        break;
     case SaveResult::CloseError:
         XC_LOG(LogToErrorLog, true, LogError, CloseErrorId, "%s file close error", path);
-        return false;
+        break;
     }
-    return false;
+    const bool saved = result == SaveResult::Saved;
+    DocumentWritten(saved);
+    return saved;
 }
+
+void XCWindow::DocumentWritten(bool)
+{}
 
 void XCWindow::SetFileName(const char *path)
 {

@@ -66,6 +66,9 @@ public:
     virtual bool WriteData(std::ostream &out);
     virtual void GetOpenFileSpec(XCData &data);
     virtual void GetSaveFileSpec(XCData &data);
+    // After every write of the document: whether it reached its file. What a layer tells the
+    // player about a file written waits for this, so that the file is there when he is told.
+    virtual void DocumentWritten(bool saved);
 
     // Asks the frame to close, as a posted request: the close runs after the current command.
     void OnFileExit();

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolTip>
 
@@ -387,6 +388,8 @@ XCToolBar::XCToolBar(QWidget *parent)
     , _strip_dc(std::make_unique<XCMemoryDC>())
     , _grey_strip_dc(std::make_unique<XCMemoryDC>())
 {
+    // The pointer is followed without a button held, for the prompts.
+    setMouseTracking(true);
 }
 
 XCToolBar::~XCToolBar()
@@ -597,6 +600,20 @@ QString XCToolBar::ToolTipOf(int index) const
     return _tool_tips(ButtonOf(index)._id);
 }
 
+QString XCToolBar::PromptOf(int index) const
+{
+    if (!_prompts || index < 0 || index >= ButtonCount() || IsSeparator(index)) return {};
+    return _prompts(ButtonOf(index)._id);
+}
+
+void XCToolBar::Prompt(int index)
+{
+    if (index == _prompted) return;
+    _prompted = index;
+    QStatusTipEvent tip(PromptOf(index));
+    QCoreApplication::sendEvent(this, &tip);
+}
+
 int XCToolBar::ButtonAt(QPoint point) const
 {
     for (int i = 0; i < ButtonCount(); ++i) {
@@ -670,6 +687,17 @@ void XCToolBar::mouseReleaseEvent(QMouseEvent *event)
     if (pressed >= 0 && ButtonAt(event->position().toPoint()) == pressed &&
         IsButtonEnabled(pressed))
         emit CommandTriggered(ButtonOf(pressed)._id);
+}
+
+void XCToolBar::mouseMoveEvent(QMouseEvent *event)
+{
+    Prompt(ButtonAt(event->position().toPoint()));
+}
+
+void XCToolBar::leaveEvent(QEvent *event)
+{
+    Prompt(-1);
+    QWidget::leaveEvent(event);
 }
 
 XCDrawnToolBar::XCDrawnToolBar(const QImage &strip, const Colour *colour_map, QWidget *parent)

@@ -147,13 +147,14 @@ private:
 // face. White in the strip shows as the button face; a checked or pressed button is drawn sunk,
 // a disabled one greyed and deaf to clicks. The buttons stand in rows: a row ends after every
 // wrapped button, which the owner sets for the window's width (a tool bar of the platform
-// cannot break at given buttons). Each button shows the tooltip of its command.
+// cannot break at given buttons). Each button shows the tooltip of its command, and while the
+// pointer rests on it, its status-line prompt (a status-tip event to the window).
 class XCToolBar : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The tooltip of a command; an empty text shows none.
+    // The tooltip or the status-line prompt of a command; an empty text shows none.
     using ToolTipSource = std::function<QString(unsigned id)>;
 
     explicit XCToolBar(QWidget *parent = nullptr);
@@ -190,6 +191,8 @@ public:
 
     void SetToolTipSource(ToolTipSource source) { _tool_tips = std::move(source); }
     QString ToolTipOf(int index) const;
+    void SetPromptSource(ToolTipSource source) { _prompts = std::move(source); }
+    QString PromptOf(int index) const;
     // The button under a point of the toolbar; -1 over a separator or nothing.
     int ButtonAt(QPoint point) const;
 
@@ -227,6 +230,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
     std::vector<Button> _buttons;
     QSize _button_size;
@@ -237,7 +242,12 @@ private:
     XCDeviceBitmap _grey_strip;
     std::unique_ptr<XCMemoryDC> _strip_dc;
     std::unique_ptr<XCMemoryDC> _grey_strip_dc;
+    // The prompt of the button under the pointer, told to the window when the pointer moves on.
+    void Prompt(int index);
+
     ToolTipSource _tool_tips;
+    ToolTipSource _prompts;
+    int _prompted = -1; // the button whose prompt stands on the status line
     int _pressed = -1;
     int _top_margin = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -151,7 +152,47 @@ TEST_F(AIMovePath, TargetWalkReportsAdjacentHexesFromTheStart)
 
 // A failed search opens every hex it can reach: toward a hex cut off by water the laxer
 // zones-of-control search proves there is no way, and the selection's own search is spared.
+// The hex lies inside an island of land (its neighbours are land, water beyond them), so that
+// it can be entered and only a search can tell that it cannot be reached.
 TEST_F(AIMovePath, WalkPathSearchesOnceTowardACutOffHex)
+{
+    Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
+    const HexCoord island(3, 1);
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+            if (HexDistance(island, HexCoord(x, y)) == 2) _engine.SetTerrain(x, y, TerrainWater);
+    Distances();
+    const int positions[1] = {1};
+    _engine.Solver().ClearCounts();
+    EXPECT_FALSE(_engine.FindWalkPath(Start, island, positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 1);
+    EXPECT_EQ(Hexes(_hexes), std::vector<HexCoord>{Start});
+
+    // A hex that can be reached over open ground: no step the laxer search weighed meets the
+    // stacking limits, so the selection's search would retrace it; one search, its path.
+    _engine.Solver().ClearCounts();
+    EXPECT_TRUE(_engine.FindWalkPath(Start, HexCoord(3, 4), positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 1);
+    const std::vector<HexCoord> expected = {Start, HexCoord(3, 5), HexCoord(3, 4)};
+    EXPECT_EQ(Hexes(_hexes), expected);
+
+    // A friend the mover would overstack stands on the straight way: both searches, and the
+    // selection's path, which goes round him.
+    Place("1.2.3.2", 3, 5);
+    _engine._pdata._max_stacking = 600;
+    _engine.Solver().ClearCounts();
+    EXPECT_TRUE(_engine.FindWalkPath(Start, HexCoord(3, 4), positions, 1, _hexes));
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 2);
+    const std::vector<HexCoord> around = Hexes(_hexes);
+    ASSERT_EQ(around.size(), 4u);
+    EXPECT_EQ(around.front(), Start);
+    EXPECT_EQ(std::count(around.begin(), around.end(), HexCoord(3, 5)), 0);
+    EXPECT_EQ(around.back(), HexCoord(3, 4));
+}
+
+// A hex that no neighbour can step into (here, every neighbour is water) cannot be reached: the
+// walk learns it without a search, where a search would first try every hex it can reach.
+TEST_F(AIMovePath, WalkPathDoesNotSearchTowardAHexNothingCanEnter)
 {
     Place("1.2.2.3", Start._x, Start._y, DirectionUp, CounterColumn);
     const HexCoord island(3, 1);
@@ -164,15 +205,12 @@ TEST_F(AIMovePath, WalkPathSearchesOnceTowardACutOffHex)
     const int positions[1] = {1};
     _engine.Solver().ClearCounts();
     EXPECT_FALSE(_engine.FindWalkPath(Start, island, positions, 1, _hexes));
-    EXPECT_EQ(_engine.Solver().Counts()._solves, 1);
+    EXPECT_EQ(_engine.Solver().Counts()._solves, 0);
     EXPECT_EQ(Hexes(_hexes), std::vector<HexCoord>{Start});
-
-    // A hex that can be reached: both searches, and the selection's path.
-    _engine.Solver().ClearCounts();
-    EXPECT_TRUE(_engine.FindWalkPath(Start, HexCoord(3, 4), positions, 1, _hexes));
-    EXPECT_EQ(_engine.Solver().Counts()._solves, 2);
-    const std::vector<HexCoord> expected = {Start, HexCoord(3, 5), HexCoord(3, 4)};
-    EXPECT_EQ(Hexes(_hexes), expected);
+    // A unit's own hex is its goal without any step into it.
+    List<HexCoord> path;
+    EXPECT_EQ(_engine.FindPath(Start._x, Start._y, Start._x, Start._y, positions, 1, path, 0), 0);
+    EXPECT_EQ(Hexes(path), std::vector<HexCoord>{Start});
 }
 
 TEST_F(AIMovePath, TargetWalkRefusedAtOnceLeavesNoHexesAndExhaustsTheUnit)

@@ -94,6 +94,9 @@ struct PhaseRecord
     double _steps_cpu_ms = 0;
     double _largest_step_cpu_ms = 0;
     long _largest_step_solves = 0; // path searches of the step with the most
+    // The step that took the longest: what it did, as the observer is told (its activity, then
+    // the engine's report: the units and hexes), or the phase's last tick, which found nothing.
+    std::string _largest_step_what;
     long _solves = 0;
     long _time_limit_hits = 0;
 };
@@ -184,11 +187,13 @@ private:
         return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     }
 
-    void CountStep(PhaseRecord &record, Clock::time_point t0, double cpu0, long solves) const
+    void CountStep(PhaseRecord &record, Clock::time_point t0, double cpu0, long solves,
+                   const std::string &what) const
     {
         const double ms = Ms(t0, Clock::now());
         const double cpu = CpuMs() - cpu0;
         record._steps_ms += ms;
+        if (ms > record._largest_step_ms) record._largest_step_what = what;
         record._largest_step_ms = std::max(record._largest_step_ms, ms);
         record._steps_cpu_ms += cpu;
         record._largest_step_cpu_ms = std::max(record._largest_step_cpu_ms, cpu);
@@ -296,7 +301,7 @@ private:
             }
             if (text.IsEmpty()) {
                 // The last tick, which finds nothing left, is a step of the interface too.
-                CountStep(record, t0, cpu0, solves);
+                CountStep(record, t0, cpu0, solves, "the phase's last tick");
                 return true;
             }
             std::string what;
@@ -325,9 +330,9 @@ private:
                 ++record._fires;
                 what = "fire: ";
             }
-            CountStep(record, t0, cpu0, solves);
-            ++record._steps;
             what += text.Str();
+            CountStep(record, t0, cpu0, solves, what);
+            ++record._steps;
             if (!_failure.empty()) return false;
             if (_after_step && !_after_step(what)) {
                 if (_failure.empty()) _failure = "stopped after " + what;

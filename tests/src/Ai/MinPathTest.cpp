@@ -1,5 +1,6 @@
 #include "src/Ai/MinPath.h"
 
+#include "src/Base/Hex.h"
 #include "tests/src/Ai/PathBattle.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,31 @@ TEST_F(MinPathTest, SharedSolverCachesOnlyWhenTheResetIsOff)
     EXPECT_EQ(cost, 5);
 }
 
+// A goal no neighbour can step into (Blocked ground) has no path, and no search is made to learn
+// it: a search would try every hex it can reach first. Without the reset, the search goes by the
+// costs it kept and is made as before.
+TEST_F(MinPathTest, GoalThatCannotBeEnteredHasNoPathWithoutASearch)
+{
+    _battle.NewWagon(0);
+    _battle.SetTerrain(4, 6, TerrainBlocked);
+    List<HexCoord> hexes;
+    int cost = -1;
+    _battle.Solver().ClearCounts();
+    EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), -1);
+    EXPECT_EQ(hexes.Count(), 0);
+    EXPECT_EQ(cost, 0);
+    EXPECT_EQ(_battle.Solver().Counts()._solves, 0);
+    int selection[] = {1};
+    _battle.Infantry(4, 1, CounterColumn);
+    EXPECT_EQ(_battle.FindPathStrict(4, 1, 4, 6, selection, 1, hexes, Limit), -1);
+    EXPECT_EQ(_battle.FindPath(4, 1, 4, 6, selection, 1, hexes, Limit), -1);
+    EXPECT_EQ(_battle.LastResult(), PathSolver::Result::NoSolution);
+    EXPECT_EQ(_battle.Solver().Counts()._solves, 0);
+    _battle.SetResetBeforeSearch(false);
+    EXPECT_EQ(_battle.FindPathMode(4, 1, 4, 6, hexes, cost, MinPath::ModeUnit, Limit), -1);
+    EXPECT_EQ(_battle.Solver().Counts()._solves, 1);
+}
+
 TEST_F(MinPathTest, SearchOverItsTimeLimitHasNoPath)
 {
     _battle.NewWagon(0);
@@ -180,6 +206,28 @@ TEST_F(MinPathTest, StackingLimitTurnsOnlyTheSelectionPathAside)
     EXPECT_EQ(path.back(), HexCoord(4, 4));
     EXPECT_EQ(std::count(path.begin(), path.end(), HexCoord(4, 2)), 0);
     EXPECT_EQ(_battle.PathMode(), MinPath::ModeSelection);
+}
+
+// Right after the strict search, the selection's search takes the costs that search weighed
+// and still turns aside where the stacking limits refuse a step: the same path as its own search
+// gives, with the steps weighed once. Asked for other hexes, it weighs them itself.
+TEST_F(MinPathTest, SelectionSearchAfterTheStrictOneFindsItsOwnPath)
+{
+    _battle.Infantry(4, 1, CounterColumn);
+    _battle.Place(_battle.NewUnit(0, ArmInfantry, 2900), 4, 2);
+    int selection[] = {1};
+    List<HexCoord> own;
+    ASSERT_EQ(_battle.FindPath(4, 1, 4, 4, selection, 1, own, Limit), 5);
+    List<HexCoord> strict;
+    ASSERT_EQ(_battle.FindPathStrict(4, 1, 4, 4, selection, 1, strict, Limit), 4);
+    List<HexCoord> after;
+    EXPECT_EQ(_battle.FindPathAfterStrict(4, 1, 4, 4, selection, 1, after, Limit), 5);
+    EXPECT_EQ(Hexes(after), Hexes(own));
+    EXPECT_EQ(_battle.PathMode(), MinPath::ModeSelection);
+    // Another goal than the strict search's: a search of its own, the same as FindPath's.
+    ASSERT_EQ(_battle.FindPath(4, 1, 4, 5, selection, 1, own, Limit), 6);
+    EXPECT_EQ(_battle.FindPathAfterStrict(4, 1, 4, 5, selection, 1, after, Limit), 6);
+    EXPECT_EQ(Hexes(after), Hexes(own));
 }
 
 TEST_F(MinPathTest, MountedCavalryKeepsOutOfCoverOffTheRoad)

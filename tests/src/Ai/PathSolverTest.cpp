@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <queue>
@@ -386,6 +387,264 @@ TEST(PathSolverOptimal, MatchesDijkstraOnRandomSmallMaps)
     }
     EXPECT_GT(solved, 500);
     EXPECT_GT(unsolved, 20);
+}
+
+// The search as the solver's rules state it, written plainly: nodes by state, a 1-based binary
+// heap on totals that moves a node up only past strictly greater totals and down only to a child
+// strictly smaller (the left child unless the right one is strictly smaller than it). It keeps
+// the order in which it expanded the states, so that a faster solver can be held to the same
+// tie order, not only to the same costs.
+class ReferenceSearch
+{
+public:
+    explicit ReferenceSearch(TestHexGraph &graph)
+        : _graph(graph)
+    {}
+
+    Query Solve(State start, State goal)
+    {
+        _nodes.assign(static_cast<std::size_t>(_graph.Size()), Node{});
+        _heap.assign(1, 0);
+        _expanded.clear();
+        Query query{Result::Solved, {}, 0};
+        if (start == goal) {
+            query._result = Result::StartIsGoal;
+            return query;
+        }
+        Node &first = _nodes[start];
+        first._g = 0;
+        first._total = _graph.LeastCostEstimate(start, goal);
+        Push(start);
+        while (_heap.size() > 1) {
+            const State at = Pop();
+            if (at == goal) {
+                for (State s = goal; s != NoState; s = _nodes[s]._parent)
+                    query._path.insert(query._path.begin(), s);
+                query._cost = _nodes[goal]._g;
+                return query;
+            }
+            _nodes[at]._closed = true;
+            _expanded.push_back(at);
+            std::vector<StateCost> adjacent;
+            _graph.AdjacentCost(at, adjacent);
+            for (const StateCost &step : adjacent) {
+                if (!(step._cost < Impassable))
+                    continue;
+                Node &next = _nodes[step._state];
+                const float g = _nodes[at]._g + step._cost;
+                const bool known = next._position > 0 || next._closed;
+                if (known && !(g < next._g))
+                    continue;
+                next._parent = at;
+                next._g = g;
+                next._total = g + _graph.LeastCostEstimate(step._state, goal);
+                if (!known)
+                    Push(step._state);
+                else if (next._position > 0)
+                    MoveUp(next._position);
+            }
+        }
+        query._result = Result::NoSolution;
+        return query;
+    }
+
+    const std::vector<State> &Expanded() const { return _expanded; }
+
+private:
+    static constexpr State NoState = 0xFFFFFFFFu;
+
+    struct Node
+    {
+        float _g = Impassable;
+        float _total = Impassable;
+        State _parent = NoState;
+        int _position = 0;
+        bool _closed = false;
+    };
+
+    float Total(int position) const { return _nodes[_heap[position]]._total; }
+    void Put(int position, State state)
+    {
+        _heap[position] = state;
+        _nodes[state]._position = position;
+    }
+    void Push(State state)
+    {
+        _heap.push_back(state);
+        MoveUp(static_cast<int>(_heap.size()) - 1);
+    }
+    void MoveUp(int position)
+    {
+        const State state = _heap[position];
+        while (position > 1 && Total(position / 2) > _nodes[state]._total) {
+            Put(position, _heap[position / 2]);
+            position /= 2;
+        }
+        Put(position, state);
+    }
+    State Pop()
+    {
+        const State top = _heap[1];
+        _nodes[top]._position = 0;
+        const State last = _heap.back();
+        _heap.pop_back();
+        if (last == top)
+            return top;
+        int position = 1;
+        const int size = static_cast<int>(_heap.size()) - 1;
+        for (;;) {
+            int child = 2 * position;
+            if (child > size)
+                break;
+            if (child + 1 <= size && Total(child + 1) < Total(child))
+                ++child;
+            if (!(Total(child) < _nodes[last]._total))
+                break;
+            Put(position, _heap[child]);
+            position = child;
+        }
+        Put(position, last);
+        return top;
+    }
+
+    TestHexGraph &_graph;
+    std::vector<Node> _nodes;
+    std::vector<State> _heap;
+    std::vector<State> _expanded;
+};
+
+// A graph that lists the states whose neighbours the solver asks for: after a reset the solver
+// asks once for each state it expands, in the order it expands them.
+class RecordingGraph : public micropather::Graph
+{
+public:
+    explicit RecordingGraph(TestHexGraph &graph)
+        : _graph(graph)
+    {}
+    float LeastCostEstimate(State a, State b) override { return _graph.LeastCostEstimate(a, b); }
+    void AdjacentCost(State state, std::vector<StateCost> &adjacent) override
+    {
+        _asked.push_back(state);
+        _graph.AdjacentCost(state, adjacent);
+    }
+    void PrintStateInfo(State) override {}
+
+    std::vector<State> _asked;
+
+private:
+    TestHexGraph &_graph;
+};
+
+enum class Pattern
+{
+    Uniform, // every step alike: a great many equal totals
+    Mixed,   // 1 to 5, some hexes impassable
+    Walled   // walls with gaps: long detours
+};
+
+// 0 to n - 1 from the generator's raw numbers, the same with every standard library.
+int Draw(std::mt19937 &random, int n)
+{
+    return static_cast<int>(random() % static_cast<std::uint32_t>(n));
+}
+
+TestHexGraph PatternMap(int width, int height, Pattern pattern, std::mt19937 &random)
+{
+    TestHexGraph graph(width, height);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            switch (pattern) {
+            case Pattern::Uniform:
+                break;
+            case Pattern::Mixed:
+                graph.SetCost(x, y, Draw(random, 100) < 12 ? 0 : 1 + Draw(random, 5));
+                break;
+            case Pattern::Walled:
+                if (x % 7 == 3 && (y + 3 * x) % 19 > 1)
+                    graph.SetCost(x, y, 0);
+                break;
+            }
+        }
+    }
+    return graph;
+}
+
+TEST(PathSolverOrder, ExpandsInTheOrderOfTheTieRulesAndFindsTheSamePaths)
+{
+    std::mt19937 random(52);
+    int compared = 0;
+    for (const Pattern pattern : {Pattern::Uniform, Pattern::Mixed, Pattern::Walled}) {
+        for (const int side : {9, 24, 41}) {
+            TestHexGraph graph = PatternMap(side, side + 3, pattern, random);
+            RecordingGraph recording(graph);
+            PathSolver solver(recording, graph.Size(), TypicalNeighbours, true);
+            ReferenceSearch reference(graph);
+            for (int query = 0; query < 40; ++query) {
+                const State start = static_cast<State>(Draw(random, graph.Size()));
+                const State goal = static_cast<State>(Draw(random, graph.Size()));
+                SCOPED_TRACE(testing::Message() << "pattern " << static_cast<int>(pattern)
+                                                << " side " << side << " from " << start
+                                                << " to " << goal);
+                solver.Reset();
+                recording._asked.clear();
+                const Query found = Solve(solver, start, goal);
+                const Query expected = reference.Solve(start, goal);
+                ASSERT_EQ(found._result, expected._result);
+                EXPECT_EQ(found._path, expected._path);
+                EXPECT_EQ(found._cost, expected._cost);
+                EXPECT_EQ(recording._asked, reference.Expanded());
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 360);
+}
+
+// Every answer of a long run of queries folded into one number: results, costs and paths, with a
+// reset before each query, with none (the route cache and the neighbour lists kept, nodes beyond
+// a small first block), with a reset now and then, with and without cost bounds. The number is
+// what the solver gave before it was made faster; a change of any path or cost shows here.
+std::uint64_t AnswersDigest()
+{
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto fold = [&digest](std::uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            digest ^= (value >> (8 * byte)) & 0xFFu;
+            digest *= 1099511628211ull;
+        }
+    };
+    std::mt19937 random(1863);
+    for (const Pattern pattern : {Pattern::Uniform, Pattern::Mixed, Pattern::Walled}) {
+        for (const int side : {30, 57}) {
+            TestHexGraph graph = PatternMap(side, side, pattern, random);
+            for (const int reset_every : {1, 0, 10}) {
+                const int per_block = reset_every == 0 ? 8 : graph.Size();
+                PathSolver solver(graph, per_block, TypicalNeighbours, true);
+                for (int query = 0; query < 100; ++query) {
+                    if (reset_every > 0 && query % reset_every == 0)
+                        solver.Reset();
+                    const State start = static_cast<State>(Draw(random, graph.Size()));
+                    const State goal = static_cast<State>(Draw(random, graph.Size()));
+                    const float limit =
+                        query % 3 == 0 ? static_cast<float>(Draw(random, 3 * side)) : 0;
+                    const Query found = Solve(solver, start, goal, limit);
+                    fold(static_cast<std::uint64_t>(found._result));
+                    std::uint32_t bits = 0;
+                    std::memcpy(&bits, &found._cost, sizeof bits);
+                    fold(bits);
+                    fold(found._path.size());
+                    for (const State s : found._path)
+                        fold(s);
+                }
+            }
+        }
+    }
+    return digest;
+}
+
+TEST(PathSolverOrder, AnswersAsBeforeTheSolverWasMadeFaster)
+{
+    EXPECT_EQ(AnswersDigest(), 12114211892896231643u);
 }
 
 // Nodes of states 1, 2, ... with the given totals, in a heap over their pool.

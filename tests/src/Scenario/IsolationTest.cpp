@@ -153,3 +153,48 @@ TEST_F(IsolationWorld, ConnectedBatteryRegainsAmmunitionStepByStepWhileThePoolLa
     EXPECT_FALSE(battery.Has(CounterLowAmmo | CounterOutOfAmmo));
     EXPECT_EQ(_engine._artillery_ammo[0], 100);
 }
+
+// The check's connections equal a fill that asks every hex it meets hex by hex (the passable,
+// source and flood-fill rules on their own), on a larger map with both sides' units scattered
+// about, facing every way, and creeks across: zones of control cut the ground into pieces.
+TEST_F(IsolationWorld, ConnectionsAreThoseOfTheFillHexByHex)
+{
+    constexpr int Side = 24;
+    _engine.Resize(Side, Side);
+    _engine.AllocateGrids();
+    _grid.Allocate(Side, Side, 0);
+    const char *paths[] = {"1.2.2.3", "1.2.3.2", "1.3.2.2", "2.2", "2.3", "2.4"};
+    const DirectionSet facings[] = {DirectionUp,   DirectionUpRight,  DirectionDownRight,
+                                    DirectionDown, DirectionDownLeft, DirectionUpLeft};
+    // A fixed scatter: every few hexes a unit of one side or the other, more of the enemy.
+    for (int i = 0; i < 90; ++i) {
+        const int x = (i * 7 + i / 5) % Side;
+        const int y = (i * 11 + 3) % Side;
+        if (!_engine._units[x][y].IsEmpty()) continue;
+        Place(paths[i % 6 < 2 ? i % 2 : 3 + i % 3], x, y, facings[i % 6]);
+    }
+    for (int y = 2; y < Side - 2; ++y)
+        _engine.SetFeatureMirrored(12, y, DirectionSet(DirectionUpRight), LayerCreek);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        _engine.SetSide(side);
+        (void)Check();
+        IsolationGrid expected;
+        expected.Allocate(Side, Side, 0);
+        for (int x = 0; x < Side; ++x)
+            for (int y = 0; y < Side; ++y)
+                if (expected(x, y) == 0 && IsIsolationSource(_engine, x, y) &&
+                    IsIsolationPassable(_engine, x, y))
+                    IsolationFloodFill(_engine, expected, HexCoord(x, y));
+        int connected = 0;
+        for (int x = 0; x < Side; ++x) {
+            for (int y = 0; y < Side; ++y) {
+                EXPECT_EQ(_grid(x, y), expected(x, y)) << "at (" << x << ", " << y << ")";
+                connected += expected(x, y);
+            }
+        }
+        // Both connected and cut-off ground, so that the comparison means something.
+        EXPECT_GT(connected, 100);
+        EXPECT_LT(connected, Side * Side - 20);
+    }
+}

@@ -141,3 +141,38 @@ TEST_F(SpottedWorld, ScreensMakeContactWithoutSight)
     Refresh();
     EXPECT_EQ(Value(0, 2, 4), Spotted::Unseen);
 }
+
+// The recomputation's reach is exactly the visibility, on every side of the spotter: hexes at the
+// visibility's distance are seen, one hex farther are not (worked out by hand on a 20 x 20 map,
+// spotter at (9, 9), visibility 6).
+TEST_F(SpottedWorld, RecomputationReachesTheVisibilityOnEverySide)
+{
+    _engine.Resize(20, 20);
+    _engine.AllocateGrids();
+    _engine.AllocateSpotting();
+    _engine._pdata._max_visibility = 6;
+    struct Case
+    {
+        int _x;
+        int _y;
+        int _seen;
+    };
+    const Case cases[] = {
+        {3, 9, Spotted::Seen},  {2, 9, Spotted::Unseen},  // left
+        {15, 9, Spotted::Seen}, {16, 9, Spotted::Unseen}, // right
+        {9, 3, Spotted::Seen},  {9, 2, Spotted::Unseen},  // up
+        {9, 15, Spotted::Seen}, {9, 16, Spotted::Unseen}, // down
+        {15, 6, Spotted::Seen}, {15, 5, Spotted::Unseen}, // right, up the diagonal
+        {3, 12, Spotted::Seen}, {3, 13, Spotted::Unseen}, // left, down the diagonal
+    };
+    Place("1.2.2.3", 9, 9);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "enemy at (" << c._x << ", " << c._y << ")");
+        Place("2.3", c._x, c._y);
+        Refresh();
+        EXPECT_EQ(Value(0, c._x, c._y), c._seen);
+        // The enemy's own view is the same line the other way.
+        EXPECT_EQ(Value(1, 9, 9), c._seen);
+        _engine._units[c._x][c._y].Clear();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -151,6 +152,28 @@ TEST(TextScrambler, ControlCharacterStepsTheRotorsAndPassesUnchanged)
     const char before = scrambler.Rotor(0).Position();
     EXPECT_EQ(scrambler.EncodeChar('\n'), '\n');
     EXPECT_NE(scrambler.Rotor(0).Position(), before);
+}
+
+// Long texts through machines of one to three rotors and many keys, every answer folded into
+// one number: the number the machine gave when each character went through the rotors' own
+// passes one by one. A faster machine must scramble every character alike.
+TEST(TextScrambler, ScramblesLongTextsAsTheRotorPassesDo)
+{
+    std::string text;
+    for (int i = 0; i < 9000; ++i)
+        text += static_cast<char>(i % 7 == 6 ? '\n' : 32 + (i * 37 + i / 95) % 95);
+    std::uint64_t digest = 14695981039346656037ull;
+    for (int rotors = 1; rotors <= 3; ++rotors) {
+        for (int key = -3; key < 12; ++key) {
+            TextScrambler scrambler(rotors);
+            scrambler.KeyFromNumber(key * 7919);
+            for (const char c : std::string(scrambler.ScrambleText(text.c_str()))) {
+                digest ^= static_cast<unsigned char>(c);
+                digest *= 1099511628211ull;
+            }
+        }
+    }
+    EXPECT_EQ(digest, 17572832600705767188u);
 }
 
 } // namespace
