@@ -10,7 +10,6 @@
 #include "src/Base/Counter.h"
 #include "src/Units/Units.h"
 
-#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -25,6 +24,10 @@ constexpr int MarkAdvance = 18;
 constexpr int MarkLift = 1;
 // How far a symbol or the mark reaches beyond its own line, above or below.
 constexpr int Overhang = (IconList::SymbolSize - IconList::LineHeight) / 2 + MarkLift;
+// The system's colour for grey text. The unit dialogs draw their lists on light grey (192, 192,
+// 192) and invert a selected line: a darker grey reads on both, the style's own disabled text
+// colour, nearly that light grey, on neither.
+constexpr Colour SystemGreyText = Rgb(109, 109, 109);
 
 QPoint SheetCell(int cell)
 {
@@ -38,7 +41,7 @@ IconList::IconList(QWidget *parent)
     : QListWidget(parent)
     , _font("MS Sans Serif", LineHeight, FW_BOLD)
     , _symbol_sheet(SymbolSheet)
-    , _grey_text(FromPixel(QApplication::palette().color(QPalette::Disabled, QPalette::Text).rgb()))
+    , _grey_text(SystemGreyText)
 {
     XC_TRACE(TraceLevel);
     setItemDelegate(new DrawnRowDelegate<IconList>(this, LineHeight));

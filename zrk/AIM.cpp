@@ -192,6 +192,8 @@ void AIMenu::OnModeCommand(int id)
     SetModified(true);
     _draw->RedrawAll();
     RefreshCurrentHex();
+    // The status line tells whether the side to move is the computer opponent's.
+    ShowTitle();
     if (kind != 0) ResumeAI();
 }
 

@@ -222,6 +222,8 @@ public:
     // Destroys the window's part of the frame once (OnDestroy of the most-derived layer); the
     // frame's accepted close request does it, and the destructor when nothing did before.
     void Destroy();
+    // A battle is in the engine: one has been read or made in it, and not forgotten since.
+    bool HoldsBattle() const;
     // Installs the accelerator table "ProgramAccel" once: the main window does it at the end of
     // its creation, a test of a lower layer when it presses the keys.
     void LoadAccelerators();
@@ -232,6 +234,8 @@ public:
     virtual bool Startup();
     virtual void MakeDialogs();
     virtual void DestroyDialogs();
+    // The status line's title: the battle's date, side, turn and conditions; empty without a
+    // battle.
     virtual String &GetTitle(String &title);
     virtual bool AdvanceNext(bool confirm);
     virtual bool HasLocalControl();

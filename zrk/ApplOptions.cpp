@@ -3,6 +3,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/Profile.h"
+#include "common/vulm/lib/Window.h"
 #include "src/Units/Units.h"
 
 #include <QString>
@@ -217,6 +218,9 @@ void SaveOptions(int command_line_view, ZoomLevel current_view)
     (void)SetOption<bool>("confirmspeeds", _confirm_speed_changes);
     for (int i = 0; i < OptionRegistry.Count(); ++i) {
         const SerializedOptionBase &option = OptionRegistry.At(i);
+        // A test run plays with the optional rules the window gave the engine, but the player's
+        // own choice of them stays in the profile as the player left it.
+        if (_test_mode && option.Name() == RulesKey) continue;
         WriteProfileInt(OptionsSection, QString::fromStdString(option.Name()), option.Value());
     }
 }

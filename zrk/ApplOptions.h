@@ -382,7 +382,8 @@ void InitializeOptions(const OptionHandlers &handlers, Units &engine);
 
 // What the frame's window destruction does with the settings: with "last" on and no start view
 // from the command line (-1), "initial" becomes the view's zoom level; the three delays and
-// "confirmspeeds" take the program's current values; then every setting is written to the profile.
+// "confirmspeeds" take the program's current values; then every setting is written to the profile,
+// but for "rules" in a test run.
 void SaveOptions(int command_line_view, ZoomLevel current_view);
 
 // The program-wide confirm-speed-changes flag (setting "confirmspeeds"); the speed commands read

@@ -564,8 +564,18 @@ void ApplWindow::MakeDialogs()
 void ApplWindow::DestroyDialogs()
 {}
 
+bool ApplWindow::HoldsBattle() const
+{
+    return _engine->HoldsBattle();
+}
+
 String &ApplWindow::GetTitle(String &title)
 {
+    // An empty engine has a date and a turn too, but no battle to tell of.
+    if (!HoldsBattle()) {
+        title = String();
+        return title;
+    }
     return _engine->StatusText(title);
 }
 

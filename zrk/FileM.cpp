@@ -104,6 +104,11 @@ FileMenu::FileMenu(const String &filename, int start_mode, bool open_saved, bool
         .On(SnapshotCommand, this, &FileMenu::OnSnapshot)
         .On(ReplayCommand, this, &FileMenu::OnReplay)
         .OnCommand(ExitCommand, [this] { OnFileExit(); });
+    // Without a battle there is no phase to end: Next is greyed and its keys do nothing.
+    const CommandTable::UpdateHandler next = [this](struct CommandUpdate &update) {
+        update.Enable(HoldsBattle());
+    };
+    table.OnUpdate(PhaseMenu::NextPhaseCommand, next).OnUpdate(PhaseMenu::NextTurnCommand, next);
 }
 
 FileMenu::~FileMenu()
@@ -201,7 +206,17 @@ void FileMenu::OnFileNew()
                          "Cannot start new scenario while under Remote Control"}))
         return;
     SetFolder(ScenariosFolder.Text());
+    // The frame forgets the window's file before it asks for the scenario; a scenario that does
+    // not start must not cost it, or the next save would ask for a name for the battle of before.
+    const String previous_path = FileName();
+    const std::string previous_name = _scenario_name;
+    const bool was_modified = IsModified();
+    _new_failed = false;
     XCWindow::OnFileNew();
+    if (!_new_failed) return;
+    SetFileName(previous_path.Text());
+    std::snprintf(_scenario_name, sizeof _scenario_name, "%s", previous_name.c_str());
+    SetModifiedFlag(was_modified);
 }
 
 void FileMenu::OnFileOpen()
@@ -342,7 +357,7 @@ void FileMenu::NewData()
                             this);
     if (!dialog.DoModal()) return;
     const String path = ProgramPath(dialog.PathName());
-    if (std::strstr(path.Text(), ".scn") != nullptr) SetScenarioName(path.Text());
+    if (std::strstr(path.Text(), ".scn") != nullptr) SetOpenedScenarioName(path.Text());
     HideAllModeless();
     (void)NewScenario(path.Text());
 }
@@ -357,8 +372,7 @@ void FileMenu::ResetBattleFlags()
 bool FileMenu::ReadBattle(std::istream &in)
 {
     // The battle of before, kept in memory: a file that does not read must not cost it.
-    std::ostringstream before;
-    const bool had_battle = HasBattle() && Engine()->Write(before);
+    const std::string before = KeepBattle();
     bool ok = false;
     if (IsLocalGame())
         ok = Engine()->Read(in, true);
@@ -366,21 +380,66 @@ bool FileMenu::ReadBattle(std::istream &in)
         ok = EmailRead(in);
     else
         ok = ModemRead(in);
-    if (ok || !had_battle) {
-        if (!ok) _game_ready = false;
-        return ok;
+    if (!ok) RestoreBattle(before);
+    return ok;
+}
+
+std::string FileMenu::KeepBattle() const
+{
+    if (!HasBattle() || !HoldsBattle()) return {};
+    std::ostringstream out;
+    if (!Engine()->Write(out)) return {};
+    return out.str();
+}
+
+void FileMenu::RestoreBattle(const std::string &kept)
+{
+    XC_TRACE(TraceLevel);
+    if (kept.empty()) {
+        ForgetBattle();
+        return;
     }
+    // The failed read's data error stays the one reported.
     const bool read_error = _read_error;
-    std::istringstream again(before.str());
+    std::istringstream again(kept);
     _read_error = false;
-    if (!Engine()->Read(again, true)) {
-        XC_LOG(LogToErrorLog, false, LogError, XCWindow::DataErrorId,
-               "in %s(), the battle of before did not read back", "ReadBattle");
-        _game_ready = false;
-    }
+    const bool back = Engine()->Read(again, true);
     _read_error = read_error;
+    if (!back) {
+        XC_LOG(LogToErrorLog, false, LogError, XCWindow::DataErrorId,
+               "in %s(), the battle of before did not read back", "RestoreBattle");
+        ForgetBattle();
+        return;
+    }
+    _game_ready = true;
     ApplWindow::MapView()->RedrawAll();
-    return false;
+    ShowTitle();
+    RefreshCurrentHex();
+}
+
+void FileMenu::ForgetBattle()
+{
+    XC_TRACE(TraceLevel);
+    Engine()->Forget();
+    _isai[0] = false;
+    _isai[1] = false;
+    // The view takes the empty map's size; the reset clears the marks and the selection, leaves
+    // the window without a title and the status line without a battle's.
+    ApplWindow::MapView()->Startup();
+    Reset();
+}
+
+FileMenu::BattleMarks FileMenu::Marks() const
+{
+    return {_game_ended, _in_replay, _in_pause, _pemx_loaded};
+}
+
+void FileMenu::SetMarks(const BattleMarks &marks)
+{
+    _game_ended = marks._game_ended;
+    _in_replay = marks._in_replay;
+    _in_pause = marks._in_pause;
+    _pemx_loaded = marks._pemx_loaded;
 }
 
 bool FileMenu::ReadData(std::istream &in, const char *path)
@@ -439,6 +498,7 @@ bool FileMenu::NewScenario(const char *name)
     if (!FileExists(path.Text())) {
         XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
         if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
+        _new_failed = true;
         return false;
     }
     {
@@ -447,9 +507,11 @@ bool FileMenu::NewScenario(const char *name)
             XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
                    path.Text());
             if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
+            _new_failed = true;
             return false;
         }
     }
+    const BattleMarks marks = Marks();
     ResetBattleFlags();
     _pemx_loaded = false;
 
@@ -463,6 +525,8 @@ bool FileMenu::NewScenario(const char *name)
     List<Arrival> arrivals;
     List<int> releases;
     List<HexCoord> hexes;
+    // The battle of before, kept in memory: a scenario that does not read must not cost it.
+    const std::string before = KeepBattle();
     bool ok = false;
     {
         const XcWaitCursor wait;
@@ -477,10 +541,11 @@ bool FileMenu::NewScenario(const char *name)
             const std::string &failure = LastGameFileFailure();
             FailTestRun(failure.empty() ? path + " file data error" : String(failure));
         }
-        // Nothing half read may be played, or saved over a good file.
-        Reset();
-        _game_ready = false;
-        SetModifiedFlag(false);
+        // Nothing half read may be played, or saved over a good file: the program is left as
+        // it was, with the battle of before or none.
+        RestoreBattle(before);
+        SetMarks(marks);
+        _new_failed = true;
         return false;
     }
     _game_ready = true;
@@ -565,7 +630,7 @@ bool FileMenu::OldBattle(const char *name)
         return false;
     }
     SetFileName(path.Text());
-    SetScenarioName(path.Text());
+    SetOpenedScenarioName(path.Text());
     SetModifiedFlag(false);
     return true;
 }

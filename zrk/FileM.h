@@ -257,7 +257,7 @@ public:
 
     // ---- battles
     // A new battle from the scenario (a name in "Scenarios", or a path); false when it did not
-    // start, and then the window holds no battle.
+    // start, and then the window holds the battle it held before, or none.
     bool NewScenario(const char *name);
     // Reopens a saved battle (a name in "Saves", or a path); false when it was not read, and
     // then the battle of before is still there.
@@ -320,8 +320,28 @@ private:
     // Reads through the mode's reader; the battle of before comes back when the read fails.
     bool ReadBattle(std::istream &in);
     void ResetBattleFlags();
+    // The battle the engine holds, as a battle file holds it; empty when it holds none.
+    std::string KeepBattle() const;
+    // After a read that failed, whatever it left half made goes: the kept battle comes back, or,
+    // when none was kept, the window is left without a battle.
+    void RestoreBattle(const std::string &kept);
+    // No battle: the engine emptied and the window as it is before the first battle.
+    void ForgetBattle();
+
+    // The marks a new battle clears, kept so that one that does not start leaves them.
+    struct BattleMarks
+    {
+        bool _game_ended;
+        bool _in_replay;
+        bool _in_pause;
+        bool _pemx_loaded;
+    };
+    BattleMarks Marks() const;
+    void SetMarks(const BattleMarks &marks);
 
     // Set by a successful read, so that the Open command knows whether its path holds.
     bool _read_succeeded = false;
     bool _read_failed = false;
+    // Set when a new battle did not start, so that the New command gives back the window's file.
+    bool _new_failed = false;
 };

@@ -96,8 +96,10 @@ void ModemMenu::OnKeyDown(int key)
 
 void ModemMenu::keyPressEvent(QKeyEvent *event)
 {
-    // Esc is no key of the frame's: it reaches the window when nothing else took it.
-    if (event->key() == Qt::Key_Escape && IsReplaying()) {
+    // Esc is no key of the frame's: it reaches the window when nothing else took it, from the
+    // map as from the window, and every layer hears it: a replay breaks off, the computer
+    // opponent stops.
+    if (event->key() == Qt::Key_Escape) {
         if (!event->isAutoRepeat()) OnKeyDown(Qt::Key_Escape);
         event->accept();
         return;

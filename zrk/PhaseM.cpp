@@ -260,6 +260,8 @@ void PhaseMenu::EndGame()
     engine.SetFogOfWar(1, false);
     if (Draw *view = ApplWindow::MapView()) view->RedrawAll();
     RefreshCurrentHex();
+    // The status line says the battle is over before the boxes of its end come up.
+    ShowTitle();
     if (_test_mode) {
         OnFileExit();
         std::fputs(_scenario_name, stdout);

@@ -229,7 +229,7 @@ bool Application::InitInstance(int argc, char **argv)
     // The logging call shows no boxes in test runs.
     _in_test = _test_mode;
     if (!_scenario.IsEmpty())
-        SetScenarioName(_scenario.Text());
+        SetOpenedScenarioName(_scenario.Text());
     if (_wait_for_pass)
         WaitForFile(PassFile);
     LogStartup(command_line);

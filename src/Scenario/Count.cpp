@@ -102,6 +102,12 @@ bool Count::ReadModuleData()
     return ReadParameterData();
 }
 
+void Count::Forget()
+{
+    Units::Forget();
+    _pdata = Pdata();
+}
+
 bool Count::ReadParameterData()
 {
     const String path = GameFile(DataFolder, _param_file.Text());

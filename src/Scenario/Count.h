@@ -30,6 +30,8 @@ public:
 
     // Map and order of battle through Units, then the parameter data into a fresh record.
     [[nodiscard]] bool ReadModuleData() override;
+    // No battle, and so no rules of one: the parameter data back to the defaults.
+    void Forget() override;
 
     // ---- one hex
     [[nodiscard]] bool HasEnemy(int x, int y, int side) const;

@@ -229,6 +229,23 @@ void Units::Reset()
     ResetLists();
 }
 
+void Units::Forget()
+{
+    XC_TRACE(TraceLevel);
+    Reset();
+    Map::Clear();
+    _map_file = String();
+    _oob_file = String();
+    _param_file = String();
+    FreeGrids();
+    AllocateGrids();
+}
+
+bool Units::HoldsBattle() const
+{
+    return !_map_file.IsEmpty() || Width() > 1 || Height() > 1;
+}
+
 void Units::AllocateGrids()
 {
     XC_TRACE(TraceLevel);

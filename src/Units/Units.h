@@ -223,6 +223,14 @@ public:
 
     // ---- data, grids and lifecycle
     void Reset();
+    // No battle at all, as before the first one was read: an empty 1 x 1 map without a title
+    // and without the names of its files. What a failed read left half made goes with it; the
+    // order of battle stays, for nothing is drawn from it without a map; the layers above forget
+    // their own part.
+    virtual void Forget();
+    // Anything but the empty engine: a new one, and one forgotten, hold a 1 x 1 map read from no
+    // file.
+    [[nodiscard]] bool HoldsBattle() const;
     void AllocateGrids();
     void FreeGrids();
     void SetOptions(int bits);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -144,6 +145,21 @@ TEST_F(IconListTest, GreyedLinesTakeTheGreyTextColour)
     EXPECT_EQ(_texts[0]._colour, FromPixel(list.palette().color(QPalette::Text).rgb()));
     EXPECT_EQ(_texts[1]._colour, list.GreyTextColour());
     EXPECT_NE(_texts[0]._colour, _texts[1]._colour);
+}
+
+TEST_F(IconListTest, GreyTextReadsOnTheDialogsGreyListsSelectedOrNot)
+{
+    // The lists of the unit dialogs (Artillery, Target) are light grey; a selected line is
+    // inverted, text and background alike, so what shows either way is how far apart they are.
+    constexpr int ListGrey = 192;
+    constexpr int Apart = 64;
+    const TestList list;
+    const Colour grey = list.GreyTextColour();
+    for (const int channel : {RedOf(grey), GreenOf(grey), BlueOf(grey)}) {
+        EXPECT_GE(std::abs(channel - ListGrey), Apart) << channel;
+        // Still grey, not the black of a line that can fire.
+        EXPECT_GE(channel, Apart) << channel;
+    }
 }
 
 TEST_F(IconListTest, WithoutASymbolSheetTheTextStillMakesRoom)

@@ -406,6 +406,20 @@ INSTANTIATE_TEST_SUITE_P(AIMenu, AIMenuPictureTest, ::testing::ValuesIn(PictureC
 
 // Per multi-player mode and own side, what each of 900 to 907 does: R refused, else the mode it
 // gives (M manual, C commander control, A automatic, F automatic with fog of war).
+TEST_F(AIMenuTest, AModeChangeShowsOnTheStatusLineAtOnce)
+{
+    AIWindow &w = Open();
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    w.ShowTitle();
+    ASSERT_FALSE(Status().contains("A/I Control"));
+    // The Union, to move, given to the computer opponent and taken back.
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 2));
+    EXPECT_TRUE(Status().contains(" A/I Control")) << Status().toStdString();
+    w.StopAI();
+    ASSERT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand));
+    EXPECT_FALSE(Status().contains("A/I Control")) << Status().toStdString();
+}
+
 struct ModeRow
 {
     int _mode;
@@ -1599,6 +1613,28 @@ TEST_F(AIMenuTest, EscapeStopsTheTurnOnTheMapUntilActivate)
     ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
     EXPECT_TRUE(w.HasTimer(AIMenu::StepTimer));
     w.StopAI();
+}
+
+TEST_F(AIMenuTest, EscapeTypedOnTheMapThePanelOrTheWindowStopsTheTurn)
+{
+    AIWindow &w = Open(2, 0);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    // The key as the window system hands it over: to the widget that has the keyboard, and on to
+    // its parents when that one leaves it.
+    const std::vector<std::pair<const char *, QWidget *>> targets = {
+        {"map", w.MapView()}, {"panel", w.Panel()}, {"window", &w}};
+    for (const auto &[name, target] : targets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+        ASSERT_TRUE(w.HasTimer(AIMenu::StepTimer));
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+        // Nothing moves after it, however long the window runs.
+        const std::string battle = WriteText(*w.Engine());
+        for (int i = 0; i < 200; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(WriteText(*w.Engine()), battle);
+    }
 }
 
 TEST_F(AIMenuTest, TheOrderDialogForAManualLeaderPlacesItsOrdersOnlyOnOk)

@@ -1,5 +1,6 @@
 #include "zrk/ApplOptions.h"
 
+#include "common/vulm/lib/Window.h"
 #include "tests/zrk/ZrkKit.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,22 @@ TEST_F(Settings, RulesOfNoneReachTheEngineAndTheProfileWithTheRequiredOnes)
     EXPECT_EQ(OptionValue("rules"), 0x3c8000);
     SaveOptions(-1, ZoomLevel::ZoomOut3D);
     EXPECT_EQ(SavedOption("rules"), 0x3c8000);
+}
+
+TEST_F(Settings, ATestRunLeavesTheProfilesRulesAsThePlayerLeftThem)
+{
+    // The profile's rules lack bit 15, which every battle plays with.
+    constexpr int Profile = 117406932;
+    for (const bool test_run : {false, true}) {
+        SCOPED_TRACE(test_run ? "test run" : "player's run");
+        WriteOption("rules", Profile);
+        _test_mode = test_run;
+        Initialize();
+        EXPECT_EQ(_engine._options, Profile | RequiredRules);
+        SaveOptions(-1, ZoomLevel::Normal2D);
+        _test_mode = false;
+        EXPECT_EQ(SavedOption("rules"), test_run ? Profile : Profile | RequiredRules);
+    }
 }
 
 TEST_F(Settings, ProgramValuesFollowTheirSettingsFromTheStart)

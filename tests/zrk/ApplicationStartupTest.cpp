@@ -105,6 +105,26 @@ TEST_F(ApplicationStartup, SetsUpTheHomeFolderTheLogsAndTheWindow)
     EXPECT_EQ(application.ExitInstance(0), 0);
 }
 
+TEST_F(ApplicationStartup, ASavedBattlesNameKeepsItsExtensionAScenariosLosesIt)
+{
+    struct Case
+    {
+        const char *_file;
+        const char *_name;
+    };
+    for (const Case c : {Case{"Saves\\late.btl", "late.btl"}, Case{"late.btl", "late.btl"},
+                         Case{"Scenarios\\Bull Run.scn", "Bull Run"}}) {
+        SCOPED_TRACE(c._file);
+        char program[] = "zrk";
+        char flags[] = "-To";
+        std::string file = c._file;
+        char *argv[] = {program, flags, file.data(), nullptr};
+        Application application;
+        ASSERT_TRUE(application.InitInstance(3, argv));
+        EXPECT_STREQ(_scenario_name, c._name);
+    }
+}
+
 TEST_F(ApplicationStartup, MakesTheLogFolderWhenItIsMissing)
 {
     char program[] = "zrk";

@@ -302,7 +302,8 @@ TEST_F(FileMenuTest, OldBattleReadsFromSavesWhateverFolderTheChooserPutInFront)
     EXPECT_TRUE(w.OldBattle("Scenarios\\kept.btl"));
     EXPECT_EQ(BattleText(), battle);
     EXPECT_STREQ(w.FileName().Text(), "Saves\\kept.btl");
-    EXPECT_STREQ(_scenario_name, "kept");
+    // The name of a battle opened is cut at ".scn" only.
+    EXPECT_STREQ(_scenario_name, "kept.btl");
     EXPECT_FALSE(w.IsModified());
 }
 
@@ -383,6 +384,108 @@ TEST_F(FileMenuTest, AScenarioWithADataErrorLeavesNoBattleAndTheCampaignFileUnto
     AnswerFile("Saves/half.btl");
     w.OnSaveAs();
     EXPECT_FALSE(std::filesystem::exists(HomeFile("Saves/half.btl")));
+}
+
+// The sample scenario under another name, one of its lines replaced.
+void WriteChangedScenario(const std::string &path, const std::string &from, int number,
+                          const std::string &replacement)
+{
+    std::ifstream in(from);
+    std::string text;
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        text += (n == number ? replacement : line) + "\n";
+    WriteAll(path, text);
+}
+
+TEST_F(FileMenuTest, ANewBattleThatDoesNotStartLeavesTheBattleOfBeforeAsItWas)
+{
+    const std::string sample = HomeFile("Scenarios/main.scn");
+    WriteChangedScenario(HomeFile("Scenarios/bad.scn"), sample, 12, "x y z w");
+    // An objective valued from turn 2 on: its turns are refused as the scenario is read.
+    WriteChangedScenario(HomeFile("Scenarios/turns.scn"), sample, 45, "7 3 4 2-12[20/40] 0");
+    FileLayer &w = Open();
+    NewSampleBattle();
+    AnswerFile("Saves/good.btl");
+    w.OnSaveAs();
+    // Played on since it was saved: closing must still ask.
+    w.SetModified(true);
+    const std::string battle = BattleText();
+    const QString title = w.windowTitle();
+    const QString status = Status();
+    ASSERT_FALSE(status.isEmpty());
+    // The battle of before is not saved when the new one is asked for.
+    SetMessageBoxHook([this](const char *text, const char *, int) {
+        _boxes += text;
+        _boxes += '\n';
+        return std::string(text).find("Do you want to save") == std::string::npos ? IDOK : IDNO;
+    });
+
+    struct Case
+    {
+        const char *what;
+        const char *scenario;
+        const char *reported;
+    };
+    const Case cases[] = {
+        {"data error", "Scenarios/bad.scn", "bad.scn file data error, at or before line 12"},
+        {"turn values", "Scenarios/turns.scn", "Invalid turn value(s)"},
+        {"missing", "Scenarios/nowhere.scn", "nowhere.scn not found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        _boxes.clear();
+        AnswerFile(c.scenario);
+        w.OnFileNew();
+        EXPECT_NE(_boxes.find(c.reported), std::string::npos) << _boxes;
+        EXPECT_EQ(BattleText(), battle);
+        EXPECT_TRUE(_game_ready);
+        EXPECT_EQ(w.windowTitle(), title);
+        EXPECT_EQ(Status(), status);
+        EXPECT_NE(std::string(w.FileName().Text()).find("good.btl"), std::string::npos);
+        EXPECT_STREQ(_scenario_name, "good");
+        EXPECT_TRUE(w.IsModified());
+    }
+}
+
+TEST_F(FileMenuTest, ANewBattleThatDoesNotStartWhereNoneWasLeavesNone)
+{
+    WriteChangedScenario(HomeFile("Scenarios/bad.scn"), HomeFile("Scenarios/main.scn"), 12,
+                         "x y z w");
+    FileLayer &w = Open();
+    const QString title = w.windowTitle();
+    AnswerFile("Scenarios/bad.scn");
+    w.OnFileNew();
+    EXPECT_NE(ErrorLog().find("bad.scn file data error, at or before line 12"), std::string::npos);
+    // Nothing of the half read scenario: no map, no title, no date or turn on the status line.
+    EXPECT_FALSE(_game_ready);
+    EXPECT_FALSE(w.HoldsBattle());
+    EXPECT_EQ(w.Engine()->Width(), 1);
+    EXPECT_EQ(w.Engine()->Height(), 1);
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_EQ(Status(), "");
+    // No phase to end, so nothing changed for closing to ask about.
+    for (const int next : {PhaseMenu::NextPhaseCommand, PhaseMenu::NextTurnCommand}) {
+        SCOPED_TRACE(next);
+        struct CommandUpdate update(next);
+        ASSERT_TRUE(w.Commands().Update(update));
+        EXPECT_FALSE(update._enabled);
+        EXPECT_FALSE(w.Commands().Run(next));
+    }
+    EXPECT_EQ(w.Engine()->CurrentPhase(), 0);
+    EXPECT_EQ(w.Engine()->CurrentSide(), 0);
+    EXPECT_FALSE(w.IsModified());
+    _boxes.clear();
+    EXPECT_TRUE(w.CanClose());
+    EXPECT_TRUE(_boxes.empty()) << _boxes;
+
+    // A scenario that reads starts as ever.
+    NewSampleBattle();
+    EXPECT_TRUE(w.HoldsBattle());
+    EXPECT_TRUE(Status().contains("7:00AM May 14 1863 Union Turn")) << Status().toStdString();
+    struct CommandUpdate update(PhaseMenu::NextPhaseCommand);
+    ASSERT_TRUE(w.Commands().Update(update));
+    EXPECT_TRUE(update._enabled);
 }
 
 TEST_F(FileMenuTest, AMissingScenarioIsReportedAndStartsNothing)

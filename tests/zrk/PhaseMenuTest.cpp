@@ -651,6 +651,29 @@ TEST_F(PhaseMenuTest, InTestModeTheEndWritesOnlyTheScenarioName)
     EXPECT_EQ(_campaign_result, -1);
 }
 
+TEST_F(PhaseMenuTest, TheStatusLineSaysCompletedWhileTheBoxesOfTheEndShow)
+{
+    PhaseLayer &w = Open(0, OptionPlayInPhases | OptionSeparateMelee);
+    Engine().SetTurn(static_cast<const Phase &>(Engine()).LastTurn());
+    Engine().SetSide(ConfederateSide);
+    w.ShowTitle();
+    ASSERT_FALSE(Status().endsWith(" (Completed)"));
+    QString at_time_limit;
+    QString at_victory;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        if (std::string(text) == PhaseMenu::TimeLimitText) at_time_limit = Status();
+        return IDOK;
+    });
+    for (const char *victory : {VictoryDialog::TemplateName, VictoryDialog::LeaderTemplateName})
+        SetDialogHook(victory, [&](QDialog &) {
+            at_victory = Status();
+            return IDOK;
+        });
+    EXPECT_FALSE(w.AdvanceNext(true));
+    EXPECT_TRUE(at_time_limit.endsWith(" (Completed)")) << at_time_limit.toStdString();
+    EXPECT_TRUE(at_victory.endsWith(" (Completed)")) << at_victory.toStdString();
+}
+
 TEST_F(PhaseMenuTest, TheEmailTurnsEndSavesTheFileForTheOpponent)
 {
     struct Case

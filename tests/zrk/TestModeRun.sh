@@ -270,7 +270,8 @@ SavedBattleInItsLastTurn)
         rm -f "$home/Logs/"*
         run_offscreen 120 -T -o final.btl
         expect_rc 0
-        expect_stdout final
+        # The name of a battle opened is cut at ".scn" only: a saved battle keeps ".btl".
+        expect_stdout final.btl
         expect_no_stop
         expect_no_error_log
         grep -q "opening Saves.final.btl for reading" "$home/Logs/engine.log" ||

@@ -827,6 +827,29 @@ TEST_F(FireTest, TheArtilleryDialogsRefusalsAndItsBatteries)
     EXPECT_FALSE(w.Artillery()->isVisible());
 }
 
+TEST_F(FireTest, TheChosenBatteryMarksTheSeenEnemyInItsReachAndOnlyThat)
+{
+    TestLayer &w = OpenForFire();
+    const Counter &battery = Place("1.2.2.4", 2, 5);
+    const Counter &enemy = Place("2.3", 2, 2, DirectionDown);
+    Engine()._spotted[UnionSide][2][2] = 1;
+    Run(UnitsMenu::ArtilleryCommand);
+    ASSERT_TRUE(w.Artillery()->Shown()) << Status();
+    EXPECT_EQ(w.MapView()->HighlightMode(), ForcesDraw::BatteryRange);
+    EXPECT_FALSE(w.Artillery()->List()->IsGreyed(0));
+    EXPECT_TRUE(w.MapView()->IsHighlighted(enemy, 2, 2));
+    EXPECT_FALSE(w.MapView()->IsHighlighted(battery, 2, 5));
+    w.ClearSelection();
+    // An enemy its side has not seen can be neither shot nor marked: the line is greyed.
+    Engine()._spotted[UnionSide][2][2] = 0;
+    Run(UnitsMenu::ArtilleryCommand);
+    ASSERT_TRUE(w.Artillery()->Shown()) << Status();
+    EXPECT_TRUE(w.Artillery()->List()->IsGreyed(0));
+    EXPECT_FALSE(w.MapView()->IsHighlighted(enemy, 2, 2));
+    w.ClearSelection();
+    EXPECT_NE(w.MapView()->HighlightMode(), ForcesDraw::BatteryRange);
+}
+
 TEST_F(FireTest, ABatteryThatFiresIndirectlyLeavesTheDialog)
 {
     TestLayer &w = OpenForFire();

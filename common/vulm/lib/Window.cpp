@@ -26,6 +26,7 @@ namespace
 
 constexpr const char *TestTrialSuffix = " TEST TRIAL";
 constexpr const char *BattleExtension = ".btl";
+constexpr const char *ScenarioExtension = ".scn";
 constexpr const char *SaveQuestion = "Do you want to save the current file?";
 constexpr const char *SaveQuestionCaption = "File Has Changed";
 
@@ -58,14 +59,32 @@ std::ios_base::openmode Mode(std::ios_base::openmode mode, bool binary)
 
 } // namespace
 
-void SetScenarioName(const char *path)
+namespace {
+
+std::string FileNamePart(const char *path)
 {
     const std::string text = path != nullptr ? path : "";
     const size_t slash = text.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+} // namespace
+
+void SetScenarioName(const char *path)
+{
+    std::string name = FileNamePart(path);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
+    std::snprintf(_scenario_name, sizeof _scenario_name, "%s", name.c_str());
+}
+
+void SetOpenedScenarioName(const char *path)
+{
+    std::string name = FileNamePart(path);
+    const size_t scenario = name.find(ScenarioExtension);
+    if (scenario != std::string::npos)
+        name.erase(scenario);
     std::snprintf(_scenario_name, sizeof _scenario_name, "%s", name.c_str());
 }
 
@@ -194,7 +213,7 @@ void XCWindow::OnFileOpen()
         return;
     const std::string path = dialog.PathName().toStdString();
     SetFileName(path.c_str());
-    SetScenarioName(path.c_str());
+    SetOpenedScenarioName(path.c_str());
     (void)ReadFile();
 }
 

@@ -14,11 +14,15 @@ class QCloseEvent;
 
 // Automated test run: no questions, fixed save names (set from the command line).
 extern bool _test_mode;
-// Base name of the battle last opened, created or saved: no folder, no extension.
+// Base name of the battle last opened, created or saved: no folder, no ".scn".
 constexpr int ScenarioNameSize = 512;
 extern char _scenario_name[ScenarioNameSize];
-// Sets _scenario_name from a path in either separator form; overlong names are cut.
+// Sets _scenario_name from the path a battle was saved under, in either separator form: the file
+// name without its extension. Overlong names are cut.
 void SetScenarioName(const char *path);
+// Sets _scenario_name from the path of a scenario or battle opened (the command line's, the open
+// command's): the file name, cut at ".scn" when it holds one; a saved battle keeps its extension.
+void SetOpenedScenarioName(const char *path);
 
 // What a layer above wants of a file dialog: option flags, filter ("Battle Files (*.btl)|*.btl|"),
 // default extension without the dot, proposed file name, and whether the file is binary.

@@ -337,6 +337,18 @@ TEST_F(ScenarioWorld, TitleFallsBackToTheParameterData)
     EXPECT_EQ(Title(_engine), "Sample");
 }
 
+TEST_F(ScenarioWorld, ForgottenBattleLeavesNoTitleAndTheDefaultRules)
+{
+    _engine._pdata._param_title = "Rules";
+    _engine._pdata._max_visibility = 5;
+    _engine._scenario_title = "Sample";
+    _engine.Forget();
+    EXPECT_TRUE(Title(_engine).IsEmpty());
+    EXPECT_EQ(_engine._pdata._max_visibility, Pdata()._max_visibility);
+    EXPECT_EQ(_engine.Width(), 1);
+    EXPECT_EQ(_engine.Height(), 1);
+}
+
 // ---- stack cursor and display queries
 
 TEST(StackCursor, WalksColumnsAndWrapsToNone)

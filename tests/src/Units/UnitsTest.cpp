@@ -129,6 +129,34 @@ TEST_F(UnitsLifecycle, ResetKeepsFileNamesAndOrderOfBattle)
     EXPECT_TRUE(units._scenario_title.IsEmpty());
 }
 
+TEST_F(UnitsLifecycle, ForgetLeavesNoBattleAtAllAndTheNextReadAWholeOne)
+{
+    Units units;
+    EXPECT_FALSE(units.HoldsBattle());
+    ASSERT_TRUE(units.ReadScenarioFile("main.scn")) << Boxes();
+    EXPECT_TRUE(units.HoldsBattle());
+    units.Forget();
+    EXPECT_FALSE(units.HoldsBattle());
+    EXPECT_EQ(units.Width(), 1);
+    EXPECT_EQ(units.Height(), 1);
+    EXPECT_EQ(units._units.Size(), 1u);
+    EXPECT_EQ(units._objectives.Size(), 1u);
+    EXPECT_TRUE(units._map_file.IsEmpty());
+    EXPECT_TRUE(units._oob_file.IsEmpty());
+    EXPECT_TRUE(units._param_file.IsEmpty());
+    EXPECT_TRUE(units.Title().IsEmpty());
+    EXPECT_TRUE(units._scenario_title.IsEmpty());
+    EXPECT_EQ(units.TopUnit(0, 0), nullptr);
+    EXPECT_EQ(units._scheduled.Count(), 0);
+    ASSERT_TRUE(units.ReadScenarioFile("main.scn")) << Boxes();
+    EXPECT_EQ(units.Width(), 20);
+    EXPECT_EQ(units._units.Size(), static_cast<size_t>(units.Width() * units.Height()));
+    // A map made in memory is a battle too.
+    units.Forget();
+    units.Resize(3, 2);
+    EXPECT_TRUE(units.HoldsBattle());
+}
+
 TEST_F(UnitsLifecycle, SmallerMapGetsFreshGrids)
 {
     Map small(3, 2);

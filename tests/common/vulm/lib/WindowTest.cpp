@@ -372,4 +372,22 @@ TEST(ScenarioName, IsTheBaseNameWithoutFolderOrExtension)
     EXPECT_EQ(std::string(_scenario_name), std::string(ScenarioNameSize - 1, 'x'));
 }
 
+TEST(ScenarioName, OfABattleOpenedIsItsFileNameCutOnlyAtScn)
+{
+    const std::array cases = {
+        NameCase{"Scenarios\\Bull Run.scn", "Bull Run"},
+        NameCase{"Scenarios/Bull Run.scn", "Bull Run"},
+        NameCase{"late.btl", "late.btl"},
+        NameCase{"Saves\\late.btl", "late.btl"},
+        NameCase{"/home/me/Saves/v1.2.btl", "v1.2.btl"},
+        NameCase{"Saves\\battle.btt", "battle.btt"},
+        NameCase{"main", "main"},
+    };
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c._path);
+        SetOpenedScenarioName(c._path);
+        EXPECT_STREQ(_scenario_name, c._name);
+    }
+}
+
 } // namespace

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Escape stops the computer opponent, typed as a player types it: the sample battle played by the
+# computer opponent on both sides (-C) at an action delay of 1500 ms; the player clicks on the map
+# and, once units are seen moving, types Escape, which goes through the X server (XTest) to the
+# window. Nothing
+# moves after it: the window's grabs stay the same over three delays and no phase ends. Alt+; then
+# starts the turn again and the units move on.
+if ! command -v xdotool >/dev/null 2>&1; then
+    echo "skipped: xdotool is not installed"
+    exit 77
+fi
+source "$(dirname "$0")/e2e-lib.sh"
+e2e_init Escape "$@"
+
+delay=1500
+e2e_home escape
+home=$E2E_HOME
+# No blinking current hex: the only changes on the map are the computer opponent's.
+e2e_option "$home" blink 0
+e2e_option "$home" delayisai "$delay"
+cat >"$home/escape.txt" <<'SCRIPT'
+on start shot opened
+SCRIPT
+e2e_start "$home" "$home/escape.txt" -- -C main.scn
+pid=$E2E_PID
+out="$home/driver.out"
+wait_for_line "$out" "shot opened" 60 || e2e_fail "the battle did not open"
+
+window=$(xdotool search --onlyvisible --name "Harrow Creek" | head -1)
+[ -n "$window" ] || e2e_fail "no window titled after the battle"
+grab() {
+    xwd -id "$window" -silent >"$home/shots/$1.xwd" || e2e_fail "no grab $1"
+    convert "xwd:$home/shots/$1.xwd" "$home/shots/$1.png" && rm -f "$home/shots/$1.xwd"
+}
+differing() {
+    local changed
+    changed=$(compare -metric AE "$home/shots/$1.png" "$home/shots/$2.png" null: 2>&1)
+    echo "${changed%% *}"
+}
+# The grabs of the window, one every half second until two differ: units on the move.
+moving() {
+    local name=$1 limit=$2 n=0
+    grab "$name-0"
+    while [ "$n" -lt "$limit" ]; do
+        sleep 0.5
+        n=$((n + 1))
+        grab "$name-$n"
+        [ "$(differing "$name-0" "$name-$n")" != 0 ] && return 0
+    done
+    return 1
+}
+
+# The keyboard goes to the window, as a window manager gives it on a click, and the player
+# clicks on the middle of the map, which takes the keyboard.
+xdotool windowfocus --sync "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+moving before 60 || e2e_fail "the computer opponent did not move within 30 s"
+phases=$(grep -c "^phase " "$out")
+xdotool key Escape
+# What was drawn before the key reaches the screen first.
+sleep 0.5
+grab stopped
+sleep $((3 * delay / 1000 + 1))
+grab later
+changed=$(differing stopped later)
+[ "$changed" = 0 ] || e2e_fail "the map changed after Escape ($changed pixels): the computer opponent played on"
+[ "$(grep -c "^phase " "$out")" = "$phases" ] || e2e_fail "a phase ended after Escape"
+echo "nothing moved in $((3 * delay / 1000 + 1)) s after Escape"
+
+xdotool key alt+semicolon
+moving resumed 20 || e2e_fail "Alt+; did not start the computer opponent again"
+echo "Alt+; started the turn again"
+if grep -q "^error" "$out"; then e2e_fail "driver errors: $(grep '^error' "$out")"; fi
+e2e_check_no_errors "$home"
+e2e_pass
