@@ -349,13 +349,17 @@ TEST_F(NetworkPlay, AUnitOfAnotherPlayerOfTheSideIsRefused)
     battle->SetSide(1);
     LoopbackPeer host;
     JoinAsRebel(host, *battle);
-    // A second Rebel, to whom the Commander has given the division, keeping the wagon.
+    // A second Rebel, who has joined the session, to whom the Commander has given the division,
+    // keeping the wagon. (A player the session does not hold is never listed.)
     const Item *division = w.Engine()->_ob.FindItem("3");
     ASSERT_NE(division, nullptr);
-    host.Send("d1 77 Second");
-    host.Send("t1 77 1\n3");
+    LoopbackPeer second;
+    ASSERT_TRUE(second.Join("Second", host.Port()));
+    const std::string second_id = std::to_string(second.Id());
+    host.Send("d1 " + second_id + " Second");
+    host.Send("t1 " + second_id + " 1\n3");
     host.Send("t1 " + std::to_string(w.LocalId()) + " 1\n4");
-    ASSERT_TRUE(WaitFor([&] { return w.CommandingPlayer(division) == 77; }));
+    ASSERT_TRUE(WaitFor([&] { return w.CommandingPlayer(division) == second.Id(); }));
 
     Control &engine = *w.Engine();
     const auto [from, to] = UnitAndRoom(1);
