@@ -173,10 +173,10 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
 SoundDevice::SoundDevice(bool sdl)
     : _sdl(sdl)
     , _output(0)
+    , _last_sound(SteadyNow())
     , _channels(DefaultChannels)
     , _bits(DefaultBits)
     , _rate(DefaultRate)
-    , _last_sound(SteadyNow())
 {}
 
 SoundDevice::~SoundDevice()
