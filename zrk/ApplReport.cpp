@@ -36,7 +36,6 @@ constexpr int PairOkMove = 10;
 constexpr int CancelMove = 6;
 constexpr int SingleOkMove = 2;
 
-constexpr int AutoCloseTimer = 1;
 constexpr const char *StopText = "Stop";
 constexpr const char *OkText = "OK";
 constexpr const char *CancelText = "Cancel";

@@ -127,7 +127,7 @@ public:
     void OnUpdateModes(struct CommandUpdate &update);
 
     // ---- the services of the turn timer, chat and replay
-    virtual void StartTurnTimer();
+    void StartTurnTimer() override;
     virtual void OnModemComm();
     virtual void ContinueReplay(bool paced);
     virtual void NackData();

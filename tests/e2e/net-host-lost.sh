@@ -60,6 +60,13 @@ e2e_start "$union" "$E2E_WORK/union.txt" -- -C -c -L2
 
 # The Union's part of turn 1 ends with its melee phase: the Confederacy moves; the host is lost.
 wait_for_line "$host/driver.out" "phase 1.3 " 300 || e2e_fail "the Union's part of turn 1 did not end"
+# The host is lost once all three know each other: a survivor who never heard of the other
+# cannot share a session with him. On a loaded machine the computer opponent can end the Union's
+# part before the news of the join has gone round.
+wait_for_line "$caller/Logs/engine.log" "player joined: 'Union2'" 60 ||
+    e2e_fail "the caller never heard that the second Union player joined"
+wait_for_line "$union/Logs/engine.log" "player joined: 'Caller'" 60 ||
+    e2e_fail "the second Union player never heard of the caller"
 kill -KILL "$host_pid"
 wait "$host_pid" 2>/dev/null
 union_part=$(phase_count "$host/driver.out")
