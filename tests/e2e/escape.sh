@@ -50,16 +50,34 @@ moving() {
     return 1
 }
 
+# settled <seconds>: grabs every half second until the window has stayed the same for two seconds.
+settled() {
+    local limit=$1 n=0 calm=0
+    grab settle-0
+    while [ "$n" -lt $((limit * 2)) ]; do
+        sleep 0.5
+        n=$((n + 1))
+        grab "settle-$n"
+        if [ "$(differing "settle-$((n - 1))" "settle-$n")" = 0 ]; then
+            calm=$((calm + 1))
+            [ "$calm" -ge 4 ] && return 0
+        else
+            calm=0
+        fi
+    done
+    return 1
+}
 # The keyboard goes to the window, as a window manager gives it on a click, and the player
 # clicks on the middle of the map, which takes the keyboard.
 xdotool windowfocus --sync "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 moving before 60 || e2e_fail "the computer opponent did not move within 30 s"
-phases=$(grep -c "^phase " "$out")
 xdotool key Escape
-# What was drawn before the key reaches the screen first.
-sleep 0.5
+# The step under way when the key comes ends first, with its delay (longer on a loaded machine);
+# from then on nothing moves.
+settled 30 || e2e_fail "the map never came to rest after Escape: the computer opponent played on"
+phases=$(grep -c "^phase " "$out")
 grab stopped
 sleep $((3 * delay / 1000 + 1))
 grab later
