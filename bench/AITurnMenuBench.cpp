@@ -8,20 +8,15 @@
 // per step (a step being a tick that showed or confirmed an action). The path searches' time
 // limits are off in both plays, so that both play the very same turn.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/AIM.h"
-// clang-format on
-
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "gr/Draw.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/TripFire.h"
 #include "tests/src/Ai/AutoPlay.h"
+#include "zrk/AIM.h"
 #include "zrk/OptionsM.h"
 
 #include <QApplication>

@@ -4,18 +4,15 @@
 // 20 hexes through the window (the engine's step, the redraws and the peer message of each step,
 // written to a message log in memory) at 1920 x 1080 in zoom levels 1 and 4.
 
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/MeleeM.h"
-// clang-format on
-
 #include "bench/BenchHome.h"
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Phase.h"
 #include "src/Units/Reinforce.h"
+#include "zrk/MeleeM.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,7 @@
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
 #include "zrk/AIM.h"
-// clang-format on
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
@@ -84,7 +80,7 @@ AIMenu::AIMenu(bool campaign_game, int campaign_side, QWidget *parent)
     CommandTable &table = _commands.AddLayer("AIMenu");
     table.OnCommandRange(FirstModeCommand, LastModeCommand, [this](int id) { OnModeCommand(id); });
     table.OnUpdateRange(FirstModeCommand, LastModeCommand,
-                        [this](struct CommandUpdate &update) { OnUpdateAI(update); });
+                        [this](CommandUi &update) { OnUpdateAI(update); });
     table.On(AdvantageCommand, this, &AIMenu::OnAdvantage)
         .On(AdfCommand, this, &AIMenu::OnSetADF)
         .On(ActivateCommand, this, &AIMenu::OnActivateAI);
@@ -197,7 +193,7 @@ void AIMenu::OnModeCommand(int id)
     if (kind != 0) ResumeAI();
 }
 
-void AIMenu::OnUpdateAI(struct CommandUpdate &update)
+void AIMenu::OnUpdateAI(CommandUi &update)
 {
     const int side = (update._id - FirstModeCommand) / 4;
     const int kind = (update._id - FirstModeCommand) % 4;

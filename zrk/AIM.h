@@ -429,7 +429,7 @@ public:
 
     // ---- the menus
     void OnModeCommand(int id);
-    void OnUpdateAI(struct CommandUpdate &update);
+    void OnUpdateAI(CommandUi &update);
     void OnAdvantage();
     void OnSetADF();
     void OnSpeedCommand(int id);

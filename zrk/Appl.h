@@ -328,8 +328,7 @@ public:
     void OnContinuous();
     void OnRoamingMode();
     void OnMoveFireMode();
-    // (The engine has a function of the same name as the update record.)
-    void OnUpdateMode(struct CommandUpdate &update);
+    void OnUpdateMode(CommandUi &update);
 
     // ---- the intro
     void PlayIntro();

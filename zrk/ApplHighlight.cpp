@@ -2,8 +2,6 @@
 // selected units, the organisation highlight and the range overlays of the selected units
 // (command range, fire range, reachable hexes), each refused for a side hidden by fog of war.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
 #include "common/vulm/lib/Xc.h"

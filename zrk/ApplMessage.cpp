@@ -1,8 +1,6 @@
 // The application frame's messages and titles, the current hex and its selection, the redraws
 // around a hex after an action, and the report boxes with their modes.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
 #include "gr/Draw.h"

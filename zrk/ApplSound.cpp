@@ -2,10 +2,6 @@
 // the sound table, with the map view's animations, and music at random from the music folder,
 // all through the frame's one sound player.
 
-#include "zrk/Appl.h"
-
-// After the frame's header: the engine's command-update function would hide the command
-// update record of the frame's command tables.
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SoundDS.h"
 #include "common/platform/FilePath.h"
@@ -13,6 +9,7 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Counter.h"
 #include "src/Base/Hex.h"
+#include "zrk/Appl.h"
 
 #include <QDir>
 #include <QStringList>

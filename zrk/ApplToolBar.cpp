@@ -289,7 +289,7 @@ void UpdateToolBarButtons(XCToolBar &bar, const CommandChain &chain)
     for (int i = 0; i < bar.ButtonCount(); ++i) {
         if (bar.IsSeparator(i)) continue;
         const int id = static_cast<int>(bar.CommandId(i));
-        CommandUpdate update(id);
+        CommandUi update(id);
         if (!chain.Update(update)) {
             bar.SetButtonEnabled(i, chain.HandlingLayer(id) != nullptr);
             continue;

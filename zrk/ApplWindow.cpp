@@ -2,8 +2,6 @@
 // layout, keys, window timers, the frame's commands, the settings' handlers of the view, panel
 // and toolbar, the toolbar itself, the intro, and the reset and start of a battle.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SoundDS.h"
 #include "common/dorq/lib/SplashDS.h"
@@ -506,7 +504,7 @@ void ApplWindow::OnMoveFireMode()
     _move_fire_mode = !_move_fire_mode;
 }
 
-void ApplWindow::OnUpdateMode(struct CommandUpdate &update)
+void ApplWindow::OnUpdateMode(CommandUi &update)
 {
     const bool move = MoveFireModeState();
     update.SetCheck(!move);
@@ -531,7 +529,7 @@ void ApplWindow::UpdateCommandStates()
 {
     if (_toolbar != nullptr) UpdateToolBarButtons(*_toolbar, _commands);
     // The map cursor follows the mode even when no button shows it.
-    struct CommandUpdate update(MoveFireModeCommand);
+    CommandUi update(MoveFireModeCommand);
     (void)_commands.Update(update);
 }
 

@@ -1,14 +1,10 @@
 // The display layer: the View menu and its Highlight submenu, zoom, the wheel, stack stepping and
 // the search, organisation and jump dialogs.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
 #include "zrk/DisplayM.h"
-// clang-format on
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
@@ -172,11 +168,11 @@ DisplayMenu::DisplayMenu(bool campaign_game, int campaign_side, QWidget *parent)
     table
         .OnCommandRange(FirstViewCommand, LastViewCommand, [this](int id) { OnDisplayCommand(id); })
         .OnUpdateRange(FirstViewCommand, LastViewCommand,
-                       [this](struct CommandUpdate &update) { OnUpdateDisplay(update); })
+                       [this](CommandUi &update) { OnUpdateDisplay(update); })
         .OnCommandRange(FirstHighlightCommand, LastHighlightCommand,
                         [this](int id) { OnHighlight(id); })
         .OnUpdateRange(FirstHighlightCommand, LastHighlightCommand,
-                       [this](struct CommandUpdate &update) { OnUpdateHighlight(update); })
+                       [this](CommandUi &update) { OnUpdateHighlight(update); })
         .On(ZoomInCommand, this, &DisplayMenu::OnZoomIn)
         .On(ZoomOutCommand, this, &DisplayMenu::OnZoomOut)
         .On(NextStackCommand, this, &DisplayMenu::OnNextStack)
@@ -253,7 +249,7 @@ void DisplayMenu::OnDisplayCommand(int id)
     }
 }
 
-void DisplayMenu::OnUpdateDisplay(struct CommandUpdate &update)
+void DisplayMenu::OnUpdateDisplay(CommandUi &update)
 {
     const DisplayCommand *command = FindDisplayCommand(update._id);
     if (command == nullptr) return;
@@ -372,7 +368,7 @@ void DisplayMenu::OnHighlight(int id)
     _draw->ToggleHighlight(id - FirstHighlightCommand);
 }
 
-void DisplayMenu::OnUpdateHighlight(struct CommandUpdate &update)
+void DisplayMenu::OnUpdateHighlight(CommandUi &update)
 {
     update.SetCheck(_draw->HighlightMode() == update._id - FirstHighlightCommand);
 }

@@ -188,7 +188,7 @@ public:
     // A command of the table that flips a setting, a flag or an overlay, or sets a zoom level.
     void OnDisplayCommand(int id);
     // Check marks of 701 to 729.
-    void OnUpdateDisplay(struct CommandUpdate &update);
+    void OnUpdateDisplay(CommandUi &update);
     // The zoom level, the hex at the window centre staying in the middle while Alt is held, else
     // the current hex.
     void SetZoom(int level);
@@ -199,7 +199,7 @@ public:
 
     // ---- the Highlight submenu
     void OnHighlight(int id);
-    void OnUpdateHighlight(struct CommandUpdate &update);
+    void OnUpdateHighlight(CommandUi &update);
 
     // ---- stepping through the stacks that can still act
     void OnNextStack();

@@ -105,7 +105,7 @@ FileMenu::FileMenu(const String &filename, int start_mode, bool open_saved, bool
         .On(ReplayCommand, this, &FileMenu::OnReplay)
         .OnCommand(ExitCommand, [this] { OnFileExit(); });
     // Without a battle there is no phase to end: Next is greyed and its keys do nothing.
-    const CommandTable::UpdateHandler next = [this](struct CommandUpdate &update) {
+    const CommandTable::UpdateHandler next = [this](CommandUi &update) {
         update.Enable(HoldsBattle());
     };
     table.OnUpdate(PhaseMenu::NextPhaseCommand, next).OnUpdate(PhaseMenu::NextTurnCommand, next);

@@ -1,5 +1,3 @@
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
 #include "common/platform/Dc.h"

@@ -1,13 +1,9 @@
 // The melee layer: a melee begun, joined, shown with its odds and resolved.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
 #include "zrk/MeleeM.h"
-// clang-format on
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"

@@ -1,5 +1,3 @@
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
 #include "zrk/ModemM.h"
 
 #include "common/addons/lib/Logging.h"
@@ -22,7 +20,7 @@ ModemMenu::ModemMenu(bool campaign_game, int campaign_side, QWidget *parent)
     CommandTable &table = _commands.AddLayer("ModemMenu");
     table.OnCommandRange(HostCommand, ScrollToEnemyCommand, [this](int id) { OnModesCommand(id); });
     table.OnUpdateRange(HostCommand, ScrollToEnemyCommand,
-                        [this](struct CommandUpdate &update) { OnUpdateModes(update); });
+                        [this](CommandUi &update) { OnUpdateModes(update); });
     MakeServices();
 }
 
@@ -239,7 +237,7 @@ void ModemMenu::OnScrollToEnemyAction()
     _scroll_to_enemy = !_scroll_to_enemy;
 }
 
-void ModemMenu::OnUpdateModes(struct CommandUpdate &update)
+void ModemMenu::OnUpdateModes(CommandUi &update)
 {
     switch (update._id) {
     case HostCommand:

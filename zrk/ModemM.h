@@ -124,7 +124,7 @@ public:
     void OnModemRecord();
     void OnModemResync();
     void OnScrollToEnemyAction();
-    void OnUpdateModes(struct CommandUpdate &update);
+    void OnUpdateModes(CommandUi &update);
 
     // ---- the services of the turn timer, chat and replay
     void StartTurnTimer() override;

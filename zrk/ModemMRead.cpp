@@ -3,18 +3,13 @@
 // (redraws, effects, boxes). Received texts are applied one at a time in their order of arrival:
 // a handler that waits or opens a box lets the window take further texts meanwhile, and those are
 // queued behind it instead of being applied inside it.
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/PeerDP.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
+#include "zrk/ModemM.h"
 
 #include <QTimer>
 

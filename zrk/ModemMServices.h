@@ -3,12 +3,9 @@
 // window: the modules that run them and the small bridges through which they reach the window.
 // Only the layer's own source files include this.
 
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "zrk/ModemBids.h"
+#include "zrk/ModemM.h"
 #include "zrk/ModemReplay.h"
 #include "zrk/ModemTurn.h"
 

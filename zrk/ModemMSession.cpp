@@ -1,12 +1,6 @@
 // The multi-player layer's sessions and modes: hosting and joining a network game, the session's
 // events, entering and leaving e-mail and hot-seat play with their message log, and the players'
 // lists and dialog as the player rules change them.
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/PeerDP.h"
 #include "common/platform/FilePath.h"
@@ -16,6 +10,7 @@
 #include "src/Ai/Control.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemDialogs.h"
+#include "zrk/ModemM.h"
 #include "zrk/ModemMulti.h"
 
 #include <QEvent>

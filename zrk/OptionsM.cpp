@@ -450,7 +450,7 @@ OptionsMenu::OptionsMenu(bool campaign_game, int campaign_side, QWidget *parent)
         }
     }
     table.OnUpdateRange(FirstOptionsUpdate, LastOptionsUpdate,
-                        [this](struct CommandUpdate &update) { OnUpdateOptions(update); });
+                        [this](CommandUi &update) { OnUpdateOptions(update); });
 }
 
 OptionsMenu::~OptionsMenu()
@@ -464,7 +464,7 @@ void OptionsMenu::OnOptionsCommand(int id)
     if (const SettingCommand *command = FindSettingCommand(id)) (void)RunSettingCommand(*command);
 }
 
-void OptionsMenu::OnUpdateOptions(struct CommandUpdate &update)
+void OptionsMenu::OnUpdateOptions(CommandUi &update)
 {
     if (const std::optional<bool> check = SettingCheck(update._id)) update.SetCheck(*check);
     if (update._id == HandDrawnMapCommand) update.Enable(_draw != nullptr && _draw->HasPredrawn());

@@ -137,7 +137,7 @@ public:
     // A command of the table that changes a setting.
     void OnOptionsCommand(int id);
     // Check marks of 1101 to 1625, and "Hand-Drawn 3D Map" only with a hand-drawn picture.
-    void OnUpdateOptions(struct CommandUpdate &update);
+    void OnUpdateOptions(CommandUi &update);
     // The rules of the battle in play, shown read-only; nothing is applied.
     void OnOptionsRule();
     // After a Yes: the dialogs' placements forgotten and every setting back to its default.

@@ -1,12 +1,8 @@
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
 #include "zrk/PhaseM.h"
-// clang-format on
 
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SplashDS.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/Scroller.h"
 #include "common/vulm/lib/Xc.h"

@@ -1,11 +1,7 @@
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
 #include "zrk/ReinfM.h"
-// clang-format on
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"

@@ -1,13 +1,9 @@
 // The command table and the moves of the unit commands layer.
 
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
 #include "zrk/UnitsM.h"
-// clang-format on
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"

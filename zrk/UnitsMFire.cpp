@@ -2,12 +2,8 @@
 // Artillery dialogs as the layer runs them, the Selection Dialog's command, and the chain
 // operations that own the Artillery Dialog.
 
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/UnitsM.h"
-// clang-format on
-
 #include "common/addons/lib/Logging.h"
+#include "common/platform/CommandMap.h"
 #include "common/vulm/lib/Scroller.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
@@ -15,6 +11,7 @@
 #include "src/Base/Counter.h"
 #include "src/Base/Side.h"
 #include "zrk/ReinfM.h"
+#include "zrk/UnitsM.h"
 
 #include <QDialog>
 

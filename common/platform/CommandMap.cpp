@@ -69,7 +69,7 @@ CommandTable &CommandChain::AddLayer(std::string layer)
 
 bool CommandChain::Run(int id) const
 {
-    CommandUpdate update(id);
+    CommandUi update(id);
     if (Update(update) && !update._enabled)
         return false;
     for (auto table = _tables.rbegin(); table != _tables.rend(); ++table) {
@@ -84,7 +84,7 @@ bool CommandChain::Run(int id) const
     return false;
 }
 
-bool CommandChain::Update(CommandUpdate &update) const
+bool CommandChain::Update(CommandUi &update) const
 {
     for (auto table = _tables.rbegin(); table != _tables.rend(); ++table) {
         if (const CommandTable::UpdateHandler *handler = (*table)->FindUpdate(update._id)) {
@@ -123,7 +123,7 @@ void CommandChain::UpdateAction(QAction *action) const
     const int id = CommandId(action);
     if (id == 0)
         return;
-    CommandUpdate update(id);
+    CommandUi update(id);
     if (!Update(update)) {
         // A command no layer handles is greyed, as a menu item without a handler would be.
         action->setEnabled(HandlingLayer(id) != nullptr);

@@ -17,9 +17,9 @@ class QMenu;
 class QObject;
 
 // What an update handler may change on a command's menu item or button.
-struct CommandUpdate
+struct CommandUi
 {
-    explicit CommandUpdate(int id)
+    explicit CommandUi(int id)
         : _id(id)
     {}
     void Enable(bool on) { _enabled = on; }
@@ -37,7 +37,7 @@ class CommandTable
 {
 public:
     using Handler = std::function<void(int id)>;
-    using UpdateHandler = std::function<void(struct CommandUpdate &update)>;
+    using UpdateHandler = std::function<void(CommandUi &update)>;
 
     explicit CommandTable(std::string layer);
 
@@ -53,10 +53,9 @@ public:
         return OnCommand(id, [layer, method] { (layer->*method)(); });
     }
     template <class T>
-    CommandTable &OnUpdateUi(int id, T *layer, void (T::*method)(struct CommandUpdate &))
+    CommandTable &OnUpdateUi(int id, T *layer, void (T::*method)(CommandUi &))
     {
-        return OnUpdate(
-            id, [layer, method](struct CommandUpdate &update) { (layer->*method)(update); });
+        return OnUpdate(id, [layer, method](CommandUi &update) { (layer->*method)(update); });
     }
 
     const Handler *FindCommand(int id) const;
@@ -96,7 +95,7 @@ public:
     // commands' states, which are brought up to date then rather than by polling.
     void SetAfterRun(std::function<void()> after) { _after_run = std::move(after); }
     // Fills the update from the most-derived layer with an update handler; false when none has.
-    bool Update(struct CommandUpdate &update) const;
+    bool Update(CommandUi &update) const;
     // The layer that would run the command; null when none.
     const std::string *HandlingLayer(int id) const;
 

@@ -15,12 +15,8 @@
 //   5 key ('k'), 6 chat line ('c'): from a peer, the text's length and bytes follow
 //   7 one turn of the event loop
 // "From a peer" takes one byte naming a peer that joined, or a stranger when none did.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "common/dorq/lib/PeerDP.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/PeerFrame.h"
 #include "common/platform/Profile.h"
@@ -29,6 +25,7 @@
 #include "tests/fuzz/ModemFuzzHome.h"
 #include "zrk/Appl.h"
 #include "zrk/ApplOptions.h"
+#include "zrk/ModemM.h"
 #include "zrk/ModemText.h"
 #include "zrk/Zrk.h"
 

@@ -4,13 +4,7 @@
 // network guard, the action speeds and the pause, the step display and the Order Dialog in use,
 // and the mine hit of a computer-opponent move.
 
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/AIM.h"
-// clang-format on
-
 #include "common/platform/ControlId.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
@@ -24,6 +18,7 @@
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ModemBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/AIM.h"
 #include "zrk/ModemFile.h"
 #include "zrk/ModemText.h"
 #include "zrk/OptionsM.h"
@@ -470,7 +465,7 @@ TEST_F(AIMenuTest, ModeCommandsGiveTheModeOrTheRefusalCheckTheirItemAndResumeThe
             EXPECT_TRUE(w.IsModified() || row._mode == ModeCaller);
             // Exactly the item of the side's mode is checked.
             for (int k = 0; k < 4; ++k) {
-                struct CommandUpdate update(AIMenu::FirstModeCommand + side * 4 + k);
+                CommandUi update(AIMenu::FirstModeCommand + side * 4 + k);
                 ASSERT_TRUE(w.Commands().Update(update));
                 ASSERT_TRUE(update._checked.has_value());
                 EXPECT_EQ(*update._checked, k == i % 4) << k;
@@ -1528,7 +1523,7 @@ TEST_F(AIMenuTest, ShowAllSpeedsAndItsConfirmationAfterAChange)
     ASSERT_FALSE(IsOptionSet("confirmspeeds"));
     ASSERT_TRUE(w.Commands().Run(AIMenu::ConfirmSpeedChangesCommand));
     EXPECT_TRUE(IsOptionSet("confirmspeeds"));
-    struct CommandUpdate update(AIMenu::ConfirmSpeedChangesCommand);
+    CommandUi update(AIMenu::ConfirmSpeedChangesCommand);
     ASSERT_TRUE(w.Commands().Update(update));
     EXPECT_EQ(update._checked, std::optional<bool>(true));
     ASSERT_TRUE(w.Commands().Run(AIMenu::AISlowDownCommand));

@@ -1,7 +1,3 @@
-#include "zrk/OptionsM.h"
-
-// After the frame's header: the engine's command-update function would hide the command
-// update record of the frame's command tables.
 #include "common/dorq/lib/SoundDS.h"
 #include "common/dorq/lib/WaveFile.h"
 #include "common/platform/ControlId.h"
@@ -14,6 +10,7 @@
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/OptionsM.h"
 #include "zrk/Zrk.h"
 
 #include <QApplication>
@@ -654,14 +651,14 @@ TEST_F(SettingsFrame, EveryCommandOfTheTableRunsDownTheChainToTheMenu)
     }
     ASSERT_TRUE(w.Commands().Run(1118 + 1)); // "Dark"
     EXPECT_EQ(OptionValue("contourscolor"), 2);
-    struct CommandUpdate update(1119);
+    CommandUi update(1119);
     ASSERT_TRUE(w.Commands().Update(update));
     EXPECT_EQ(update._checked, true);
-    struct CommandUpdate light(1117);
+    CommandUi light(1117);
     ASSERT_TRUE(w.Commands().Update(light));
     EXPECT_EQ(light._checked, false);
     // An id of the range that the menu does not mark keeps its state.
-    struct CommandUpdate speed(1610);
+    CommandUi speed(1610);
     ASSERT_TRUE(w.Commands().Update(speed));
     EXPECT_FALSE(speed._checked.has_value());
 }
@@ -670,7 +667,7 @@ TEST_F(SettingsFrame, HandDrawnMapIsEnabledOnlyWithAPictureLoaded)
 {
     SoundFrame &w = Open();
     ASSERT_FALSE(w.MapView()->HasPredrawn());
-    struct CommandUpdate update(1114);
+    CommandUi update(1114);
     ASSERT_TRUE(w.Commands().Update(update));
     EXPECT_FALSE(update._enabled);
     EXPECT_EQ(update._checked, false);

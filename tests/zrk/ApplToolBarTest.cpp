@@ -311,9 +311,9 @@ TEST_F(ToolBar, ButtonsOfCommandsNoLayerHandlesAreGreyed)
     bool fire_mode = true;
     chain.AddLayer("ApplWindow")
         .OnCommand(1627, [] {})
-        .OnUpdate(1627, [&](struct CommandUpdate &update) { update.SetCheck(fire_mode); })
+        .OnUpdate(1627, [&](CommandUi &update) { update.SetCheck(fire_mode); })
         .OnCommand(103, [] {})
-        .OnUpdate(103, [](struct CommandUpdate &update) { update.Enable(false); })
+        .OnUpdate(103, [](CommandUi &update) { update.Enable(false); })
         .OnCommand(910, [] {});
     UpdateToolBarButtons(*bar, chain);
     const int mode = bar->CommandToIndex(1627);

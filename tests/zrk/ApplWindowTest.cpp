@@ -1,5 +1,3 @@
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
 #include "common/dorq/lib/SplashDS.h"
 #include "common/dorq/lib/WaveFile.h"
 #include "common/platform/CommandMap.h"
@@ -610,7 +608,7 @@ TEST_F(Frame, HoldingCtrlInvertsTheModesCheckMarkAndCursorButNotTheMode)
             ASSERT_TRUE(w.Commands().Run(1627));
         }
         _held = c._held;
-        struct CommandUpdate update(ApplWindow::MoveFireModeCommand);
+        CommandUi update(ApplWindow::MoveFireModeCommand);
         ASSERT_TRUE(w.Commands().Update(update));
         EXPECT_EQ(update._checked.value_or(!c._checked), c._checked);
         EXPECT_EQ(w.MapView()->CursorIndex(), c._cursor);
@@ -781,10 +779,9 @@ TEST_F(Frame, CommandStatesFollowACommandAKeyAndAMenuAtOnce)
     // A menu item whose update handler refuses its command is greyed when its menu opens, and
     // comes back when the handler allows it again.
     bool allowed = false;
-    w.Commands()
-        .AddLayer("Refusing")
-        .OnCommand(301, [] {})
-        .OnUpdate(301, [&](struct CommandUpdate &update) { update.Enable(allowed); });
+    w.Commands().AddLayer("Refusing").OnCommand(301, [] {}).OnUpdate(301, [&](CommandUi &update) {
+        update.Enable(allowed);
+    });
     QAction *top = FindMenuCommand(*w.MainMenuBar(), 301);
     ASSERT_NE(top, nullptr);
     QMenu *menu = MenuBarItem(*w.MainMenuBar(), 2)->menu();

@@ -3,14 +3,8 @@
 // network game's skipping included), and the search, organisation and jump dialogs answered by
 // script.
 
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/DisplayM.h"
-// clang-format on
-
 #include "common/dorq/lib/PeerDP.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/ControlId.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
@@ -20,6 +14,7 @@
 #include "src/Base/Phase.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/DisplayM.h"
 #include "zrk/Resources.h"
 
 #include <QApplication>
@@ -135,7 +130,7 @@ protected:
 
     std::optional<bool> Check(int id)
     {
-        struct CommandUpdate update(id);
+        CommandUi update(id);
         EXPECT_TRUE(_window->Commands().Update(update)) << id;
         return update._checked;
     }

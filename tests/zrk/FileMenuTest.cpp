@@ -2,13 +2,7 @@
 // setup dialogs, saving and reopening, the start-up action of each start mode, the save question,
 // battle files that do not read, and the refusals of the File menu.
 
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/FileM.h"
-// clang-format on
-
 #include "common/platform/ControlId.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/FileDialog.h"
@@ -17,6 +11,7 @@
 #include "src/Base/Side.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/FileM.h"
 #include "zrk/Zrk.h"
 
 #include <QCoreApplication>
@@ -467,7 +462,7 @@ TEST_F(FileMenuTest, ANewBattleThatDoesNotStartWhereNoneWasLeavesNone)
     // No phase to end, so nothing changed for closing to ask about.
     for (const int next : {PhaseMenu::NextPhaseCommand, PhaseMenu::NextTurnCommand}) {
         SCOPED_TRACE(next);
-        struct CommandUpdate update(next);
+        CommandUi update(next);
         ASSERT_TRUE(w.Commands().Update(update));
         EXPECT_FALSE(update._enabled);
         EXPECT_FALSE(w.Commands().Run(next));
@@ -483,7 +478,7 @@ TEST_F(FileMenuTest, ANewBattleThatDoesNotStartWhereNoneWasLeavesNone)
     NewSampleBattle();
     EXPECT_TRUE(w.HoldsBattle());
     EXPECT_TRUE(Status().contains("7:00AM May 14 1863 Union Turn")) << Status().toStdString();
-    struct CommandUpdate update(PhaseMenu::NextPhaseCommand);
+    CommandUi update(PhaseMenu::NextPhaseCommand);
     ASSERT_TRUE(w.Commands().Update(update));
     EXPECT_TRUE(update._enabled);
 }

@@ -1,19 +1,14 @@
 // The multi-player layer's dispatcher in the window: what each message makes the window do after
 // the engine took it (the replay's next step, reports, boxes, the chain's advance and start-up,
 // the key), with the message log and the replay as they are read back outside network play.
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "common/vulm/lib/SmartDialog.h"
 #include "gr/Draw.h"
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ModemM.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,14 +1,9 @@
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ModemM.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -284,12 +279,12 @@ TEST_F(ModemMenuTest, CheckMarksFollowTheModeAndScrollToEnemy)
         w.SetMode(mode);
         for (int id = 1001; id <= 1005; ++id) {
             SCOPED_TRACE(testing::Message() << mode << ' ' << id);
-            struct CommandUpdate update(id);
+            CommandUi update(id);
             ASSERT_TRUE(w.Commands().Update(update));
             EXPECT_EQ(update._checked, std::optional<bool>(id == checked_for[mode]));
         }
     }
-    struct CommandUpdate scroll(1014);
+    CommandUi scroll(1014);
     ASSERT_TRUE(w.Commands().Update(scroll));
     EXPECT_EQ(scroll._checked, std::optional<bool>(true));
     ASSERT_TRUE(w.Commands().Run(1014));

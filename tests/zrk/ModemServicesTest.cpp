@@ -2,12 +2,8 @@
 // timer, keys and chat as the window runs them: a test layer above it stands in for the phase and
 // file layers (NewPhase, AdvanceNext, OnFileSave) and answers the key dialog; message boxes,
 // dialogs and file dialogs are answered through the hooks.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/ModemM.h"
-// clang-format on
-
 #include "common/dorq/lib/PeerDP.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/FileDialog.h"
 #include "src/Ai/Control.h"
@@ -19,6 +15,7 @@
 #include "zrk/ModemBids.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemFile.h"
+#include "zrk/ModemM.h"
 #include "zrk/ModemText.h"
 #include "zrk/ModemTurn.h"
 #include "zrk/Zrk.h"

@@ -1,24 +1,19 @@
 // The multi-player layer's sessions and modes over loopback: the window hosts while scripted peers
 // join and play, the window joins a scripted host, and the e-mail and hot-seat modes with their
 // message log. Ports are picked at run time; every wait ends at a deadline.
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/ModemM.h"
-#include "zrk/PhaseM.h"
-// clang-format on
-
 #include "common/dorq/lib/PeerDP.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/PeerFrame.h"
-#include "zrk/ModemChat.h"
-#include "zrk/ModemMulti.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/ModemChat.h"
+#include "zrk/ModemM.h"
+#include "zrk/ModemMulti.h"
+#include "zrk/PhaseM.h"
 
 #include <QCoreApplication>
 #include <QDialog>

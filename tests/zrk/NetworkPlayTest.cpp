@@ -4,13 +4,7 @@
 // by the whole-state message, by e-mail, by a hot-seat hand-over or by a replay into an empty
 // window is drawn as the same battle opened from its file. The other computers are sessions of
 // the test on the loopback interface.
-// The command map comes before the engine's headers, which declare a function named like its
-// update record.
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/Zrk.h"
-// clang-format on
-
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/FileDialog.h"
 #include "common/vulm/lib/SmartDialog.h"
@@ -24,6 +18,7 @@
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/ModemFile.h"
 #include "zrk/ModemText.h"
+#include "zrk/Zrk.h"
 
 #include <QCoreApplication>
 #include <QDialog>

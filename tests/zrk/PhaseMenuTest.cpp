@@ -2,14 +2,8 @@
 // turn by turn, the auto-save, the messages to the peers, the phase box's answers, the test-mode
 // stops and the end of the battle at its time limit.
 
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/PhaseM.h"
-// clang-format on
-
 #include "common/dorq/lib/SplashDS.h"
+#include "common/platform/CommandMap.h"
 #include "common/platform/FilePath.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Side.h"
@@ -17,6 +11,7 @@
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/OptionsM.h"
+#include "zrk/PhaseM.h"
 #include "zrk/Resources.h"
 #include "zrk/Zrk.h"
 

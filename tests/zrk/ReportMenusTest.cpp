@@ -2,13 +2,7 @@
 // answered by script, what a selection does to the map, the placement of an arrival with its
 // messages to the peers, and the refusals without control.
 
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
 #include "common/platform/CommandMap.h"
-#include "zrk/StatusM.h"
-// clang-format on
-
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/Scroller.h"
 #include "gr/Draw.h"
@@ -17,6 +11,7 @@
 #include "src/Scenario/Scenario.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/StatusM.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,14 +3,8 @@
 // Dialog's command, direct, indirect and automatic fire with the Target and Artillery dialogs,
 // and melee begun, joined and resolved; what each sends read back from the record mode's log.
 
-// The command map and the layers come before the engine's headers, which declare a function
-// named like its update record.
-// clang-format off
-#include "common/platform/CommandMap.h"
-#include "zrk/MeleeM.h"
-// clang-format on
-
 #include "common/dorq/lib/PeerDP.h"
+#include "common/platform/CommandMap.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
@@ -18,6 +12,7 @@
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
+#include "zrk/MeleeM.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -28,11 +28,11 @@ struct Chain
         middle
             .OnCommandRange(FirstHighlight, LastHighlight,
                             [this](int id) { calls.push_back("highlight " + std::to_string(id)); })
-            .OnUpdateRange(FirstHighlight, LastHighlight, [this](CommandUpdate &update) {
+            .OnUpdateRange(FirstHighlight, LastHighlight, [this](CommandUi &update) {
                 update.SetCheck(update._id == FirstHighlight + mode);
             });
         top.OnCommand(FileSave, [this] { calls.push_back("top save"); })
-            .OnUpdate(FileSave, [this](CommandUpdate &update) { update.Enable(can_save); });
+            .OnUpdate(FileSave, [this](CommandUi &update) { update.Enable(can_save); });
     }
 
     CommandChain chain;
