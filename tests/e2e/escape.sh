@@ -73,10 +73,23 @@ xdotool windowfocus --sync "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 moving before 60 || e2e_fail "the computer opponent did not move within 30 s"
-xdotool key Escape
 # The step under way when the key comes ends first, with its delay (longer on a loaded machine);
-# from then on nothing moves.
-settled 30 || e2e_fail "the map never came to rest after Escape: the computer opponent played on"
+# from then on nothing moves. A phase that begins as the key comes starts the computer opponent
+# again, as every new phase of its side does: the player presses Escape once more. Escape that
+# never stops it fails however often it is pressed.
+stopped=no
+for press in 1 2 3; do
+    at=$(grep -c "^phase " "$out")
+    xdotool key Escape
+    if settled 15; then
+        stopped=yes
+        break
+    fi
+    [ "$(grep -c "^phase " "$out")" != "$at" ] || break
+    echo "a phase began after Escape $press: pressed again"
+done
+[ "$stopped" = yes ] ||
+    e2e_fail "the map never came to rest after Escape: the computer opponent played on"
 phases=$(grep -c "^phase " "$out")
 grab stopped
 sleep $((3 * delay / 1000 + 1))
