@@ -175,8 +175,14 @@ void AI::ClearAllOrders()
 void AI::ClearOrders(int side)
 {
     if (!ValidSide(side)) return;
+    // The cursor can still stand in the side's list from its last phase, and a resumed turn
+    // would step on from there: it goes with the list.
+    bool cursor_in_list = side == CurrentSide();
+    for (const auto *n = _orderset.Orders(side).Head(); n != nullptr && !cursor_in_list;
+         n = n->_next)
+        cursor_in_list = n == _current_order;
     _orderset.ClearOrders(side);
-    if (side == CurrentSide()) NoCursor();
+    if (cursor_in_list) NoCursor();
 }
 
 String AI::NewPhase(List<HexCoord> &hexes, List<HexCoord> &rout_list, List<Arrival> &arrivals,

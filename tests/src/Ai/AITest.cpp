@@ -348,6 +348,20 @@ TEST(AICursor, ClearingTheSideToMoveDropsTheCursor)
     EXPECT_TRUE(battle.CurrentHex().IsNone());
 }
 
+TEST(AICursor, ClearingTheListTheCursorStandsInDropsItWhicheverSideMoves)
+{
+    // A mode change for a side whose last phase left the cursor in its list, made while the other
+    // side moves: a resumed turn must not step on from a freed order.
+    AiBattle battle(6, 6);
+    CompoundItem *own = battle.NewFormation(0);
+    battle.AddOrder(own, 0, 1, 1, 1, 1);
+    battle.FirstOrder();
+    ASSERT_NE(battle.CurrentOrder(), nullptr);
+    battle.SetSide(1);
+    battle.ClearOrders(0);
+    EXPECT_EQ(battle.CurrentOrder(), nullptr);
+}
+
 TEST(AIQuestions, OrdersOfUnitsAndFormations)
 {
     AiBattle battle(6, 6);
