@@ -28,6 +28,8 @@ constexpr ValueRange GunsValue{0, 1000};
 // Men, guns or wagons lost by a side over a battle, and a side's gunboat victory points; the
 // totals stop growing at the ceiling, so that a saved battle always reads back.
 constexpr ValueRange LossValue{0, 1000000};
+// A side's artillery ammunition.
+constexpr ValueRange AmmunitionValue{0, 100000};
 // Men fallen in one hex over a battle; the count stops growing at the ceiling.
 constexpr ValueRange BodiesValue{0, 10000000};
 // Fatigue points and the values that grow towards a threshold turn by turn (works, trenches).

@@ -52,7 +52,6 @@ constexpr ValueRange VictoryLevelValue{-1000000, 1000000};
 constexpr ValueRange AdvantageValue{-100, 100};
 // The number of the current weather entry, 0 for none.
 constexpr ValueRange WeatherValue{0, 1000};
-constexpr ValueRange AmmunitionValue{0, 100000};
 // Automatic defensive fire: minimum, medium or maximum range.
 constexpr ValueRange AdfValue{0, 2};
 // A file places at most this many counters (on the map and in arrivals): the rules total the

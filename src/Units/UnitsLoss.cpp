@@ -447,7 +447,9 @@ void Units::WriteLossState(std::ostream &out, const LossState &state)
     }
 }
 
-// All fourteen values, whatever the battle's version: the writer always writes them all.
+// All fourteen values, whatever the battle's version: the writer always writes them all. Each
+// holds the range the battle file's reader holds it to, so that an applied state still saves a
+// battle that reads back.
 bool Units::ParseLossState(std::istream &in, LossState &state)
 {
     LossState read;
@@ -455,7 +457,9 @@ bool Units::ParseLossState(std::istream &in, LossState &state)
         &read._artillery_ammo,   &read._lost_infantry, &read._lost_cavalry, &read._lost_guns,
         &read._lost_spiked_guns, &read._lost_gunboats, &read._lost_wagons};
     for (auto *pair : pairs) {
-        if (!(in >> (*pair)[0] >> (*pair)[1])) return false;
+        const ValueRange range = pair == &read._artillery_ammo ? AmmunitionValue : LossValue;
+        if (!ReadInRange(in, (*pair)[0], range) || !ReadInRange(in, (*pair)[1], range))
+            return false;
     }
     state = read;
     return true;

@@ -280,6 +280,8 @@ TEST_F(ModemText, BadRowsAreRefusedAndChangeNothing)
         {"assignment beyond the order of battle", "t0 7 99999\n1.2"},
         {"assignment short of a path", "t0 7 2\n1.2"},
         {"short losses", "v1 2 3"},
+        {"negative losses", "v240 160 0 -1 0 0 0 0 0 0 0 0 0 0"},
+        {"ammunition beyond its ceiling", "v240 100001 0 0 0 0 0 0 0 0 0 0 0 0"},
         {"negative release", "w-1"},
         {"overlong switch name", "u1 7 " + name80},
         {"negative promotion", "y-3 0"},
