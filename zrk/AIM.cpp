@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -155,9 +156,37 @@ void AIMenu::OnTimer(int id)
 // ---------------------------------------------------------------------------------------------
 // The "A/I" menu
 
+AIMenu::StepRunning::StepRunning(AIMenu &menu)
+    : _menu(menu)
+{
+    ++_menu._steps_running;
+}
+
+AIMenu::StepRunning::~StepRunning()
+{
+    if (--_menu._steps_running > 0 || _menu._deferred_modes.empty()) return;
+    // After the step has returned to the event loop, not from inside it.
+    AIMenu *menu = &_menu;
+    QTimer::singleShot(0, menu, [menu] { menu->RunDeferredModes(); });
+}
+
+void AIMenu::RunDeferredModes()
+{
+    // A step begun since keeps them for its own end.
+    if (_steps_running > 0) return;
+    const std::vector<int> modes = std::move(_deferred_modes);
+    _deferred_modes.clear();
+    for (const int id : modes)
+        OnModeCommand(id);
+}
+
 void AIMenu::OnModeCommand(int id)
 {
     XC_TRACE(TraceLevel);
+    if (_steps_running > 0) {
+        _deferred_modes.push_back(id);
+        return;
+    }
     const int side = (id - FirstModeCommand) / 4;
     const int kind = (id - FirstModeCommand) % 4;
     const bool fog_command = kind == 3;
@@ -356,6 +385,7 @@ bool AIMenu::NextActivity()
 void AIMenu::CheckAI()
 {
     XC_TRACE(TraceLevel);
+    const StepRunning step(*this);
     const int side = _engine->CurrentSide();
     ClearOld();
     ClearMelee();
@@ -553,6 +583,7 @@ void AIMenu::AICallback()
 void AIMenu::AIOk()
 {
     XC_TRACE(TraceLevel);
+    const StepRunning step(*this);
     const EdgeScrollPause pause;
     SetModified(true);
     if (_activity == ActivityMove) {
@@ -694,6 +725,7 @@ void AIMenu::TripFireCallback()
 
 void AIMenu::ShowTripFire(bool select_units, bool show_hex)
 {
+    const StepRunning step(*this);
     XC_TRACE(TraceLevel);
     const int side = _engine->CurrentSide();
     bool first = true;

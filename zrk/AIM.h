@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Control;
 struct MapFingerprint;
@@ -480,4 +481,22 @@ protected:
     ClassCallbackk<AIMenu> _trip_fire_hook;
     // Timer 1 was running when the action was paused.
     bool _paused_step;
+
+    // A computer-opponent step or a reaction shot on the stack. The engine holds its orders by
+    // reference through the step, and input is let through between shots: a side's mode chosen
+    // then waits until the step is over, since the change frees those orders.
+    class StepRunning
+    {
+    public:
+        explicit StepRunning(AIMenu &menu);
+        ~StepRunning();
+        StepRunning(const StepRunning &) = delete;
+        StepRunning &operator=(const StepRunning &) = delete;
+
+    private:
+        AIMenu &_menu;
+    };
+    void RunDeferredModes();
+    int _steps_running = 0;
+    std::vector<int> _deferred_modes;
 };

@@ -1213,6 +1213,34 @@ TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
     ADD_FAILURE() << "no seed gave two reaction shots";
 }
 
+// Input is let through between reaction shots, while the engine's step still holds the orders a
+// change of mode frees: a side's mode chosen then takes effect once the shots are over.
+TEST_F(AIMenuTest, AModeChosenBetweenReactionShotsWaitsForTheShotsToEnd)
+{
+    AIWindow &w = Open();
+    Control &engine = *w.Engine();
+    FastClock();
+    const HexCoord target = HexOfItem(engine, "1.2.3");
+    const HexCoord firer = Surround(engine, target);
+    ASSERT_TRUE(engine.IsOnMap(firer._x, firer._y));
+    engine._from = firer;
+    engine._to = target;
+    engine._firer_position = 1;
+    engine._target_position = 1;
+    ASSERT_EQ(engine.SideAIMode(1), AI::ModeManual);
+    int mode_when_chosen = -1;
+    QTimer::singleShot(0, &w, [&] {
+        EXPECT_TRUE(w.Commands().Run(AIMenu::FirstModeCommand + 1 * 4 + 2));
+        mode_when_chosen = engine.SideAIMode(1);
+    });
+    w.ShowTripFire(true, false);
+    ASSERT_NE(mode_when_chosen, -1) << "the shot let no input through";
+    EXPECT_EQ(mode_when_chosen, AI::ModeManual);
+    EXPECT_EQ(engine.SideAIMode(1), AI::ModeManual);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine.SideAIMode(1), AI::ModeAutomatic);
+}
+
 // Counts the paint events of a widget.
 class PaintCounter : public QObject
 {
