@@ -288,21 +288,22 @@ TEST(MakeArt, ProbeCellCentresDecodeToTheirCell)
         SCOPED_TRACE(file._name);
         const Dib dib((ProbeFolder / file._name).string().c_str());
         ASSERT_EQ(dib.Width(), file._width);
-        std::set<int> shown;
+        // Which cells show somewhere: a flag per cell, as every pixel of every file is decoded.
+        std::vector<char> shown(file._cells.size(), 0);
         for (int y = 0; y < dib.Height(); ++y)
             for (int x = 0; x < dib.Width(); ++x) {
                 int pf = -1;
                 int pc = -1;
                 if (DecodeProbe(Pixel(dib, x, y), pf, pc)) {
                     ASSERT_EQ(pf, static_cast<int>(f)) << x << "," << y;
-                    shown.insert(pc);
+                    if (pc >= 0 && static_cast<std::size_t>(pc) < shown.size()) shown[pc] = 1;
                 }
             }
         for (std::size_t c = 0; c < file._cells.size(); ++c) {
             const ArtCell &cell = file._cells[c];
             if (cell._rect._w == 0) continue;
             SCOPED_TRACE("cell " + std::to_string(c));
-            EXPECT_TRUE(shown.count(static_cast<int>(c)));
+            EXPECT_TRUE(shown[c]);
             const int x = cell._rect._x + cell._rect._w / 2;
             const int y = cell._rect._y + cell._rect._h / 2;
             int expected = static_cast<int>(c);
@@ -577,25 +578,17 @@ TEST(MakeArt, GroundAndWaterFillTheirHexAndHighlightsAlign)
     }
 }
 
-// Two runs write the same bytes.
+// Two runs write the same bytes: the build's own run, which made the home's art, and this one.
 TEST(MakeArt, TwoRunsWriteTheSameBytes)
 {
     const fs::path tool = fs::path(XC_TEST_BINARY_DIR) / "tools" / "MakeArt";
     ASSERT_TRUE(fs::exists(tool));
-    // Folders of this run's own: other builds on the machine may run the same test at once.
-    auto fresh = [](const char *prefix) {
-        std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        return fs::path(::mkdtemp(pattern.data()) != nullptr ? pattern : std::string());
-    };
-    const fs::path a = fresh("make-art-run-a");
-    const fs::path b = fresh("make-art-run-b");
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    for (const fs::path &folder : {a, b}) {
-        const std::string command =
-            "\"" + tool.string() + "\" \"" + folder.string() + "\" 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    // A folder of this run's own: other builds on the machine may run the same test at once.
+    std::string pattern = (fs::temp_directory_path() / "make-art-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path run(pattern);
+    const std::string command = "\"" + tool.string() + "\" \"" + run.string() + "\" 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     auto bytes = [](const fs::path &path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -603,13 +596,13 @@ TEST(MakeArt, TwoRunsWriteTheSameBytes)
     int files = 0;
     for (const ArtFile &file : ArtCatalogue()) {
         SCOPED_TRACE(file._name);
-        EXPECT_EQ(bytes(a / file._name), bytes(b / file._name));
-        EXPECT_EQ(bytes(a / file._name), bytes(HomeFolder / file._name));
+        const std::string made = bytes(run / file._name);
+        EXPECT_FALSE(made.empty());
+        EXPECT_EQ(made, bytes(HomeFolder / file._name));
         ++files;
     }
     EXPECT_GT(files, 170);
-    fs::remove_all(a);
-    fs::remove_all(b);
+    fs::remove_all(run);
 }
 
 // The sound table as the sound effects read it: 26 weapon counts, two melee counts, 26 movement

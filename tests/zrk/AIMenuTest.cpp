@@ -723,7 +723,9 @@ TEST_F(AIMenuTest, TheLossesOfTheComputerOpponentsFireAndMeleeReachTheMessageLog
         std::ostringstream now;
         engine.WriteLossState(now);
         changed = changed || now.str() != initial.str();
-        if (now.str() != initial.str()) EXPECT_EQ(LastLossState(log.str()), "v" + now.str());
+        if (now.str() != initial.str()) {
+            EXPECT_EQ(LastLossState(log.str()), "v" + now.str());
+        }
         w.OnTimer(AIMenu::StepTimer);
     }
     // The seed's battle has losses in its first two turns, or the test shows nothing.

@@ -192,11 +192,15 @@ TEST_F(DisplayMenuTest, EachToggleFlipsItsFlagOrSettingAndItsCheckMarkFollows)
         SCOPED_TRACE(c.id);
         const bool before = c.state();
         EXPECT_EQ(Check(c.id), before);
-        if (c.setting != nullptr) EXPECT_EQ(IsOptionSet(c.setting), before);
+        if (c.setting != nullptr) {
+            EXPECT_EQ(IsOptionSet(c.setting), before);
+        }
         ASSERT_TRUE(Run(c.id));
         EXPECT_EQ(c.state(), !before);
         EXPECT_EQ(Check(c.id), !before);
-        if (c.setting != nullptr) EXPECT_EQ(IsOptionSet(c.setting), !before);
+        if (c.setting != nullptr) {
+            EXPECT_EQ(IsOptionSet(c.setting), !before);
+        }
         ASSERT_TRUE(Run(c.id));
         EXPECT_EQ(c.state(), before);
         EXPECT_EQ(Check(c.id), before);

@@ -1190,7 +1190,9 @@ TEST_F(FileMenuTest, SetupOfANewBattleByKindOfGame)
         EXPECT_EQ(layer.Side(), c.side);
         EXPECT_EQ(advantage, c.advantage);
         EXPECT_EQ(rules & FileMenu::NewBattleRules, FileMenu::NewBattleRules);
-        if (c.test_mode) EXPECT_EQ((rules & 0x100) != 0, c.phase_play);
+        if (c.test_mode) {
+            EXPECT_EQ((rules & 0x100) != 0, c.phase_play);
+        }
         EXPECT_EQ(OptionValue("rules"), c.rules_written ? rules : setting);
         _test_mode = false;
         _continuous_start = false;

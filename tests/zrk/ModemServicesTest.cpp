@@ -253,7 +253,9 @@ TEST_F(ModemServices, EmailFilesRoundTripThroughTheWindowInBothModesAndForms)
             EXPECT_EQ(writer._asked, enciphered ? std::vector<int>{0} : std::vector<int>{});
             EXPECT_EQ(file.find("hidden word"), std::string::npos);
             EXPECT_EQ(writer.Passwords()[1], "");
-            if (enciphered) EXPECT_TRUE(modem::IsPasswordHash(writer.Passwords()[0]));
+            if (enciphered) {
+                EXPECT_TRUE(modem::IsPasswordHash(writer.Passwords()[0]));
+            }
 
             ServicesLayer &reader = Open(mode);
             _answer = IDNO;
@@ -322,7 +324,9 @@ TEST_F(ModemServices, TheReplayQuestionAsATable)
                                                  : std::vector<std::string>{});
         EXPECT_EQ(reader.IsCampaignGame(), c._campaign && !c._closed);
         // Cancel outside a campaign in e-mail play leaves the battle on screen as it was.
-        if (!c._replaying && !c._turn_started) EXPECT_EQ(Battle(reader), before);
+        if (!c._replaying && !c._turn_started) {
+            EXPECT_EQ(Battle(reader), before);
+        }
         _windows.clear();
         _in_replay = false;
     }

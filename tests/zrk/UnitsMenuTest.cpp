@@ -338,7 +338,9 @@ TEST_F(UnitsMenuTest, AcceptedCommandsMarkChangedSendAndAskForReactionFire)
         EXPECT_EQ(Codes(log.str()), row._codes);
         EXPECT_TRUE(w.IsModified());
         EXPECT_EQ(w._reactions.size(), row._reaction ? 1U : 0U);
-        if (row._reaction) EXPECT_EQ(w._reactions[0], HexCoord(3, 3));
+        if (row._reaction) {
+            EXPECT_EQ(w._reactions[0], HexCoord(3, 3));
+        }
     }
 }
 
