@@ -1184,6 +1184,18 @@ TEST_F(AIMenuTest, ATripWireTestThatClearsReactionMarksSendsEachClearedHex)
     EXPECT_TRUE(tested) << "no hex of the side to move is seen by the enemy";
 }
 
+// The Union's 1.2.3 surrounded by the enemy, and the engine's reaction shot at it pending.
+void PendReactionShotsAtSurrounded(Control &engine)
+{
+    const HexCoord target = HexOfItem(engine, "1.2.3");
+    const HexCoord firer = Surround(engine, target);
+    ASSERT_TRUE(engine.IsOnMap(firer._x, firer._y));
+    engine._from = firer;
+    engine._to = target;
+    engine._firer_position = 1;
+    engine._target_position = 1;
+}
+
 TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
 {
     // The target surrounded by the enemy: the seeds in turn until a sequence has two shots.
@@ -1194,13 +1206,7 @@ TEST_F(AIMenuTest, TheSecondReactionShotAlwaysWaits)
         Global_Delay = 300;
         FastClock();
         std::stringstream &log = LogToBuffer(w);
-        const HexCoord target = HexOfItem(engine, "1.2.3");
-        const HexCoord firer = Surround(engine, target);
-        ASSERT_TRUE(engine.IsOnMap(firer._x, firer._y));
-        engine._from = firer;
-        engine._to = target;
-        engine._firer_position = 1;
-        engine._target_position = 1;
+        ASSERT_NO_FATAL_FAILURE(PendReactionShotsAtSurrounded(engine));
         w.ShowTripFire(true, false);
         const size_t shots = MessageCodes(log.str()).size() / 6;
         if (shots < 2) {
@@ -1222,13 +1228,7 @@ TEST_F(AIMenuTest, AModeChosenBetweenReactionShotsWaitsForTheShotsToEnd)
     AIWindow &w = Open();
     Control &engine = *w.Engine();
     FastClock();
-    const HexCoord target = HexOfItem(engine, "1.2.3");
-    const HexCoord firer = Surround(engine, target);
-    ASSERT_TRUE(engine.IsOnMap(firer._x, firer._y));
-    engine._from = firer;
-    engine._to = target;
-    engine._firer_position = 1;
-    engine._target_position = 1;
+    ASSERT_NO_FATAL_FAILURE(PendReactionShotsAtSurrounded(engine));
     ASSERT_EQ(engine.SideAIMode(1), AI::ModeManual);
     int mode_when_chosen = -1;
     QTimer::singleShot(0, &w, [&] {
