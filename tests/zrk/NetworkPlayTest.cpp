@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QHostAddress>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -52,11 +51,7 @@ public:
     {}
 
 protected:
-    void ConfigureSession(XCPeerDP &session) override
-    {
-        session.SetLocalAddress(QHostAddress::LocalHost);
-        session.SetPort(0);
-    }
+    void ConfigureSession(XCPeerDP &session) override { KeepOnLoopback(session); }
 };
 
 // The sample battle as a new battle starts it, both sides by hand and without fog of war.
