@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -819,7 +820,22 @@ TEST_F(ModemSessionGuard, APlayerWhoseMessagesKeepBeingRefusedIsDroppedAndTheLog
     EXPECT_EQ(_boxes, "Player 'Rebel' has left the game\n");
 }
 
-TEST_F(ModemSessionGuard, ACallerDropsAHostWhoseMessagesKeepBeingRefused)
+// Who keeps sending what a caller refuses: the host, or a fellow player the host has listed.
+struct RefusedSender
+{
+    const char *_name;
+    bool _host;
+};
+
+void PrintTo(const RefusedSender &c, std::ostream *os) { *os << c._name; }
+
+class CallerRefusals : public ModemSessionGuard, public ::testing::WithParamInterface<RefusedSender>
+{};
+
+// Only the host drops players: a caller that dropped its host would take it for gone and carry
+// on without it, and one that dropped a fellow player would no longer see his moves. It refuses
+// and logs, within the log's budget, and goes on hearing him.
+TEST_P(CallerRefusals, ACallerRefusesAndLogsButNeverDrops)
 {
     SessionLayer &w = *_window;
     LoopbackPeer host;
@@ -828,14 +844,34 @@ TEST_F(ModemSessionGuard, ACallerDropsAHostWhoseMessagesKeepBeingRefused)
     AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     ASSERT_EQ(w.Mode(), ModeCaller);
-    const unsigned boss = host.Id();
+    LoopbackPeer fellow;
+    if (!GetParam()._host) {
+        ASSERT_TRUE(fellow.Join("Fellow", host._session.ListenPort()));
+        ASSERT_TRUE(WaitFor([&] { return w.Session()->IsMember(fellow.Id()); }));
+        host.Send("d1 " + std::to_string(fellow.Id()) + " Fellow");
+        ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(fellow.Id()) == 1; }));
+    }
+    LoopbackPeer &sender = GetParam()._host ? host : fellow;
     const size_t log_before = ErrorLog().size();
-    for (int i = 0; i < 500 && w.Session() != nullptr && w.Session()->IsMember(boss); ++i)
-        host.Send("Z" + std::to_string(i));
-    ASSERT_TRUE(WaitFor([&] { return w.Session() != nullptr && !w.Session()->IsMember(boss); }));
+    constexpr int Flood = 10 * ModemMenu::MaxRefusals;
+    for (int i = 0; i < Flood; ++i)
+        sender.Send("Z" + std::to_string(i));
+    Settle(sender, "Still heard");
+    EXPECT_TRUE(w.Session()->IsMember(sender.Id()));
+    EXPECT_TRUE(w.Session()->IsMember(host.Id()));
+    EXPECT_EQ(w.Mode(), ModeCaller);
+    EXPECT_FALSE(w.Session()->IsHost());
     const std::string log = NewLog(log_before);
+    EXPECT_NE(log.find(" refused: "), std::string::npos);
     EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
-    EXPECT_NE(log.find("player " + std::to_string(boss) + " dropped"), std::string::npos);
+    EXPECT_EQ(log.find(" dropped"), std::string::npos) << log;
+    EXPECT_EQ(_boxes.find("has left the game"), std::string::npos) << _boxes;
+    EXPECT_EQ(_boxes.find("You are now the host computer"), std::string::npos) << _boxes;
 }
+
+INSTANTIATE_TEST_SUITE_P(ModemSessionGuard, CallerRefusals,
+                         ::testing::Values(RefusedSender{"Host", true},
+                                           RefusedSender{"FellowPlayer", false}),
+                         [](const auto &info) { return std::string(info.param._name); });
 
 } // namespace
