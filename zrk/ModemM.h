@@ -318,7 +318,8 @@ public:
     static constexpr double ChatLinesPerSecond = 4;
     static constexpr double ChatBurst = 16;
     static constexpr size_t MaxChatWaiting = 16;
-    // A player whose messages are refused this many times within the period is dropped.
+    // A player whose messages are refused this many times within the period is dropped by the
+    // host; a caller only logs it.
     static constexpr int MaxRefusals = 32;
     static constexpr auto RefusalPeriod = std::chrono::seconds(10);
     // Refused messages and the comings and goings of peers that never played: so many lines a

@@ -244,7 +244,18 @@ void ModemMenu::CountRefusal(unsigned sender)
 
 void ModemMenu::DropSender(unsigned sender, const char *reason)
 {
-    if (_session == nullptr || !_dropping.insert(sender).second) return;
+    if (_session == nullptr) return;
+    // Only the host drops players. A caller that dropped its host would take it for gone while
+    // the battle goes on without him, and one that dropped a fellow player would miss his moves;
+    // a host that is really gone is found by the session and taken over as any host that leaves.
+    if (!_session->IsHost()) {
+        LogBounded("player " + std::to_string(sender) + " kept (" + reason +
+                       "): only the host drops a player",
+                   _drop_log);
+        _refusals.erase(sender);
+        return;
+    }
+    if (!_dropping.insert(sender).second) return;
     LogBounded("player " + std::to_string(sender) + " dropped: " + reason, _drop_log);
     _session->DropPlayer(sender, reason);
     ForgetSender(sender);

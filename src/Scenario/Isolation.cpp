@@ -65,10 +65,14 @@ bool IsolationCrossingOpen(const Move &engine, HexCoord from, HexCoord to)
     return false;
 }
 
-void IsolationFloodFill(const Move &engine, IsolationGrid &grid, HexCoord start)
+namespace {
+
+// Marks every hex reachable from the start through hexes the fill may enter (enters(from, to)),
+// depth first with an explicit stack of the directions still to try, so that a large map cannot
+// exhaust the call stack.
+template <class Enters>
+void FillWhere(const Move &engine, IsolationGrid &grid, HexCoord start, Enters enters)
 {
-    // Depth first with an explicit stack of the directions still to try, so that a large map
-    // cannot exhaust the call stack.
     struct Step
     {
         HexCoord _hex;
@@ -88,12 +92,19 @@ void IsolationFloodFill(const Move &engine, IsolationGrid &grid, HexCoord start)
         const HexCoord current = top._hex;
         HexCoord n;
         if (!engine.Neighbour(DirectionSet(bit), current._x, current._y, n)) continue;
-        if (grid(n._x, n._y) != 0 || !IsolationCrossingOpen(engine, current, n) ||
-            !IsIsolationPassable(engine, n._x, n._y))
-            continue;
+        if (grid(n._x, n._y) != 0 || !enters(current, n)) continue;
         grid(n._x, n._y) = 1;
         stack.push_back({n, DirectionUp});
     }
+}
+
+} // namespace
+
+void IsolationFloodFill(const Move &engine, IsolationGrid &grid, HexCoord start)
+{
+    FillWhere(engine, grid, start, [&engine](HexCoord from, HexCoord to) {
+        return IsolationCrossingOpen(engine, from, to) && IsIsolationPassable(engine, to._x, to._y);
+    });
 }
 
 namespace {
@@ -142,32 +153,11 @@ std::vector<unsigned char> PassableHexes(const Move &engine)
 void FillFrom(const Move &engine, IsolationGrid &grid, const std::vector<unsigned char> &passable,
               HexCoord start)
 {
-    struct Step
-    {
-        HexCoord _hex;
-        int _next; // the next direction bit to try
-    };
     const size_t height = static_cast<size_t>(engine.Height());
-    std::vector<Step> stack;
-    grid(start._x, start._y) = 1;
-    stack.push_back({start, DirectionUp});
-    while (!stack.empty()) {
-        Step &top = stack.back();
-        if (top._next >= DirectionNone) {
-            stack.pop_back();
-            continue;
-        }
-        const int bit = top._next;
-        top._next <<= 1;
-        const HexCoord current = top._hex;
-        HexCoord n;
-        if (!engine.Neighbour(DirectionSet(bit), current._x, current._y, n)) continue;
-        if (grid(n._x, n._y) != 0 || passable[static_cast<size_t>(n._x) * height + n._y] == 0 ||
-            !IsolationCrossingOpen(engine, current, n))
-            continue;
-        grid(n._x, n._y) = 1;
-        stack.push_back({n, DirectionUp});
-    }
+    FillWhere(engine, grid, start, [&engine, &passable, height](HexCoord from, HexCoord to) {
+        return passable[static_cast<size_t>(to._x) * height + to._y] != 0 &&
+               IsolationCrossingOpen(engine, from, to);
+    });
 }
 
 } // namespace

@@ -3,14 +3,26 @@
 # computer opponent on each side, while a third client (e2e_storm, from E2E_STORM) joins and leaves
 # in a loop for SOAK_SECONDS (60 by default), in between sending bad frames, random texts, chat
 # floods and messages it has no right to send. Both computers go on playing through it (each ends
-# phases during the storm and after it), neither dies, the host's memory stays flat (its resident
-# size at the end of the storm within a quarter, and 32 MB, of what it was a quarter of the way
-# in), and its error log stays small.
+# phases during the storm and after it, the battle still on when the storm ends), neither dies, the
+# host's memory stays flat (its resident size at the end of the storm within 16 MB of what it was
+# in the middle), and its error log stays small. It prints the host's resident size and the phases
+# each computer has ended every five seconds. A longer storm (SOAK_SECONDS) wants a slower computer
+# opponent (SOAK_AI_DELAY, ms an action, 1000 by default) for the battle to outlast it.
 source "$(dirname "$0")/e2e-lib.sh"
 source "$(dirname "$0")/net-mail-lib.sh"
 e2e_init NetworkSoak "$@"
 storm=${E2E_STORM:?the storm client (E2E_STORM) is not given}
 seconds=${SOAK_SECONDS:-60}
+sample_every=5
+# The computer opponent's delay per action, in ms. The sample battle has 48 phases: at 200 it was
+# over half way into the storm, at 700 as many as 42 had ended with the storm; at 1000 the battle
+# outlasts the storm with room to spare, so that phases end after it as well.
+ai_delay=${SOAK_AI_DELAY:-1000}
+# How much the host may grow over the storm's second half. In that half the storm sends some
+# 40000 texts and joins some 800 times; the host grew by at most 1 MB while the battle went on,
+# and by 7 MB when the battle ended in it (the victory dialog and its reports). A leak of 400 bytes
+# a text or 20 kB a join passes this.
+max_growth_kb=16384
 
 # The resident size of a process in kB.
 resident_kb() {
@@ -20,7 +32,7 @@ resident_kb() {
 # The computer opponent takes its time, so that the battle outlasts the storm.
 e2e_home host
 host=$E2E_HOME
-e2e_option "$host" delayisai 200
+e2e_option "$host" delayisai "$ai_delay"
 cat >"$E2E_WORK/host.txt" <<'SCRIPT'
 dialog PlayerDialog ok
 dialog NewModemDialog ok 101=1
@@ -35,7 +47,7 @@ port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
 
 e2e_home caller
 caller=$E2E_HOME
-e2e_option "$caller" delayisai 200
+e2e_option "$caller" delayisai "$ai_delay"
 cat >"$E2E_WORK/caller.txt" <<SCRIPT
 dialog PlayerDialog ok 102=0
 dialog IPAddressDialog ok 1001=127.0.0.1:$port
@@ -54,40 +66,64 @@ wait_for_line "$host/driver.out" "dialog NewModemDialog ok" 60 ||
 wait_for_line "$host/driver.out" "phase " 120 || e2e_fail "the host ended no phase"
 wait_for_line "$caller/driver.out" "phase " 120 || e2e_fail "the caller ended no phase"
 
+# The host's resident size as the storm starts, every few seconds through it, and as it ends.
+rss_start=$(resident_kb "$host_pid")
 "$storm" "$port" "$seconds" >"$E2E_WORK/storm.out" 2>&1 &
 storm_pid=$!
 E2E_PIDS+=("$storm_pid")
+storm_began=$SECONDS
 host_before=$(phase_count "$host/driver.out")
 caller_before=$(phase_count "$caller/driver.out")
-sleep $((seconds / 4))
-rss_early=$(resident_kb "$host_pid")
-e2e_wait_exit "$storm_pid" $((seconds + 60)) || e2e_fail "the storm did not end"
+# One line a sample: seconds into the storm, the host's resident size, the phases each ended.
+sample_line() {
+    printf 'storm %3ds: host %6d kB, phases ended: host %d, caller %d\n' "$1" "$2" \
+        "$(phase_count "$host/driver.out")" "$(phase_count "$caller/driver.out")"
+}
+sample_line 0 "$rss_start"
+rss_middle=
+next_sample=$sample_every
+deadline=$((SECONDS + seconds + 60))
+while kill -0 "$storm_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the storm did not end"
+    sleep 0.2
+    elapsed=$((SECONDS - storm_began))
+    [ "$elapsed" -ge "$next_sample" ] || continue
+    rss=$(resident_kb "$host_pid")
+    sample_line "$elapsed" "$rss"
+    [ -z "$rss_middle" ] && [ "$elapsed" -ge $((seconds / 2)) ] && rss_middle=$rss
+    next_sample=$((next_sample + sample_every))
+done
+wait "$storm_pid" || e2e_fail "the storm client failed"
+rss_end=$(resident_kb "$host_pid")
+sample_line $((SECONDS - storm_began)) "$rss_end"
 cat "$E2E_WORK/storm.out"
-rss_late=$(resident_kb "$host_pid")
 kill -0 "$host_pid" 2>/dev/null || e2e_fail "the host died in the storm"
 kill -0 "$caller_pid" 2>/dev/null || e2e_fail "the caller died in the storm"
 host_during=$(phase_count "$host/driver.out")
 caller_during=$(phase_count "$caller/driver.out")
 echo "phase ends during the storm: host $((host_during - host_before)), caller $((caller_during - caller_before))"
-echo "host resident size: ${rss_early} kB a quarter in, ${rss_late} kB at the end"
+echo "host resident size: ${rss_start} kB at the start, ${rss_middle} kB in the middle, ${rss_end} kB at the end"
 [ "$host_during" -gt "$host_before" ] || e2e_fail "the host ended no phase during the storm"
 [ "$caller_during" -gt "$caller_before" ] || e2e_fail "the caller ended no phase during the storm"
-[ -n "$rss_early" ] && [ -n "$rss_late" ] || e2e_fail "no resident size of the host"
-[ "$rss_late" -le $((rss_early * 5 / 4 + 32768)) ] ||
-    e2e_fail "the host grew from $rss_early kB to $rss_late kB during the storm"
+[ -n "$rss_start" ] && [ -n "$rss_middle" ] && [ -n "$rss_end" ] || e2e_fail "no resident size of the host"
+# The first half takes in what any session of this size keeps once (buffers, the chat window's
+# lines, the allocator's pools); from the middle on the storm only repeats itself, so what a
+# storming client leaks shows as growth over the second half.
+[ "$rss_end" -le $((rss_middle + max_growth_kb)) ] ||
+    e2e_fail "the host grew from $rss_middle kB to $rss_end kB over the storm's second half"
 
-# Still answering once the storm is over: one more phase end on each, unless the battle ended.
-wait_for_regex "$host/driver.out" "^(end|phase .*)$" 1 >/dev/null
-host_ended=$(grep -cx end "$host/driver.out")
-if [ "$host_ended" -eq 0 ]; then
-    deadline=$((SECONDS + 120))
-    while [ "$(phase_count "$host/driver.out")" -le "$host_during" ] ||
-        [ "$(phase_count "$caller/driver.out")" -le "$caller_during" ]; do
-        grep -qx end "$host/driver.out" && break
-        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no phase ended after the storm"
-        sleep 0.2
-    done
-fi
+# Still answering once the storm is over: one more phase end on each. The battle must still be on,
+# or nothing would show it.
+! grep -qx end "$host/driver.out" ||
+    e2e_fail "the battle ended before the storm did: nothing shows the computers playing on after it"
+deadline=$((SECONDS + 120))
+while [ "$(phase_count "$host/driver.out")" -le "$host_during" ] ||
+    [ "$(phase_count "$caller/driver.out")" -le "$caller_during" ]; do
+    grep -qx end "$host/driver.out" && break
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no phase ended after the storm"
+    sleep 0.2
+done
+echo "phase ends after the storm: host $(($(phase_count "$host/driver.out") - host_during)), caller $(($(phase_count "$caller/driver.out") - caller_during))"
 
 for home in "$host" "$caller"; do
     show_error_logs "$home"

@@ -23,6 +23,7 @@
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Ai/Control.h"
 #include "tests/fuzz/ModemFuzzHome.h"
+#include "tests/zrk/LoopbackPeer.h"
 #include "zrk/Appl.h"
 #include "zrk/ApplOptions.h"
 #include "zrk/ModemM.h"
@@ -32,7 +33,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QHostAddress>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,18 +51,7 @@ constexpr unsigned StrangerId = 99;
 // Turns of the event loop after the input, for what it left to be applied.
 constexpr int SettleTurns = 200;
 
-class HostWindow : public ModemMenu
-{
-public:
-    using ModemMenu::ModemMenu;
-
-    void ConfigureSession(XCPeerDP &session) override
-    {
-        session.SetLocalAddress(QHostAddress::LocalHost);
-        session.SetPort(0);
-    }
-    bool CheckStartup() override { return true; }
-};
+using HostWindow = LoopbackLayer<ModemMenu>;
 
 // Reads the input front to back; past its end every byte is 0.
 class Bytes

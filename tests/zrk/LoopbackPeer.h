@@ -1,7 +1,7 @@
 #pragma once
-// A player on another computer for the tests of network play: a session of its own on the
-// loopback interface that hosts or joins, sends what the test tells it to and keeps every text it
-// receives with its sender.
+// Network play on the loopback interface for the tests: the window's sessions kept there, and a
+// player on another computer with a session of its own that hosts or joins, sends what the test
+// tells it to and keeps every text it receives with its sender.
 
 #include "common/dorq/lib/PeerDP.h"
 #include "zrk/ModemM.h"
@@ -11,10 +11,32 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The session on the loopback interface, at the port given or else at one the system picks, so
+// that tests running side by side never meet.
+inline void KeepOnLoopback(XCPeerDP &session, uint16_t port = 0)
+{
+    session.SetLocalAddress(QHostAddress::LocalHost);
+    session.SetPort(port);
+}
+
+// A layer of the window with its sessions on the loopback interface, taking any battle it is
+// given without the start-up checks of a whole program.
+template <class Layer>
+class LoopbackLayer : public Layer
+{
+public:
+    using Layer::Layer;
+
+    void ConfigureSession(XCPeerDP &session) override { KeepOnLoopback(session); }
+    bool CheckStartup() override { return true; }
+};
 
 class LoopbackPeer : public QObject
 {
@@ -22,8 +44,7 @@ public:
     LoopbackPeer()
         : _session(this, XCPeerDP::GameApplicationId)
     {
-        _session.SetLocalAddress(QHostAddress::LocalHost);
-        _session.SetPort(0);
+        KeepOnLoopback(_session);
     }
     ~LoopbackPeer() override { _session.Close(); }
 
@@ -52,6 +73,12 @@ public:
         for (const auto &[sender, text] : _texts)
             if (!text.empty() && text.front() == code) found.push_back(text);
         return found;
+    }
+    // A text received, whole.
+    bool Has(const std::string &text) const
+    {
+        return std::any_of(_texts.begin(), _texts.end(),
+                           [&](const auto &entry) { return entry.second == text; });
     }
 
     bool event(QEvent *event) override

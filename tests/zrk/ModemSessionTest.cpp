@@ -9,6 +9,7 @@
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
+#include "tests/zrk/LoopbackPeer.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemM.h"
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -41,75 +43,6 @@ namespace {
 
 // How long a raw client's socket waits for its host, as WaitFor does for the window.
 constexpr int RawSocketWaitMs = 20000;
-
-// A player on another computer, scripted by the test: it sends what the test tells it to and
-// keeps every text it receives with its sender.
-class ScriptedPeer : public QObject
-{
-public:
-    ScriptedPeer()
-        : _session(this, XCPeerDP::GameApplicationId)
-    {
-        _session.SetLocalAddress(QHostAddress::LocalHost);
-        _session.SetPort(0);
-    }
-    ~ScriptedPeer() override { _session.Close(); }
-
-    bool Host(const char *name)
-    {
-        return _session.Initialize() && _session.CreateDeviceAddress() &&
-               _session.SetPlayerName(name) && _session.Host(ModemMenu::SessionTitle);
-    }
-
-    bool Join(const char *name, uint16_t port)
-    {
-        const std::string address = "127.0.0.1:" + std::to_string(port);
-        return _session.Initialize() && _session.CreateDeviceAddress() &&
-               _session.SetPlayerName(name) && _session.EnumHosts(address.c_str()) &&
-               _session.Connect(nullptr, 0);
-    }
-
-    unsigned Id() const { return _session.OwnId(); }
-    void Send(const std::string &text) { (void)_session.SendTo(0, text.c_str()); }
-
-    // The texts received that begin with the code, in order.
-    std::vector<std::string> With(char code) const
-    {
-        std::vector<std::string> found;
-        for (const auto &[sender, text] : _texts)
-            if (!text.empty() && text.front() == code) found.push_back(text);
-        return found;
-    }
-    bool Has(const std::string &text) const
-    {
-        return std::any_of(_texts.begin(), _texts.end(),
-                           [&](const auto &entry) { return entry.second == text; });
-    }
-
-    bool event(QEvent *event) override
-    {
-        switch (static_cast<int>(event->type())) {
-        case XCPeerDP::TextReceived: {
-            const std::unique_ptr<char[]> text = _session.PopReceived();
-            if (text != nullptr) _texts.emplace_back(_session.LastSenderId(), text.get());
-            return true;
-        }
-        case XCPeerDP::PlayerJoined:
-        case XCPeerDP::PlayerLeft: {
-            const std::unique_ptr<char[]> name = _session.PopPlayerName();
-            const unsigned id = _session.PopPlayerId();
-            if (event->type() == XCPeerDP::PlayerJoined) _joined.push_back(id);
-            return true;
-        }
-        default:
-            return QObject::event(event);
-        }
-    }
-
-    XCPeerDP _session;
-    std::vector<std::pair<unsigned, std::string>> _texts;
-    std::vector<unsigned> _joined;
-};
 
 // A client that speaks the session's frames itself: it joins the host and sends what the test
 // says, and need not ever become a player.
@@ -171,8 +104,7 @@ public:
 
     void ConfigureSession(XCPeerDP &session) override
     {
-        session.SetLocalAddress(QHostAddress::LocalHost);
-        session.SetPort(_port);
+        KeepOnLoopback(session, _port);
         if (_admission_ms >= 0) session.SetAdmissionTimeout(_admission_ms);
         // Started once already: the layer's own start of it then fails.
         if (_started_before) {
@@ -201,18 +133,12 @@ public:
 };
 
 // The phase layer on a loopback session, for Next as a player of a network game.
-class PhaseSessionLayer : public PhaseMenu
+class PhaseSessionLayer : public LoopbackLayer<PhaseMenu>
 {
 public:
-    using PhaseMenu::PhaseMenu;
+    using LoopbackLayer::LoopbackLayer;
 
-    void ConfigureSession(XCPeerDP &session) override
-    {
-        session.SetLocalAddress(QHostAddress::LocalHost);
-        session.SetPort(0);
-    }
     void StartTurnTimer() override {}
-    bool CheckStartup() override { return true; }
     void RequestAI(AIRequest request) override
     {
         _ai_requests.push_back(request);
@@ -315,7 +241,7 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
     EXPECT_EQ(w.Players().Side(0).Count(), 1);
     const std::string state = modem::Texts(Engine()).All(0).front();
 
-    ScriptedPeer rebel;
+    LoopbackPeer rebel;
     ASSERT_TRUE(rebel.Join("Rebel", Port()));
     // The newcomer gets the battle, then every player with his organisations.
     ASSERT_TRUE(WaitFor([&] { return !rebel.With('t').empty(); }));
@@ -368,8 +294,8 @@ TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
     ASSERT_GE(Engine()._pdata._weather_list.Count(), 3);
     Engine()._weather = 0;
     Host();
-    ScriptedPeer rebel;
-    ScriptedPeer ally;
+    LoopbackPeer rebel;
+    LoopbackPeer ally;
     ASSERT_TRUE(rebel.Join("Rebel", Port()));
     rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
     ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
@@ -405,7 +331,7 @@ TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrd
 {
     SessionLayer &w = *_window;
     const std::string state = modem::Texts(Engine()).All(0).front();
-    ScriptedPeer host;
+    LoopbackPeer host;
     ASSERT_TRUE(host.Host("Boss"));
     AnswerPlayerDialog("Guest", false);
     const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
@@ -609,7 +535,7 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
     engine.SetPhase(MovementPhase);
     const std::string state = modem::Texts(engine).All(0).front();
 
-    ScriptedPeer host;
+    LoopbackPeer host;
     ASSERT_TRUE(host.Host("Boss"));
     AnswerPlayerDialog("Guest", true);
     const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
@@ -662,7 +588,7 @@ class ModemSessionGuard : public ModemSession
 {
 protected:
     // A scripted player who joins and says so, listed once the host has taken his join.
-    void ListPlayer(ScriptedPeer &player, const char *name, int side)
+    void ListPlayer(LoopbackPeer &player, const char *name, int side)
     {
         ASSERT_TRUE(player.Join(name, Port()));
         player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
@@ -670,7 +596,7 @@ protected:
     }
 
     // Every text sent before it has been applied: the player's chat line is in the host's log.
-    void Settle(ScriptedPeer &player, const std::string &marker)
+    void Settle(LoopbackPeer &player, const std::string &marker)
     {
         player.Send(modem::Texts::Chat(false, false, marker));
         ASSERT_TRUE(WaitFor([&] {
@@ -695,9 +621,9 @@ TEST_F(ModemSessionGuard, NewsOfTheSessionNeverOpensABoxInsideAnother)
 {
     SessionLayer &w = *_window;
     Host();
-    std::vector<std::unique_ptr<ScriptedPeer>> players;
+    std::vector<std::unique_ptr<LoopbackPeer>> players;
     for (const char *name : {"First", "Second", "Third", "Fourth"}) {
-        players.push_back(std::make_unique<ScriptedPeer>());
+        players.push_back(std::make_unique<LoopbackPeer>());
         ListPlayer(*players.back(), name, 1);
     }
     // The box of the first leave stays up, as a player reads it, while the others leave.
@@ -731,7 +657,7 @@ TEST_F(ModemSessionGuard, AStormOfJoinsThatLeaveAgainShowsNoBoxAndLogsWithinItsB
 {
     SessionLayer &w = *_window;
     Host();
-    ScriptedPeer ally;
+    LoopbackPeer ally;
     ListPlayer(ally, "Ally", 0);
     const size_t log_before = ErrorLog().size();
     constexpr int Loops = 60;
@@ -768,7 +694,7 @@ TEST_F(ModemSessionGuard, JoinsThatNeverBecomePlayersCannotHoldTheSeats)
         EXPECT_NE(silent.back()->Join("Silent"), 0U);
     }
     // A real player still finds a seat, and joins though some of them take no links.
-    ScriptedPeer player;
+    LoopbackPeer player;
     ListPlayer(player, "Player", 1);
     // Those that said nothing have gone by their admission time, unseen by the player.
     ASSERT_TRUE(WaitFor([&] {
@@ -798,7 +724,7 @@ TEST_F(ModemSessionGuard, AStrangersKeyIsRefusedAndAPlayersKeyTaken)
     stranger.Send("kStolen");
     // He spoke before joining the game: dropped, and his key never taken.
     ASSERT_TRUE(WaitFor([&] { return !w.Session()->IsMember(stranger_id); }));
-    ScriptedPeer rebel;
+    LoopbackPeer rebel;
     ListPlayer(rebel, "Rebel", 1);
     rebel.Send("kShared");
     ASSERT_TRUE(WaitFor([&] { return w.Key() == "Shared"; }));
@@ -812,7 +738,7 @@ TEST_F(ModemSessionGuard, AWholeStateThatDoesNotReadLeavesTheBattleAndTheListsIt
 {
     SessionLayer &w = *_window;
     Host();
-    ScriptedPeer ally;
+    LoopbackPeer ally;
     ListPlayer(ally, "Ally", 0);
     Engine().SetSide(0);
     const Item *first_item = Engine()._ob._items.front().get();
@@ -838,7 +764,7 @@ TEST_F(ModemSessionGuard, AChatFloodIsCutToItsRateAndTheLogSaysSoInFewLines)
 {
     SessionLayer &w = *_window;
     Host();
-    ScriptedPeer rebel;
+    LoopbackPeer rebel;
     ListPlayer(rebel, "Rebel", 1);
     ASSERT_NE(w.Chat(), nullptr);
     const int flashes_before = w.Chat()->Flashes();
@@ -874,9 +800,9 @@ TEST_F(ModemSessionGuard, APlayerWhoseMessagesKeepBeingRefusedIsDroppedAndTheLog
 {
     SessionLayer &w = *_window;
     Host();
-    ScriptedPeer rebel;
+    LoopbackPeer rebel;
     ListPlayer(rebel, "Rebel", 1);
-    ScriptedPeer ally;
+    LoopbackPeer ally;
     ListPlayer(ally, "Ally", 0);
     const size_t log_before = ErrorLog().size();
     constexpr int Flood = 1000;
@@ -894,23 +820,58 @@ TEST_F(ModemSessionGuard, APlayerWhoseMessagesKeepBeingRefusedIsDroppedAndTheLog
     EXPECT_EQ(_boxes, "Player 'Rebel' has left the game\n");
 }
 
-TEST_F(ModemSessionGuard, ACallerDropsAHostWhoseMessagesKeepBeingRefused)
+// Who keeps sending what a caller refuses: the host, or a fellow player the host has listed.
+struct RefusedSender
+{
+    const char *_name;
+    bool _host;
+};
+
+void PrintTo(const RefusedSender &c, std::ostream *os) { *os << c._name; }
+
+class CallerRefusals : public ModemSessionGuard, public ::testing::WithParamInterface<RefusedSender>
+{};
+
+// Only the host drops players: a caller that dropped its host would take it for gone and carry
+// on without it, and one that dropped a fellow player would no longer see his moves. It refuses
+// and logs, within the log's budget, and goes on hearing him.
+TEST_P(CallerRefusals, ACallerRefusesAndLogsButNeverDrops)
 {
     SessionLayer &w = *_window;
-    ScriptedPeer host;
+    LoopbackPeer host;
     ASSERT_TRUE(host.Host("Boss"));
     AnswerPlayerDialog("Guest", true);
     AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     ASSERT_EQ(w.Mode(), ModeCaller);
-    const unsigned boss = host.Id();
+    LoopbackPeer fellow;
+    if (!GetParam()._host) {
+        ASSERT_TRUE(fellow.Join("Fellow", host._session.ListenPort()));
+        ASSERT_TRUE(WaitFor([&] { return w.Session()->IsMember(fellow.Id()); }));
+        host.Send("d1 " + std::to_string(fellow.Id()) + " Fellow");
+        ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(fellow.Id()) == 1; }));
+    }
+    LoopbackPeer &sender = GetParam()._host ? host : fellow;
     const size_t log_before = ErrorLog().size();
-    for (int i = 0; i < 500 && w.Session() != nullptr && w.Session()->IsMember(boss); ++i)
-        host.Send("Z" + std::to_string(i));
-    ASSERT_TRUE(WaitFor([&] { return w.Session() != nullptr && !w.Session()->IsMember(boss); }));
+    constexpr int Flood = 10 * ModemMenu::MaxRefusals;
+    for (int i = 0; i < Flood; ++i)
+        sender.Send("Z" + std::to_string(i));
+    Settle(sender, "Still heard");
+    EXPECT_TRUE(w.Session()->IsMember(sender.Id()));
+    EXPECT_TRUE(w.Session()->IsMember(host.Id()));
+    EXPECT_EQ(w.Mode(), ModeCaller);
+    EXPECT_FALSE(w.Session()->IsHost());
     const std::string log = NewLog(log_before);
+    EXPECT_NE(log.find(" refused: "), std::string::npos);
     EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
-    EXPECT_NE(log.find("player " + std::to_string(boss) + " dropped"), std::string::npos);
+    EXPECT_EQ(log.find(" dropped"), std::string::npos) << log;
+    EXPECT_EQ(_boxes.find("has left the game"), std::string::npos) << _boxes;
+    EXPECT_EQ(_boxes.find("You are now the host computer"), std::string::npos) << _boxes;
 }
+
+INSTANTIATE_TEST_SUITE_P(ModemSessionGuard, CallerRefusals,
+                         ::testing::Values(RefusedSender{"Host", true},
+                                           RefusedSender{"FellowPlayer", false}),
+                         [](const auto &info) { return std::string(info.param._name); });
 
 } // namespace

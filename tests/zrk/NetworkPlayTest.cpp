@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QHostAddress>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -52,11 +51,7 @@ public:
     {}
 
 protected:
-    void ConfigureSession(XCPeerDP &session) override
-    {
-        session.SetLocalAddress(QHostAddress::LocalHost);
-        session.SetPort(0);
-    }
+    void ConfigureSession(XCPeerDP &session) override { KeepOnLoopback(session); }
 };
 
 // The sample battle as a new battle starts it, both sides by hand and without fog of war.
@@ -279,63 +274,64 @@ protected:
 
 // ---- moving one's own units
 
-TEST_F(NetworkPlay, TheHostMovesAUnitOfHisOwnByRightClick)
+// Who moves: the host, the Union's Commander, with a Rebel caller; or the window as the Rebel
+// caller of a host.
+struct OwnMoveCase
+{
+    const char *_name;
+    bool _host;
+};
+
+void PrintTo(const OwnMoveCase &c, std::ostream *os) { *os << c._name; }
+
+const OwnMoveCase OwnMoveCases[] = {
+    {"Host", true},
+    {"Caller", false},
+};
+
+class OwnUnitMove : public NetworkPlay, public ::testing::WithParamInterface<OwnMoveCase>
+{};
+
+TEST_P(OwnUnitMove, APlayerMovesAUnitOfHisOwnByRightClickAndTheOtherComputerIsTold)
 {
     PlayWindow &w = Open();
-    AnswerPlayerDialog("Host", true);
-    ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
-    ASSERT_EQ(w.Mode(), ModeHost);
-    ASSERT_TRUE(w.NewScenario("main.scn")) << ErrorLog();
-    LoopbackPeer rebel;
-    ASSERT_TRUE(rebel.Join("Rebel", w.Session()->ListenPort()));
-    rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
-    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
-    ASSERT_TRUE(w.IsCommander(0));
-    ASSERT_EQ(w.Side(), 0);
-    ASSERT_EQ(w.Engine()->CurrentSide(), 0);
+    LoopbackPeer other;
+    const int side = GetParam()._host ? 0 : 1;
+    if (GetParam()._host) {
+        AnswerPlayerDialog("Host", true);
+        ASSERT_TRUE(w.Commands().Run(ModemMenu::HostCommand));
+        ASSERT_EQ(w.Mode(), ModeHost);
+        ASSERT_TRUE(w.NewScenario("main.scn")) << ErrorLog();
+        ASSERT_TRUE(other.Join("Rebel", w.Session()->ListenPort()));
+        other.Send("e" + std::to_string(other.Id()) + " 1 Rebel");
+        ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(other.Id()) == 1; }));
+    } else {
+        const std::unique_ptr<Control> battle = SampleBattle();
+        battle->SetSide(1);
+        JoinAsRebel(other, *battle);
+    }
+    ASSERT_TRUE(w.IsCommander(side));
+    ASSERT_EQ(w.Side(), side);
+    ASSERT_EQ(w.Engine()->CurrentSide(), side);
     ASSERT_TRUE(w.HasLocalControl());
 
-    const auto [from, to] = UnitAndRoom(0);
+    const auto [from, to] = UnitAndRoom(side);
     Control &engine = *w.Engine();
     const Item *moving = engine._units[from._x][from._y].Get(1)->_value._item;
-    rebel._texts.clear();
+    other._texts.clear();
     MoveByHand(from, to);
     EXPECT_NE(Pane(), NotYourUnits);
     ASSERT_EQ(engine._units[to._x][to._y].Count(), 1) << Pane().toStdString();
     EXPECT_EQ(engine._units[to._x][to._y].Get(1)->_value._item, moving);
-    // The other computer is told of the move.
     const std::string move = "x" + std::to_string(from._x) + " " + std::to_string(from._y) + " ";
     EXPECT_TRUE(WaitFor([&] {
-        const std::vector<std::string> moves = rebel.With('x');
+        const std::vector<std::string> moves = other.With('x');
         return !moves.empty() && moves.front().rfind(move, 0) == 0;
     }));
 }
 
-TEST_F(NetworkPlay, ACallerMovesAUnitOfHisOwnByRightClick)
-{
-    PlayWindow &w = Open();
-    const std::unique_ptr<Control> battle = SampleBattle();
-    battle->SetSide(1);
-    LoopbackPeer host;
-    JoinAsRebel(host, *battle);
-    ASSERT_EQ(w.Side(), 1);
-    ASSERT_EQ(w.Engine()->CurrentSide(), 1);
-    ASSERT_TRUE(w.HasLocalControl());
-
-    const auto [from, to] = UnitAndRoom(1);
-    Control &engine = *w.Engine();
-    const Item *moving = engine._units[from._x][from._y].Get(1)->_value._item;
-    host._texts.clear();
-    MoveByHand(from, to);
-    EXPECT_NE(Pane(), NotYourUnits);
-    ASSERT_EQ(engine._units[to._x][to._y].Count(), 1) << Pane().toStdString();
-    EXPECT_EQ(engine._units[to._x][to._y].Get(1)->_value._item, moving);
-    const std::string move = "x" + std::to_string(from._x) + " " + std::to_string(from._y) + " ";
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<std::string> moves = host.With('x');
-        return !moves.empty() && moves.front().rfind(move, 0) == 0;
-    }));
-}
+INSTANTIATE_TEST_SUITE_P(Table, OwnUnitMove, ::testing::ValuesIn(OwnMoveCases),
+                         [](const auto &info) { return std::string(info.param._name); });
 
 TEST_F(NetworkPlay, AUnitOfAnotherPlayerOfTheSideIsRefused)
 {
