@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -752,6 +753,62 @@ TEST(Dc, CopiesMatchTheRuleOfTheirOperationOnEverySurface)
                 }
             }
         }
+    }
+}
+
+// A mask's colours are kept with it between copies: each copy still follows the mask's pixels
+// and the target's text and background colours of that moment, straight or stretched from an
+// inner part by the nearest pixels.
+TEST(Dc, AMaskCopiedAgainFollowsItsChangesAndTheColoursOfTheMoment)
+{
+    EnsureQtApp();
+    Surface mask(6, 4, true, WhiteColour);
+    mask._dc.SetPixel(1, 1, BlackColour);
+    struct Step
+    {
+        const char *_name;
+        std::function<void()> _change;
+        Colour _text;
+        Colour _bk;
+    };
+    const Step steps[] = {
+        {"black on white", [] {}, BlackColour, WhiteColour},
+        {"colours changed", [] {}, TextColour, BkColour},
+        {"pixel set", [&] { mask._dc.SetPixel(2, 1, BlackColour); }, TextColour, BkColour},
+        {"painted",
+         [&] {
+             mask._dc.FillSolidRect({4, 0, 6, 4}, BlackColour);
+         },
+         BlackColour, WhiteColour},
+        {"written outside", [&] { mask._bitmap.Image().setPixel(1, 1, 0xFFFFFFFFu); }, BlackColour,
+         WhiteColour},
+        {"grey written outside", [&] { mask._bitmap.Image().setPixel(0, 3, 0xFF808080u); },
+         BlackColour, WhiteColour},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step._name);
+        step._change();
+        Surface straight(6, 4, false, Rgb(9, 9, 9));
+        Surface stretched(12, 8, false, Rgb(9, 9, 9));
+        for (Surface *target : {&straight, &stretched}) {
+            target->_dc.SetTextColor(step._text);
+            target->_dc.SetBkColor(step._bk);
+            target->_dc.SetStretchBltMode(COLORONCOLOR);
+        }
+        ASSERT_TRUE(straight._dc.BitBlt(0, 0, 6, 4, &mask._dc, 0, 0, SRCCOPY));
+        ASSERT_TRUE(stretched._dc.StretchBlt(0, 0, 12, 8, &mask._dc, 1, 1, 5, 3, SRCCOPY));
+        const QImage &pixels = std::as_const(mask._bitmap).Image();
+        auto expected = [&](int x, int y) {
+            return (pixels.pixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu ? step._bk : step._text;
+        };
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(straight.At(x, y), expected(x, y)) << x << ", " << y;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(stretched.At(x, y),
+                          expected(1 + (2 * x + 1) * 5 / 24, 1 + (2 * y + 1) * 3 / 16))
+                    << x << ", " << y;
     }
 }
 
