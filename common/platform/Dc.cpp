@@ -327,6 +327,7 @@ constexpr std::size_t LineStampLimit = 4096;
 // Longer lines are drawn by the painter: their scratch image would cost more than it saves.
 constexpr int LineStampReach = 512;
 bool line_stamps = true;
+bool opaque_runs = true;
 
 void DrawWideLine(QPainter &p, QPoint from, QPoint to, const QColor &colour, int width)
 {
@@ -804,7 +805,7 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
     if (surface == nullptr) return false;
     const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
     QImage *target = TargetImage();
-    if (target != nullptr && runs != nullptr && runs->Fits(picture) &&
+    if (opaque_runs && target != nullptr && runs != nullptr && runs->Fits(picture) &&
         (!now._clip || now._clip->rectCount() <= 1)) {
         // A memory surface inside one clip rectangle: the opaque runs are copied, the
         // transparent pixels left alone, which is what the painter's blending puts; its setting
@@ -815,9 +816,11 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
         const qsizetype row_bytes = target->bytesPerLine();
         const int from_left = part.left();
         const int from_right = part.left() + part.width();
+        const uchar *picture_bits = picture.constBits();
+        const qsizetype picture_row_bytes = picture.bytesPerLine();
         for (int y = 0; y < area.height(); ++y) {
             const int row = part.top() + y;
-            const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(row));
+            const auto *in = reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
             // The pixel where the part's left column lands.
             auto *out = reinterpret_cast<QRgb *>(bits + (area.top() + y) * row_bytes) + area.left();
             const auto first = runs->_runs.begin() + runs->_first[static_cast<size_t>(row)];
@@ -1002,6 +1005,11 @@ bool XCDC::GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const
         }
     }
     return true;
+}
+
+void XCDC::UseOpaqueRuns(bool use)
+{
+    opaque_runs = use;
 }
 
 void XCDC::UseLineStamps(bool use)

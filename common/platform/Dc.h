@@ -188,6 +188,9 @@ public:
     // (SRCPAINT) of its mask and colours draw while the text colour is black and the background
     // white. False, with nothing drawn, when the context cannot stand in for the two passes:
     // other text or background colours, or a monochrome surface.
+    // With the picture's opaque runs, a memory surface takes copies of them; off, the painter
+    // draws every picture (for comparing the two).
+    static void UseOpaqueRuns(bool use);
     // With the picture's opaque runs, a memory surface takes copies of them.
     bool DrawMasked(int x, int y, int width, int height, const QImage &picture, int source_x,
                     int source_y, const XCOpaqueRuns *runs = nullptr);

@@ -86,6 +86,7 @@ void XCBitmap::MakeFromTrueColour(const Dib &dib)
     EndPainting();
     _mask.EndPainting();
     _masked = std::move(masked);
+    _masked_runs = XCOpaqueRuns::Of(_masked);
     _masked_colours = Generation();
     _masked_mask = _mask.Generation();
 }
