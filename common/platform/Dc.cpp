@@ -896,13 +896,43 @@ bool XCDC::StretchBlt(int x, int y, int width, int height, const XCDC *source, i
     const int mode = _state->_now._stretch_mode;
     const bool merges = (mode == BLACKONWHITE || mode == WHITEONBLACK) &&
                         (size.width() < kept.width() || size.height() < kept.height());
-    if (monochrome && !TargetIsMonochrome() && !merges) {
-        // A mask picks its nearest pixels, which its colours kept with the bitmap give as well.
-        const QImage &colours = source->_state->_now._bitmap->InColours(
-            ToPixel(_state->_now._text_colour), ToPixel(_state->_now._bk_colour));
-        return Blit(QRect(QPoint(left, top), size), ScaleNearest(colours, kept, size), QPoint(),
-                    false, source->GetBkColor(), rop);
+    const bool to_colours = monochrome && !TargetIsMonochrome() && !merges;
+    // A mask picks its nearest pixels, which its colours kept with the bitmap give as well.
+    const QImage *pixels =
+        to_colours ? &source->_state->_now._bitmap->InColours(ToPixel(_state->_now._text_colour),
+                                                              ToPixel(_state->_now._bk_colour))
+                   : image;
+    QImage *target = TargetImage();
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    if (!merges && (mode != HALFTONE || monochrome) &&
+        (to_colours || monochrome == TargetIsMonochrome()) && target != nullptr &&
+        target->constBits() != pixels->constBits() && (!clip || clip->rectCount() <= 1)) {
+        // Nearest pixels into a memory surface inside one clip rectangle: each picked pixel is
+        // combined straight into the surface, with no scaled copy drawn afterwards.
+        const QRect area = Visible(QRect(QPoint(left, top), size), QPoint(), QSize());
+        if (area.isEmpty()) return true;
+        const std::vector<Span> columns = Spans(kept.width(), size.width(), false);
+        const std::vector<Span> rows = Spans(kept.height(), size.height(), false);
+        auto *bits = const_cast<uchar *>(target->constBits());
+        _state->_now._bitmap->Changed();
+        const qsizetype row_bytes = target->bytesPerLine();
+        const uchar *from_bits = pixels->constBits();
+        const qsizetype from_row_bytes = pixels->bytesPerLine();
+        for (int y = area.top(); y < area.top() + area.height(); ++y) {
+            const int from_row = kept.top() + rows[static_cast<size_t>(y - top)]._from;
+            const auto *in =
+                reinterpret_cast<const QRgb *>(from_bits + from_row * from_row_bytes) + kept.left();
+            auto *out = reinterpret_cast<QRgb *>(bits + y * row_bytes);
+            for (int x = area.left(); x < area.left() + area.width(); ++x) {
+                const QRgb pixel = in[columns[static_cast<size_t>(x - left)]._from] | BlackPixel;
+                out[x] = rop == SRCAND ? out[x] & pixel : rop == SRCPAINT ? out[x] | pixel : pixel;
+            }
+        }
+        return true;
     }
+    if (to_colours)
+        return Blit(QRect(QPoint(left, top), size), ScaleNearest(*pixels, kept, size), QPoint(),
+                    false, source->GetBkColor(), rop);
     const QImage scaled = Scale(*image, kept, size, mode, monochrome);
     return Blit(QRect(QPoint(left, top), size), scaled, QPoint(), monochrome, source->GetBkColor(),
                 rop);

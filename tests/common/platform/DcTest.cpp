@@ -812,6 +812,64 @@ TEST(Dc, AMaskCopiedAgainFollowsItsChangesAndTheColoursOfTheMoment)
     }
 }
 
+// A stretch by the nearest pixels into a memory surface puts what the same stretch through a
+// window's painter puts: growing and shrinking, from colours and from a mask, by each operation,
+// partly outside, with an origin and a clip of one rectangle or of two.
+TEST(Dc, NearestStretchesIntoMemoryMatchThePaintersOnAWindow)
+{
+    EnsureQtApp();
+    constexpr int Width = 16;
+    constexpr int Height = 12;
+    XCRegion one = XCRegion::Rect({2, 1, 13, 10});
+    XCRegion two;
+    two.Combine(XCRegion::Rect({0, 0, 9, 12}), XCRegion::Rect({0, 4, 16, 8}), RGN_OR);
+    struct Shape
+    {
+        XCRect _to;
+        QRect _from;
+    };
+    const Shape shapes[] = {{{-2, 1, 14, 11}, QRect(1, 2, 5, 4)},
+                            {{3, -1, 9, 5}, QRect(0, 0, 12, 9)},
+                            {{1, 2, 15, 5}, QRect(-3, 4, 10, 3)}};
+    for (const std::uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT})
+        for (const bool mask : {false, true})
+            for (const XCRegion *clip : std::array<const XCRegion *, 3>{nullptr, &one, &two})
+                for (const Shape &shape : shapes) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "rop " << std::hex << rop << std::dec << " mask " << mask
+                                 << " clip "
+                                 << (clip == nullptr ? 0
+                                     : clip == &one  ? 1
+                                                     : 2)
+                                 << " to " << shape._to._left << "," << shape._to._top);
+                    Surface source(12, 9, mask);
+                    Fill(source, 3);
+                    Surface memory(Width, Height);
+                    Fill(memory, 4);
+                    Window window(Width, Height, 4);
+                    {
+                        QPainter painter(&window._image);
+                        XCDC window_dc(&painter, window._image.size());
+                        for (XCDC *dc : {&memory._dc, &window_dc}) {
+                            dc->SetTextColor(TextColour);
+                            dc->SetBkColor(BkColour);
+                            dc->SetStretchBltMode(COLORONCOLOR);
+                            dc->SetViewportOrg(1, -1);
+                            dc->SelectClipRgn(clip);
+                            const QRect &f = shape._from;
+                            ASSERT_TRUE(dc->StretchBlt(shape._to._left, shape._to._top,
+                                                       shape._to.Width(), shape._to.Height(),
+                                                       &source._dc, f.x(), f.y(), f.width(),
+                                                       f.height(), rop));
+                            dc->SetViewportOrg(0, 0);
+                        }
+                    }
+                    for (int y = 0; y < Height; ++y)
+                        for (int x = 0; x < Width; ++x)
+                            ASSERT_EQ(memory.At(x, y), window.At(x, y)) << x << ", " << y;
+                }
+}
+
 TEST(Dc, PatternFillsKeepToTheClipOnAWindowToo)
 {
     EnsureQtApp();
