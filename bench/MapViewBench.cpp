@@ -391,12 +391,23 @@ void BenchBattleScrollShown(benchmark::State &state)
     view->SetZoomLevel(level, engine.Width() / 2, engine.Height() / 2);
     Repaint(*view);
     const QPoint start(view->PosX(), view->PosY());
-    bool forward = true;
-    for (auto _ : state) {
+    auto step = [&](bool forward) {
         if (columns)
             forward ? view->ScrollRight() : view->ScrollLeft();
         else
             forward ? view->ScrollDown() : view->ScrollUp();
+    };
+    step(true);
+    const bool moved = QPoint(view->PosX(), view->PosY()) != start;
+    step(false);
+    Repaint(*view);
+    if (!moved) {
+        state.SkipWithError("the whole map is in view: nothing to scroll");
+        return;
+    }
+    bool forward = true;
+    for (auto _ : state) {
+        step(forward);
         forward = !forward;
         if (repaint) Repaint(*view);
     }
