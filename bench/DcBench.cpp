@@ -1,5 +1,6 @@
 // The drawing layer against plain QPainter doing the same work on the same surfaces, in one run:
-// transparent pictures, a full-screen copy, thin lines and short texts; reported as a ratio.
+// transparent pictures, a full-screen copy, thin lines, filled polygons, stretched copies and
+// short texts; reported as a ratio.
 
 #include "common/platform/Dc.h"
 #include "common/vulm/lib/Bitmap.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,6 +27,8 @@ constexpr int ScreenHeight = 1080;
 constexpr int Pictures = 3000;
 constexpr int Lines = 1000;
 constexpr int Texts = 1000;
+constexpr int Polygons = 1000;
+constexpr int Stretches = 500;
 // Lines as long as a hex side up to a stretch of the map.
 constexpr int MaxLineLength = 200;
 constexpr std::uint32_t Seed = 20261213;
@@ -278,6 +282,86 @@ void BenchThinLines(benchmark::State &state)
 }
 
 BENCHMARK(BenchThinLines)->Unit(benchmark::kMillisecond);
+
+// Hexes with an outline, filled, as the map's overlays and the overview draw them.
+void BenchFilledPolygons(benchmark::State &state)
+{
+    const int size = static_cast<int>(state.range(0));
+    std::vector<std::array<QPoint, 6>> hexes;
+    for (const QPoint &at : Places(Polygons, 2 * size))
+        hexes.push_back({at + QPoint(size / 2, 0), at + QPoint(size * 3 / 2, 0),
+                         at + QPoint(2 * size, size), at + QPoint(size * 3 / 2, 2 * size),
+                         at + QPoint(size / 2, 2 * size), at + QPoint(0, size)});
+    BackBuffer ours_buffer;
+    ours_buffer._dc.SelectObject(XCPen{PS_SOLID, 1, Rgb(20, 20, 20)});
+    ours_buffer._dc.SelectObject(XCBrush::Solid(Rgb(90, 140, 60)));
+    QImage plain_buffer = Screen();
+    Compare(
+        state,
+        [&] {
+            for (const auto &hex : hexes)
+                ours_buffer._dc.Polygon(hex.data(), static_cast<int>(hex.size()));
+            ours_buffer._bitmap.EndPainting();
+        },
+        [&] {
+            QPainter p(&plain_buffer);
+            p.setPen(QPen(QColor(20, 20, 20), 1));
+            p.setBrush(QColor(90, 140, 60));
+            for (const auto &hex : hexes)
+                p.drawPolygon(hex.data(), static_cast<int>(hex.size()), Qt::OddEvenFill);
+        });
+}
+
+BENCHMARK(BenchFilledPolygons)->ArgName("size")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// A part of a sheet copied at another size (percent of its own) by the nearest pixels, as the
+// oblique views stretch their cells; plain QPainter draws the same part into the same rectangle
+// without smoothing.
+void BenchStretch(benchmark::State &state)
+{
+    const int size = 64;
+    const int percent = static_cast<int>(state.range(0));
+    const int scaled = size * percent / 100;
+    XCDeviceBitmap sheet_bitmap;
+    (void)sheet_bitmap.Attach(Sheet(size));
+    XCMemoryDC sheet_dc;
+    sheet_dc.SelectObject(&sheet_bitmap);
+    const QImage &sheet = sheet_bitmap.Image();
+    const std::vector<QPoint> places = Places(Stretches, scaled);
+    std::mt19937 random(Seed);
+    std::uniform_int_distribution<int> cell(0, SheetColumns * SheetRows - 1);
+    std::vector<QPoint> cells;
+    for (int i = 0; i < Stretches; ++i) {
+        const int at = cell(random);
+        cells.emplace_back(at % SheetColumns * size, at / SheetColumns * size);
+    }
+    BackBuffer ours_buffer;
+    ours_buffer._dc.SetStretchBltMode(COLORONCOLOR);
+    QImage plain_buffer = Screen();
+    Compare(
+        state,
+        [&] {
+            for (int i = 0; i < Stretches; ++i) {
+                const QPoint at = places[static_cast<size_t>(i)];
+                const QPoint from = cells[static_cast<size_t>(i)];
+                ours_buffer._dc.StretchBlt(at.x(), at.y(), scaled, scaled, &sheet_dc, from.x(),
+                                           from.y(), size, size, SRCCOPY);
+            }
+            ours_buffer._bitmap.EndPainting();
+        },
+        [&] {
+            QPainter p(&plain_buffer);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (int i = 0; i < Stretches; ++i) {
+                const QPoint at = places[static_cast<size_t>(i)];
+                p.drawImage(QRect(at, QSize(scaled, scaled)), sheet,
+                            QRect(cells[static_cast<size_t>(i)], QSize(size, size)));
+            }
+        });
+    sheet_dc.RestoreBitmap();
+}
+
+BENCHMARK(BenchStretch)->ArgName("percent")->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Short labels: left on their top line, or centred on their baseline (the width measured first,
 // by plain QPainter too).

@@ -5,8 +5,13 @@
 // made by the battle generator. The generated 120 x 120 battle with all its units (about 200
 // counters a side) drawn by the whole chain of the forces layers: a full redraw at every level at
 // both sizes, and one hex redrawn at level 4; the same battle at levels 0 and 1 with each range
-// overlay of the final layer on, in both hex-overlay styles. Offscreen; the view is a shown
-// top-level window, as the program's is.
+// overlay of the final layer on, in both hex-overlay styles. What a player waits for: the sample
+// battle and the 250 x 250 battle with their units, a full redraw at every level at both sizes
+// and a scroll step by the arrow keys' calls, each alone and with the window's repaint, which
+// under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it. The full
+// redraws with the masked pictures copied by their opaque runs and drawn by the painter, in one
+// run. Offscreen unless asked otherwise; the view is a shown top-level window, as the program's
+// is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
@@ -17,19 +22,25 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Map.h"
 #include "tools/BattleMaker.h"
-#include "tools/PanelScene.h"
-#include "tools/WholeMapView.h"
+#include "tools/ViewSetUp.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+
+#if defined(XC_BENCH_XCB) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -60,29 +71,16 @@ struct Scene
     std::unique_ptr<BenchView> _view;
 };
 
-// The battle with its units, on the engine the view draws.
-struct ForcesScene
-{
-    Control _engine;
-    std::unique_ptr<AllClientView<Draw>> _view;
-    HexCoord _centre;
-};
-
 // The scenes, each made when a benchmark first needs it, so that a case run alone holds only
 // its own (the snapshot's peak memory is read from the whole process).
 Scene *the_scene = nullptr;
 Scene *the_battle = nullptr;
-ForcesScene *the_forces = nullptr;
 
 bool OpenScene(Scene &scene, const char *map_file = "")
 {
     scene._view = std::make_unique<BenchView>(&scene._map);
     scene._view->SetMapFileName(map_file);
-    scene._view->resize(1920, 1080);
-    scene._view->show();
-    QApplication::processEvents();
-    if (!scene._view->OnCreate()) return false;
-    scene._view->Startup();
+    if (!view_set_up::Open(*scene._view, QSize(1920, 1080))) return false;
     // Blinking would redraw the current hex between the measured runs.
     scene._view->ToggleBlink();
     return true;
@@ -129,35 +127,40 @@ Scene &Battle200()
     return *the_battle;
 }
 
-// The generated 120 x 120 battle, both sides played by hand without fog of war, its units shown.
-ForcesScene &Forces120()
+// A battle with its units on the engine the view draws, centred on its fullest hex; one at a
+// time, the last one asked for.
+struct ForcesScene
 {
-    static ForcesScene scene;
-    if (the_forces == nullptr) {
-        if (!panel_scene::Start(scene._engine, "bench120.scn")) {
-            std::fprintf(stderr, "MapViewBench: no bench120 battle in %s\n", XC_BENCH_HOME);
-            std::exit(1);
-        }
-        _game_ready = true;
-        scene._view = std::make_unique<AllClientView<Draw>>(&scene._engine);
-        scene._view->resize(1920, 1080);
-        scene._view->show();
-        QApplication::processEvents();
-        if (!scene._view->OnCreate()) std::exit(1);
-        scene._view->Startup();
-        scene._view->ToggleBlink();
-        scene._view->SetCurrentHex(-1, -1);
-        scene._centre = panel_scene::FullestHex(scene._engine);
-        the_forces = &scene;
+    view_set_up::Battle _battle;
+    HexCoord _centre;
+    std::string _scenario;
+};
+std::unique_ptr<ForcesScene> the_forces;
+
+ForcesScene &Forces(const char *scenario)
+{
+    if (the_forces != nullptr && the_forces->_scenario == scenario) return *the_forces;
+    the_forces.reset();
+    auto scene = std::make_unique<ForcesScene>();
+    scene->_scenario = scenario;
+    if (!view_set_up::Start(scene->_battle, scenario) ||
+        !view_set_up::Open(*scene->_battle._view, QSize(1920, 1080))) {
+        std::fprintf(stderr, "MapViewBench: no battle %s in %s\n", scenario, XC_BENCH_HOME);
+        std::exit(1);
     }
+    scene->_battle._view->ToggleBlink();
+    scene->_battle._view->SetCurrentHex(-1, -1);
+    scene->_centre = panel_scene::FullestHex(scene->_battle._engine);
+    the_forces = std::move(scene);
     return *the_forces;
 }
 
 // The battle's view at a level and client size, centred on its fullest hex.
-AllClientView<Draw> &ForcesAt(int level, int width, int height)
+AllClientView<Draw> &ForcesAt(int level, int width, int height,
+                              const char *scenario = "bench120.scn")
 {
-    ForcesScene &scene = Forces120();
-    auto &view = *scene._view;
+    ForcesScene &scene = Forces(scenario);
+    auto &view = *scene._battle._view;
     if (view.ClientSize() != QSize(width, height)) {
         view.resize(width, height);
         QApplication::processEvents();
@@ -212,6 +215,39 @@ BENCHMARK(BenchRedrawAll)
     ->Args({4, 3840, 2160})
     ->Unit(benchmark::kMillisecond);
 
+// The same full redraw with the masked pictures copied by their opaque runs and drawn through
+// the painter, alternating which goes first, in one run: both times and their ratio.
+void BenchRedrawRunsOrPainter(benchmark::State &state)
+{
+    BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             static_cast<int>(state.range(2)));
+    double runs_s = 0;
+    double painter_s = 0;
+    bool runs_first = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool runs = (side == 0) == runs_first;
+            XCDC::UseOpaqueRuns(runs);
+            const auto t0 = std::chrono::steady_clock::now();
+            view.RedrawAll();
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            (runs ? runs_s : painter_s) += spent;
+        }
+        runs_first = !runs_first;
+    }
+    XCDC::UseOpaqueRuns(true);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["runs_ms"] = 1000 * runs_s / n;
+    state.counters["painter_ms"] = 1000 * painter_s / n;
+    state.counters["runs_over_painter"] = runs_s / painter_s;
+}
+BENCHMARK(BenchRedrawRunsOrPainter)
+    ->ArgNames({"level", "width", "height"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}})
+    ->Unit(benchmark::kMillisecond);
+
 // The battle with all its units (units 1), or its terrain alone (units 0: as before a battle is
 // ready), for the forces' share; counters in view.
 void BenchForcesRedrawAll(benchmark::State &state)
@@ -228,7 +264,7 @@ void BenchForcesRedrawAll(benchmark::State &state)
     const HexRange range = view.VisibleHexRange(view.ViewOriginX(), view.ViewOriginY(),
                                                 client.width(), client.height());
     int counters = 0;
-    const Control &engine = the_forces->_engine;
+    const Control &engine = the_forces->_battle._engine;
     for (int x = range._column; x < range._column + range._columns; ++x)
         for (int y = range._row; y < range._row + range._rows; ++y)
             counters += engine._units[x][y].Count();
@@ -250,7 +286,7 @@ void BenchForcesRedrawHex(benchmark::State &state)
     std::vector<HexCoord> hexes;
     for (int x = view.PosX(); x < view.PosX() + shown.width(); ++x)
         for (int y = view.PosY(); y < view.PosY() + shown.height(); ++y)
-            if (!the_forces->_engine._units[x][y].IsEmpty()) hexes.emplace_back(x, y);
+            if (!the_forces->_battle._engine._units[x][y].IsEmpty()) hexes.emplace_back(x, y);
     if (hexes.empty()) {
         state.SkipWithError("no units in view");
         return;
@@ -265,11 +301,132 @@ void BenchForcesRedrawHex(benchmark::State &state)
 }
 BENCHMARK(BenchForcesRedrawHex)->Unit(benchmark::kMicrosecond);
 
+// What a player waits for: the back buffer drawn, and (repaint 1) the window painted from it
+// and the X server done with every request that sent (nothing waits for a server offscreen).
+// Run under an X server for the second figure: QT_QPA_PLATFORM=xcb with a screen as large as
+// the largest client.
+const char *const Battles[] = {"main.scn", "bench250.scn"};
+
+// Waits until the X server has done all that was sent to it: one request with an answer, which
+// it answers only after the ones before.
+void WaitForServer()
+{
+#if defined(XC_BENCH_XCB) && QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return;
+    xcb_connection_t *connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+#endif
+}
+
+bool UnderX()
+{
+#if defined(XC_BENCH_XCB) && QT_CONFIG(xcb)
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+#else
+    return false;
+#endif
+}
+
+void Repaint(XCScroller &view)
+{
+    view.PaintPending();
+    WaitForServer();
+}
+
+// The battle's view with its client at the size asked for: a real window takes its new size
+// from the server.
+AllClientView<Draw> *ShownBattle(benchmark::State &state, int battle, int level, QSize client)
+{
+    auto &view =
+        ForcesAt(level, client.width(), client.height(), Battles[static_cast<size_t>(battle)]);
+    for (int tries = 0; view.ClientSize() != client && tries < 100; ++tries) {
+        WaitForServer();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (view.ClientSize() != client) {
+        state.SkipWithError("the window is smaller than asked for (the screen too small?)");
+        return nullptr;
+    }
+    view.SetZoomLevel(level, the_forces->_centre._x, the_forces->_centre._y);
+    Repaint(view);
+    return &view;
+}
+
+// A full redraw of the battle with its units, and with the repaint.
+void BenchBattleShown(benchmark::State &state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    const bool repaint = state.range(3) != 0;
+    AllClientView<Draw> *view = ShownBattle(state, static_cast<int>(state.range(4)), level, client);
+    if (view == nullptr) return;
+    for (auto _ : state) {
+        view->RedrawAll();
+        if (repaint) Repaint(*view);
+    }
+    state.counters["under_x"] = UnderX() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchBattleShown)
+    ->ArgNames({"level", "width", "height", "repaint", "battle"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+// One scroll step of the battle (axis 0 a column, 1 a row) as the arrow keys make it, to and fro
+// about the map's middle, with the repaint (at the oblique levels the line steps leave it to the
+// next paint, which is counted here as the step's).
+void BenchBattleScrollShown(benchmark::State &state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const bool columns = state.range(1) == 0;
+    const bool repaint = state.range(2) != 0;
+    AllClientView<Draw> *view =
+        ShownBattle(state, static_cast<int>(state.range(3)), level, QSize(1920, 1080));
+    if (view == nullptr) return;
+    const Control &engine = the_forces->_battle._engine;
+    view->SetZoomLevel(level, engine.Width() / 2, engine.Height() / 2);
+    Repaint(*view);
+    const QPoint start(view->PosX(), view->PosY());
+    auto step = [&](bool forward) {
+        if (columns)
+            forward ? view->ScrollRight() : view->ScrollLeft();
+        else
+            forward ? view->ScrollDown() : view->ScrollUp();
+    };
+    step(true);
+    const bool moved = QPoint(view->PosX(), view->PosY()) != start;
+    step(false);
+    Repaint(*view);
+    if (!moved) {
+        state.SkipWithError("the whole map is in view: nothing to scroll");
+        return;
+    }
+    bool forward = true;
+    for (auto _ : state) {
+        step(forward);
+        forward = !forward;
+        if (repaint) Repaint(*view);
+    }
+    if (QPoint(view->PosX(), view->PosY()) != start && forward)
+        state.SkipWithError("the view did not come back: no room to scroll");
+    state.counters["under_x"] = UnderX() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchBattleScrollShown)
+    ->ArgNames({"level", "axis", "repaint", "battle"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}, {1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The data of an overlay around the battle's fullest hex, which is current: its commander with
 // the widest command, the hexes its first unit can reach, and the hexes within a rifle's range.
 void SetOverlay(Draw &view, int kind)
 {
-    Control &engine = the_forces->_engine;
+    Control &engine = the_forces->_battle._engine;
     const HexCoord centre = the_forces->_centre;
     view.ClearRangeHighlight();
     view.SetCurrentHex(centre._x, centre._y);
@@ -508,7 +665,7 @@ int main(int argc, char **argv)
         EnterBenchHome("map-view-bench", {"Map", "Resources", "Data", "OOBs", "Scenarios"});
     // A folder of maps of its own, which the pre-drawn picture joins.
     fs::create_directories(home / "Maps");
-    for (const char *map : {"bench250.map", "bench120.map"})
+    for (const char *map : {"bench250.map", "bench120.map", "harrow.map"})
         fs::create_symlink(fs::path(XC_BENCH_HOME) / "Maps" / map, home / "Maps" / map);
     if (!WritePicture(home / "Maps" / "bench250%100.bmp")) {
         std::fprintf(stderr, "MapViewBench: cannot write the pre-drawn picture\n");
@@ -518,10 +675,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     for (Scene *scene : {the_scene, the_battle})
         if (scene != nullptr) scene->_view.reset();
-    if (the_forces != nullptr) the_forces->_view.reset();
+    the_forces.reset();
     the_scene = nullptr;
     the_battle = nullptr;
-    the_forces = nullptr;
     LeaveBenchHome(home);
     return 0;
 }

@@ -20,8 +20,7 @@
 #include "gr/JumpMap.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Map.h"
-#include "tools/PanelScene.h"
-#include "tools/WholeMapView.h"
+#include "tools/ViewSetUp.h"
 
 #include <QApplication>
 #include <QImage>
@@ -159,14 +158,10 @@ int Shoot(View &view, const Options &options, const std::filesystem::path &pictu
     view.SetZoomLevel(level, 0, 0);
     const bool overview = options._overview.isValid();
     const QSize whole(view.MapPixelWidth(), view.MapPixelHeight());
-    view.resize(overview ? whole / 4 : whole);
-    view.show();
-    QApplication::processEvents();
-    if (!view.OnCreate()) {
+    if (!view_set_up::Open(view, overview ? whole / 4 : whole)) {
         std::fprintf(stderr, "MapShot: no drawing surface\n");
         return 1;
     }
-    view.Startup();
     view.SetZoomLevel(level, 0, 0);
     if (options._rest.size() == 6) {
         const int column = std::atoi(options._rest[4].c_str());
@@ -233,15 +228,13 @@ int main(int argc, char **argv)
     const int level = std::atoi(options._rest[2].c_str());
 
     if (options._battle) {
-        Control engine;
-        if (!panel_scene::Start(engine, options._rest[1].c_str())) {
+        view_set_up::Battle battle;
+        if (!view_set_up::Start(battle, options._rest[1].c_str())) {
             std::fprintf(stderr, "MapShot: cannot read the battle %s\n", options._rest[1].c_str());
             return 1;
         }
-        _game_ready = true;
         _hex_highlight_type = options._style;
-        AllClientView<Draw> view(&engine);
-        return Shoot(view, options, picture, level);
+        return Shoot(*battle._view, options, picture, level);
     }
     Map map;
     if (!ReadGameFile(options._rest[1].c_str(),

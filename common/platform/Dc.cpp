@@ -75,6 +75,17 @@ QImage ColourToMonochrome(const QImage &from, const QRect &part, QRgb key)
                      [=](QRgb s) { return (s & ColourMask) == key ? WhitePixel : BlackPixel; });
 }
 
+bool AllBlackOrWhite(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(),
+                         [](QRgb p) { return p == BlackPixel || p == WhitePixel; }))
+            return false;
+    }
+    return true;
+}
+
 // One axis of a stretch: for each destination pixel the run of source pixels it stands for.
 struct Span
 {
@@ -99,12 +110,12 @@ std::vector<Span> Spans(int source, int destination, bool merge)
     return spans;
 }
 
-// The nearest source pixel of each destination pixel, by the centre of the destination pixel;
-// a row that repeats the one above is copied whole.
-QImage ScaleNearest(const QImage &source, QSize size)
+// The nearest pixel of the source's part for each destination pixel, by the centre of the
+// destination pixel; a row that repeats the one above is copied whole.
+QImage ScaleNearest(const QImage &source, const QRect &part, QSize size)
 {
-    const std::vector<Span> columns = Spans(source.width(), size.width(), false);
-    const std::vector<Span> rows = Spans(source.height(), size.height(), false);
+    const std::vector<Span> columns = Spans(part.width(), size.width(), false);
+    const std::vector<Span> rows = Spans(part.height(), size.height(), false);
     QImage scaled(size, QImage::Format_RGB32);
     const size_t row_bytes = static_cast<size_t>(size.width()) * sizeof(QRgb);
     for (int y = 0; y < size.height(); ++y) {
@@ -114,27 +125,31 @@ QImage ScaleNearest(const QImage &source, QSize size)
             std::memcpy(out, scaled.constScanLine(y - 1), row_bytes);
             continue;
         }
-        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(from_row));
+        const auto *in =
+            reinterpret_cast<const QRgb *>(source.constScanLine(part.top() + from_row)) +
+            part.left();
         for (int x = 0; x < size.width(); ++x)
             out[x] = in[columns[static_cast<size_t>(x)]._from] | BlackPixel;
     }
     return scaled;
 }
 
-QImage Scale(const QImage &source, QSize size, int mode, bool monochrome)
+// The source's part at another size; only that part is read, never copied out first.
+QImage Scale(const QImage &source, const QRect &part, QSize size, int mode, bool monochrome)
 {
-    if (size == source.size()) return source;
+    if (size == part.size()) return part == source.rect() ? source : source.copy(part);
     if (mode == HALFTONE && !monochrome) {
-        return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        const QImage cut = part == source.rect() ? source : source.copy(part);
+        return cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGB32);
     }
     const bool merge = mode == BLACKONWHITE || mode == WHITEONBLACK;
-    if (!merge || (size.width() >= source.width() && size.height() >= source.height()))
-        return ScaleNearest(source, size);
+    if (!merge || (size.width() >= part.width() && size.height() >= part.height()))
+        return ScaleNearest(source, part, size);
     // Shrinking by merging: AND keeps black, OR keeps white; nothing in Qt merges this way.
     const bool keep_black = mode == BLACKONWHITE;
-    const std::vector<Span> columns = Spans(source.width(), size.width(), merge);
-    const std::vector<Span> rows = Spans(source.height(), size.height(), merge);
+    const std::vector<Span> columns = Spans(part.width(), size.width(), merge);
+    const std::vector<Span> rows = Spans(part.height(), size.height(), merge);
     QImage scaled(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         auto *out = reinterpret_cast<QRgb *>(scaled.scanLine(y));
@@ -143,7 +158,9 @@ QImage Scale(const QImage &source, QSize size, int mode, bool monochrome)
             const Span column_span = columns[static_cast<size_t>(x)];
             QRgb merged = keep_black ? WhitePixel : BlackPixel;
             for (int sy = row_span._from; sy < row_span._to; ++sy) {
-                const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(sy));
+                const auto *in =
+                    reinterpret_cast<const QRgb *>(source.constScanLine(part.top() + sy)) +
+                    part.left();
                 for (int sx = column_span._from; sx < column_span._to; ++sx)
                     merged = keep_black ? (merged & in[sx]) : (merged | in[sx]);
             }
@@ -310,6 +327,7 @@ constexpr std::size_t LineStampLimit = 4096;
 // Longer lines are drawn by the painter: their scratch image would cost more than it saves.
 constexpr int LineStampReach = 512;
 bool line_stamps = true;
+bool opaque_runs = true;
 
 void DrawWideLine(QPainter &p, QPoint from, QPoint to, const QColor &colour, int width)
 {
@@ -751,8 +769,28 @@ bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_m
     return true;
 }
 
+XCOpaqueRuns XCOpaqueRuns::Of(const QImage &picture)
+{
+    XCOpaqueRuns runs;
+    runs._first.reserve(static_cast<size_t>(picture.height()) + 1);
+    for (int y = 0; y < picture.height(); ++y) {
+        runs._first.push_back(static_cast<int>(runs._runs.size()));
+        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width();) {
+            while (x < picture.width() && row[x] == 0)
+                ++x;
+            const int from = x;
+            while (x < picture.width() && row[x] != 0)
+                ++x;
+            if (x > from) runs._runs.push_back({from, x});
+        }
+    }
+    runs._first.push_back(static_cast<int>(runs._runs.size()));
+    return runs;
+}
+
 bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture, int source_x,
-                      int source_y)
+                      int source_y, const XCOpaqueRuns *runs)
 {
     if (!_state || width <= 0 || height <= 0 || picture.isNull()) return false;
     const XCDCState::Saved &now = _state->_now;
@@ -766,6 +804,40 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
     XCSurfacePainter *surface = Surface();
     if (surface == nullptr) return false;
     const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
+    QImage *target = TargetImage();
+    if (opaque_runs && target != nullptr && runs != nullptr && runs->Fits(picture) &&
+        (!now._clip || now._clip->rectCount() <= 1)) {
+        // A memory surface inside one clip rectangle: the opaque runs are copied, the
+        // transparent pixels left alone, which is what the painter's blending puts; its setting
+        // up of every draw costs more than the many small cells of a map themselves.
+        // Its own buffer, as the painter writes it: no copy of shared pixels.
+        auto *bits = const_cast<uchar *>(target->constBits());
+        _state->_now._bitmap->Changed();
+        const qsizetype row_bytes = target->bytesPerLine();
+        const int from_left = part.left();
+        const int from_right = part.left() + part.width();
+        const uchar *picture_bits = picture.constBits();
+        const qsizetype picture_row_bytes = picture.bytesPerLine();
+        for (int y = 0; y < area.height(); ++y) {
+            const int row = part.top() + y;
+            const auto *in = reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
+            // The pixel where the part's left column lands.
+            auto *out = reinterpret_cast<QRgb *>(bits + (area.top() + y) * row_bytes) + area.left();
+            const auto first = runs->_runs.begin() + runs->_first[static_cast<size_t>(row)];
+            const auto last = runs->_runs.begin() + runs->_first[static_cast<size_t>(row) + 1];
+            // The first run that ends inside the part (a sheet's row holds all its cells' runs).
+            auto run =
+                std::upper_bound(first, last, from_left,
+                                 [](int at, const XCOpaqueRuns::Run &r) { return at < r._to; });
+            for (; run != last && run->_from < from_right; ++run) {
+                const int from = std::max(run->_from, from_left);
+                const int end = std::min(run->_to, from_right);
+                std::memcpy(out + (from - from_left), in + from,
+                            static_cast<size_t>(end - from) * sizeof(QRgb));
+            }
+        }
+        return true;
+    }
     QPainter &p = surface->Use(now._clip, QPoint());
     // The whole picture takes Qt's shortest way.
     if (part == picture.rect())
@@ -784,6 +856,12 @@ bool XCDC::BitBlt(int x, int y, int width, int height, const XCDC *source, int s
     const QImage *image = source == nullptr ? nullptr : source->TargetImage();
     if (image == nullptr) return false;
     const QPoint from = QPoint(source_x, source_y) + source->GetViewportOrg();
+    if (source->TargetIsMonochrome() && !TargetIsMonochrome()) {
+        // A mask onto a colour surface: its colours kept with the bitmap, not made at each copy.
+        const QImage &colours = source->_state->_now._bitmap->InColours(
+            ToPixel(_state->_now._text_colour), ToPixel(_state->_now._bk_colour));
+        return Blit(to, colours, from, false, source->GetBkColor(), rop);
+    }
     return Blit(to, *image, from, source->TargetIsMonochrome(), source->GetBkColor(), rop);
 }
 
@@ -814,10 +892,50 @@ bool XCDC::StretchBlt(int x, int y, int width, int height, const XCDC *source, i
         to.top() + map(kept.top() + kept.height() - from.top(), height, source_height);
     if (right <= left || bottom <= top) return true;
     const bool monochrome = source->TargetIsMonochrome();
-    const QImage scaled = Scale(image->copy(kept), QSize(right - left, bottom - top),
-                                _state->_now._stretch_mode, monochrome);
-    return Blit(QRect(left, top, right - left, bottom - top), scaled, QPoint(), monochrome,
-                source->GetBkColor(), rop);
+    const QSize size(right - left, bottom - top);
+    const int mode = _state->_now._stretch_mode;
+    const bool merges = (mode == BLACKONWHITE || mode == WHITEONBLACK) &&
+                        (size.width() < kept.width() || size.height() < kept.height());
+    const bool to_colours = monochrome && !TargetIsMonochrome() && !merges;
+    // A mask picks its nearest pixels, which its colours kept with the bitmap give as well.
+    const QImage *pixels =
+        to_colours ? &source->_state->_now._bitmap->InColours(ToPixel(_state->_now._text_colour),
+                                                              ToPixel(_state->_now._bk_colour))
+                   : image;
+    QImage *target = TargetImage();
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    if (!merges && (mode != HALFTONE || monochrome) &&
+        (to_colours || monochrome == TargetIsMonochrome()) && target != nullptr &&
+        target->constBits() != pixels->constBits() && (!clip || clip->rectCount() <= 1)) {
+        // Nearest pixels into a memory surface inside one clip rectangle: each picked pixel is
+        // combined straight into the surface, with no scaled copy drawn afterwards.
+        const QRect area = Visible(QRect(QPoint(left, top), size), QPoint(), QSize());
+        if (area.isEmpty()) return true;
+        const std::vector<Span> columns = Spans(kept.width(), size.width(), false);
+        const std::vector<Span> rows = Spans(kept.height(), size.height(), false);
+        auto *bits = const_cast<uchar *>(target->constBits());
+        _state->_now._bitmap->Changed();
+        const qsizetype row_bytes = target->bytesPerLine();
+        const uchar *from_bits = pixels->constBits();
+        const qsizetype from_row_bytes = pixels->bytesPerLine();
+        for (int y = area.top(); y < area.top() + area.height(); ++y) {
+            const int from_row = kept.top() + rows[static_cast<size_t>(y - top)]._from;
+            const auto *in =
+                reinterpret_cast<const QRgb *>(from_bits + from_row * from_row_bytes) + kept.left();
+            auto *out = reinterpret_cast<QRgb *>(bits + y * row_bytes);
+            for (int x = area.left(); x < area.left() + area.width(); ++x) {
+                const QRgb pixel = in[columns[static_cast<size_t>(x - left)]._from] | BlackPixel;
+                out[x] = rop == SRCAND ? out[x] & pixel : rop == SRCPAINT ? out[x] | pixel : pixel;
+            }
+        }
+        return true;
+    }
+    if (to_colours)
+        return Blit(QRect(QPoint(left, top), size), ScaleNearest(*pixels, kept, size), QPoint(),
+                    false, source->GetBkColor(), rop);
+    const QImage scaled = Scale(*image, kept, size, mode, monochrome);
+    return Blit(QRect(QPoint(left, top), size), scaled, QPoint(), monochrome, source->GetBkColor(),
+                rop);
 }
 
 bool XCDC::PatBlt(int x, int y, int width, int height, std::uint32_t rop)
@@ -917,6 +1035,11 @@ bool XCDC::GetDIBits(const XCDeviceBitmap &bitmap, const XCDibRef &dib) const
         }
     }
     return true;
+}
+
+void XCDC::UseOpaqueRuns(bool use)
+{
+    opaque_runs = use;
 }
 
 void XCDC::UseLineStamps(bool use)
@@ -1260,4 +1383,25 @@ QSize XCDC::GetTextExtent(const QString &text) const
     if (!_state) return QSize();
     const QFontMetrics &metrics = _state->_now._font.Metrics();
     return QSize(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+}
+
+const QImage &XCDeviceBitmap::InColours(QRgb text, QRgb bk) const
+{
+    if (!_pure_known || _pure_generation != _generation) {
+        _pure = AllBlackOrWhite(_image);
+        _pure_known = true;
+        _pure_generation = _generation;
+    }
+    if (_pure && text == BlackPixel && bk == WhitePixel) {
+        _in_colours = QImage();
+        return _image;
+    }
+    if (_in_colours.isNull() || _in_colours_generation != _generation || _in_colours_text != text ||
+        _in_colours_bk != bk) {
+        _in_colours = MonochromeToColour(_image, _image.rect(), text, bk);
+        _in_colours_generation = _generation;
+        _in_colours_text = text;
+        _in_colours_bk = bk;
+    }
+    return _in_colours;
 }

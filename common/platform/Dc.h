@@ -98,6 +98,27 @@ private:
     std::vector<Saved> _saved;
 };
 
+// The runs of opaque pixels of each row of a picture whose pixels are either opaque or 0 (the
+// masked pictures), so that drawing it into a memory surface copies those runs and touches no
+// other pixel.
+struct XCOpaqueRuns
+{
+    struct Run
+    {
+        int _from;
+        int _to; // one past the last opaque pixel
+    };
+    // Row y's runs are _runs[_first[y]] up to _runs[_first[y + 1]], left to right.
+    std::vector<int> _first;
+    std::vector<Run> _runs;
+
+    static XCOpaqueRuns Of(const QImage &picture);
+    bool Fits(const QImage &picture) const
+    {
+        return static_cast<int>(_first.size()) == picture.height() + 1;
+    }
+};
+
 class XCDC
 {
 public:
@@ -167,8 +188,12 @@ public:
     // (SRCPAINT) of its mask and colours draw while the text colour is black and the background
     // white. False, with nothing drawn, when the context cannot stand in for the two passes:
     // other text or background colours, or a monochrome surface.
+    // With the picture's opaque runs, a memory surface takes copies of them; off, the painter
+    // draws every picture (for comparing the two).
+    static void UseOpaqueRuns(bool use);
+    // With the picture's opaque runs, a memory surface takes copies of them.
     bool DrawMasked(int x, int y, int width, int height, const QImage &picture, int source_x,
-                    int source_y);
+                    int source_y, const XCOpaqueRuns *runs = nullptr);
 
     // Device-independent transfers; source points and rectangles count rows from the top.
     bool SetDIBitsToDevice(int x, int y, int width, int height, int source_x, int source_y,

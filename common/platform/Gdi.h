@@ -165,10 +165,23 @@ private:
     // The open painter on the pixels, for a device context about to change them.
     XCSurfacePainter &Surface();
     void Changed() { ++_generation; }
+    // A monochrome bitmap's pixels in colour (white as bk, black as text), made once and kept
+    // until the pixels or the colours change: a mask drawn again and again onto colour surfaces
+    // is converted once, not at every draw.
+    const QImage &InColours(QRgb text, QRgb bk) const;
 
     QImage _image;
     bool _monochrome = false;
     std::uint64_t _generation = 0;
+    mutable QImage _in_colours;
+    mutable std::uint64_t _in_colours_generation = 0;
+    mutable QRgb _in_colours_text = 0;
+    mutable QRgb _in_colours_bk = 0;
+    // Whether the pixels are all pure black or white, which black text on white leaves as they
+    // are, so that no copy is kept; known for the generation it was found in.
+    mutable std::uint64_t _pure_generation = 0;
+    mutable bool _pure_known = false;
+    mutable bool _pure = false;
     std::unique_ptr<XCSurfacePainter> _surface;
 };
 

@@ -86,6 +86,7 @@ void XCBitmap::MakeFromTrueColour(const Dib &dib)
     EndPainting();
     _mask.EndPainting();
     _masked = std::move(masked);
+    _masked_runs = XCOpaqueRuns::Of(_masked);
     _masked_colours = Generation();
     _masked_mask = _mask.Generation();
 }
@@ -197,6 +198,7 @@ void XCBitmap::MakeMaskedPicture() const
     _masked_colours = Generation();
     _masked_mask = _mask.Generation();
     _masked = QImage();
+    _masked_runs = {};
     if (IsNull() || _mask.Width() != Width() || _mask.Height() != Height()) return;
     const QImage &colours = Image();
     const QImage &mask = _mask.Image();
@@ -217,6 +219,7 @@ void XCBitmap::MakeMaskedPicture() const
         }
     }
     _masked = masked;
+    _masked_runs = XCOpaqueRuns::Of(masked);
 }
 
 void XCBitmap::Draw(XCDC *destination, const XCRect &rect, QPoint source_point) const
@@ -225,7 +228,7 @@ void XCBitmap::Draw(XCDC *destination, const XCRect &rect, QPoint source_point) 
     const QImage *masked = MaskedPicture();
     if (masked != nullptr &&
         destination->DrawMasked(rect._left, rect._top, rect.Width(), rect.Height(), *masked,
-                                source_point.x(), source_point.y()))
+                                source_point.x(), source_point.y(), &_masked_runs))
         return;
     (void)XcBitBlt(destination, rect, &_mask_dc, source_point, SRCAND);
     (void)XcBitBlt(destination, rect, &_color_dc, source_point, SRCPAINT);

@@ -75,6 +75,7 @@ private:
     // Cache of MaskedPicture, with the generations of the colours and the mask it was made from:
     // made again when either changed since.
     mutable QImage _masked;
+    mutable XCOpaqueRuns _masked_runs;
     mutable std::uint64_t _masked_colours = NotMade;
     mutable std::uint64_t _masked_mask = NotMade;
 };

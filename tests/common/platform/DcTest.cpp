@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -753,6 +754,120 @@ TEST(Dc, CopiesMatchTheRuleOfTheirOperationOnEverySurface)
             }
         }
     }
+}
+
+// A mask's colours are kept with it between copies: each copy still follows the mask's pixels
+// and the target's text and background colours of that moment, straight or stretched from an
+// inner part by the nearest pixels.
+TEST(Dc, AMaskCopiedAgainFollowsItsChangesAndTheColoursOfTheMoment)
+{
+    EnsureQtApp();
+    Surface mask(6, 4, true, WhiteColour);
+    mask._dc.SetPixel(1, 1, BlackColour);
+    struct Step
+    {
+        const char *_name;
+        std::function<void()> _change;
+        Colour _text;
+        Colour _bk;
+    };
+    const Step steps[] = {
+        {"black on white", [] {}, BlackColour, WhiteColour},
+        {"colours changed", [] {}, TextColour, BkColour},
+        {"pixel set", [&] { mask._dc.SetPixel(2, 1, BlackColour); }, TextColour, BkColour},
+        {"painted",
+         [&] {
+             mask._dc.FillSolidRect({4, 0, 6, 4}, BlackColour);
+         },
+         BlackColour, WhiteColour},
+        {"written outside", [&] { mask._bitmap.Image().setPixel(1, 1, 0xFFFFFFFFu); }, BlackColour,
+         WhiteColour},
+        {"grey written outside", [&] { mask._bitmap.Image().setPixel(0, 3, 0xFF808080u); },
+         BlackColour, WhiteColour},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step._name);
+        step._change();
+        Surface straight(6, 4, false, Rgb(9, 9, 9));
+        Surface stretched(12, 8, false, Rgb(9, 9, 9));
+        for (Surface *target : {&straight, &stretched}) {
+            target->_dc.SetTextColor(step._text);
+            target->_dc.SetBkColor(step._bk);
+            target->_dc.SetStretchBltMode(COLORONCOLOR);
+        }
+        ASSERT_TRUE(straight._dc.BitBlt(0, 0, 6, 4, &mask._dc, 0, 0, SRCCOPY));
+        ASSERT_TRUE(stretched._dc.StretchBlt(0, 0, 12, 8, &mask._dc, 1, 1, 5, 3, SRCCOPY));
+        const QImage &pixels = std::as_const(mask._bitmap).Image();
+        auto expected = [&](int x, int y) {
+            return (pixels.pixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu ? step._bk : step._text;
+        };
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(straight.At(x, y), expected(x, y)) << x << ", " << y;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(stretched.At(x, y),
+                          expected(1 + (2 * x + 1) * 5 / 24, 1 + (2 * y + 1) * 3 / 16))
+                    << x << ", " << y;
+    }
+}
+
+// A stretch by the nearest pixels into a memory surface puts what the same stretch through a
+// window's painter puts: growing and shrinking, from colours and from a mask, by each operation,
+// partly outside, with an origin and a clip of one rectangle or of two.
+TEST(Dc, NearestStretchesIntoMemoryMatchThePaintersOnAWindow)
+{
+    EnsureQtApp();
+    constexpr int Width = 16;
+    constexpr int Height = 12;
+    XCRegion one = XCRegion::Rect({2, 1, 13, 10});
+    XCRegion two;
+    two.Combine(XCRegion::Rect({0, 0, 9, 12}), XCRegion::Rect({0, 4, 16, 8}), RGN_OR);
+    struct Shape
+    {
+        XCRect _to;
+        QRect _from;
+    };
+    const Shape shapes[] = {{{-2, 1, 14, 11}, QRect(1, 2, 5, 4)},
+                            {{3, -1, 9, 5}, QRect(0, 0, 12, 9)},
+                            {{1, 2, 15, 5}, QRect(-3, 4, 10, 3)}};
+    for (const std::uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT})
+        for (const bool mask : {false, true})
+            for (const XCRegion *clip : std::array<const XCRegion *, 3>{nullptr, &one, &two})
+                for (const Shape &shape : shapes) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "rop " << std::hex << rop << std::dec << " mask " << mask
+                                 << " clip "
+                                 << (clip == nullptr ? 0
+                                     : clip == &one  ? 1
+                                                     : 2)
+                                 << " to " << shape._to._left << "," << shape._to._top);
+                    Surface source(12, 9, mask);
+                    Fill(source, 3);
+                    Surface memory(Width, Height);
+                    Fill(memory, 4);
+                    Window window(Width, Height, 4);
+                    {
+                        QPainter painter(&window._image);
+                        XCDC window_dc(&painter, window._image.size());
+                        for (XCDC *dc : {&memory._dc, &window_dc}) {
+                            dc->SetTextColor(TextColour);
+                            dc->SetBkColor(BkColour);
+                            dc->SetStretchBltMode(COLORONCOLOR);
+                            dc->SetViewportOrg(1, -1);
+                            dc->SelectClipRgn(clip);
+                            const QRect &f = shape._from;
+                            ASSERT_TRUE(dc->StretchBlt(shape._to._left, shape._to._top,
+                                                       shape._to.Width(), shape._to.Height(),
+                                                       &source._dc, f.x(), f.y(), f.width(),
+                                                       f.height(), rop));
+                            dc->SetViewportOrg(0, 0);
+                        }
+                    }
+                    for (int y = 0; y < Height; ++y)
+                        for (int x = 0; x < Width; ++x)
+                            ASSERT_EQ(memory.At(x, y), window.At(x, y)) << x << ", " << y;
+                }
 }
 
 TEST(Dc, PatternFillsKeepToTheClipOnAWindowToo)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -320,9 +321,15 @@ TEST(XCBitmap, OnePassDrawsWhatTheTwoPassesDraw)
     const auto dib = Picture(SheetRows(8, 5));
     const XCBitmap bitmap(*dib, nullptr);
     ASSERT_NE(bitmap.MaskedPicture(), nullptr);
-    const XCRegion clip = XCRegion::Rect({0, 2, 7, 7});
-    for (const bool clipped : {false, true}) {
-        SCOPED_TRACE(clipped ? "clipped" : "whole");
+    const XCRegion rectangle = XCRegion::Rect({0, 2, 7, 7});
+    // Two rectangles: the one-pass draw into memory copies its opaque runs inside one
+    // rectangle only, and leaves a clip of more to the painter.
+    XCRegion two_rectangles;
+    two_rectangles.Combine(XCRegion::Rect({0, 2, 4, 7}), XCRegion::Rect({0, 5, 9, 7}), RGN_OR);
+    const std::pair<const char *, const XCRegion *> clips[] = {
+        {"whole", nullptr}, {"clipped", &rectangle}, {"clipped twice", &two_rectangles}};
+    for (const auto &[name, clip] : clips) {
+        SCOPED_TRACE(name);
         Canvas one(10, 8);
         Canvas two(10, 8);
         QImage window_one(10, 8, QImage::Format_RGB32);
@@ -336,7 +343,7 @@ TEST(XCBitmap, OnePassDrawsWhatTheTwoPassesDraw)
             for (XCDC *dc : {static_cast<XCDC *>(&one._dc), static_cast<XCDC *>(&two._dc),
                              &window_dc_one, &window_dc_two}) {
                 dc->SetViewportOrg(1, -1);
-                dc->SelectClipRgn(clipped ? &clip : nullptr);
+                dc->SelectClipRgn(clip);
             }
             for (const DrawPlace &at : Places) {
                 DrawBothWays(bitmap, one._dc, two._dc, at);
