@@ -116,9 +116,6 @@ HexLineResult HexLine(int x1, int y1, int x2, int y2)
     return HexLineResult{slope, cy1 - slope * cx1};
 }
 
-
-
-
 String AtHexText(int x, int y)
 {
     std::ostringstream text;

@@ -68,8 +68,7 @@ inline bool Sight::HexBlocksSight(const Line &line, int x, int y) const
     if (RisesAboveSightLine(h, terrain_height, d, line._distance, line._rise))
         return Blocked(x, y, "Line-Of-Sight is blocked by terrain");
     if (!RisesAboveSightLine(h, _pdata._man_height, d, line._distance, line._rise)) return false;
-    if (_units[x][y].IsEmpty() || (!_spotting_pass && !HexShowsUnits(x, y)) ||
-        !HasCrewedUnit(x, y))
+    if (_units[x][y].IsEmpty() || (!_spotting_pass && !HexShowsUnits(x, y)) || !HasCrewedUnit(x, y))
         return false;
     return Blocked(x, y, "Line-Of-Sight is blocked by units");
 }

@@ -216,10 +216,10 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex>
         const bool weak_there = !strong_there && d <= CloseRange && h->_weak;
         int &seen_by_own = _spotted[own][hx][hy];
         const bool own_close = !spotter && weak && d <= CloseRange;
-        const bool news = (strong_there && (seen_by_enemy != Seen || release_near)) ||
-                          (weak_there && seen_by_enemy == Unseen) ||
-                          (spotter && seen_by_own != Seen) || (own_close && seen_by_own == Unseen) ||
-                          (release_near && alternate_release);
+        const bool news =
+            (strong_there && (seen_by_enemy != Seen || release_near)) ||
+            (weak_there && seen_by_enemy == Unseen) || (spotter && seen_by_own != Seen) ||
+            (own_close && seen_by_own == Unseen) || (release_near && alternate_release);
         if (!news) continue;
         if (!CheckLineOfSight(fx, fy, hx, hy, false)) {
             if (release_near && alternate_release) release();
