@@ -58,6 +58,7 @@ struct SideTurn
     long _largest_step_solves = 0;
     std::string _largest_step_what;
     double _largest_phase_start_ms = 0;
+    double _largest_phase_start_cpu_ms = 0; // the processor time of that phase start
     int _steps = 0;
     long _solves = 0;
     long _time_limit_hits = 0;
@@ -119,7 +120,10 @@ std::vector<SideTurn> PlayTurns(const char *scenario, int turns, bool fog, int s
         }
         SideTurn &turn = played.back();
         turn._phase_start_ms += start_of_phase_ms;
-        turn._largest_phase_start_ms = std::max(turn._largest_phase_start_ms, start_of_phase_ms);
+        if (start_of_phase_ms > turn._largest_phase_start_ms) {
+            turn._largest_phase_start_ms = start_of_phase_ms;
+            turn._largest_phase_start_cpu_ms = start_of_phase_cpu_ms;
+        }
         turn._phase_start_cpu_ms += start_of_phase_cpu_ms;
         turn._solves += start_solves;
         turn._time_limit_hits += start_hits;
@@ -202,13 +206,15 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
             std::fprintf(stderr,
                          "%s fog %d seed %d turn %d side %d: %.1f ms (phase start %.1f, at most "
                          "%.1f; planning %.1f, steps %.1f in %d, largest step %.1f); processor "
-                         "%.1f ms (largest step %.1f); searches %ld (at most %ld in one step), "
+                         "%.1f ms (largest step %.1f, largest phase start %.1f); searches %ld (at "
+                         "most %ld in one step), "
                          "time-limit hits %ld; slowest step: %s\n",
                          scenario, fog ? 1 : 0, seed, turn._turn, turn._side, turn.Total(),
                          turn._phase_start_ms, turn._largest_phase_start_ms, turn._plan_ms,
                          turn._steps_ms, turn._steps, turn._largest_step_ms, turn.TotalCpu(),
-                         turn._largest_step_cpu_ms, turn._solves, turn._largest_step_solves,
-                         turn._time_limit_hits, OneLine(turn._largest_step_what).c_str());
+                         turn._largest_step_cpu_ms, turn._largest_phase_start_cpu_ms, turn._solves,
+                         turn._largest_step_solves, turn._time_limit_hits,
+                         OneLine(turn._largest_step_what).c_str());
         }
         std::fprintf(stderr, "%s fog %d seed %d: start %.1f ms\n", scenario, fog ? 1 : 0, seed,
                      start_ms);
@@ -222,7 +228,8 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
         all.insert(all.end(), played.begin(), played.end());
     }
     if (!all.empty()) {
-        double total = 0, plan = 0, step = 0, worst_cpu = 0, step_cpu = 0, phase_start = 0;
+        double total = 0, plan = 0, step = 0, worst_cpu = 0, step_cpu = 0, phase_start = 0,
+               phase_start_cpu = 0;
         long solves = 0, hits = 0;
         int steps = 0;
         for (const SideTurn &turn : all) {
@@ -230,6 +237,7 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
             plan = std::max(plan, turn._plan_ms);
             step = std::max(step, turn._largest_step_ms);
             phase_start = std::max(phase_start, turn._largest_phase_start_ms);
+            phase_start_cpu = std::max(phase_start_cpu, turn._largest_phase_start_cpu_ms);
             worst_cpu = std::max(worst_cpu, turn.TotalCpu());
             step_cpu = std::max(step_cpu, turn._largest_step_cpu_ms);
             solves += turn._solves;
@@ -242,6 +250,7 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
         state.counters["max_plan_ms"] = plan;
         state.counters["max_step_ms"] = step;
         state.counters["max_phase_start_ms"] = phase_start;
+        state.counters["max_phase_start_cpu_ms"] = phase_start_cpu;
         state.counters["max_turn_cpu_ms"] = worst_cpu;
         state.counters["max_step_cpu_ms"] = step_cpu;
         state.counters["steps/turn"] = steps / n;

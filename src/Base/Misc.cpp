@@ -34,25 +34,9 @@ HexCoord _torpedo_hex;
 
 namespace {
 
-// sqrt(3)/2: the distance between the centres of neighbouring columns, in rows.
-constexpr double ColumnWidth = 0.8660254037844386;
-// Corner offsets from the centre: 1/(2 sqrt(3)) for the corners above and below, 1/sqrt(3) for
-// the corners level with the centre.
-constexpr double CornerNear = 0.28867513459481287;
-constexpr double CornerFar = 0.5773502691896257;
-constexpr double HalfRow = 0.5;
-
 bool IsOdd(int x)
 {
     return x % 2 != 0;
-}
-
-// Single precision as the hardware rounds, without the undefined cast of an out-of-range value.
-float ToSingle(double v)
-{
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
 }
 
 } // namespace
@@ -68,16 +52,6 @@ std::istream &operator>>(std::istream &in, HexCoord &hex)
     int y = 0;
     if (in >> x >> y) hex = HexCoord(x, y);
     return in;
-}
-
-double HexCenterX(int x)
-{
-    return x * ColumnWidth;
-}
-
-double HexCenterY(int x, int y)
-{
-    return x % 2 == 1 ? y : y + HalfRow;
 }
 
 int UpperVertexOffset(int x1, int x2)
@@ -140,47 +114,6 @@ HexLineResult HexLine(int x1, int y1, int x2, int y2)
     const double cy2 = HexCenterY(x2, y2);
     const double slope = (cy2 - cy1) / (cx2 - cx1);
     return HexLineResult{slope, cy1 - slope * cx1};
-}
-
-bool LineCrossesHexSide(DirectionSet side, int x, int y, double slope, double intercept)
-{
-    const double cx = HexCenterX(x);
-    const double cy = HexCenterY(x, y);
-    const double top = cy - HalfRow;
-    const double bottom = cy + HalfRow;
-    switch (side.Value()) {
-    case DirectionUp:
-        return LineCrossesSegment(cx - CornerNear, top, cx + CornerNear, top, slope, intercept);
-    case DirectionUpRight:
-        return LineCrossesSegment(cx + CornerNear, top, cx + CornerFar, cy, slope, intercept);
-    case DirectionDownRight:
-        return LineCrossesSegment(cx + CornerFar, cy, cx + CornerNear, bottom, slope, intercept);
-    case DirectionDown:
-        return LineCrossesSegment(cx + CornerNear, bottom, cx - CornerNear, bottom, slope,
-                                  intercept);
-    case DirectionDownLeft:
-        return LineCrossesSegment(cx - CornerNear, bottom, cx - CornerFar, cy, slope, intercept);
-    case DirectionUpLeft:
-        return LineCrossesSegment(cx - CornerFar, cy, cx - CornerNear, top, slope, intercept);
-    default:
-        return false;
-    }
-}
-
-bool LineCrossesSegment(double x1, double y1, double x2, double y2, double slope, double intercept)
-{
-    const double m = (y2 - y1) / (x2 - x1);
-    if (m == slope) return false;
-    const double x = (intercept - (y1 - m * x1)) / (m - slope);
-    return Between(x1, x, x2);
-}
-
-bool Between(double a, double b, double c)
-{
-    const float fa = ToSingle(a);
-    const float fb = ToSingle(b);
-    const float fc = ToSingle(c);
-    return (fa <= fb && fb <= fc) || (fc <= fb && fb <= fa);
 }
 
 String AtHexText(int x, int y)

@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdlib>
 #include <iosfwd>
+#include <limits>
 
 extern RandomSC Global_RandomSC;
 extern RandomMTW Global_RandomMTW;
@@ -106,9 +107,35 @@ inline int HexDistance(HexCoord a, HexCoord b)
     return HexDistance(a._x, a._y, b._x, b._y);
 }
 
+namespace hex_geometry {
+
+// sqrt(3)/2: the distance between the centres of neighbouring columns, in rows.
+constexpr double ColumnWidth = 0.8660254037844386;
+// Corner offsets from the centre: 1/(2 sqrt(3)) for the corners above and below, 1/sqrt(3) for
+// the corners level with the centre.
+constexpr double CornerNear = 0.28867513459481287;
+constexpr double CornerFar = 0.5773502691896257;
+constexpr double HalfRow = 0.5;
+
+// Single precision as the hardware rounds, without the undefined cast of an out-of-range value.
+inline float ToSingle(double v)
+{
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+} // namespace hex_geometry
+
 // Centres in a frame where one row is 1.0 and columns are sqrt(3)/2 apart.
-double HexCenterX(int x);
-double HexCenterY(int x, int y);
+inline double HexCenterX(int x)
+{
+    return x * hex_geometry::ColumnWidth;
+}
+inline double HexCenterY(int x, int y)
+{
+    return x % 2 == 1 ? y : y + hex_geometry::HalfRow;
+}
 
 // Rows above (upper) or below (lower) hex 1 at which the borders of the Up and Down sectors
 // pass through column x2.
@@ -159,14 +186,54 @@ struct HexLineResult
 };
 HexLineResult HexLine(int x1, int y1, int x2, int y2);
 
-// The line crosses the side of hex (x, y) that lies in the single direction `side`.
-[[nodiscard]] bool LineCrossesHexSide(DirectionSet side, int x, int y, double slope,
-                                      double intercept);
-// The line crosses the segment between (x1, y1) and (x2, y2); parallel lines never do.
-[[nodiscard]] bool LineCrossesSegment(double x1, double y1, double x2, double y2, double slope,
-                                      double intercept);
 // b lies between a and c, both ends included, in either order, compared in single precision.
-[[nodiscard]] bool Between(double a, double b, double c);
+[[nodiscard]] inline bool Between(double a, double b, double c)
+{
+    const float fa = hex_geometry::ToSingle(a);
+    const float fb = hex_geometry::ToSingle(b);
+    const float fc = hex_geometry::ToSingle(c);
+    return (fa <= fb && fb <= fc) || (fc <= fb && fb <= fa);
+}
+
+// The line crosses the segment between (x1, y1) and (x2, y2); parallel lines never do.
+[[nodiscard]] inline bool LineCrossesSegment(double x1, double y1, double x2, double y2,
+                                             double slope, double intercept)
+{
+    const double m = (y2 - y1) / (x2 - x1);
+    if (m == slope) return false;
+    const double x = (intercept - (y1 - m * x1)) / (m - slope);
+    return Between(x1, x, x2);
+}
+
+// The line crosses the side of hex (x, y) that lies in the single direction `side`. Inline, as
+// every line of sight asks it for each hex it crosses.
+[[nodiscard]] inline bool LineCrossesHexSide(DirectionSet side, int x, int y, double slope,
+                                             double intercept)
+{
+    using hex_geometry::CornerFar;
+    using hex_geometry::CornerNear;
+    const double cx = HexCenterX(x);
+    const double cy = HexCenterY(x, y);
+    const double top = cy - hex_geometry::HalfRow;
+    const double bottom = cy + hex_geometry::HalfRow;
+    switch (side.Value()) {
+    case DirectionUp:
+        return LineCrossesSegment(cx - CornerNear, top, cx + CornerNear, top, slope, intercept);
+    case DirectionUpRight:
+        return LineCrossesSegment(cx + CornerNear, top, cx + CornerFar, cy, slope, intercept);
+    case DirectionDownRight:
+        return LineCrossesSegment(cx + CornerFar, cy, cx + CornerNear, bottom, slope, intercept);
+    case DirectionDown:
+        return LineCrossesSegment(cx + CornerNear, bottom, cx - CornerNear, bottom, slope,
+                                  intercept);
+    case DirectionDownLeft:
+        return LineCrossesSegment(cx - CornerNear, bottom, cx - CornerFar, cy, slope, intercept);
+    case DirectionUpLeft:
+        return LineCrossesSegment(cx - CornerFar, cy, cx - CornerNear, top, slope, intercept);
+    default:
+        return false;
+    }
+}
 
 // " at (x, y)": the end of messages about a hex.
 String AtHexText(int x, int y);

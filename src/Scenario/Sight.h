@@ -9,6 +9,7 @@
 #include "src/Base/Misc.h"
 #include "src/Scenario/Retreat.h"
 
+#include <cstdlib>
 #include <functional>
 
 // The outcome of walking the hexes strictly between two hexes.
@@ -19,14 +20,117 @@ enum class SightWalk {
 };
 
 // True when the hex (x, y) blocks the line. Called once per hex that the line passes, in order
-// from the observer, never for the observer's or the target's own hex.
+// from the observer, never for the observer's or the target's own hex. The walks take any such
+// callable by its own type, so a test is called directly rather than through a wrapper: the
+// spotting pass walks hundreds of thousands of lines at a battle's start.
 using SightHexTest = std::function<bool(int x, int y)>;
+
+namespace sight_walk {
+
+// Crossing the hexes one side at a time, trying the side toward the target's sector first and
+// then its two neighbours.
+template <class Test>
+SightWalk GeneralWalk(int width, int height, int x1, int y1, int x2, int y2, DirectionSet sector,
+                      const Test &blocks)
+{
+    const HexLineResult line = HexLine(x1, y1, x2, y2);
+    const DirectionSet tries[3] = {sector, sector.Clockwise(), sector.CounterClockwise()};
+    // The line meets each hex at most once; a walk longer than this has lost its way.
+    const int step_limit = 4 * HexDistance(x1, y1, x2, y2) + 4;
+    HexCoord here(x1, y1);
+    for (int steps = 0; here != HexCoord(x2, y2); ++steps) {
+        if (steps > step_limit) return SightWalk::Lost;
+        if (here != HexCoord(x1, y1) && blocks(here._x, here._y)) return SightWalk::Blocked;
+        HexCoord next;
+        bool crossed = false;
+        for (const DirectionSet side : tries) {
+            if (LineCrossesHexSide(side, here._x, here._y, line._slope, line._intercept)) {
+                crossed = NeighbourHex(side, here._x, here._y, width, height, next);
+                break;
+            }
+        }
+        if (!crossed) return SightWalk::Lost;
+        here = next;
+    }
+    return SightWalk::Clear;
+}
+
+template <class Test>
+SightWalk ColumnWalk(int x, int y1, int y2, const Test &blocks)
+{
+    const int step = y1 < y2 ? 1 : -1;
+    for (int y = y1 + step; y != y2; y += step)
+        if (blocks(x, y)) return SightWalk::Blocked;
+    return SightWalk::Clear;
+}
+
+// A horizontal line: centres in the columns of the observer's parity, the shared side of two
+// hexes in the others.
+template <class Test>
+SightWalk StraightWalk(int height, int x1, int y1, int x2, const Test &blocks)
+{
+    const int step = x1 < x2 ? 1 : -1;
+    for (int i = x1 + step; i != x2; i += step) {
+        if (!blocks(i, y1)) continue;
+        const int k = std::abs(i - x1);
+        if (k % 2 == 0) return SightWalk::Blocked;
+        const int partner = i % 2 != 0 ? y1 + 1 : y1 - 1;
+        if (partner >= 0 && partner < height && blocks(i, partner)) return SightWalk::Blocked;
+    }
+    return SightWalk::Clear;
+}
+
+// A line at 60 degrees from the horizontal: a centre in every column, and between two columns
+// the side shared by the partner below (or above) one centre and the hex beside the next.
+template <class Test>
+SightWalk SlantWalk(int height, int x1, int y1, int x2, bool downward, const Test &blocks)
+{
+    const int step = x1 < x2 ? 1 : -1;
+    const int toward = downward ? 1 : -1;
+    bool partner_failed = false;
+    for (int i = x1;; i += step) {
+        const int r = downward ? y1 + LowerVertexOffset(x1, i) : y1 - UpperVertexOffset(x1, i);
+        if (i != x1) {
+            const int back = r - toward;
+            if (partner_failed && back >= 0 && back < height && blocks(i, back))
+                return SightWalk::Blocked;
+            if (i != x2 && blocks(i, r)) return SightWalk::Blocked;
+        }
+        if (i == x2) break;
+        const int ahead = r + toward;
+        partner_failed = ahead >= 0 && ahead < height && blocks(i, ahead);
+    }
+    return SightWalk::Clear;
+}
+
+} // namespace sight_walk
 
 // The hexes strictly between (x1, y1) and (x2, y2), both on a width x height map, each given to
 // `blocks` in order until one blocks. A line that runs along the side shared by two hexes is
 // blocked there only when both hexes block; a hex whose centre lies on the line blocks alone.
-SightWalk WalkSightLine(int width, int height, int x1, int y1, int x2, int y2,
-                        const SightHexTest &blocks);
+template <class Test>
+SightWalk WalkSightLine(int width, int height, int x1, int y1, int x2, int y2, const Test &blocks)
+{
+    const auto on_map = [&](int x, int y) {
+        return x >= 0 && x < width && y >= 0 && y < height;
+    };
+    if (!on_map(x1, y1) || !on_map(x2, y2)) return SightWalk::Lost;
+    if (x1 == x2 && y1 == y2) return SightWalk::Clear;
+    if (x1 == x2) return sight_walk::ColumnWalk(x1, y1, y2, blocks);
+    const HexSectorResult sector = HexSector(x1, y1, x2, y2);
+    const int first = sector._first.Value();
+    const int second = sector._second.Value();
+    const auto border = [&](int a, int b) {
+        return first == a && second == b;
+    };
+    if (border(DirectionUpRight, DirectionDownRight) || border(DirectionDownLeft, DirectionUpLeft))
+        return sight_walk::StraightWalk(height, x1, y1, x2, blocks);
+    if (border(DirectionDownRight, DirectionDown) || border(DirectionDown, DirectionDownLeft))
+        return sight_walk::SlantWalk(height, x1, y1, x2, true, blocks);
+    if (border(DirectionUp, DirectionUpRight) || border(DirectionUpLeft, DirectionUp))
+        return sight_walk::SlantWalk(height, x1, y1, x2, false, blocks);
+    return sight_walk::GeneralWalk(width, height, x1, y1, x2, y2, sector._first, blocks);
+}
 
 // The sight line from an observer's ground to a target's ground, `rise` feet above the observer
 // at `distance` hexes, passes over an intermediate hex `d` hexes away whose ground lies `h` feet
@@ -72,5 +176,18 @@ public:
     mutable HexCoord _blocked_at;
 
 private:
-    [[nodiscard]] bool HexBlocksSight(int x1, int y1, int x, int y, int distance, int rise) const;
+    // One check's observer and the figures every hex of its line is tested against.
+    struct Line
+    {
+        int _x1 = 0;
+        int _y1 = 0;
+        int _base_level = 0; // the observer's elevation level
+        int _interval = 0;   // feet per level
+        int _distance = 0;
+        int _rise = 0; // the target's ground above the observer's, in feet
+    };
+
+    [[nodiscard]] bool HexBlocksSight(const Line &line, int x, int y) const;
+    // Leaves the blocking hex and, with report on, the reason; true.
+    bool Blocked(int x, int y, const char *reason) const;
 };

@@ -164,7 +164,9 @@ std::vector<Spotted::HeldHex> Spotted::HeldHexes() const
     for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < Height(); ++y)
             if (!_units[x][y].IsEmpty())
-                held.push_back(HeldHex{x, y, HexSide(x, y), HoldsLiveUnits(x, y)});
+                held.push_back(HeldHex{x, y, HexSide(x, y), HoldsLiveUnits(x, y),
+                                       HexHasSpottingUnit(x, y, false),
+                                       HexHasSpottingUnit(x, y, true)});
     return held;
 }
 
@@ -179,6 +181,11 @@ Spotted::FirstInColumn(const std::vector<HeldHex> &held, int x)
 // in the order a scan of the square around F would meet them. Nothing a visit changes is read by
 // another visit but as "at least seen" or "at least in contact", so the order does not matter
 // anyway, and the pass no longer measures the distance to every empty hex within sight.
+//
+// A line of sight is walked only where its answer could still change something: a mark that is
+// not yet as high as the line could make it, or the release of F's fixed units not yet made.
+// Marks only rise during the pass and the release does the same each time, so a line skipped
+// would have changed nothing; with armies in sight of each other most lines are skipped.
 void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex> &held)
 {
     const int enemy = OtherSide(own);
@@ -187,6 +194,15 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex>
     if (HoldsLiveUnits(fx, fy)) _spotted[own][fx][fy] = Seen;
     const int r = std::max(MaxVisibility(), LeastSpottingRange);
     const bool alternate_release = (_options & OptionAlternateFixedRelease) != 0;
+    // A release marks F's fixed units; with none, or once made, another changes nothing.
+    bool release_open = false;
+    for (const auto *node = _units[fx][fy].Head(); node != nullptr; node = node->_next)
+        release_open = release_open || node->_value.Has(CounterFixed);
+    const auto release = [&] {
+        SetReleasePending(fx, fy);
+        release_open = false;
+    };
+    int &seen_by_enemy = _spotted[enemy][fx][fy];
     for (auto h = FirstInColumn(held, fx - r); h != held.end() && h->_x <= fx + r; ++h) {
         const int hx = h->_x;
         const int hy = h->_y;
@@ -195,21 +211,29 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex>
         if (d > r || d == 0) continue;
         const bool enemy_held = h->_side == enemy;
         if (!enemy_held && !(h->_side == own && !h->_live_units)) continue;
+        const bool release_near = enemy_held && release_open && d <= ReleaseRange;
+        const bool strong_there = h->_spotter;
+        const bool weak_there = !strong_there && d <= CloseRange && h->_weak;
+        int &seen_by_own = _spotted[own][hx][hy];
+        const bool own_close = !spotter && weak && d <= CloseRange;
+        const bool news =
+            (strong_there && (seen_by_enemy != Seen || release_near)) ||
+            (weak_there && seen_by_enemy == Unseen) || (spotter && seen_by_own != Seen) ||
+            (own_close && seen_by_own == Unseen) || (release_near && alternate_release);
+        if (!news) continue;
         if (!CheckLineOfSight(fx, fy, hx, hy, false)) {
-            if (enemy_held && alternate_release && d <= ReleaseRange) SetReleasePending(fx, fy);
+            if (release_near && alternate_release) release();
             continue;
         }
-        int &seen_by_enemy = _spotted[enemy][fx][fy];
-        if (HexHasSpottingUnit(hx, hy, false)) {
+        if (strong_there) {
             seen_by_enemy = Seen;
-            if (enemy_held && d <= ReleaseRange) SetReleasePending(fx, fy);
-        } else if (HexHasSpottingUnit(hx, hy, true) && d <= CloseRange && seen_by_enemy == Unseen) {
+            if (release_near) release();
+        } else if (weak_there && seen_by_enemy == Unseen) {
             seen_by_enemy = Contact;
         }
-        int &seen_by_own = _spotted[own][hx][hy];
         if (spotter)
             seen_by_own = Seen;
-        else if (weak && d <= CloseRange && seen_by_own == Unseen)
+        else if (own_close && seen_by_own == Unseen)
             seen_by_own = Contact;
     }
 }
@@ -242,7 +266,7 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
     _spotting_pass = true;
     const int own = CurrentSide();
     const int enemy = OtherSide(own);
-    // Nothing in the pass moves a unit or changes what makes a hex held or live.
+    // Nothing in the pass moves a unit or changes what makes a hex held, live or a spotter.
     const std::vector<HeldHex> held = HeldHexes();
     auto next_held = held.begin();
     for (int x = 0; x < Width(); ++x)

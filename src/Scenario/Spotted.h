@@ -59,6 +59,8 @@ private:
         int _y;
         int _side;        // Units::HexSide
         bool _live_units; // HoldsLiveUnits
+        bool _spotter;    // HexHasSpottingUnit, strong
+        bool _weak;       // HexHasSpottingUnit, weak
     };
 
     [[nodiscard]] bool HoldsLiveUnits(int x, int y) const;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <set>
 
 class SpottedWorld : public EngineWorld<Spotted>
@@ -174,5 +177,139 @@ TEST_F(SpottedWorld, RecomputationReachesTheVisibilityOnEverySide)
         // The enemy's own view is the same line the other way.
         EXPECT_EQ(Value(1, 9, 9), c._seen);
         _engine._units[c._x][c._y].Clear();
+    }
+}
+
+// The recomputation against the rules stated without order: an own hex sees an enemy (or is seen
+// by it) when a line of sight joins them within reach, a spotter making the other hex seen and a
+// weak spotter making contact within three hexes; a fixed unit is released when an enemy spotter
+// within five hexes sees it, or, under the alternate rule, when an enemy within five hexes is out
+// of its sight. On random ground with random stacks of every kind, for either side to move.
+TEST_F(SpottedWorld, RecomputationMatchesTheRulesOnRandomGround)
+{
+    constexpr int Side = 24;
+    struct Kind
+    {
+        const char *_path;
+        unsigned _flags;
+    };
+    const Kind union_kinds[] = {{"1.2.2.3", 0},
+                                {"1.2.2.3", CounterFixed},
+                                {"1.2.2.3", CounterRouted},
+                                {"1.2.2.4", CounterUncrewed},
+                                {"1.2.2.4", CounterFixed},
+                                {"1.1", 0},
+                                {"4", 0},
+                                {"4", CounterFixed}};
+    const Kind rebel_kinds[] = {{"2.3", 0},
+                                {"2.3", CounterFixed},
+                                {"2.2", CounterRouted},
+                                {"2.4", CounterUncrewed},
+                                {"2.4", CounterSpiked | CounterFixed},
+                                {"2.1", 0},
+                                {"5", 0}};
+    const auto rank = [](int value) {
+        return value == Spotted::Seen ? 2 : value == Spotted::Contact ? 1 : 0;
+    };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        _engine.Resize(Side, Side);
+        _engine.AllocateGrids();
+        _engine.AllocateSpotting();
+        _engine._pdata._max_visibility = 4 + static_cast<int>(seed % 4) * 3;
+        _engine._options = seed % 2 == 0 ? OptionAlternateFixedRelease : 0;
+        const int own = static_cast<int>(seed / 2 % 2);
+        _engine.SetSide(own);
+        std::mt19937 random(seed);
+        const auto below = [&random](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
+        for (int x = 0; x < Side; ++x)
+            for (int y = 0; y < Side; ++y) {
+                _engine.SetElevationLevel(x, y, below(3));
+                _engine.SetTerrain(x, y, below(7) == 0 ? TerrainForest : TerrainClear);
+            }
+        for (int n = 0; n < 60; ++n) {
+            const int x = below(Side);
+            const int y = below(Side);
+            const bool rebel = n % 2 == 1;
+            if (!_engine._units[x][y].IsEmpty() && _engine.HexSide(x, y) != (rebel ? 1 : 0))
+                continue;
+            const Kind &kind = rebel ? rebel_kinds[below(std::size(rebel_kinds))]
+                                     : union_kinds[below(std::size(union_kinds))];
+            Place(kind._path, x, y, DirectionUp, kind._flags);
+        }
+
+        // The expected marks and releases, every pair of hexes weighed once.
+        const int enemy = 1 - own;
+        const int reach = std::max(_engine.MaxVisibility(), Spotted::LeastSpottingRange);
+        const bool alternate = _engine._options != 0;
+        const auto live = [this](int x, int y) {
+            return !_engine.HexHasNoLiveUnits(x, y);
+        };
+        int expected[2][Side][Side] = {};
+        bool released[Side][Side] = {};
+        _engine._spotting_pass = true;
+        for (int fx = 0; fx < Side; ++fx)
+            for (int fy = 0; fy < Side; ++fy) {
+                if (_engine._units[fx][fy].IsEmpty()) continue;
+                if (_engine.HexSide(fx, fy) == enemy) {
+                    if (live(fx, fy)) expected[enemy][fx][fy] = 2;
+                    continue;
+                }
+                if (live(fx, fy)) expected[own][fx][fy] = 2;
+                // Looked at: enemy hexes, and own hexes of dead units only (guns without crews).
+                for (int hx = 0; hx < Side; ++hx)
+                    for (int hy = 0; hy < Side; ++hy) {
+                        const int d = HexDistance(fx, fy, hx, hy);
+                        if (d == 0 || d > reach || _engine._units[hx][hy].IsEmpty()) continue;
+                        const bool enemy_held = _engine.HexSide(hx, hy) == enemy;
+                        if (!enemy_held && live(hx, hy)) continue;
+                        const bool sight = _engine.CheckLineOfSight(fx, fy, hx, hy, false);
+                        if (!sight) {
+                            released[fx][fy] |=
+                                enemy_held && alternate && d <= Spotted::ReleaseRange;
+                            continue;
+                        }
+                        int &by_enemy = expected[enemy][fx][fy];
+                        int &by_own = expected[own][hx][hy];
+                        if (_engine.HexHasSpottingUnit(hx, hy, false)) {
+                            by_enemy = 2;
+                            released[fx][fy] |= enemy_held && d <= Spotted::ReleaseRange;
+                        } else if (_engine.HexHasSpottingUnit(hx, hy, true) &&
+                                   d <= Spotted::CloseRange) {
+                            by_enemy = std::max(by_enemy, 1);
+                        }
+                        if (_engine.HexHasSpottingUnit(fx, fy, false))
+                            by_own = 2;
+                        else if (_engine.HexHasSpottingUnit(fx, fy, true) &&
+                                 d <= Spotted::CloseRange)
+                            by_own = std::max(by_own, 1);
+                    }
+            }
+        _engine._spotting_pass = false;
+        for (int x = 0; x < Side; ++x)
+            for (int y = 0; y < Side; ++y) {
+                if (_engine._units[x][y].IsEmpty()) continue;
+                const int holder = _engine.HexSide(x, y);
+                int &mark = expected[1 - holder][x][y];
+                if (mark == 0 && _engine.InEnemyScreen(x, y, holder)) mark = 1;
+            }
+
+        Refresh();
+        for (int x = 0; x < Side; ++x)
+            for (int y = 0; y < Side; ++y) {
+                SCOPED_TRACE(testing::Message() << "hex (" << x << ", " << y << ")");
+                EXPECT_EQ(rank(Value(0, x, y)), expected[0][x][y]);
+                EXPECT_EQ(rank(Value(1, x, y)), expected[1][x][y]);
+                for (const auto *node = _engine._units[x][y].Head(); node != nullptr;
+                     node = node->_next) {
+                    const Counter &c = node->_value;
+                    EXPECT_EQ(c.Has(CounterReleasePending), c.Has(CounterFixed) && released[x][y]);
+                }
+            }
+        for (int x = 0; x < Side; ++x)
+            for (int y = 0; y < Side; ++y)
+                _engine._units[x][y].Clear();
     }
 }
