@@ -1,3 +1,6 @@
+// The computer opponent's dialogs: the step display, the orders of leaders under manual command,
+// the choice of those leaders, the advantage and the defensive fire levels.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/Dc.h"

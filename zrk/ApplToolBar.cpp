@@ -1,3 +1,6 @@
+// The main window's toolbar: which buttons it shows, their pictures, how its rows break, and their
+// states.
+
 #include "zrk/ApplToolBar.h"
 
 #include "common/addons/lib/Logging.h"

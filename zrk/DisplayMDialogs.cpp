@@ -1,3 +1,6 @@
+// The display layer's dialogs: the search for a leader, unit or formation by name, and the
+// organisation dialog.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"

@@ -1,3 +1,5 @@
+// The file layer's chooser of scenarios and saved battles, with the preview of the chosen file.
+
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"

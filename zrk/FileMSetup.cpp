@@ -1,3 +1,6 @@
+// The new-battle setup dialogs: who plays each side, the fog of war, the advantage and the optional
+// rules.
+
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"

@@ -1,3 +1,6 @@
+// The multi-player layer's turn services: termination bids, the turn timer, and the network and
+// e-mail keys.
+
 #include "zrk/ModemBids.h"
 
 #include "common/addons/lib/Auxiliary.h"

@@ -1,3 +1,5 @@
+// The chat window of network play.
+
 #include "zrk/ModemChat.h"
 
 #include "common/addons/lib/Logging.h"

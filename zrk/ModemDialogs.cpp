@@ -1,3 +1,6 @@
+// The small dialogs that start network play: the player's name and side, the host's address and the
+// network key.
+
 #include "zrk/ModemDialogs.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// The players' dialog of network play, where organisations are handed to players and players are
+// promoted.
+
 #include "zrk/ModemMulti.h"
 
 #include "common/addons/lib/Callbackk.h"

@@ -1,3 +1,5 @@
+// The Settings menu of the main window, and the dialog of the optional rules.
+
 #include "zrk/OptionsM.h"
 
 #include "common/addons/lib/Logging.h"

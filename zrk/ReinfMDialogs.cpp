@@ -1,3 +1,5 @@
+// The reinforcements dialogs, and the list-dialog template that the status and unit dialogs share.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"

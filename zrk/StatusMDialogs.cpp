@@ -1,3 +1,6 @@
+// The status layer's report dialogs: strengths, objectives, supply sources, casualties, victory and
+// locations.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"

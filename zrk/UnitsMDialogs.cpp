@@ -1,3 +1,6 @@
+// The dialogs of the unit and fire commands: the unit selection, the target choice and the
+// artillery list.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
