@@ -27,11 +27,6 @@ constexpr QRect SideOnlyRect(7, 141, 160, 12);
 // Where the window's centre lies in the main window.
 constexpr double CentreFraction = 0.75;
 
-QString FromText(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 CommDialog::CommDialog(QWidget *parent, std::string name, SendCallback send)
@@ -110,7 +105,7 @@ void CommDialog::AddText(const std::string &line)
     show();
     // The edit breaks lines at "\n" alone: the log keeps "\r\n" and the edit shows "\n".
     const std::string text = modem::AppendChatLog(LogText(), line);
-    QString shown = FromText(text);
+    QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     _log->setPlainText(shown);
     QTextCursor caret = _log->textCursor();
