@@ -15,6 +15,7 @@
 //
 // The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
 
+#include "bench/BenchGame.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Misc.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -33,19 +33,6 @@
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path GameFolder()
-{
-    if (const char *named = std::getenv("XC_GAME_DIR"); named != nullptr && *named != '\0')
-        return fs::path(named);
-    for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
-        if (fs::exists(at / "game" / "Scenarios" / "bench120.scn")) return at / "game";
-        if (at == at.parent_path()) break;
-    }
-    return fs::path();
-}
 
 struct SideTurn
 {
@@ -173,20 +160,12 @@ std::string OneLine(std::string text)
 void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fog)
 {
     const int seed = static_cast<int>(state.range(0));
-    const fs::path game = GameFolder();
+    const std::filesystem::path game = BenchGameFolder("bench120.scn");
     if (game.empty()) {
         state.SkipWithError("no game folder with the benchmark battles (set XC_GAME_DIR)");
         return;
     }
-    const fs::path previous = fs::current_path();
-    const fs::path logs = fs::temp_directory_path() / "ai-turn-bench-logs";
-    fs::create_directories(logs / "Logs");
-    fs::current_path(game);
-    InitLogPaths(logs.string(), true);
-    SetMessageBoxHook([](const char *text, const char *, int) {
-        std::fprintf(stderr, "message: %s\n", text);
-        return IDOK;
-    });
+    const InBenchGame in_game(game, "ai-turn-bench-logs");
     std::vector<SideTurn> all;
     for (auto _ : state) {
         double start_ms = 0;
@@ -257,10 +236,8 @@ void SideTurns(benchmark::State &state, const char *scenario, int turns, bool fo
         state.counters["searches/turn"] = static_cast<double>(solves) / n;
         state.counters["limit_hits"] = static_cast<double>(hits);
     }
-    SetMessageBoxHook(nullptr);
     SetChooserSeed(std::nullopt);
     SetReactionShuffleSeed(std::nullopt);
-    fs::current_path(previous);
 }
 
 // Both battles to their end (sixteen turns), from six seeds each, with and without fog of war.

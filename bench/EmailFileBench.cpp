@@ -13,6 +13,7 @@
 // The game folder is found from the current folder upwards, or named by XC_GAME_DIR. Playing the
 // turn that makes the log takes some seconds once, before the timing.
 
+#include "bench/BenchGame.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "src/Ai/Control.h"
@@ -23,8 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -41,17 +40,7 @@ using auto_play::ActivityMove;
 using auto_play::ActivityNone;
 // A phase that never runs out of actions is a fault, not a benchmark.
 constexpr int MaxActions = 100000;
-
-fs::path GameFolder()
-{
-    if (const char *named = std::getenv("XC_GAME_DIR"); named != nullptr && *named != '\0')
-        return fs::path(named);
-    for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
-        if (fs::exists(at / "game" / "Scenarios" / "bench250.scn")) return at / "game";
-        if (at == at.parent_path()) break;
-    }
-    return fs::path();
-}
+constexpr const char *BattleScenario = "bench250.scn";
 
 // Plays the side to move's phase, recording what the interface would send for each action.
 class TurnRecorder
@@ -153,20 +142,12 @@ const Turn &PlayedTurn()
 {
     static const Turn turn = [] {
         Turn made;
-        const fs::path game = GameFolder();
+        const fs::path game = BenchGameFolder(BattleScenario);
         if (game.empty()) {
             made._failure = "no game folder with the benchmark battles (set XC_GAME_DIR)";
             return made;
         }
-        const fs::path logs = fs::temp_directory_path() / "email-file-bench-logs";
-        fs::create_directories(logs / "Logs");
-        const fs::path previous = fs::current_path();
-        fs::current_path(game);
-        InitLogPaths(logs.string(), true);
-        SetMessageBoxHook([](const char *text, const char *, int) {
-            std::fprintf(stderr, "message: %s\n", text);
-            return IDOK;
-        });
+        const InBenchGame in_game(game, "email-file-bench-logs");
         SetRandomSeed(1863);
         SetRandomSeed(1863, true);
         made._engine = std::make_unique<Control>();
@@ -176,8 +157,8 @@ const Turn &PlayedTurn()
         List<HexCoord> hexes;
         const int modes[2] = {AI::ModeAutomatic, AI::ModeAutomatic};
         const bool fogs[2] = {false, false};
-        if (!made._engine->New("bench250.scn", report, arrivals, releases, hexes, modes, fogs)) {
-            made._failure = "bench250.scn does not start";
+        if (!made._engine->New(BattleScenario, report, arrivals, releases, hexes, modes, fogs)) {
+            made._failure = std::string(BattleScenario) + " does not start";
         } else {
             std::ostringstream log;
             TurnRecorder recorder(*made._engine, log);
@@ -196,8 +177,6 @@ const Turn &PlayedTurn()
             made._log = log.str();
             made._records = recorder._records;
         }
-        SetMessageBoxHook(nullptr);
-        fs::current_path(previous);
         return made;
     }();
     return turn;
@@ -225,7 +204,7 @@ public:
     InGameFolder()
         : _previous(fs::current_path())
     {
-        fs::current_path(GameFolder());
+        fs::current_path(BenchGameFolder(BattleScenario));
     }
     ~InGameFolder() { fs::current_path(_previous); }
     InGameFolder(const InGameFolder &) = delete;

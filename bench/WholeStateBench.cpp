@@ -8,6 +8,7 @@
 //
 // The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
 
+#include "bench/BenchGame.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/PeerFrame.h"
@@ -17,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,19 +25,6 @@
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path GameFolder()
-{
-    if (const char *named = std::getenv("XC_GAME_DIR"); named != nullptr && *named != '\0')
-        return fs::path(named);
-    for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
-        if (fs::exists(at / "game" / "Scenarios" / "bench250.scn")) return at / "game";
-        if (at == at.parent_path()) break;
-    }
-    return fs::path();
-}
 
 struct Battle
 {
@@ -69,23 +55,12 @@ const Battle &Started(const std::string &scenario)
     static std::map<std::string, Battle> battles;
     if (auto found = battles.find(scenario); found != battles.end()) return found->second;
     Battle &made = battles[scenario];
-    const fs::path game = GameFolder();
+    const std::filesystem::path game = BenchGameFolder("bench250.scn");
     if (game.empty()) {
         made._failure = "no game folder with the benchmark battles (set XC_GAME_DIR)";
         return made;
     }
-    static const bool entered = [&game] {
-        const fs::path logs = fs::temp_directory_path() / "whole-state-bench-logs";
-        fs::create_directories(logs / "Logs");
-        fs::current_path(game);
-        InitLogPaths(logs.string(), true);
-        SetMessageBoxHook([](const char *text, const char *, int) {
-            std::fprintf(stderr, "message: %s\n", text);
-            return IDOK;
-        });
-        return true;
-    }();
-    (void)entered;
+    static const InBenchGame in_game(game, "whole-state-bench-logs");
     made._engine = std::make_unique<Control>();
     if (!StartBattle(*made._engine, scenario.c_str())) {
         made._failure = scenario + " does not start";

@@ -9,7 +9,7 @@ xc_library(dorq common/dorq/lib EXCLUDE ${XC_DORQ_BASE_FILES} DEPS vulm dorq_bas
 xc_library(gr gr DEPS vulm ai)
 xc_library(info info DEPS gr)
 xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES} DEPS info dorq zrk_base Qt6::Network)
-xc_unity(platform vulm dorq gr info)
+xc_unity(platform vulm dorq gr info zrklib)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/zrk/main.cpp)
     add_executable(zrk ${PROJECT_SOURCE_DIR}/zrk/main.cpp)

@@ -1,3 +1,5 @@
+// Plays the short fire, strike and melee animations on the map view at the oblique levels.
+
 #include "gr/Animate.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// Draws the arrows of moves and fire on the map view, lying flat on the ground in the 3D views.
+
 #include "gr/ArrowDr.h"
 
 #include "common/addons/lib/Logging.h"

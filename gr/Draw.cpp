@@ -1,3 +1,5 @@
+// The map view's top layer: what belongs to the moment of play, over the terrain and the forces.
+
 #include "gr/Draw.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// Draws the forces on the map view at the flat levels: unit stacks, their markers and what they
+// build.
+
 #include "gr/ForcesDr.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// Where every hex lies on the map view's picture at each zoom level, and which hex lies under a
+// pixel.
+
 #include "gr/Geometry.h"
 
 #include "common/addons/lib/Logging.h"

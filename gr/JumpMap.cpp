@@ -1,3 +1,6 @@
+// The small picture of the whole map that the jump dialog shows, with the view's frame marked on
+// it.
+
 #include "gr/JumpMap.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// Turns the mouse on the map view into the main window's commands: clicks, drags and right clicks.
+
 #include "gr/MapCopy.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// The map view's window: the back buffer it shows, the art, the display flags and the current hex.
+
 #include "gr/MapDraw.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// Draws the forces on the map view at the oblique levels: figures on their bases and the 3D
+// markers.
+
 #include "gr/ZoomDr.h"
 
 #include "common/addons/lib/Logging.h"

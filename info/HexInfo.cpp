@@ -1,3 +1,6 @@
+// The hex information panel beside the map view: what the current hex holds, and the selection of
+// its units.
+
 #include "info/HexInfo.h"
 
 #include "common/addons/lib/Callbackk.h"

@@ -1,3 +1,5 @@
+// The lists of units with their symbols that the panel and the unit dialogs show.
+
 #include "info/IconList.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// The dialog that shows the whole map and lets the player choose where the view jumps to.
+
 #include "info/JumpDialog.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// The order-of-battle tree that the organisation and players' dialogs pick formations from.
+
 #include "info/OrgTree.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// The "Parameter Data" panel, where the player looks up the scenario's rule parameters.
+
 #include "info/ParamDialog.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// Writes the scenario's rule parameters as the text the "Parameter Data" panel shows.
+
 #include "info/ParamReport.h"
 
 #include "common/addons/lib/Logging.h"

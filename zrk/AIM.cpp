@@ -1,3 +1,6 @@
+// The computer-opponent layer of the main window: its menu, and playing the opponent's actions step
+// by step through the window.
+
 #include "zrk/AIM.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// The computer opponent's dialogs: the step display, the orders of leaders under manual command,
+// the choice of those leaders, the advantage and the defensive fire levels.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/Dc.h"
@@ -7,6 +10,7 @@
 #include "common/vulm/lib/Xc.h"
 #include "src/Ai/Control.h"
 #include "zrk/AIM.h"
+#include "zrk/DialogParts.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -26,7 +30,6 @@
 
 namespace {
 
-constexpr const char *HelpDocument = "zrk.pdf";
 // The step display and the order dialog stand this far from the screen's right and bottom edges.
 constexpr int RightMargin = 20;
 constexpr int BottomMargin = 60;
@@ -36,7 +39,6 @@ constexpr int Percent = 100;
 constexpr int Inset = 6;
 constexpr int LabelGap = 2;
 // The leader choice is centred on its parent each time.
-constexpr float Centre = 0.5F;
 constexpr int NoSavedPlacement = 0;
 
 // The dialogs' templates, in dialog units.
@@ -78,22 +80,6 @@ constexpr QRect AdfHelpRect(123, 88, 50, 14);
 QString Latin(const String &text)
 {
     return QString::fromLatin1(text.Text());
-}
-
-QPushButton *MakeButton(QDialog *dialog, const char *text, int id, const QRect &units)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), dialog);
-    SetControlId(button, id);
-    button->setGeometry(MapDialogRect(dialog->font(), units));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QPushButton *MakeHelpButton(QDialog *dialog, const QRect &units)
-{
-    QPushButton *help = MakeButton(dialog, "Help", HelpControlId, units);
-    QObject::connect(help, &QPushButton::clicked, dialog, [] { PdfHelp(HelpDocument); });
-    return help;
 }
 
 // The top-left corner that puts a window of that frame size at the screen's bottom right.
@@ -168,14 +154,14 @@ void AIAction::CreateControls()
     _edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _edit->installEventFilter(this);
 
-    QPushButton *step = MakeButton(this, "Step", StepId, ActionStepRect);
+    QPushButton *step = MakeDialogButton(*this, "Step", StepId, ActionStepRect);
     step->setDefault(true);
     connect(step, &QPushButton::clicked, this, &AIAction::OnOK);
-    _run_button = MakeButton(this, _run ? "Pause" : "Run", RunId, ActionRunRect);
+    _run_button = MakeDialogButton(*this, _run ? "Pause" : "Run", RunId, ActionRunRect);
     connect(_run_button, &QPushButton::clicked, this, &AIAction::OnToggleStop);
-    QPushButton *cancel = MakeButton(this, "Cancel", CancelId, ActionCancelRect);
+    QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, ActionCancelRect);
     connect(cancel, &QPushButton::clicked, this, &AIAction::OnCancel);
-    QPushButton *help = MakeButton(this, "Help", HelpId, ActionHelpRect);
+    QPushButton *help = MakeDialogButton(*this, "Help", HelpId, ActionHelpRect);
     connect(help, &QPushButton::clicked, this, &AIAction::OnHelp);
     for (QPushButton *button : {step, _run_button, cancel, help})
         button->installEventFilter(this);
@@ -443,12 +429,12 @@ void OrderDialog::CreateControls()
     _size_text = values[2];
     _health_text = values[3];
 
-    QPushButton *ok = MakeButton(this, "OK", OkId, OrderOkRect);
+    QPushButton *ok = MakeDialogButton(*this, "OK", OkId, OrderOkRect);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &OrderDialog::OnOK);
-    QPushButton *cancel = MakeButton(this, "Cancel", CancelId, OrderCancelRect);
+    QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, OrderCancelRect);
     connect(cancel, &QPushButton::clicked, this, &OrderDialog::OnCancel);
-    MakeHelpButton(this, OrderHelpRect);
+    MakeHelpButton(*this, HelpControlId, OrderHelpRect);
     resize(MapDialogRect(units, OrderRect).size());
     move(BottomRight(*this));
 }
@@ -649,7 +635,7 @@ void LeaderList::MarkAbsent(const Units &engine, int side)
 }
 
 LeaderDialog::LeaderDialog(const char *template_name, QWidget *parent, Units *engine, int side)
-    : CSmartDialog(template_name, parent, Centre, Centre, NoSavedPlacement)
+    : CSmartDialog(template_name, parent, PlaceCentre, PlaceCentre, NoSavedPlacement)
     , _engine(engine)
     , _side(side)
     , _list(nullptr)
@@ -665,10 +651,10 @@ void LeaderDialog::CreateControls()
     _list = new LeaderList(this);
     SetControlId(_list, ListId);
     _list->setGeometry(MapDialogRect(units, LeaderListRect));
-    QPushButton *ok = MakeButton(this, "OK", OkId, LeaderOkRect);
+    QPushButton *ok = MakeDialogButton(*this, "OK", OkId, LeaderOkRect);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &LeaderDialog::accept);
-    MakeHelpButton(this, LeaderHelpRect);
+    MakeHelpButton(*this, HelpControlId, LeaderHelpRect);
     resize(MapDialogRect(units, LeaderRect).size());
     setFixedSize(size());
 }
@@ -763,12 +749,12 @@ void AdvantageDialog::CreateControls()
         number->setGeometry(x, slider.bottom() + LabelGap, third, slider.height() / 2);
         number->setAlignment(aligns[i]);
     }
-    QPushButton *ok = MakeButton(this, "OK", OkId, AdvantageOkRect);
+    QPushButton *ok = MakeDialogButton(*this, "OK", OkId, AdvantageOkRect);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &AdvantageDialog::accept);
-    QPushButton *cancel = MakeButton(this, "Cancel", CancelId, AdvantageCancelRect);
+    QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, AdvantageCancelRect);
     connect(cancel, &QPushButton::clicked, this, &AdvantageDialog::reject);
-    MakeHelpButton(this, AdvantageHelpRect);
+    MakeHelpButton(*this, HelpControlId, AdvantageHelpRect);
     resize(MapDialogRect(units, AdvantageRect).size());
     setFixedSize(size());
 }
@@ -825,12 +811,12 @@ void ADFDialog::CreateControls()
             _buttons[r * Levels + level] = button;
         }
     }
-    QPushButton *ok = MakeButton(this, "OK", OkId, AdfOkRect);
+    QPushButton *ok = MakeDialogButton(*this, "OK", OkId, AdfOkRect);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &ADFDialog::accept);
-    QPushButton *cancel = MakeButton(this, "Cancel", CancelId, AdfCancelRect);
+    QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, AdfCancelRect);
     connect(cancel, &QPushButton::clicked, this, &ADFDialog::reject);
-    MakeHelpButton(this, AdfHelpRect);
+    MakeHelpButton(*this, HelpControlId, AdfHelpRect);
     resize(MapDialogRect(units, AdfRect).size());
     setFixedSize(size());
 }

@@ -1,3 +1,6 @@
+// The application frame's settings: the program-wide values of the frame's layout and what each
+// setting changes when it changes.
+
 #include "zrk/Appl.h"
 
 #include "common/addons/lib/Logging.h"

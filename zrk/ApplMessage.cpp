@@ -6,6 +6,7 @@
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
+#include "src/Base/Side.h"
 #include "zrk/Appl.h"
 
 #include <QString>
@@ -15,7 +16,6 @@ namespace {
 constexpr int NearbyRange = 6;
 constexpr const char *UnionReportCaption = "Union Command Report";
 constexpr const char *ConfederateReportCaption = "Confederate Command Report";
-constexpr int ConfederateSide = 1;
 
 // Window-edge scrolling stands still while a report is up, and goes on as before afterwards.
 class ReportScrollPause

@@ -1,3 +1,6 @@
+// The settings registry of the main window: every user setting, its default, its stored value and
+// what a change applies.
+
 #include "zrk/ApplOptions.h"
 
 #include "common/addons/lib/Auxiliary.h"

@@ -7,6 +7,7 @@
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/MapDraw.h"
 #include "zrk/Appl.h"
+#include "zrk/DialogParts.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -19,10 +20,10 @@ namespace {
 constexpr float ModalFraction = 0.5F;
 constexpr float ModelessVertical = 0.75F;
 constexpr float ModelessHorizontal = 0.25F;
-constexpr int SaveFlags = CSmartDialog::SavePosition | CSmartDialog::SaveSize;
+constexpr int ReportSaveFlags = CSmartDialog::SavePosition | CSmartDialog::SaveSize;
 
 // The templates, in dialog units: all three 220 by 100.
-constexpr QRect TemplateRect(0, 0, 220, 100);
+constexpr QRect ReportRect(0, 0, 220, 100);
 constexpr QRect TextRect(7, 7, 206, 66);
 constexpr QRect SingleOkRect(85, 79, 50, 14);
 constexpr QRect PairOkRect(50, 79, 50, 14);
@@ -37,8 +38,6 @@ constexpr int CancelMove = 6;
 constexpr int SingleOkMove = 2;
 
 constexpr const char *StopText = "Stop";
-constexpr const char *OkText = "OK";
-constexpr const char *CancelText = "Cancel";
 constexpr const char *LineEnd = "\r\n";
 
 } // namespace
@@ -48,7 +47,7 @@ constexpr const char *LineEnd = "\r\n";
 
 ReportDialog::ReportDialog(const char *template_name, QWidget *parent, bool modal)
     : CSmartDialog(template_name, parent, modal ? ModalFraction : ModelessVertical,
-                   modal ? ModalFraction : ModelessHorizontal, SaveFlags)
+                   modal ? ModalFraction : ModelessHorizontal, ReportSaveFlags)
     , _text_control(nullptr)
     , _modal(modal)
     , _auto_close(false)
@@ -107,7 +106,7 @@ void ReportDialog::CreateControls(const QString &template_name)
     } else {
         ok->setGeometry(MapDialogRect(units, SingleOkRect));
     }
-    resize(MapDialogRect(units, TemplateRect).size());
+    resize(MapDialogRect(units, ReportRect).size());
 }
 
 void ReportDialog::SetText(const char *text, const char *caption)

@@ -1,3 +1,6 @@
+// The main window's toolbar: which buttons it shows, their pictures, how its rows break, and their
+// states.
+
 #include "zrk/ApplToolBar.h"
 
 #include "common/addons/lib/Logging.h"
@@ -42,7 +45,7 @@ constexpr int DrawnBarExtra = 6;
 constexpr int DrawnBarFirstExtra = 1;
 // How much room a standard toolbar's row wants after a separator: five buttons and their gaps.
 constexpr int ButtonsAfterSeparator = 5;
-constexpr int ButtonGap = 2;
+constexpr int ToolButtonGap = 2;
 // Separator widths the wrapping gives.
 constexpr int SmallSeparatorWidth = 1;
 constexpr int SeparatorWidth = 2;
@@ -115,7 +118,8 @@ bool StandardBreak(XCToolBar &bar, int type, int i, int width, const ToolBarScre
         bar.SetSeparatorWidth(i, type == TypeSmall ? SmallSeparatorWidth : SeparatorWidth);
         const XCRect r = bar.ItemRect(i);
         if (screen._maximised) return MaximisedBreak(type, screen._screen_width, i, r, width);
-        return r._right + ButtonsAfterSeparator * (_toolbar_button_width + ButtonGap) >= width &&
+        return r._right + ButtonsAfterSeparator * (_toolbar_button_width + ToolButtonGap) >=
+                   width &&
                i > 0;
     }
     if (separator) bar.SetSeparatorWidth(i, SeparatorWidth);

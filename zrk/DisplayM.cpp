@@ -22,39 +22,39 @@
 
 namespace {
 
-using Kind = DisplayCommandKind;
+using ViewKind = DisplayCommandKind;
 
 // The View menu's commands, ids ascending.
 constexpr DisplayCommand DisplayCommandRows[] = {
-    {701, "Units Off", Kind::ViewFlag, nullptr, 0},
-    {702, "Leaders On Top", Kind::Setting, "leaders", 0},
-    {703, "Unit Bases", Kind::Setting, "bases", 0},
-    {704, "Carnage", Kind::Setting, "carnage", 0},
-    {705, "Objectives", Kind::ViewFlag, nullptr, 0},
-    {706, "Supply Sources", Kind::ViewFlag, nullptr, 0},
-    {707, "Reachable Hexes", Kind::Range, nullptr, Draw::RangeReachable},
-    {708, "Visible Hexes", Kind::Range, nullptr, Draw::RangeVisibleHexes},
-    {709, "Command Range", Kind::Range, nullptr, Draw::RangeCommand},
-    {710, "Map Labels", Kind::Setting, "labels", 0},
-    {711, "Full Screen Map", Kind::FullScreen, nullptr, 0},
-    {712, "2D Map Slopes", Kind::Setting, "slopes", 0},
-    {713, "Map Contours", Kind::Setting, "contours", 0},
-    {714, "Map Elevations", Kind::ViewFlag, nullptr, 0},
-    {715, "Map Coordinates", Kind::ViewFlag, nullptr, 0},
-    {716, "Map Combat Modifiers", Kind::ViewFlag, nullptr, 0},
-    {717, "Map Unit Strength", Kind::ViewFlag, nullptr, 0},
-    {718, "Show Organization...", Kind::Dialog, nullptr, 0},
-    {719, "Find Leader or Units...", Kind::Dialog, nullptr, 0},
-    {720, "Jump Dialog...", Kind::Dialog, nullptr, 0},
-    {721, "A/I Orders", Kind::ViewFlag, nullptr, 0},
-    {722, "Brigade Colors", Kind::Setting, "colors", 0},
-    {723, "Trench Values", Kind::ViewFlag, nullptr, 0},
-    {724, "2D Extreme Zoom-Out View", Kind::Zoom, nullptr, 0},
-    {725, "2D Zoom-Out View", Kind::Zoom, nullptr, 1},
-    {726, "2D Normal View", Kind::Zoom, nullptr, 2},
-    {727, "3D Zoom-Out View", Kind::Zoom, nullptr, 3},
-    {728, "3D Normal View", Kind::Zoom, nullptr, 4},
-    {729, "Fire Range", Kind::Range, nullptr, Draw::RangeFire},
+    {701, "Units Off", ViewKind::ViewFlag, nullptr, 0},
+    {702, "Leaders On Top", ViewKind::Setting, "leaders", 0},
+    {703, "Unit Bases", ViewKind::Setting, "bases", 0},
+    {704, "Carnage", ViewKind::Setting, "carnage", 0},
+    {705, "Objectives", ViewKind::ViewFlag, nullptr, 0},
+    {706, "Supply Sources", ViewKind::ViewFlag, nullptr, 0},
+    {707, "Reachable Hexes", ViewKind::Range, nullptr, Draw::RangeReachable},
+    {708, "Visible Hexes", ViewKind::Range, nullptr, Draw::RangeVisibleHexes},
+    {709, "Command Range", ViewKind::Range, nullptr, Draw::RangeCommand},
+    {710, "Map Labels", ViewKind::Setting, "labels", 0},
+    {711, "Full Screen Map", ViewKind::FullScreen, nullptr, 0},
+    {712, "2D Map Slopes", ViewKind::Setting, "slopes", 0},
+    {713, "Map Contours", ViewKind::Setting, "contours", 0},
+    {714, "Map Elevations", ViewKind::ViewFlag, nullptr, 0},
+    {715, "Map Coordinates", ViewKind::ViewFlag, nullptr, 0},
+    {716, "Map Combat Modifiers", ViewKind::ViewFlag, nullptr, 0},
+    {717, "Map Unit Strength", ViewKind::ViewFlag, nullptr, 0},
+    {718, "Show Organization...", ViewKind::Dialog, nullptr, 0},
+    {719, "Find Leader or Units...", ViewKind::Dialog, nullptr, 0},
+    {720, "Jump Dialog...", ViewKind::Dialog, nullptr, 0},
+    {721, "A/I Orders", ViewKind::ViewFlag, nullptr, 0},
+    {722, "Brigade Colors", ViewKind::Setting, "colors", 0},
+    {723, "Trench Values", ViewKind::ViewFlag, nullptr, 0},
+    {724, "2D Extreme Zoom-Out View", ViewKind::Zoom, nullptr, 0},
+    {725, "2D Zoom-Out View", ViewKind::Zoom, nullptr, 1},
+    {726, "2D Normal View", ViewKind::Zoom, nullptr, 2},
+    {727, "3D Zoom-Out View", ViewKind::Zoom, nullptr, 3},
+    {728, "3D Normal View", ViewKind::Zoom, nullptr, 4},
+    {729, "Fire Range", ViewKind::Range, nullptr, Draw::RangeFire},
 };
 
 constexpr bool ViewIdsComplete()
@@ -216,16 +216,16 @@ void DisplayMenu::OnDisplayCommand(int id)
     const DisplayCommand *command = FindDisplayCommand(id);
     if (command == nullptr) return;
     switch (command->_kind) {
-    case Kind::Setting:
+    case ViewKind::Setting:
         (void)ToggleOption(command->_key);
         break;
-    case Kind::FullScreen:
+    case ViewKind::FullScreen:
         ToggleFullScreenMap();
         break;
-    case Kind::Zoom:
+    case ViewKind::Zoom:
         SetZoom(command->_value);
         break;
-    case Kind::Range:
+    case ViewKind::Range:
         if (id == ReachableCommand)
             OnReachableHexes();
         else if (id == CommandRangeCommand)
@@ -235,7 +235,7 @@ void DisplayMenu::OnDisplayCommand(int id)
         else
             _draw->ToggleRangeHighlight(command->_value);
         break;
-    case Kind::Dialog:
+    case ViewKind::Dialog:
         if (id == OrganizationCommand)
             OnDisplayFind();
         else if (id == SearchCommand)
@@ -243,7 +243,7 @@ void DisplayMenu::OnDisplayCommand(int id)
         else
             OnDisplayJump();
         break;
-    case Kind::ViewFlag:
+    case ViewKind::ViewFlag:
         if (const ViewFlag *flag = FindViewFlag(id)) flag->_flip(*_draw);
         break;
     }
@@ -254,21 +254,21 @@ void DisplayMenu::OnUpdateDisplay(CommandUi &update)
     const DisplayCommand *command = FindDisplayCommand(update._id);
     if (command == nullptr) return;
     switch (command->_kind) {
-    case Kind::Setting:
+    case ViewKind::Setting:
         update.SetCheck(IsOptionSet(command->_key));
         break;
-    case Kind::Range:
+    case ViewKind::Range:
         update.SetCheck(_draw->RangeHighlight() == command->_value);
         break;
-    case Kind::FullScreen:
+    case ViewKind::FullScreen:
         update.SetCheck(_full_screen_map);
         break;
-    case Kind::Zoom:
+    case ViewKind::Zoom:
         update.SetCheck(_draw->Zoom() == command->_value);
         break;
-    case Kind::Dialog:
+    case ViewKind::Dialog:
         break;
-    case Kind::ViewFlag:
+    case ViewKind::ViewFlag:
         if (const ViewFlag *flag = FindViewFlag(update._id)) update.SetCheck(flag->_checked(*_draw));
         break;
     }

@@ -1,11 +1,14 @@
+// The display layer's dialogs: the search for a leader, unit or formation by name, and the
+// organisation dialog.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/platform/Gdi.h"
-#include "common/vulm/lib/HlpPdfHelp.h"
 #include "info/OrgTree.h"
 #include "src/Base/Counter.h"
 #include "src/Units/Units.h"
+#include "zrk/DialogParts.h"
 #include "zrk/DisplayM.h"
 
 #include <QLabel>
@@ -18,16 +21,8 @@
 
 namespace {
 
-constexpr const char *HelpDocument = "zrk.pdf";
 constexpr int OkId = 1;
 constexpr int CancelId = 2;
-
-// Layout flags (move, size) of a control on resizing.
-constexpr int StayTopLeft = 9;
-constexpr int StayBottomLeft = 10;
-constexpr int StayBottomRight = 6;
-constexpr int GrowBoth = 3;
-constexpr int GrowWidth = 1;
 
 // The templates, in dialog units.
 constexpr QRect FindRect(0, 0, 221, 157);
@@ -46,35 +41,16 @@ constexpr QRect OrgOkRect(7, 229, 50, 14);
 constexpr QRect OrgCancelRect(62, 229, 50, 14);
 constexpr QRect OrgHelpRect(136, 229, 50, 14);
 
-QPushButton *MakeButton(QDialog &dialog, const char *text, int id, const QRect &units)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), &dialog);
-    SetControlId(button, id);
-    button->setGeometry(MapDialogRect(dialog.font(), units));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // OK (the default button), Cancel and Help, each doing what its name says.
 void MakeButtons(CSmartDialog &dialog, const QRect &ok, const QRect &cancel, const QRect &help)
 {
-    QPushButton *ok_button = MakeButton(dialog, "OK", OkId, ok);
+    QPushButton *ok_button = MakeDialogButton(dialog, OkText, OkId, ok);
     ok_button->setDefault(true);
     QObject::connect(ok_button, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
-    QPushButton *cancel_button = MakeButton(dialog, "Cancel", CancelId, cancel);
+    QPushButton *cancel_button = MakeDialogButton(dialog, CancelText, CancelId, cancel);
     QObject::connect(cancel_button, &QPushButton::clicked, &dialog,
                      [&dialog] { dialog.OnCancel(); });
-    QPushButton *help_button = MakeButton(dialog, "Help", FindDialog::HelpId, help);
-    QObject::connect(help_button, &QPushButton::clicked, &dialog, [] { PdfHelp(HelpDocument); });
-}
-
-QLabel *MakeLabel(QDialog &dialog, const char *text, int id, const QRect &units)
-{
-    auto *label = new QLabel(QString::fromLatin1(text), &dialog);
-    label->setTextFormat(Qt::PlainText);
-    SetControlId(label, id);
-    label->setGeometry(MapDialogRect(dialog.font(), units));
-    return label;
+    MakeHelpButton(dialog, FindDialog::HelpId, help);
 }
 
 } // namespace
@@ -93,14 +69,14 @@ FindDialog::FindDialog(const char *template_name, QWidget *parent, Units *engine
     setWindowTitle(QStringLiteral("Find Unit Dialog"));
     const QFont &units = font();
     resize(MapDialogRect(units, FindRect).size());
-    QLabel *prompt = MakeLabel(*this, "Enter search string:", PromptId, FindPromptRect);
+    QLabel *prompt = MakeDialogLabel(*this, "Enter search string:", FindPromptRect, PromptId);
     _edit = new QLineEdit(this);
     SetControlId(_edit, EditId);
     _edit->setGeometry(MapDialogRect(units, FindEditRect));
     prompt->setBuddy(_edit);
-    QPushButton *search = MakeButton(*this, "Search", SearchId, FindSearchRect);
+    QPushButton *search = MakeDialogButton(*this, "Search", SearchId, FindSearchRect);
     connect(search, &QPushButton::clicked, this, [this] { OnSearch(); });
-    QLabel *results = MakeLabel(*this, "Search results", ResultsId, FindResultsRect);
+    QLabel *results = MakeDialogLabel(*this, "Search results", FindResultsRect, ResultsId);
     _list = new QListWidget(this);
     SetControlId(_list, ListId);
     _list->setGeometry(MapDialogRect(units, FindListRect));

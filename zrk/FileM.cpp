@@ -1,3 +1,6 @@
+// The file layer of the main window: new battles, opening and saving them, snapshots and replays,
+// and the program's start-up.
+
 #include "zrk/FileM.h"
 
 #include "common/addons/lib/CountingStreamBuffer.h"

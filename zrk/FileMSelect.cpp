@@ -1,9 +1,11 @@
+// The file layer's chooser of scenarios and saved battles, with the preview of the chosen file.
+
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/platform/FilePath.h"
-#include "common/vulm/lib/HlpPdfHelp.h"
+#include "zrk/DialogParts.h"
 #include "zrk/FileM.h"
 #include "zrk/FilePreview.h"
 
@@ -32,15 +34,6 @@ constexpr int ModeCount = 5;
 constexpr std::array<int, ModeCount> RadioModes = {0, 1, 2, 3, 5};
 constexpr int CallerMode = 2;
 constexpr int LastWriteRole = Qt::UserRole + 1;
-
-QPushButton *MakeButton(QDialog &dialog, const char *text, int id, const QRect &units)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), &dialog);
-    SetControlId(button, id);
-    button->setGeometry(MapDialogRect(dialog.font(), units));
-    button->setAutoDefault(false);
-    return button;
-}
 
 QLineEdit *MakeField(QDialog &dialog, const char *label, int id, const QRect &units)
 {
@@ -126,15 +119,14 @@ FileSelDialog::FileSelDialog(QWidget *parent)
     _description->setGeometry(MapDialogRect(units, {7, 202, 257, 50}));
     description_label->setBuddy(_description);
 
-    QPushButton *ok = MakeButton(*this, "OK", OkId, {7, 259, 50, 14});
+    QPushButton *ok = MakeDialogButton(*this, "OK", OkId, {7, 259, 50, 14});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    QPushButton *cancel = MakeButton(*this, "Cancel", CancelId, {62, 259, 50, 14});
+    QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, {62, 259, 50, 14});
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QPushButton *remove = MakeButton(*this, "Delete", DeleteId, {117, 259, 50, 14});
+    QPushButton *remove = MakeDialogButton(*this, "Delete", DeleteId, {117, 259, 50, 14});
     connect(remove, &QPushButton::clicked, this, [this] { OnDelete(); });
-    QPushButton *help = MakeButton(*this, "Help", HelpId, {214, 259, 50, 14});
-    connect(help, &QPushButton::clicked, this, [] { PdfHelp(HelpDocument); });
+    MakeHelpButton(*this, HelpId, {214, 259, 50, 14});
     setFixedSize(MapDialogRect(units, {0, 0, 271, 280}).size());
 
     // Start: "New" and "Normal", then the list.

@@ -1,14 +1,16 @@
+// The new-battle setup dialogs: who plays each side, the fog of war, the advantage and the optional
+// rules.
+
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
-#include "common/vulm/lib/HlpPdfHelp.h"
+#include "zrk/DialogParts.h"
 #include "zrk/FileM.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -19,26 +21,7 @@
 namespace {
 
 constexpr int DialogWidth = 240;
-constexpr int ButtonWidth = 50;
-constexpr int ButtonHeight = 14;
 constexpr int RadioHeight = 12;
-
-QPushButton *MakeButton(QDialog &dialog, const char *text, int id, const QRect &units)
-{
-    auto *button = new QPushButton(QString::fromLatin1(text), &dialog);
-    SetControlId(button, id);
-    button->setGeometry(MapDialogRect(dialog.font(), units));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *MakeLabel(QWidget &parent, const char *text, const QRect &units)
-{
-    auto *label = new QLabel(QString::fromLatin1(text), &parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(MapDialogRect(parent.font(), units));
-    return label;
-}
 
 } // namespace
 
@@ -58,21 +41,22 @@ SetupDialog::SetupDialog(const char *template_name, const char *caption, QWidget
 
 void SetupDialog::AddButtons(int rules_id, int top)
 {
-    QPushButton *rules =
-        MakeButton(*this, "Rules...", rules_id, {7, top, ButtonWidth, ButtonHeight});
+    QPushButton *rules = MakeDialogButton(*this, "Rules...", rules_id,
+                                          {7, top, DialogButtonWidth, DialogButtonHeight});
     connect(rules, &QPushButton::clicked, this, [this] { OnRules(); });
-    const int buttons_top = top + ButtonHeight + 8;
-    QPushButton *ok = MakeButton(*this, "OK", OkId, {7, buttons_top, ButtonWidth, ButtonHeight});
+    const int buttons_top = top + DialogButtonHeight + 8;
+    QPushButton *ok = MakeDialogButton(*this, "OK", OkId,
+                                       {7, buttons_top, DialogButtonWidth, DialogButtonHeight});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    QPushButton *cancel =
-        MakeButton(*this, "Cancel", CancelId, {64, buttons_top, ButtonWidth, ButtonHeight});
+    QPushButton *cancel = MakeDialogButton(
+        *this, "Cancel", CancelId, {64, buttons_top, DialogButtonWidth, DialogButtonHeight});
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QPushButton *help =
-        MakeButton(*this, "Help", HelpId,
-                   {DialogWidth - 7 - ButtonWidth, buttons_top, ButtonWidth, ButtonHeight});
-    connect(help, &QPushButton::clicked, this, [] { PdfHelp(HelpDocument); });
-    setFixedSize(MapDialogRect(font(), {0, 0, DialogWidth, buttons_top + ButtonHeight + 7}).size());
+    MakeHelpButton(
+        *this, HelpId,
+        {DialogWidth - 7 - DialogButtonWidth, buttons_top, DialogButtonWidth, DialogButtonHeight});
+    setFixedSize(
+        MapDialogRect(font(), {0, 0, DialogWidth, buttons_top + DialogButtonHeight + 7}).size());
 }
 
 void SetupDialog::AddRadios(const char *title, const char *const *texts, int count, int first_id,
@@ -102,11 +86,13 @@ QSlider *SetupDialog::AddSlider(int id, int left, int top, int width)
     slider->setPageStep(AdvantageSliderTick);
     slider->setValue(AdvantageSliderStart);
     slider->setGeometry(MapDialogRect(font(), {left, top + 10, width, 16}));
-    MakeLabel(*this, "Union", {left, top, 40, 8});
-    MakeLabel(*this, "Rebel", {left + width - 40, top, 40, 8})->setAlignment(Qt::AlignRight);
-    MakeLabel(*this, "100", {left, top + 28, 20, 8});
-    MakeLabel(*this, "0", {left + width / 2 - 5, top + 28, 10, 8})->setAlignment(Qt::AlignCenter);
-    MakeLabel(*this, "100", {left + width - 20, top + 28, 20, 8})->setAlignment(Qt::AlignRight);
+    MakeDialogLabel(*this, "Union", {left, top, 40, 8});
+    MakeDialogLabel(*this, "Rebel", {left + width - 40, top, 40, 8})->setAlignment(Qt::AlignRight);
+    MakeDialogLabel(*this, "100", {left, top + 28, 20, 8});
+    MakeDialogLabel(*this, "0", {left + width / 2 - 5, top + 28, 10, 8})
+        ->setAlignment(Qt::AlignCenter);
+    MakeDialogLabel(*this, "100", {left + width - 20, top + 28, 20, 8})
+        ->setAlignment(Qt::AlignRight);
     return slider;
 }
 

@@ -1,3 +1,6 @@
+// Reads the head of a scenario or saved battle for the file chooser's preview, whatever the file
+// holds.
+
 #include "zrk/FilePreview.h"
 
 #include <cerrno>

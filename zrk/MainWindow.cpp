@@ -1,3 +1,6 @@
+// The main window: the top of the frame chain, which hands the map view's mouse actions to the
+// command layers and carries the Help menu.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
 #include "common/platform/Dc.h"

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char *NotYourUnits = "Units are not under your command";
 constexpr const char *NoAttackers = "No attacking units have been selected";
 
 } // namespace

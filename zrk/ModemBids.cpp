@@ -1,3 +1,6 @@
+// The multi-player layer's turn services: termination bids, the turn timer, and the network and
+// e-mail keys.
+
 #include "zrk/ModemBids.h"
 
 #include "common/addons/lib/Auxiliary.h"
@@ -5,22 +8,18 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/platform/Profile.h"
-#include "common/vulm/lib/HlpPdfHelp.h"
 #include "src/Ai/Control.h"
+#include "zrk/ApplOptions.h"
+#include "zrk/DialogParts.h"
 #include "zrk/ModemFile.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <openssl/crypto.h>
 
 namespace {
-
-constexpr float Centre = 0.5F;
-constexpr const char *HelpDocument = "zrk.pdf";
-constexpr const char *OptionsSection = "Options";
 
 // The templates, in dialog units.
 constexpr QRect BidRect(0, 0, 200, 96);
@@ -35,59 +34,25 @@ constexpr QRect TimerLabel(7, 7, 166, 9);
 constexpr QRect TimerEdit(7, 18, 166, 12);
 constexpr QRect TimerButtons[2] = {{33, 39, 50, 14}, {97, 39, 50, 14}};
 
-QString FromText(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
-QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &rect, int id = 0)
-{
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(MapDialogRect(parent->font(), rect));
-    if (id != 0) SetControlId(label, id);
-    return label;
-}
-
-QLineEdit *AddEdit(QWidget *parent, int id, const QRect &rect)
-{
-    auto *edit = new QLineEdit(parent);
-    SetControlId(edit, id);
-    edit->setGeometry(MapDialogRect(parent->font(), rect));
-    return edit;
-}
-
-QPushButton *AddButton(QDialog *parent, int id, const QString &text, const QRect &rect)
-{
-    auto *button = new QPushButton(text, parent);
-    SetControlId(button, id);
-    button->setGeometry(MapDialogRect(parent->font(), rect));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // OK (or Accept) as the default, Cancel (or Decline), and Help when asked.
-void AddButtons(QDialog *dialog, const QString &ok, const QString &cancel, const QRect *rects,
-                bool help)
+void AddAnswerButtons(QDialog *dialog, const QString &ok, const QString &cancel, const QRect *rects,
+                      bool help)
 {
-    QPushButton *accept = AddButton(dialog, IDOK, ok, rects[0]);
+    QPushButton *accept = MakeDialogButton(*dialog, ok, IDOK, rects[0]);
     accept->setDefault(true);
     QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
-    QPushButton *reject = AddButton(dialog, IDCANCEL, cancel, rects[1]);
+    QPushButton *reject = MakeDialogButton(*dialog, cancel, IDCANCEL, rects[1]);
     QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
-    if (help) {
-        QPushButton *manual =
-            AddButton(dialog, BidDialog::HelpId, QStringLiteral("Help"), rects[2]);
-        QObject::connect(manual, &QPushButton::clicked, dialog, [] { PdfHelp(HelpDocument); });
-    }
+    if (help) MakeHelpButton(*dialog, BidDialog::HelpId, rects[2]);
 }
 
 // Current and proposed level as the two bid dialogs show them.
 QLineEdit *AddLevelEdit(QDialog *dialog, int id, const QString &caption, const QRect &label,
                         const QRect &rect, const std::string &level)
 {
-    AddLabel(dialog, caption, label);
-    QLineEdit *edit = AddEdit(dialog, id, rect);
-    edit->setText(FromText(level));
+    MakeDialogLabel(*dialog, caption, label);
+    QLineEdit *edit = MakeDialogEdit(*dialog, id, rect);
+    edit->setText(QString::fromStdString(level));
     edit->setReadOnly(true);
     return edit;
 }
@@ -97,7 +62,7 @@ QLineEdit *AddLevelEdit(QDialog *dialog, int id, const QString &caption, const Q
 // ---------------------------------------------------------------- BidDialog
 
 BidDialog::BidDialog(QWidget *parent, int side, int current_level, int bid)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition)
     , _proposed(nullptr)
     , _bid(bid)
 {
@@ -105,15 +70,15 @@ BidDialog::BidDialog(QWidget *parent, int side, int current_level, int bid)
     setWindowTitle(Caption);
     AddLevelEdit(this, CurrentLevelId, QStringLiteral("Current Victory Level"), BidCurrentLabel,
                  BidCurrentEdit, modem::VictoryLevelName(side, current_level));
-    AddLabel(this, QStringLiteral("Proposed Level"), BidProposedLabel);
+    MakeDialogLabel(*this, QStringLiteral("Proposed Level"), BidProposedLabel);
     _proposed = new QComboBox(this);
     SetControlId(_proposed, ProposedLevelId);
     _proposed->setGeometry(MapDialogRect(font(), BidProposedCombo));
     for (const std::string &row : modem::BidChoices(side))
-        _proposed->addItem(FromText(row));
+        _proposed->addItem(QString::fromStdString(row));
     const int row = bid + 1;
     _proposed->setCurrentIndex(row >= 0 && row < _proposed->count() ? row : 0);
-    AddButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel"), BidButtons, true);
+    AddAnswerButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel"), BidButtons, true);
     resize(MapDialogRect(font(), BidRect).size());
 }
 
@@ -126,7 +91,7 @@ void BidDialog::done(int result)
 // ---------------------------------------------------------------- RespondDialog
 
 RespondDialog::RespondDialog(QWidget *parent, int side, int current_level, int proposed_level)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition)
 {
     XC_TRACE(TraceConstructor);
     setWindowTitle(Caption);
@@ -134,23 +99,23 @@ RespondDialog::RespondDialog(QWidget *parent, int side, int current_level, int p
                  BidCurrentEdit, modem::VictoryLevelName(side, current_level));
     AddLevelEdit(this, ProposedLevelId, QStringLiteral("Proposed Level"), BidProposedLabel,
                  BidProposedCombo, modem::VictoryLevelName(side, proposed_level));
-    AddButtons(this, QStringLiteral("Accept"), QStringLiteral("Decline"), BidButtons, true);
+    AddAnswerButtons(this, QStringLiteral("Accept"), QStringLiteral("Decline"), BidButtons, true);
     resize(MapDialogRect(font(), BidRect).size());
 }
 
 // ---------------------------------------------------------------- TimerDialog
 
 TimerDialog::TimerDialog(QWidget *parent, int minutes)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition)
     , _edit(nullptr)
     , _minutes(minutes)
 {
     XC_TRACE(TraceConstructor);
     setWindowTitle(QStringLiteral("Multi-Player Timer"));
-    AddLabel(this, QStringLiteral("Enter timeout value in minutes"), TimerLabel);
-    _edit = AddEdit(this, MinutesId, TimerEdit);
+    MakeDialogLabel(*this, QStringLiteral("Enter timeout value in minutes"), TimerLabel);
+    _edit = MakeDialogEdit(*this, MinutesId, TimerEdit);
     _edit->setText(QString::number(minutes));
-    AddButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel"), TimerButtons, false);
+    AddAnswerButtons(this, QStringLiteral("OK"), QStringLiteral("Cancel"), TimerButtons, false);
     resize(MapDialogRect(font(), TimerRect).size());
 }
 
@@ -165,7 +130,8 @@ void TimerDialog::done(int result)
 EmailKeySetting::EmailKeySetting()
     : _value(modem::DefaultEmailKey)
 {
-    const std::string read = GetProfileString(OptionsSection, Key, FromText(_value)).toStdString();
+    const std::string read =
+        GetProfileString(OptionsSection, Key, QString::fromStdString(_value)).toStdString();
     if (IsValid(read))
         _value = read;
     else
@@ -191,7 +157,7 @@ bool EmailKeySetting::Set(const std::string &value)
 
 void EmailKeySetting::Save() const
 {
-    WriteProfileString(OptionsSection, Key, FromText(_value));
+    WriteProfileString(OptionsSection, Key, QString::fromStdString(_value));
 }
 
 // ---------------------------------------------------------------- ModemCommands

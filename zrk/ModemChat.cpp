@@ -1,3 +1,5 @@
+// The chat window of network play.
+
 #include "zrk/ModemChat.h"
 
 #include "common/addons/lib/Logging.h"
@@ -24,11 +26,6 @@ constexpr QRect InputRect(7, 124, 226, 12);
 constexpr QRect SideOnlyRect(7, 141, 160, 12);
 // Where the window's centre lies in the main window.
 constexpr double CentreFraction = 0.75;
-
-QString FromText(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -108,7 +105,7 @@ void CommDialog::AddText(const std::string &line)
     show();
     // The edit breaks lines at "\n" alone: the log keeps "\r\n" and the edit shows "\n".
     const std::string text = modem::AppendChatLog(LogText(), line);
-    QString shown = FromText(text);
+    QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     _log->setPlainText(shown);
     QTextCursor caret = _log->textCursor();

@@ -1,3 +1,5 @@
+// Answers who may act now and who commands which units, for every command of the menu layers.
+
 #include "zrk/ModemControl.h"
 
 #include "src/Ai/AI.h"

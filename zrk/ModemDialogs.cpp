@@ -1,12 +1,15 @@
+// The small dialogs that start network play: the player's name and side, the host's address and the
+// network key.
+
 #include "zrk/ModemDialogs.h"
 
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/platform/PeerFrame.h"
+#include "zrk/DialogParts.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -15,11 +18,7 @@
 namespace {
 
 // Placement: centred on the parent; only the position is remembered (the size is fixed).
-constexpr float Centre = 0.5F;
 constexpr int SaveFlags = CSmartDialog::SavePosition;
-
-constexpr const char *OkText = "OK";
-constexpr const char *CancelText = "Cancel";
 
 // The templates, in dialog units.
 constexpr QRect PlayerRect(0, 0, 200, 76);
@@ -43,40 +42,24 @@ constexpr const char *AddressCaption = "Host Address";
 constexpr const char *KeyCaption = "Encryption Key";
 
 // OK and Cancel at the bottom of a template of that size; OK is the default button.
-QPushButton *AddButtons(CSmartDialog &dialog, const QRect &template_rect, int ok_id, int cancel_id)
+QPushButton *AddOkCancel(CSmartDialog &dialog, const QRect &template_rect, int ok_id, int cancel_id)
 {
     const QFont &units = dialog.font();
     const int top = template_rect.height() - ButtonsFromBottom;
-    auto *ok = new QPushButton(QString::fromLatin1(OkText), &dialog);
-    SetControlId(ok, ok_id);
+    QPushButton *ok = MakeDialogButton(dialog, OkText, ok_id, OkRect.translated(0, top));
     ok->setDefault(true);
-    ok->setGeometry(MapDialogRect(units, OkRect.translated(0, top)));
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
-    auto *cancel = new QPushButton(QString::fromLatin1(CancelText), &dialog);
-    SetControlId(cancel, cancel_id);
-    cancel->setAutoDefault(false);
-    cancel->setGeometry(MapDialogRect(units, CancelRect.translated(0, top)));
+    QPushButton *cancel =
+        MakeDialogButton(dialog, CancelText, cancel_id, CancelRect.translated(0, top));
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
     dialog.setFixedSize(MapDialogRect(units, template_rect).size());
     return ok;
 }
 
-QLabel *AddLabel(QWidget &dialog, const QString &text, const QRect &rect, int id = 0)
-{
-    auto *label = new QLabel(text, &dialog);
-    // Shown as written, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(MapDialogRect(dialog.font(), rect));
-    if (id != 0) SetControlId(label, id);
-    return label;
-}
-
 QLineEdit *AddEdit(QWidget &dialog, int id, int max_length, const QRect &rect)
 {
-    auto *edit = new QLineEdit(&dialog);
-    SetControlId(edit, id);
+    QLineEdit *edit = MakeDialogEdit(dialog, id, rect);
     edit->setMaxLength(max_length);
-    edit->setGeometry(MapDialogRect(dialog.font(), rect));
     return edit;
 }
 
@@ -86,7 +69,7 @@ QLineEdit *AddEdit(QWidget &dialog, int id, int max_length, const QRect &rect)
 // PlayerDialog
 
 PlayerDialog::PlayerDialog(bool host, QWidget *parent)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveFlags)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SaveFlags)
     , _edit(nullptr)
     , _check(nullptr)
     , _ok(nullptr)
@@ -95,7 +78,7 @@ PlayerDialog::PlayerDialog(bool host, QWidget *parent)
 {
     XC_TRACE(TraceConstructor);
     setWindowTitle(QString::fromLatin1(PlayerCaption));
-    AddLabel(*this, QString::fromLatin1(PlayerLabel), PlayerLabelRect);
+    MakeDialogLabel(*this, QString::fromLatin1(PlayerLabel), PlayerLabelRect);
     _edit = AddEdit(*this, NameId, MaxName, PlayerEditRect);
     _edit->setText(QString::fromLatin1(host ? HostName : CallerName));
     _edit->selectAll();
@@ -105,7 +88,7 @@ PlayerDialog::PlayerDialog(bool host, QWidget *parent)
     // The host plays his own side, so the choice is only the callers'.
     _check->setChecked(host);
     _check->setEnabled(!host);
-    _ok = AddButtons(*this, PlayerRect, OkId, CancelId);
+    _ok = AddOkCancel(*this, PlayerRect, OkId, CancelId);
     connect(_edit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     _name = _edit->text();
 }
@@ -137,15 +120,15 @@ void PlayerDialog::OnOK()
 // IPAddressDialog
 
 IPAddressDialog::IPAddressDialog(QWidget *parent)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveFlags)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SaveFlags)
     , _edit(nullptr)
     , _ok(nullptr)
 {
     XC_TRACE(TraceConstructor);
     setWindowTitle(QString::fromLatin1(AddressCaption));
-    AddLabel(*this, QString::fromLatin1(Prompt), AddressLabelRect);
+    MakeDialogLabel(*this, QString::fromLatin1(Prompt), AddressLabelRect);
     _edit = AddEdit(*this, AddressId, MaxAddress, AddressEditRect);
-    _ok = AddButtons(*this, AddressRect, OkId, CancelId);
+    _ok = AddOkCancel(*this, AddressRect, OkId, CancelId);
     connect(_edit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     UpdateOk();
 }
@@ -175,16 +158,16 @@ void IPAddressDialog::OnOK()
 // KeyDialog
 
 KeyDialog::KeyDialog(int index, QWidget *parent)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveFlags)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SaveFlags)
     , _edit(nullptr)
 {
     XC_TRACE(TraceConstructor);
     setWindowTitle(QString::fromLatin1(KeyCaption));
-    AddLabel(*this, LabelText(index), KeyLabelRect, LabelId);
+    MakeDialogLabel(*this, LabelText(index), KeyLabelRect, LabelId);
     _edit = AddEdit(*this, KeyId, MaxKey, KeyEditRect);
     // A secret: never shown on the screen.
     _edit->setEchoMode(QLineEdit::Password);
-    (void)AddButtons(*this, KeyRect, OkId, CancelId);
+    (void)AddOkCancel(*this, KeyRect, OkId, CancelId);
 }
 
 QString KeyDialog::LabelText(int index)

@@ -1,3 +1,6 @@
+// Reads and writes the multi-player layer's files, checking all of what comes from outside before
+// it is used.
+
 #include "zrk/ModemFile.h"
 
 #include "common/addons/lib/Auxiliary.h"

@@ -1,3 +1,5 @@
+// The multi-player layer of the main window: its modes, its session and who plays which side.
+
 #include "zrk/ModemM.h"
 
 #include "common/addons/lib/Logging.h"

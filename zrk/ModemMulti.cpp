@@ -1,3 +1,6 @@
+// The players' dialog of network play, where organisations are handed to players and players are
+// promoted.
+
 #include "zrk/ModemMulti.h"
 
 #include "common/addons/lib/Callbackk.h"
@@ -10,6 +13,7 @@
 #include "info/DrawnRows.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Counter.h"
+#include "zrk/DialogParts.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,9 +31,9 @@ constexpr const char *FontFace = "MS Sans Serif";
 
 // The dialog's template, in dialog units: two columns (Union, Rebel), each a caption, the players'
 // list, a caption and the organisation tree; the four buttons along the bottom.
-constexpr QRect TemplateRect(0, 0, 320, 236);
+constexpr QRect PlayersRect(0, 0, 320, 236);
 constexpr int ColumnLeft[2] = {7, 164};
-constexpr int ColumnWidth = 149;
+constexpr int PlayersColumnWidth = 149;
 constexpr int ListCaptionTop = 5;
 constexpr int ListTop = 15;
 constexpr int ListHeight = 52;
@@ -37,9 +41,7 @@ constexpr int TreeCaptionTop = 72;
 constexpr int TreeTop = 82;
 constexpr int TreeHeight = 124;
 constexpr int CaptionHeight = 9;
-constexpr int ButtonTop = 213;
-constexpr int ButtonWidth = 50;
-constexpr int ButtonHeight = 14;
+constexpr int PlayersButtonTop = 213;
 constexpr int ButtonLeft[4] = {24, 98, 172, 246};
 constexpr const char *ListCaptions[2] = {"Union Players", "Rebel Players"};
 constexpr const char *TreeCaptions[2] = {"Union Assignments", "Rebel Assignments"};
@@ -47,7 +49,7 @@ constexpr const char *ButtonTexts[4] = {"Assign", "Deassign", "Promote", "Switch
 
 // The centre at three quarters of the main window's width and height.
 constexpr float Placement = 0.75F;
-constexpr int SaveFlags = CSmartDialog::SavePosition;
+constexpr int PlayersSaveFlags = CSmartDialog::SavePosition;
 // The dialog base's mark of a remembered position.
 constexpr const char *SavedPositionKey = "POS_SAVED";
 
@@ -183,7 +185,7 @@ void PlayerTree::showEvent(QShowEvent *event)
 
 MultiDialog::MultiDialog(const MultiPlayers &players, const Control &engine, Callbacks callbacks,
                          QWidget *parent)
-    : CSmartDialog(TemplateName, parent, Placement, Placement, SaveFlags)
+    : CSmartDialog(TemplateName, parent, Placement, Placement, PlayersSaveFlags)
     , _players(players)
     , _engine(engine)
     , _callbacks(callbacks)
@@ -205,12 +207,14 @@ MultiDialog::MultiDialog(const MultiPlayers &players, const Control &engine, Cal
         const int left = ColumnLeft[side];
         auto caption = [&](const char *text, int y) {
             auto *label = new QLabel(QString::fromLatin1(text), this);
-            label->setGeometry(MapDialogRect(units, QRect(left, y, ColumnWidth, CaptionHeight)));
+            label->setGeometry(
+                MapDialogRect(units, QRect(left, y, PlayersColumnWidth, CaptionHeight)));
         };
         caption(ListCaptions[side], ListCaptionTop);
         auto *list = new PlayerList(this);
         SetControlId(list, side == 0 ? UnionPlayersId : RebelPlayersId);
-        list->setGeometry(MapDialogRect(units, QRect(left, ListTop, ColumnWidth, ListHeight)));
+        list->setGeometry(
+            MapDialogRect(units, QRect(left, ListTop, PlayersColumnWidth, ListHeight)));
         connect(list, &QListWidget::currentRowChanged, this,
                 [this, side](int row) { SelectRow(side, row); });
         _lists[static_cast<size_t>(side)] = list;
@@ -218,7 +222,8 @@ MultiDialog::MultiDialog(const MultiPlayers &players, const Control &engine, Cal
         caption(TreeCaptions[side], TreeCaptionTop);
         auto *tree = new PlayerTree(top, players, side, this);
         SetControlId(tree, side == 0 ? UnionTreeId : RebelTreeId);
-        tree->setGeometry(MapDialogRect(units, QRect(left, TreeTop, ColumnWidth, TreeHeight)));
+        tree->setGeometry(
+            MapDialogRect(units, QRect(left, TreeTop, PlayersColumnWidth, TreeHeight)));
         connect(tree, &QTreeWidget::itemSelectionChanged, this, [this, tree] { SelectOrg(tree); });
         _trees[static_cast<size_t>(side)] = tree;
     }
@@ -232,13 +237,13 @@ MultiDialog::MultiDialog(const MultiPlayers &players, const Control &engine, Cal
         auto *button = new QPushButton(QString::fromLatin1(ButtonTexts[i]), this);
         SetControlId(button, ids[i]);
         button->setAutoDefault(false);
-        button->setGeometry(
-            MapDialogRect(units, QRect(ButtonLeft[i], ButtonTop, ButtonWidth, ButtonHeight)));
+        button->setGeometry(MapDialogRect(
+            units, QRect(ButtonLeft[i], PlayersButtonTop, DialogButtonWidth, DialogButtonHeight)));
         Callbackk *const *target = targets[i];
         connect(button, &QPushButton::clicked, this, [target] { Call(*target); });
         _buttons[i] = button;
     }
-    resize(MapDialogRect(units, TemplateRect).size());
+    resize(MapDialogRect(units, PlayersRect).size());
     FillTrees();
     FillLists();
     UpdateButtons();

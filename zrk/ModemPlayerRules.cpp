@@ -1,3 +1,6 @@
+// The player operations of network play: players joining, leaving, promoted and switched, and
+// organisations assigned.
+
 #include "zrk/ModemPlayerRules.h"
 
 #include "src/Ai/Control.h"

@@ -1,3 +1,6 @@
+// The players of a network game, and the rules that say who commands each part of the order of
+// battle.
+
 #include "zrk/ModemPlayers.h"
 
 #include "src/Base/Counter.h"

@@ -1,3 +1,5 @@
+// Opens the files of recording and replay for the multi-player layer.
+
 #include "zrk/ModemRecord.h"
 
 #include "common/addons/lib/Auxiliary.h"

@@ -1,3 +1,5 @@
+// Records a game's messages to a file and replays them, paced by the window's timer.
+
 #include "zrk/ModemReplay.h"
 
 #include "common/addons/lib/Auxiliary.h"

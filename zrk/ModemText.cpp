@@ -1,3 +1,6 @@
+// The peer messages of the multi-player layer: built from the engine, parsed whole, and applied to
+// the engine.
+
 #include "zrk/ModemText.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// The turn services of the multi-player layer: termination bids, the turn timer, chat lines and the
+// state an e-mail battle carries.
+
 #include "zrk/ModemTurn.h"
 
 #include "common/addons/lib/CountingStreamBuffer.h"

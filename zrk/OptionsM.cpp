@@ -1,3 +1,5 @@
+// The Settings menu of the main window, and the dialog of the optional rules.
+
 #include "zrk/OptionsM.h"
 
 #include "common/addons/lib/Logging.h"
@@ -9,6 +11,7 @@
 #include "gr/Draw.h"
 #include "src/Ai/Control.h"
 #include "zrk/ApplToolBar.h"
+#include "zrk/DialogParts.h"
 #include "zrk/Resources.h"
 
 #include <QEvent>
@@ -22,68 +25,68 @@
 
 namespace {
 
-using Kind = SettingCommandKind;
+using SettingKind = SettingCommandKind;
 
 // The Settings menu's commands, ids ascending.
 constexpr SettingCommand SettingCommandRows[] = {
-    {1101, "Introduction", "intro", 0, Kind::Toggle},
-    {1102, "Prompt for Scenario", "prompt", 0, Kind::Toggle},
-    {1103, "Beep on Error", "beep", 0, Kind::Toggle},
-    {1104, "Blink Hot Spot", "blink", 0, Kind::Toggle},
-    {1105, "Smooth Scroll", "smooth", 0, Kind::Toggle},
-    {1107, "Scroll Bar", "scrollingtype", 0, Kind::Value},
-    {1108, "Window Edge", "scrollingtype", 1, Kind::Value},
-    {1109, "Screen Edge", "scrollingtype", 2, Kind::Value},
-    {1110, "Mouse Wheel Zoom", "wheel", 0, Kind::Toggle},
-    {1111, "Sound Effects", "sound", 0, Kind::Toggle},
-    {1112, "Background Music", "music", 0, Kind::Toggle},
-    {1113, "Hex Outlines", "outlines", 0, Kind::Toggle},
-    {1114, "Hand-Drawn 3D Map", "handdrawn3Dmap", 0, Kind::Toggle},
-    {1115, "Hex Shading", "hexhighlighttype", 0, Kind::Value},
-    {1116, "Hex Outline", "hexhighlighttype", 1, Kind::Value},
-    {1117, "Light", "contourscolor", 0, Kind::Value},
-    {1118, "Medium", "contourscolor", 1, Kind::Value},
-    {1119, "Dark", "contourscolor", 2, Kind::Value},
-    {1120, "Green", "contourscolor", 3, Kind::Value},
-    {1121, "1", "contourswidth", 1, Kind::Value},
-    {1122, "2", "contourswidth", 2, Kind::Value},
-    {1123, "3", "contourswidth", 3, Kind::Value},
-    {1124, "Auto Save", "save", 0, Kind::Toggle},
-    {1125, "Static All", "toolbarcategory", -1, Kind::Value},
-    {1126, "All", "toolbarcategory", 0, Kind::Value},
-    {1127, "Unit", "toolbarcategory", 1, Kind::Value},
-    {1128, "Combat", "toolbarcategory", 2, Kind::Value},
-    {1129, "Report", "toolbarcategory", 4, Kind::Value},
-    {1130, "Map", "toolbarcategory", 5, Kind::Value},
-    {1131, "Highlight", "toolbarcategory", 6, Kind::Value},
-    {1132, "None", "toolbartype", 0, Kind::ToolBarNone},
-    {1133, "Small", "toolbartype", 3, Kind::Value},
-    {1134, "Medium", "toolbartype", 4, Kind::Value},
-    {1135, "Large", "toolbartype", 5, Kind::Value},
-    {1136, "Small", "cursorsize", 0, Kind::Value},
-    {1137, "Standard", "cursorsize", 1, Kind::Value},
-    {1138, "Large", "cursorsize", 2, Kind::Value},
-    {1139, "Alternative Unit Symbols", "unitsymbols", 0, Kind::Toggle},
-    {1140, "Alternative Highlight Color", "highlight", 0, Kind::Toggle},
-    {1141, "PBEM Encryption", "encrypt", 0, Kind::Toggle},
-    {1142, "Alternative Scrolling", "altscroll", 0, Kind::Toggle},
-    {1143, "Alternative Labels", "altlabels", 0, Kind::Toggle},
-    {1144, "Ask Before Advancing", "ask", 0, Kind::Toggle},
-    {1145, "On Map Results", "onmap", 0, Kind::Toggle},
-    {1146, "Color", "unitboxescolor", 1, Kind::Value},
-    {1147, "No Color", "unitboxescolor", 0, Kind::Value},
-    {1201, "Last View", "last", 1, Kind::Value},
-    {1202, "2D Extreme Zoom-Out View", "initial", 0, Kind::InitialView},
-    {1203, "2D Zoom-Out View", "initial", 1, Kind::InitialView},
-    {1204, "2D Normal View", "initial", 2, Kind::InitialView},
-    {1205, "3D Zoom-Out View", "initial", 3, Kind::InitialView},
-    {1206, "3D Normal View", "initial", 4, Kind::InitialView},
-    {1207, "Optional Rules...", nullptr, 0, Kind::Rules},
-    {1301, "Left", "info", 0, Kind::Value},
-    {1302, "Right", "info", 1, Kind::Value},
-    {1303, "Top", "info", 2, Kind::Value},
-    {1304, "Bottom", "info", 3, Kind::Value},
-    {40002, "Clear Settings...", nullptr, 0, Kind::Clear},
+    {1101, "Introduction", "intro", 0, SettingKind::Toggle},
+    {1102, "Prompt for Scenario", "prompt", 0, SettingKind::Toggle},
+    {1103, "Beep on Error", "beep", 0, SettingKind::Toggle},
+    {1104, "Blink Hot Spot", "blink", 0, SettingKind::Toggle},
+    {1105, "Smooth Scroll", "smooth", 0, SettingKind::Toggle},
+    {1107, "Scroll Bar", "scrollingtype", 0, SettingKind::Value},
+    {1108, "Window Edge", "scrollingtype", 1, SettingKind::Value},
+    {1109, "Screen Edge", "scrollingtype", 2, SettingKind::Value},
+    {1110, "Mouse Wheel Zoom", "wheel", 0, SettingKind::Toggle},
+    {1111, "Sound Effects", "sound", 0, SettingKind::Toggle},
+    {1112, "Background Music", "music", 0, SettingKind::Toggle},
+    {1113, "Hex Outlines", "outlines", 0, SettingKind::Toggle},
+    {1114, "Hand-Drawn 3D Map", "handdrawn3Dmap", 0, SettingKind::Toggle},
+    {1115, "Hex Shading", "hexhighlighttype", 0, SettingKind::Value},
+    {1116, "Hex Outline", "hexhighlighttype", 1, SettingKind::Value},
+    {1117, "Light", "contourscolor", 0, SettingKind::Value},
+    {1118, "Medium", "contourscolor", 1, SettingKind::Value},
+    {1119, "Dark", "contourscolor", 2, SettingKind::Value},
+    {1120, "Green", "contourscolor", 3, SettingKind::Value},
+    {1121, "1", "contourswidth", 1, SettingKind::Value},
+    {1122, "2", "contourswidth", 2, SettingKind::Value},
+    {1123, "3", "contourswidth", 3, SettingKind::Value},
+    {1124, "Auto Save", "save", 0, SettingKind::Toggle},
+    {1125, "Static All", "toolbarcategory", -1, SettingKind::Value},
+    {1126, "All", "toolbarcategory", 0, SettingKind::Value},
+    {1127, "Unit", "toolbarcategory", 1, SettingKind::Value},
+    {1128, "Combat", "toolbarcategory", 2, SettingKind::Value},
+    {1129, "Report", "toolbarcategory", 4, SettingKind::Value},
+    {1130, "Map", "toolbarcategory", 5, SettingKind::Value},
+    {1131, "Highlight", "toolbarcategory", 6, SettingKind::Value},
+    {1132, "None", "toolbartype", 0, SettingKind::ToolBarNone},
+    {1133, "Small", "toolbartype", 3, SettingKind::Value},
+    {1134, "Medium", "toolbartype", 4, SettingKind::Value},
+    {1135, "Large", "toolbartype", 5, SettingKind::Value},
+    {1136, "Small", "cursorsize", 0, SettingKind::Value},
+    {1137, "Standard", "cursorsize", 1, SettingKind::Value},
+    {1138, "Large", "cursorsize", 2, SettingKind::Value},
+    {1139, "Alternative Unit Symbols", "unitsymbols", 0, SettingKind::Toggle},
+    {1140, "Alternative Highlight Color", "highlight", 0, SettingKind::Toggle},
+    {1141, "PBEM Encryption", "encrypt", 0, SettingKind::Toggle},
+    {1142, "Alternative Scrolling", "altscroll", 0, SettingKind::Toggle},
+    {1143, "Alternative Labels", "altlabels", 0, SettingKind::Toggle},
+    {1144, "Ask Before Advancing", "ask", 0, SettingKind::Toggle},
+    {1145, "On Map Results", "onmap", 0, SettingKind::Toggle},
+    {1146, "Color", "unitboxescolor", 1, SettingKind::Value},
+    {1147, "No Color", "unitboxescolor", 0, SettingKind::Value},
+    {1201, "Last View", "last", 1, SettingKind::Value},
+    {1202, "2D Extreme Zoom-Out View", "initial", 0, SettingKind::InitialView},
+    {1203, "2D Zoom-Out View", "initial", 1, SettingKind::InitialView},
+    {1204, "2D Normal View", "initial", 2, SettingKind::InitialView},
+    {1205, "3D Zoom-Out View", "initial", 3, SettingKind::InitialView},
+    {1206, "3D Normal View", "initial", 4, SettingKind::InitialView},
+    {1207, "Optional Rules...", nullptr, 0, SettingKind::Rules},
+    {1301, "Left", "info", 0, SettingKind::Value},
+    {1302, "Right", "info", 1, SettingKind::Value},
+    {1303, "Top", "info", 2, SettingKind::Value},
+    {1304, "Bottom", "info", 3, SettingKind::Value},
+    {40002, "Clear Settings...", nullptr, 0, SettingKind::Clear},
 };
 
 constexpr bool CommandIdsAscend()
@@ -98,18 +101,15 @@ static_assert(CommandIdsAscend(), "the Settings menu's ids ascend, each once");
 constexpr QRect DialogRect(0, 0, 457, 154);
 constexpr int BoxLeft = 7;
 constexpr int BoxTop = 7;
-constexpr int ColumnWidth = 150;
+constexpr int SettingsColumnWidth = 150;
 constexpr int BoxWidth = 145;
 constexpr int BoxHeight = 10;
 constexpr int RowHeight = 14;
 constexpr int BoxesPerColumn = 8;
-constexpr int ButtonTop = 133;
-constexpr int ButtonWidth = 50;
-constexpr int ButtonHeight = 14;
-constexpr int ButtonGap = 6;
+constexpr int SettingsButtonTop = 133;
+constexpr int SettingsButtonGap = 6;
 constexpr int ButtonsRight = 450;
 
-constexpr const char *OkText = "OK";
 constexpr const char *DefaultText = "Default";
 constexpr const char *HelpText = "Help";
 
@@ -207,18 +207,18 @@ bool RunSettingCommand(const SettingCommand &command)
 {
     XC_TRACE(TraceLevel);
     switch (command._kind) {
-    case Kind::Toggle:
+    case SettingKind::Toggle:
         return ToggleOption(command._key);
-    case Kind::Value:
+    case SettingKind::Value:
         return SetOptionValue(command._key, command._value);
-    case Kind::ToolBarNone:
+    case SettingKind::ToolBarNone:
         ToggleNoToolBar();
         return true;
-    case Kind::InitialView:
+    case SettingKind::InitialView:
         if (!SetOptionValue(command._key, command._value)) return false;
         return SetOption<bool>("last", false);
-    case Kind::Rules:
-    case Kind::Clear:
+    case SettingKind::Rules:
+    case SettingKind::Clear:
         return false;
     }
     return false;
@@ -230,17 +230,17 @@ std::optional<bool> SettingCheck(int id)
     const SettingCommand *command = FindSettingCommand(id);
     if (command == nullptr) return std::nullopt;
     switch (command->_kind) {
-    case Kind::Toggle:
+    case SettingKind::Toggle:
         return OptionValue(command->_key) != 0;
-    case Kind::Value:
-    case Kind::ToolBarNone:
+    case SettingKind::Value:
+    case SettingKind::ToolBarNone:
         if (FindOptionDefault(command->_key)->_kind == OptionKind::Bool)
             return (OptionValue(command->_key) != 0) == (command->_value != 0);
         return OptionValue(command->_key) == command->_value;
-    case Kind::InitialView:
+    case SettingKind::InitialView:
         return OptionValue("last") == 0 && OptionValue(command->_key) == command->_value;
-    case Kind::Rules:
-    case Kind::Clear:
+    case SettingKind::Rules:
+    case SettingKind::Clear:
         return std::nullopt;
     }
     return std::nullopt;
@@ -323,8 +323,8 @@ void RuleDialog::CreateControls()
         const int column = place / BoxesPerColumn;
         const int row = place % BoxesPerColumn;
         box->setGeometry(
-            MapDialogRect(units, QRect(BoxLeft + column * ColumnWidth, BoxTop + row * RowHeight,
-                                       BoxWidth, BoxHeight)));
+            MapDialogRect(units, QRect(BoxLeft + column * SettingsColumnWidth,
+                                       BoxTop + row * RowHeight, BoxWidth, BoxHeight)));
         box->setChecked(HasBit(_rules, bit));
         box->SetPlain(_read_only);
         box->SetTip(LoadResourceString(RuleTextIds[static_cast<std::size_t>(bit)]._text_id));
@@ -336,8 +336,9 @@ void RuleDialog::CreateControls()
 
     // OK, Default and Help from the right, OK the default button so that Enter closes with it.
     const auto button_rect = [](int from_right) {
-        return QRect(ButtonsRight - (from_right + 1) * ButtonWidth - from_right * ButtonGap,
-                     ButtonTop, ButtonWidth, ButtonHeight);
+        return QRect(ButtonsRight - (from_right + 1) * DialogButtonWidth -
+                         from_right * SettingsButtonGap,
+                     SettingsButtonTop, DialogButtonWidth, DialogButtonHeight);
     };
     _ok = new QPushButton(QString::fromLatin1(OkText), this);
     SetControlId(_ok, OkId);
@@ -435,16 +436,16 @@ OptionsMenu::OptionsMenu(bool campaign_game, int campaign_side, QWidget *parent)
     CommandTable &table = _commands.AddLayer("OptionsMenu");
     for (const SettingCommand &command : SettingCommands()) {
         switch (command._kind) {
-        case Kind::Rules:
+        case SettingKind::Rules:
             table.On(command._id, this, &OptionsMenu::OnOptionsRule);
             break;
-        case Kind::Clear:
+        case SettingKind::Clear:
             table.On(command._id, this, &OptionsMenu::OnClearSettings);
             break;
-        case Kind::Toggle:
-        case Kind::Value:
-        case Kind::ToolBarNone:
-        case Kind::InitialView:
+        case SettingKind::Toggle:
+        case SettingKind::Value:
+        case SettingKind::ToolBarNone:
+        case SettingKind::InitialView:
             table.OnCommand(command._id, [this, id = command._id] { OnOptionsCommand(id); });
             break;
         }

@@ -1,3 +1,6 @@
+// The phase layer of the main window: advancing from phase to phase, each phase's start and end,
+// and the end of the battle.
+
 #include "zrk/PhaseM.h"
 
 #include "common/addons/lib/Logging.h"

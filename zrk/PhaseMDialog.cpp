@@ -1,3 +1,6 @@
+// The phase box that announces each new phase, and the test runs' file that says where the computer
+// opponent keeps playing.
+
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SplashDS.h"
 #include "common/platform/Dc.h"

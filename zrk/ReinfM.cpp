@@ -1,3 +1,5 @@
+// The reinforcements layer of the main window: its commands and the callbacks of its dialogs.
+
 #include "zrk/ReinfM.h"
 
 #include "common/addons/lib/Logging.h"

@@ -13,6 +13,7 @@
 #include "src/Base/Counter.h"
 #include "src/Base/Misc.h"
 #include "zrk/AIM.h"
+#include "zrk/DialogParts.h"
 #include "zrk/ScrollPause.h"
 
 #include <initializer_list>
@@ -51,6 +52,8 @@ const Scheduled *ShownScheduled(const Units &engine, int line);
 const Release *ShownRelease(const Units &engine, int line);
 // The side of a release's unit, -1 when it has none.
 int ReleaseSide(const Release &release);
+// The side of a counter's item, -1 when it has none.
+int CounterSide(const Counter &counter);
 
 // ---- the standard list-dialog template
 
@@ -64,8 +67,9 @@ inline constexpr int DialogCancelId = 2;
 inline constexpr int DialogHelpId = 9;
 inline constexpr int DialogListId = 101;
 inline constexpr int DialogSecondListId = 102;
-inline constexpr const char *HelpDocument = "zrk.pdf";
 
+// The list of the standard template: the whole width above the button row.
+QRect StandardListRect(QSize units);
 // Sizes the dialog to its template (dialog units), places the list at list_units (taking it as a
 // child with id 101 unless it has one) and the buttons in a row below it, OK the default, Help
 // opening the manual. The list gets the focus when the dialog is shown.

@@ -1,3 +1,5 @@
+// The reinforcements dialogs, and the list-dialog template that the status and unit dialogs share.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
@@ -6,6 +8,7 @@
 #include "src/Base/Side.h"
 #include "src/Scenario/Move.h"
 #include "src/Units/Units.h"
+#include "zrk/DialogParts.h"
 #include "zrk/ReinfM.h"
 
 #include <QListWidget>
@@ -17,33 +20,18 @@
 
 namespace {
 
-constexpr float Centre = 0.5F;
-constexpr float Lower = 0.75F;
 constexpr int LowUpTo = 33;
 constexpr int MiddleUpTo = 66;
 constexpr int MaxAlternatives = 3;
 
+// The gap between the template's buttons, in dialog units.
+constexpr int ListButtonGap = 10;
+
 // Layout: the list keeps its top-left corner and grows both ways; the buttons follow the bottom.
-constexpr int FixedTopLeft = 9;
-constexpr int GrowBoth = 3;
-constexpr int FollowBottom = 2;
-
-// The template's margins and button size, in dialog units.
-constexpr int Margin = 7;
-constexpr int ButtonWidth = 50;
-constexpr int ButtonHeight = 14;
-constexpr int ButtonGap = 10;
-
-const std::vector<LayoutAnchor> ListLayout = {{DialogListId, FixedTopLeft, GrowBoth},
+const std::vector<LayoutAnchor> ListLayout = {{DialogListId, StayTopLeft, GrowBoth},
                                               {DialogOkId, FollowBottom, 0},
                                               {DialogCancelId, FollowBottom, 0},
                                               {DialogHelpId, FollowBottom, 0}};
-
-// The list of the standard template: the whole width above the button row.
-QRect StandardListRect(QSize units)
-{
-    return {Margin, Margin, units.width() - 2 * Margin, units.height() - 3 * Margin - ButtonHeight};
-}
 
 // A list line's date part: "* " before a passed date, then the date.
 void WriteDate(std::ostringstream &out, const Date &date, const Date &now)
@@ -52,13 +40,18 @@ void WriteDate(std::ostringstream &out, const Date &date, const Date &now)
     out << date.Text().Text();
 }
 
-// The side of a counter's item; -1 without one.
+} // namespace
+
+QRect StandardListRect(QSize units)
+{
+    return {DialogMargin, DialogMargin, units.width() - 2 * DialogMargin,
+            units.height() - 3 * DialogMargin - DialogButtonHeight};
+}
+
 int CounterSide(const Counter &counter)
 {
     return counter._item == nullptr ? -1 : counter._item->_side;
 }
-
-} // namespace
 
 String ChanceText(int percent, bool vague, const char *middle)
 {
@@ -156,24 +149,20 @@ const Release *ShownRelease(const Units &engine, int line)
 
 void AddDialogButton(CSmartDialog &dialog, const DialogButton &button, QRect units)
 {
-    auto *control = new QPushButton(QString::fromLatin1(button._text), &dialog);
-    SetControlId(control, button._id);
-    control->setGeometry(MapDialogRect(dialog.font(), units));
+    QPushButton *control =
+        MakeDialogButton(dialog, QString::fromLatin1(button._text), button._id, units);
     switch (button._id) {
     case DialogOkId:
         control->setDefault(true);
         QObject::connect(control, &QPushButton::clicked, &dialog, &CSmartDialog::accept);
         break;
     case DialogCancelId:
-        control->setAutoDefault(false);
         QObject::connect(control, &QPushButton::clicked, &dialog, &CSmartDialog::reject);
         break;
     case DialogHelpId:
-        control->setAutoDefault(false);
         QObject::connect(control, &QPushButton::clicked, &dialog, [] { PdfHelp(HelpDocument); });
         break;
     default:
-        control->setAutoDefault(false);
         break;
     }
 }
@@ -187,12 +176,12 @@ void BuildListTemplate(CSmartDialog &dialog, QSize units, QListWidget *list, QRe
     list->setGeometry(MapDialogRect(font, list_units));
     list->setFocus();
     const int count = static_cast<int>(buttons.size());
-    const int row = count * ButtonWidth + (count - 1) * ButtonGap;
+    const int row = count * DialogButtonWidth + (count - 1) * ListButtonGap;
     int x = (units.width() - row) / 2;
-    const int y = units.height() - Margin - ButtonHeight;
+    const int y = units.height() - DialogMargin - DialogButtonHeight;
     for (const DialogButton &button : buttons) {
-        AddDialogButton(dialog, button, {x, y, ButtonWidth, ButtonHeight});
-        x += ButtonWidth + ButtonGap;
+        AddDialogButton(dialog, button, {x, y, DialogButtonWidth, DialogButtonHeight});
+        x += DialogButtonWidth + ListButtonGap;
     }
     dialog.resize(MapDialogRect(font, {0, 0, units.width(), units.height()}).size());
     dialog.setFocusProxy(list);
@@ -230,7 +219,7 @@ const Counter *CounterList::GetUnit(int line) const
 }
 
 UnitListDialog::UnitListDialog(const Units &engine, const ::List<Counter> &units, QWidget *parent)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition | SaveSize)
     , _list(new CounterList(this))
 {
     Build(engine, units);
@@ -264,7 +253,7 @@ bool UnitListDialog::OnInitDialog()
 // ---- the schedule
 
 ScheduleDialog::ScheduleDialog(Units *engine, QWidget *parent, Callbackk *selected)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition | SaveSize)
     , _engine(engine)
     , _list(new QListWidget(this))
     , _selected(selected)
@@ -329,7 +318,7 @@ void ScheduleDialog::ShowList()
 // ---- the arrivals
 
 ArrivedDialog::ArrivedDialog(Units *engine, QWidget *parent, Callbackk *place)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition | SaveSize)
     , _engine(engine)
     , _list(new QListWidget(this))
     , _selected_line(-1)
@@ -418,7 +407,7 @@ void ArrivedDialog::PostClose()
 // ---- the releases
 
 ReleaseDialog::ReleaseDialog(Units *engine, QWidget *parent, Callbackk *selected)
-    : CSmartDialog(TemplateName, parent, Lower, Lower, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceLower, PlaceLower, SavePosition | SaveSize)
     , _engine(engine)
     , _list(new QListWidget(this))
     , _item(nullptr)

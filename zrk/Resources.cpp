@@ -1,3 +1,6 @@
+// The program's resources as data: the string table, the main menu and the accelerators, and their
+// turning into a menu bar and key actions.
+
 #include "zrk/Resources.h"
 
 #include "common/addons/lib/Logging.h"

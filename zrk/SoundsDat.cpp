@@ -1,3 +1,5 @@
+// Reads the frame's sound table, which says which sound each weapon makes.
+
 #include "zrk/SoundsDat.h"
 
 #include "common/addons/lib/Auxiliary.h"

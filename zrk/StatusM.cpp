@@ -1,3 +1,6 @@
+// The status layer of the main window: the commands that open its reports, and going to the places
+// they list.
+
 #include "zrk/StatusM.h"
 
 #include "common/addons/lib/Logging.h"

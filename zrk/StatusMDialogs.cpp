@@ -1,3 +1,6 @@
+// The status layer's report dialogs: strengths, objectives, supply sources, casualties, victory and
+// locations.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
@@ -6,6 +9,7 @@
 #include "src/Base/Side.h"
 #include "src/Scenario/Count.h"
 #include "src/Scenario/Scenario.h"
+#include "zrk/DialogParts.h"
 #include "zrk/ReinfM.h"
 #include "zrk/StatusM.h"
 
@@ -24,17 +28,10 @@
 
 namespace {
 
-constexpr float Centre = 0.5F;
-constexpr float Lower = 0.75F;
-constexpr int Margin = 7;
 constexpr int LabelHeight = 9;
-constexpr int ButtonHeight = 14;
-constexpr int Percent = 100;
+constexpr int PercentScale = 100;
 
-constexpr int FixedTopLeft = 9;
 constexpr int StayLeft = 8;
-constexpr int GrowBoth = 3;
-constexpr int FollowBottom = 2;
 
 std::string Printf(const char *format, int a, int b)
 {
@@ -46,10 +43,7 @@ std::string Printf(const char *format, int a, int b)
 // A label of a template at dialog units.
 QLabel *AddLabel(QWidget &dialog, const char *text, QRect units, int id = 0)
 {
-    auto *label = new QLabel(QString::fromLatin1(text), &dialog);
-    if (id != 0) SetControlId(label, id);
-    label->setGeometry(MapDialogRect(dialog.font(), units));
-    return label;
+    return MakeDialogLabel(dialog, QString::fromLatin1(text), units, id);
 }
 
 // The pair of side lists of the strength and casualty templates: the Union's above, the
@@ -58,25 +52,26 @@ void BuildTwoLists(CSmartDialog &dialog, QSize units, QListWidget *lists[2],
                    const char *first_label, int first_label_id, const char *second_label,
                    int second_label_id)
 {
-    const int list_height = (units.height() - 4 * Margin - ButtonHeight - 2 * LabelHeight) / 2;
-    const int width = units.width() - 2 * Margin;
-    int y = Margin;
-    AddLabel(dialog, first_label, {Margin, y, width, LabelHeight}, first_label_id);
+    const int list_height =
+        (units.height() - 4 * DialogMargin - DialogButtonHeight - 2 * LabelHeight) / 2;
+    const int width = units.width() - 2 * DialogMargin;
+    int y = DialogMargin;
+    AddLabel(dialog, first_label, {DialogMargin, y, width, LabelHeight}, first_label_id);
     y += LabelHeight;
     lists[0] = new QListWidget(&dialog);
     SetControlId(lists[0], DialogListId);
-    lists[0]->setGeometry(MapDialogRect(dialog.font(), {Margin, y, width, list_height}));
-    y += list_height + Margin;
-    AddLabel(dialog, second_label, {Margin, y, width, LabelHeight}, second_label_id);
+    lists[0]->setGeometry(MapDialogRect(dialog.font(), {DialogMargin, y, width, list_height}));
+    y += list_height + DialogMargin;
+    AddLabel(dialog, second_label, {DialogMargin, y, width, LabelHeight}, second_label_id);
     y += LabelHeight;
     lists[1] = new QListWidget(&dialog);
     SetControlId(lists[1], DialogSecondListId);
-    lists[1]->setGeometry(MapDialogRect(dialog.font(), {Margin, y, width, list_height}));
-    const int buttons_y = units.height() - Margin - ButtonHeight;
+    lists[1]->setGeometry(MapDialogRect(dialog.font(), {DialogMargin, y, width, list_height}));
+    const int buttons_y = units.height() - DialogMargin - DialogButtonHeight;
     AddDialogButton(dialog, {DialogOkId, "OK"},
-                    {units.width() / 2 - 55, buttons_y, 50, ButtonHeight});
+                    {units.width() / 2 - 55, buttons_y, 50, DialogButtonHeight});
     AddDialogButton(dialog, {DialogHelpId, "Help"},
-                    {units.width() / 2 + 5, buttons_y, 50, ButtonHeight});
+                    {units.width() / 2 + 5, buttons_y, 50, DialogButtonHeight});
     dialog.resize(MapDialogRect(dialog.font(), {0, 0, units.width(), units.height()}).size());
     dialog.setFocusProxy(lists[0]);
 }
@@ -188,7 +183,7 @@ String StrengthLine(const Organization &tally)
     // A formation without strength has no share to show.
     if (tally._routed_strength != 0 && tally._strength != 0) {
         const double good = static_cast<double>(tally._strength - tally._routed_strength) *
-                            Percent / tally._strength;
+                            PercentScale / tally._strength;
         line += " [" + std::to_string(static_cast<int>(good)) + "%]";
     }
     return String(line);
@@ -320,16 +315,17 @@ String ForecastText(const Count &engine)
 
 HexListDialog::HexListDialog(const char *template_name, const char *caption, const char *label,
                              QSize units, Units *engine, QWidget *parent, Callbackk *selected)
-    : CSmartDialog(template_name, parent, Lower, Lower, SavePosition | SaveSize)
+    : CSmartDialog(template_name, parent, PlaceLower, PlaceLower, SavePosition | SaveSize)
     , _engine(engine)
     , _list(new QListWidget(this))
     , _selected(selected)
 {
     setWindowTitle(QString::fromLatin1(caption));
-    AddLabel(*this, label, {Margin, Margin, units.width() - 2 * Margin, LabelHeight});
+    AddLabel(*this, label,
+             {DialogMargin, DialogMargin, units.width() - 2 * DialogMargin, LabelHeight});
     BuildListTemplate(*this, units, _list,
-                      {Margin, Margin + LabelHeight, units.width() - 2 * Margin,
-                       units.height() - 3 * Margin - ButtonHeight - LabelHeight},
+                      {DialogMargin, DialogMargin + LabelHeight, units.width() - 2 * DialogMargin,
+                       units.height() - 3 * DialogMargin - DialogButtonHeight - LabelHeight},
                       {{DialogOkId, "OK"}, {DialogHelpId, "Help"}});
     connect(_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelectionChange(); });
 }
@@ -337,7 +333,7 @@ HexListDialog::HexListDialog(const char *template_name, const char *caption, con
 bool HexListDialog::OnInitDialog()
 {
     (void)CSmartDialog::OnInitDialog();
-    AddLayout({{DialogListId, FixedTopLeft, GrowBoth},
+    AddLayout({{DialogListId, StayTopLeft, GrowBoth},
                {DialogOkId, FollowBottom, 0},
                {DialogHelpId, FollowBottom, 0}},
               0);
@@ -426,7 +422,7 @@ void LocationDialog::Fill()
 // ---- strengths
 
 StrengthDialog::StrengthDialog(Count *engine, QWidget *parent)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SavePosition | SaveSize)
     , _engine(engine)
     , _lists{nullptr, nullptr}
 {
@@ -438,7 +434,7 @@ bool StrengthDialog::OnInitDialog()
 {
     XC_TRACE(TraceLevel);
     (void)CSmartDialog::OnInitDialog();
-    AddLayout({{DialogListId, FixedTopLeft, GrowBoth},
+    AddLayout({{DialogListId, StayTopLeft, GrowBoth},
                {DialogSecondListId, StayLeft, GrowBoth},
                {1207, StayLeft, 0},
                {DialogOkId, FollowBottom, 0},
@@ -460,7 +456,7 @@ bool StrengthDialog::OnInitDialog()
 // ---- leader casualties
 
 CasualtyDialog::CasualtyDialog(Units *engine, QWidget *parent, Callbackk *selected)
-    : CSmartDialog(TemplateName, parent, Lower, Lower, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceLower, PlaceLower, SavePosition | SaveSize)
     , _engine(engine)
     , _lists{nullptr, nullptr}
     , _selected_fate(-1)
@@ -476,7 +472,7 @@ CasualtyDialog::CasualtyDialog(Units *engine, QWidget *parent, Callbackk *select
 bool CasualtyDialog::OnInitDialog()
 {
     (void)CSmartDialog::OnInitDialog();
-    AddLayout({{DialogListId, FixedTopLeft, GrowBoth},
+    AddLayout({{DialogListId, StayTopLeft, GrowBoth},
                {DialogSecondListId, StayLeft, GrowBoth},
                {1208, StayLeft, 0},
                {DialogOkId, FollowBottom, 0},
@@ -537,8 +533,8 @@ void CasualtyDialog::OnSelectionChange(int side)
 // ---- the victory report
 
 VictoryDialog::VictoryDialog(Count *engine, QWidget *parent, bool leader_losses)
-    : CSmartDialog(leader_losses ? LeaderTemplateName : TemplateName, parent, Centre, Centre,
-                   SavePosition)
+    : CSmartDialog(leader_losses ? LeaderTemplateName : TemplateName, parent, PlaceCentre,
+                   PlaceCentre, SavePosition)
     , _engine(engine)
     , _leader_losses(leader_losses)
 {
@@ -562,12 +558,12 @@ VictoryDialog::VictoryDialog(Count *engine, QWidget *parent, bool leader_losses)
         }
         return r;
     }();
-    int y = Margin;
+    int y = DialogMargin;
     AddLabel(*this, "Union", {90, y, 55, LabelHeight});
     AddLabel(*this, "Confederate", {150, y, 65, LabelHeight});
     y += LabelHeight + 2;
     for (const Row &row : rows) {
-        AddLabel(*this, row._label, {Margin, y, 80, LabelHeight});
+        AddLabel(*this, row._label, {DialogMargin, y, 80, LabelHeight});
         AddLabel(*this, "", {90, y, 55, LabelHeight}, row._ids[0]);
         AddLabel(*this, "", {150, y, 65, LabelHeight}, row._ids[1]);
         y += LabelHeight + 3;
@@ -578,14 +574,14 @@ VictoryDialog::VictoryDialog(Count *engine, QWidget *parent, bool leader_losses)
         {"Minor Defeat", 123}, {"Minor Victory", 124},    {"Major Victory", 125},
         {"Total Points", 126}, {"Outcome", 127}};
     for (const auto &[label, id] : totals) {
-        AddLabel(*this, label, {Margin, y, 80, LabelHeight});
+        AddLabel(*this, label, {DialogMargin, y, 80, LabelHeight});
         AddLabel(*this, "", {90, y, 125, LabelHeight}, id);
         y += LabelHeight + 3;
     }
     AddDialogButton(*this, {DialogOkId, "OK"},
-                    {57, height - Margin - ButtonHeight, 50, ButtonHeight});
+                    {57, height - DialogMargin - DialogButtonHeight, 50, DialogButtonHeight});
     AddDialogButton(*this, {DialogHelpId, "Help"},
-                    {117, height - Margin - ButtonHeight, 50, ButtonHeight});
+                    {117, height - DialogMargin - DialogButtonHeight, 50, DialogButtonHeight});
     setFixedSize(MapDialogRect(font(), {0, 0, 224, height}).size());
 }
 

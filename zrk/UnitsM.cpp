@@ -48,7 +48,6 @@ struct CommandRow
 };
 
 constexpr const char *MoveRefusalText = "Cannot move units while under Remote Control";
-constexpr const char *NotYourUnits = "Units are not under your command";
 
 using S = Step;
 constexpr std::array<Step, 8> TurnSteps = {S::Output,     S::RangeRefresh,

@@ -272,6 +272,9 @@ public:
     int OnCreate() override;
 
 protected:
+    // The refusal of a command on units the player does not command.
+    static constexpr const char *NotYourUnits = "Units are not under your command";
+
     // The panel's selection converted to the engine's numbers.
     UnitSelectionSet TakeSelection() const;
     HexCoord CurrentHex() const;

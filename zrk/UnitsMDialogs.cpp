@@ -1,9 +1,13 @@
+// The dialogs of the unit and fire commands: the unit selection, the target choice and the
+// artillery list.
+
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Scroller.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Side.h"
+#include "zrk/DialogParts.h"
 #include "zrk/ReinfM.h"
 #include "zrk/UnitsM.h"
 
@@ -18,28 +22,10 @@
 
 namespace {
 
-constexpr float Centre = 0.5F;
-constexpr float Lower = 0.75F;
-constexpr int FixedTopLeft = 9;
-constexpr int GrowBoth = 3;
-constexpr int FollowBottom = 2;
-constexpr int Margin = 7;
-constexpr int ButtonHeight = 14;
-
-QRect ListRect(QSize units)
-{
-    return {Margin, Margin, units.width() - 2 * Margin, units.height() - 3 * Margin - ButtonHeight};
-}
-
 QColor ToColour(Colour colour)
 {
     return {static_cast<int>(colour & 0xFFU), static_cast<int>((colour >> 8U) & 0xFFU),
             static_cast<int>((colour >> 16U) & 0xFFU)};
-}
-
-int CounterSide(const Counter &counter)
-{
-    return counter._item == nullptr ? -1 : counter._item->_side;
 }
 
 // The units of a hex are hidden from the player when their side is played with fog of war and no
@@ -104,14 +90,14 @@ QPoint PlaceAtCursor(QPoint cursor, QSize size, QRect parent)
 // ---- the Selection Dialog
 
 SelectionDialog::SelectionDialog(QWidget *parent, Control *engine)
-    : CSmartDialog(TemplateName, parent, Centre, Centre, SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceCentre, PlaceCentre, SaveSize)
     , _engine(engine)
     , _list(new UnitList(engine, this))
 {
     setWindowTitle(QString::fromLatin1(Caption));
     _list->setSelectionMode(QAbstractItemView::MultiSelection);
     constexpr QSize TemplateUnits(240, 140);
-    BuildListTemplate(*this, TemplateUnits, _list, ListRect(TemplateUnits),
+    BuildListTemplate(*this, TemplateUnits, _list, StandardListRect(TemplateUnits),
                       {{DialogOkId, "OK"}, {DialogCancelId, "Cancel"}, {DialogHelpId, "Help"}});
     connect(_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
 }
@@ -144,7 +130,7 @@ bool SelectionDialog::OnInitDialog()
     // Positions handed in that the hex does not have are left out.
     for (const int position : _selection)
         if (position >= 0 && position < _list->count()) _list->item(position)->setSelected(true);
-    AddLayout({{DialogListId, FixedTopLeft, GrowBoth},
+    AddLayout({{DialogListId, StayTopLeft, GrowBoth},
                {DialogOkId, FollowBottom, 0},
                {DialogCancelId, FollowBottom, 0},
                {DialogHelpId, FollowBottom, 0}},
@@ -316,7 +302,7 @@ bool ArtList::IsGreyed(int line) const
 }
 
 ArtDialog::ArtDialog(Control *engine, QWidget *parent, Callbackk *selection, Callbackk *find)
-    : CSmartDialog(TemplateName, parent, Lower, Lower, SavePosition | SaveSize)
+    : CSmartDialog(TemplateName, parent, PlaceLower, PlaceLower, SavePosition | SaveSize)
     , _engine(engine)
     , _list(new ArtList(engine, this))
     , _shown(false)
@@ -327,7 +313,7 @@ ArtDialog::ArtDialog(Control *engine, QWidget *parent, Callbackk *selection, Cal
     setWindowTitle(QString::fromLatin1(Caption));
     setModal(false);
     constexpr QSize TemplateUnits(240, 140);
-    BuildListTemplate(*this, TemplateUnits, _list, ListRect(TemplateUnits),
+    BuildListTemplate(*this, TemplateUnits, _list, StandardListRect(TemplateUnits),
                       {{DialogOkId, "OK"}, {FindId, "Find"}, {DialogHelpId, "Help"}});
     if (auto *button = qobject_cast<QPushButton *>(FindControl(this, FindId)))
         connect(button, &QPushButton::clicked, this, [this] {
@@ -354,7 +340,7 @@ ArtDialog::~ArtDialog()
 bool ArtDialog::OnInitDialog()
 {
     (void)CSmartDialog::OnInitDialog();
-    AddLayout({{DialogListId, FixedTopLeft, GrowBoth},
+    AddLayout({{DialogListId, StayTopLeft, GrowBoth},
                {DialogOkId, FollowBottom, 0},
                {FindId, FollowBottom, 0},
                {DialogHelpId, FollowBottom, 0}},

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char *NotYourUnits = "Units are not under your command";
 constexpr int NoDirection = 64;
 
 // Keeps the edge-scrolling pause flag and sets it when the scrolling type is window edge; the

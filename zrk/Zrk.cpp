@@ -1,3 +1,6 @@
+// The program's application object: the command line, the home folder, the logs and the profile,
+// and the main window.
+
 #include "zrk/Zrk.h"
 
 #include "common/addons/lib/Logging.h"

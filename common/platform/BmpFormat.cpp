@@ -1,3 +1,6 @@
+// Reads and writes the BMP files the art comes in, checking every header field before a picture is
+// trusted.
+
 #include "common/platform/BmpFormat.h"
 
 #include <algorithm>

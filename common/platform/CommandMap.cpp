@@ -1,3 +1,6 @@
+// Routes menu, toolbar and key commands down the main window's chain of layers to the layer that
+// handles each.
+
 #include "common/platform/CommandMap.h"
 
 #include <QAction>

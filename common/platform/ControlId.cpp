@@ -1,3 +1,5 @@
+// Lets dialogs find their controls by number, as their templates and layouts name them.
+
 #include "common/platform/ControlId.h"
 
 #include <QAbstractButton>

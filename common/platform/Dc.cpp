@@ -1,3 +1,6 @@
+// The drawing surface the map view, the panels and the dialogs paint through, on top of Qt's
+// painter.
+
 #include "common/platform/Dc.h"
 
 #include "common/platform/BmpFormat.h"

@@ -1,3 +1,6 @@
+// Turns dialog units into pixels for the dialogs' font, so that every template keeps its
+// proportions.
+
 #include "common/platform/DialogUnits.h"
 
 #include <QFont>

@@ -1,3 +1,6 @@
+// Turns the program's own paths, as the data files write them, into real paths at the moment a file
+// is opened.
+
 #include "common/platform/FilePath.h"
 
 #include <algorithm>

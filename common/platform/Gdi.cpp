@@ -1,3 +1,5 @@
+// The colours, pens, brushes, fonts, bitmaps, palettes and regions the drawing surface works with.
+
 #include "common/platform/Gdi.h"
 
 #include "common/platform/BmpFormat.h"

@@ -1,3 +1,6 @@
+// Writes PNG and JPEG pictures band by band, so that a whole-map snapshot larger than memory can be
+// saved.
+
 #include "common/platform/ImageRows.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// Builds and checks the frames of the peer session, so that nothing a peer sends is acted on before
+// it passes the checks.
+
 #include "common/platform/PeerFrame.h"
 
 #include <algorithm>

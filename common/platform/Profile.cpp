@@ -1,3 +1,5 @@
+// Keeps the program's settings file, which holds the options and the dialogs' remembered places.
+
 #include "common/platform/Profile.h"
 
 #include <QDir>

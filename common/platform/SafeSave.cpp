@@ -1,3 +1,5 @@
+// Saves documents so that a failed or interrupted save never costs the file already on disk.
+
 #include "common/platform/SafeSave.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Serves the engine's message boxes and waits with Qt, so that the engine reaches the real window
+// system without knowing it.
+
 #include "common/platform/UiHooks.h"
 
 #include "common/addons/lib/Auxiliary.h"

@@ -1,3 +1,6 @@
+// What the art generator's painters share: chance and noise, the seasons' colours, the hex of each
+// zoom level, and the finished sheet as the program reads it.
+
 #include "tools/art/Art.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// Paints the terrain seen from above, for the 2D sheets and the flat parts of the 3D ones.
+
 #include "tools/art/Features.h"
 
 #include "tools/art/Lines.h"

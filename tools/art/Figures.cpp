@@ -1,3 +1,6 @@
+// Paints the soldiers, horses, guns, wagons and boats of the 3D figure sheets and the panel's unit
+// pictures.
+
 #include "tools/art/Figures.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// Paints the roads, trails, rails and fords that run from a hex centre to its sides.
+
 #include "tools/art/Lines.h"
 
 #include <QPainter>

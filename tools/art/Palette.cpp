@@ -1,3 +1,5 @@
+// The colours the art generator paints the map with, in summer and in winter.
+
 #include "tools/art/Palette.h"
 
 #include <array>

@@ -1,3 +1,6 @@
+// The support library's shared plumbing: the program's String, the text checks, the game's folders
+// and file resolution, the pacing hooks and the random generators every layer draws on.
+
 #include "common/addons/lib/Auxiliary.h"
 
 #include "common/addons/lib/Logging.h"

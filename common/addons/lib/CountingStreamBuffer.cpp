@@ -1,3 +1,6 @@
+// Counts the line ends a reader has passed, so that a file that fails to read can be reported with
+// the line where it went wrong.
+
 #include "common/addons/lib/CountingStreamBuffer.h"
 
 #include "common/addons/lib/Auxiliary.h"

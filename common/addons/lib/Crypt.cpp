@@ -1,3 +1,5 @@
+// Enciphers and deciphers the blocks of the e-mail battle files with a password, through OpenSSL.
+
 #include "common/addons/lib/Crypt.h"
 
 #include <openssl/crypto.h>

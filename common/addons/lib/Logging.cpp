@@ -1,3 +1,6 @@
+// Writes the program's log files and message boxes, and the traces of its operations, from any
+// thread.
+
 #include "common/addons/lib/Logging.h"
 
 #include "common/platform/FilePath.h"

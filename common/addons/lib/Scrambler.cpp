@@ -1,3 +1,6 @@
+// Scrambles and unscrambles text with a keyed rotor machine, as the map files' text grids are
+// stored.
+
 #include "common/addons/lib/Scrambler.h"
 
 #include "common/addons/lib/Logging.h"

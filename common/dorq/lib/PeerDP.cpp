@@ -1,3 +1,6 @@
+// Runs the network session of a multi-player game: hosting, finding and joining a host, and
+// carrying the players' messages between them.
+
 #include "common/dorq/lib/PeerDP.h"
 
 #include "common/addons/lib/Logging.h"

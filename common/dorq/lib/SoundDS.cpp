@@ -1,3 +1,6 @@
+// Plays the game's sounds and music from their wave files, each streamed into its own buffer, and
+// tells the window when one ends.
+
 #include "common/dorq/lib/SoundDS.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// Mixes the playing sound buffers into the one output the sound player hears, on SDL or on a silent
+// output for tests.
+
 #include "common/dorq/lib/SoundDevice.h"
 
 #include "common/addons/lib/Logging.h"

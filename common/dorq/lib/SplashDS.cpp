@@ -1,3 +1,6 @@
+// Shows the splash picture over the whole screen while its sound plays, until a key, a click or the
+// time-out.
+
 #include "common/dorq/lib/SplashDS.h"
 
 #include "common/addons/lib/Auxiliary.h"

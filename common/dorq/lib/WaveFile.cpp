@@ -1,3 +1,6 @@
+// Reads and writes the wave files of the game's sounds, for the sound player and the sound
+// generators.
+
 #include "common/dorq/lib/WaveFile.h"
 
 #include "common/platform/FilePath.h"

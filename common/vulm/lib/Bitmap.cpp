@@ -1,3 +1,6 @@
+// Masked bitmaps drawn transparently, the store that saves the screen under an animation, and
+// animation strips.
+
 #include "common/vulm/lib/Bitmap.h"
 
 #include "common/addons/lib/Logging.h"

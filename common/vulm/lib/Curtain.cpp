@@ -1,3 +1,5 @@
+// The black window that covers the screen behind the intro video and the cover.
+
 #include "common/vulm/lib/Curtain.h"
 
 #include "common/addons/lib/Logging.h"

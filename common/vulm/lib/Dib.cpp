@@ -1,3 +1,6 @@
+// Pictures read from and written to BMP files and taken from the screen, in the one layout the
+// drawing code shares.
+
 #include "common/vulm/lib/Dib.h"
 
 #include "common/addons/lib/Auxiliary.h"

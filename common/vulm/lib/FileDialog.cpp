@@ -1,3 +1,5 @@
+// The open and save file dialogs the program's file commands ask through.
+
 #include "common/vulm/lib/FileDialog.h"
 
 #include "common/addons/lib/Logging.h"

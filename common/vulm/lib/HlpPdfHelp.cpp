@@ -1,3 +1,5 @@
+// Opens the help documents in the desktop's PDF viewer.
+
 #include "common/vulm/lib/HlpPdfHelp.h"
 
 #include "common/addons/lib/Auxiliary.h"

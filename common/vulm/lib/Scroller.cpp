@@ -1,3 +1,6 @@
+// The scrolled window at the base of the map view: scroll bars, moving the contents, and scrolling
+// while the mouse rests at an edge.
+
 #include "common/vulm/lib/Scroller.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,6 @@
+// The base of most dialogs: where each first stands, its remembered position and size, and its
+// controls following a resize.
+
 #include "common/vulm/lib/SmartDialog.h"
 
 #include "common/addons/lib/Logging.h"

@@ -1,3 +1,5 @@
+// Plays the intro video in a dialog of its own, which closes when the film ends or cannot play.
+
 #include "common/vulm/lib/Video.h"
 
 #include "common/addons/lib/Auxiliary.h"

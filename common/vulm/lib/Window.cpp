@@ -1,3 +1,6 @@
+// The frame window at the base of the main window: the current file, and the New, Open, Save and
+// Exit flows that ask before work is lost.
+
 #include "common/vulm/lib/Window.h"
 
 #include "common/addons/lib/CountingStreamBuffer.h"

@@ -1,3 +1,6 @@
+// The drawing and window helpers the user interface shares: picture transfers, palettes, drawing
+// objects, waits and the toolbar strips.
+
 #include "common/vulm/lib/Xc.h"
 
 #include "common/platform/FilePath.h"
