@@ -128,6 +128,7 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
 MapDraw::~MapDraw()
 {
     XC_TRACE(TraceLevel);
+    WaitForPreparedArt();
     if (SymbolSheet == _symbol_sheet.get()) SymbolSheet = nullptr;
     if (_back_dc != nullptr) _back_dc->RestoreBitmap();
 }

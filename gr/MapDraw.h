@@ -16,10 +16,13 @@
 #include <QStringList>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 class Dib;
@@ -40,6 +43,26 @@ extern XCBitmap *SymbolSheet;
 // at window creation as before; it is read and converted at the first Get, and a view that
 // leaves a zoom level may drop the sheets it no longer draws with (they convert again if asked
 // for). Converting every sheet of every level at creation took about a second and 300 MB.
+// A sheet's reading and conversion handed to another thread (ArtSheet::HandOver), shared by
+// the sheet and that thread: whichever begins it makes it, the other never does it twice.
+struct ArtJob
+{
+    enum class State {
+        Waiting,    // not begun
+        Converting, // the thread makes it
+        Done,       // the thread made it: _result (null for a file that is no picture)
+        Taken,      // the sheet took it over or no longer wants it
+    };
+    explicit ArtJob(std::string path);
+    ~ArtJob();
+
+    const std::string _path;
+    std::mutex _mutex;
+    std::condition_variable _done;
+    State _state = State::Waiting;
+    std::unique_ptr<XCBitmap> _result;
+};
+
 class ArtSheet
 {
 public:
@@ -55,6 +78,15 @@ public:
     // The drawing form, converted at the first call; null for no file or a file that does not
     // read as a picture (then it is not tried again). Marks the sheet as drawn with.
     const XCBitmap *Get() const;
+    // Puts the sheet's conversion into the jobs for another thread. The next Get takes its
+    // result; a conversion under way it waits for, one not begun it makes itself, so that a
+    // drawing never waits for the other sheets of the thread. Nothing for a sheet converted,
+    // handed over already or without a picture.
+    void HandOver(std::vector<std::shared_ptr<ArtJob>> &jobs) const;
+    // Makes the jobs the sheets did not take over, in order.
+    static void RunJobs(const std::vector<std::shared_ptr<ArtJob>> &jobs);
+    // The drawing form of the file, as Get makes it; null for a file that is no picture.
+    static std::unique_ptr<XCBitmap> Convert(const std::string &path);
     // The file's path as looked at ("Map/..."); empty for no file.
     const std::string &Path() const { return _path; }
     // The picture's height, from the file's header while not converted; 0 for no picture.
@@ -68,6 +100,8 @@ public:
 private:
     std::string _path;
     mutable std::unique_ptr<XCBitmap> _bitmap;
+    // The conversion handed to another thread, while its result is not taken.
+    mutable std::shared_ptr<ArtJob> _job;
     mutable bool _unreadable = false;
     mutable bool _drawn = false;
 };
@@ -266,8 +300,16 @@ public:
     // At a change of zoom level: the sheets the level before did not draw with are given back.
     // The layers with art of their own add theirs.
     virtual void DropIdleArt();
+    // The sheets the current level draws with; the layers with art of their own add theirs.
+    virtual void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const;
     // The files of the terrain sheets converted now ("Map/2DGround50.bmp", ...), for checks.
     std::vector<std::string> ConvertedSheets() const;
+    // Converts on another thread the sheets the current level draws with, while the program
+    // waits for something else (the start-up's dialogs): the first drawing then finds them
+    // ready. A sheet drawn before its conversion is done waits for it.
+    void PrepareLevelArt();
+    // Waits until the conversions handed over are done.
+    void WaitForPreparedArt();
 
     // What the window shows, for the snapshot and for checks; null before window creation.
     const XCDeviceBitmap *BackBuffer() const { return _back_bitmap.get(); }
@@ -390,6 +432,8 @@ protected:
     // Where the hex message was last drawn: kept within the view, it moves when the view does.
     XCRect _hex_message_drawn;
     bool _alt_art_loaded;
+    // Converts the sheets handed over by PrepareLevelArt.
+    std::thread _art_worker;
     String _map_file_name;
     std::unique_ptr<Dib> _predrawn;
     HexCoord _current_hex;
@@ -414,6 +458,8 @@ private:
     void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;
     // Every terrain sheet group of the view.
     static const std::array<SheetGroup MapDraw::*, 27> &TerrainGroups();
+    // The flat levels' groups come first in TerrainGroups, the oblique ones after them.
+    static constexpr std::size_t FlatTerrainGroups = 10;
     // Hex texts that turn each other off.
     void ShowOnlyHexText(bool &text);
     // What a hex message needs redrawn: the radius its length gives, widened to the text as it

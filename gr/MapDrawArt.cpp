@@ -63,18 +63,74 @@ ArtSheet::~ArtSheet() = default;
 ArtSheet::ArtSheet(ArtSheet &&) noexcept = default;
 ArtSheet &ArtSheet::operator=(ArtSheet &&) noexcept = default;
 
+ArtJob::ArtJob(std::string path)
+    : _path(std::move(path))
+{}
+
+ArtJob::~ArtJob() = default;
+
+std::unique_ptr<XCBitmap> ArtSheet::Convert(const std::string &path)
+{
+    const Dib dib(path.c_str());
+    auto bitmap = std::make_unique<XCBitmap>(dib, nullptr);
+    if (bitmap->IsNull()) return nullptr;
+    return bitmap;
+}
+
 const XCBitmap *ArtSheet::Get() const
 {
     _drawn = true;
     if (_bitmap != nullptr || _unreadable || _path.empty()) return _bitmap.get();
-    const Dib dib(_path.c_str());
-    auto bitmap = std::make_unique<XCBitmap>(dib, nullptr);
+    std::unique_ptr<XCBitmap> bitmap;
+    bool made = false;
+    if (_job != nullptr) {
+        std::unique_lock<std::mutex> lock(_job->_mutex);
+        _job->_done.wait(lock, [this] { return _job->_state != ArtJob::State::Converting; });
+        if (_job->_state == ArtJob::State::Done) {
+            bitmap = std::move(_job->_result);
+            made = true;
+        }
+        _job->_state = ArtJob::State::Taken;
+        lock.unlock();
+        _job.reset();
+    }
+    if (!made) bitmap = Convert(_path);
     // A file that is no picture would otherwise be read again for every sprite drawn from it.
-    if (bitmap->IsNull())
+    if (bitmap == nullptr)
         _unreadable = true;
     else
         _bitmap = std::move(bitmap);
     return _bitmap.get();
+}
+
+void ArtSheet::HandOver(std::vector<std::shared_ptr<ArtJob>> &jobs) const
+{
+    if (_bitmap != nullptr || _unreadable || _path.empty() || _job != nullptr) return;
+    _job = std::make_shared<ArtJob>(_path);
+    jobs.push_back(_job);
+}
+
+void ArtSheet::RunJobs(const std::vector<std::shared_ptr<ArtJob>> &jobs)
+{
+    for (const std::shared_ptr<ArtJob> &job : jobs) {
+        {
+            const std::lock_guard<std::mutex> lock(job->_mutex);
+            if (job->_state != ArtJob::State::Waiting) continue;
+            job->_state = ArtJob::State::Converting;
+        }
+        std::unique_ptr<XCBitmap> bitmap;
+        try {
+            bitmap = Convert(job->_path);
+        } catch (...) {
+            // Out of memory: the sheet draws nothing, as a file that is no picture.
+        }
+        {
+            const std::lock_guard<std::mutex> lock(job->_mutex);
+            job->_result = std::move(bitmap);
+            job->_state = ArtJob::State::Done;
+        }
+        job->_done.notify_all();
+    }
 }
 
 int ArtSheet::PictureHeight() const
@@ -88,7 +144,16 @@ int ArtSheet::PictureHeight() const
 
 void ArtSheet::DropIfIdle()
 {
-    if (!_drawn) _bitmap.reset();
+    if (!_drawn) {
+        _bitmap.reset();
+        // A conversion not taken yet is forgotten: not begun, the thread skips it; made, its
+        // result goes with the job.
+        if (_job != nullptr) {
+            const std::lock_guard<std::mutex> lock(_job->_mutex);
+            if (_job->_state == ArtJob::State::Waiting) _job->_state = ArtJob::State::Taken;
+        }
+        _job.reset();
+    }
     _drawn = false;
 }
 
@@ -160,6 +225,34 @@ const std::array<SheetGroup MapDraw::*, 27> &MapDraw::TerrainGroups()
         &MapDraw::_drops_3d,     &MapDraw::_trees_3d,    &MapDraw::_bridge_3d,
     };
     return groups;
+}
+
+void MapDraw::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
+{
+    const std::size_t index = SheetOfLevel(_zoom)._index;
+    const auto &groups = TerrainGroups();
+    const std::size_t first = Is3D() ? FlatTerrainGroups : 0;
+    const std::size_t end = Is3D() ? groups.size() : FlatTerrainGroups;
+    for (std::size_t i = first; i < end; ++i)
+        sheets.push_back(&(this->*groups[i])._sheets[index]);
+}
+
+void MapDraw::PrepareLevelArt()
+{
+    XC_TRACE(TraceLevel);
+    WaitForPreparedArt();
+    std::vector<const ArtSheet *> sheets;
+    CollectLevelArt(sheets);
+    std::vector<std::shared_ptr<ArtJob>> jobs;
+    for (const ArtSheet *sheet : sheets)
+        if (sheet != nullptr) sheet->HandOver(jobs);
+    if (jobs.empty()) return;
+    _art_worker = std::thread([jobs = std::move(jobs)] { ArtSheet::RunJobs(jobs); });
+}
+
+void MapDraw::WaitForPreparedArt()
+{
+    if (_art_worker.joinable()) _art_worker.join();
 }
 
 void MapDraw::DropIdleArt()

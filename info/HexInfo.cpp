@@ -144,18 +144,31 @@ void HexInfo::LoadPictures()
     _unit_box = LoadPicture("Unitbox.bmp");
     _leader_box = LoadPicture("Leaderbox.bmp");
     _unit_name = LoadPicture("Unitname.bmp");
-    _units = LoadPicture("Units.bmp");
-    _units_colour = LoadPicture("Units color.bmp");
-    _leaders = LoadPicture("Leaders.bmp");
-    _leaders_colour = LoadPicture("Leaders color.bmp");
-    _anon = LoadPicture("Anon.bmp");
-    _anon_colour = LoadPicture("Anon color.bmp");
     _shift_up = LoadArrows("Up");
     _shift_down = LoadArrows("Down");
     _shift_left = LoadArrows("Left");
     _shift_right = LoadArrows("Right");
     const Dib unknown((std::string(InfoArtFolder) + "Unknown.bmp").c_str());
     _unknown = std::make_unique<XCBitmap>(unknown, nullptr);
+}
+
+void HexInfo::LoadPortraits() const
+{
+    if (_portraits != nullptr) return;
+    auto portraits = std::make_unique<Portraits>();
+    portraits->_units = LoadPicture("Units.bmp");
+    portraits->_units_colour = LoadPicture("Units color.bmp");
+    portraits->_leaders = LoadPicture("Leaders.bmp");
+    portraits->_leaders_colour = LoadPicture("Leaders color.bmp");
+    portraits->_anon = LoadPicture("Anon.bmp");
+    portraits->_anon_colour = LoadPicture("Anon color.bmp");
+    _portraits = std::move(portraits);
+}
+
+const HexInfo::Portraits &HexInfo::PortraitSheets() const
+{
+    LoadPortraits();
+    return *_portraits;
 }
 
 bool HexInfo::IsVertical() const

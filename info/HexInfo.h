@@ -48,9 +48,12 @@ public:
     static constexpr int MaxDrawnSelection = 256;
 
     // Loads the panel's pictures from "Info/" and makes the hidden list; the surface is made
-    // when the panel is first drawn.
+    // when the panel is first drawn, the portrait sheets are read when a box first needs them.
     explicit HexInfo(Control *engine, QWidget *parent = nullptr);
     ~HexInfo() override;
+
+    // Reads the portrait sheets now (once), so that the first box drawn need not wait for them.
+    void LoadPortraits() const;
 
     void SetHex(int column, int row);
     // The hex with those 0-based positions selected (only when its units are shown); redraws and
@@ -109,7 +112,20 @@ private:
     // A picture sheet's three kinds of arrow: up, pressed, disabled.
     using ArrowPictures = std::array<std::unique_ptr<XcPicture>, 3>;
 
+    // The portrait sheets, the panel's largest pictures, drawn only in the boxes of a battle's
+    // units and leaders.
+    struct Portraits
+    {
+        std::unique_ptr<XcPicture> _units;
+        std::unique_ptr<XcPicture> _units_colour;
+        std::unique_ptr<XcPicture> _leaders;
+        std::unique_ptr<XcPicture> _leaders_colour;
+        std::unique_ptr<XcPicture> _anon;
+        std::unique_ptr<XcPicture> _anon_colour;
+    };
+
     void LoadPictures();
+    const Portraits &PortraitSheets() const;
     bool FitSurface();
     void FillUnitList(const int *positions, int count);
     void SelectionChanged();
@@ -194,12 +210,7 @@ private:
     std::unique_ptr<XcPicture> _unit_box;
     std::unique_ptr<XcPicture> _leader_box;
     std::unique_ptr<XcPicture> _unit_name;
-    std::unique_ptr<XcPicture> _units;
-    std::unique_ptr<XcPicture> _units_colour;
-    std::unique_ptr<XcPicture> _leaders;
-    std::unique_ptr<XcPicture> _leaders_colour;
-    std::unique_ptr<XcPicture> _anon;
-    std::unique_ptr<XcPicture> _anon_colour;
+    mutable std::unique_ptr<Portraits> _portraits;
     ArrowPictures _shift_up;
     ArrowPictures _shift_down;
     ArrowPictures _shift_left;

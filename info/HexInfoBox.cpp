@@ -164,7 +164,8 @@ void HexInfo::DrawUnitBox(XCDC *dc, const Counter &counter, bool selected)
 void HexInfo::DrawUnitView(XCDC *dc, const BoxFacts &facts, int box_width)
 {
     const Counter &counter = *facts._counter;
-    DrawCell(dc, (_unit_box_colour ? _units_colour : _units).get(), UnitPictureAt,
+    const Portraits &sheets = PortraitSheets();
+    DrawCell(dc, (_unit_box_colour ? sheets._units_colour : sheets._units).get(), UnitPictureAt,
              counter._item->PictureNumber(), UnitPictureWidth, UnitPictureHeight);
     DrawNameStrips(dc);
     DrawNameLines(dc, facts);
@@ -521,7 +522,8 @@ void HexInfo::DrawLeaderView(XCDC *dc, const BoxFacts &facts) const
     const Counter &counter = *facts._counter;
     const int side = std::clamp(facts._side, 0, 1);
     const int picture = counter._item->PictureNumber();
-    const XcPicture *anon = (_unit_box_colour ? _anon_colour : _anon).get();
+    const Portraits &sheets = PortraitSheets();
+    const XcPicture *anon = (_unit_box_colour ? sheets._anon_colour : sheets._anon).get();
     if (counter.Has(CounterReplacementLeader))
         DrawCell(dc, anon, PortraitAt,
                  side * AnonRowCells +
@@ -530,7 +532,8 @@ void HexInfo::DrawLeaderView(XCDC *dc, const BoxFacts &facts) const
     else if (facts._hidden && !facts._in_zoc)
         DrawCell(dc, anon, PortraitAt, side * AnonRowCells, PortraitWidth, PortraitHeight);
     else
-        DrawCell(dc, (_unit_box_colour ? _leaders_colour : _leaders).get(), PortraitAt, picture,
+        DrawCell(dc, (_unit_box_colour ? sheets._leaders_colour : sheets._leaders).get(), PortraitAt,
+                 picture,
                  PortraitWidth, PortraitHeight);
     DrawNameStrips(dc);
     DrawNameLines(dc, facts);

@@ -236,6 +236,10 @@ void ApplWindow::OnPaint()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // What the empty window does not show, made ready before the first battle needs it:
+            // the map art on another thread while the start-up's dialogs wait for the player.
+            _draw->PrepareLevelArt();
+            _hex_info->LoadPortraits();
             (void)CheckStartup();
             RequestCommandUpdate();
             if (_startup_observer) _startup_observer(*this);

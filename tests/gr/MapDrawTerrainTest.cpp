@@ -735,6 +735,88 @@ TEST_F(TerrainTest, ArtIsCheckedAtCreationAndConvertedWhenFirstDrawn)
     EXPECT_EQ(LogLinesNaming(_home, "Map/2DRoads50.bmp"), 1);
 }
 
+TEST_F(TerrainTest, ArtPreparedAheadIsDrawnWithoutReadingItsFilesAgain)
+{
+    Map map = FlatMap(5, 5);
+    map.SetTerrain(2, 2, TerrainForest);
+    SetFeature(map, 3, 3, LayerRoad, DirectionUp | DirectionDown);
+    const auto make = [&](int level) {
+        _view = std::make_unique<TestView>(&map);
+        _view->resize(480, 560);
+        _view->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(_view->OnCreate());
+        _view->SetZoom(level);
+    };
+    for (int level : {1, 3}) {
+        SCOPED_TRACE(level);
+        _home.Enter("terrain-prepared", {}, false);
+        // The picture with the art converted as the drawing asks for it.
+        make(level);
+        _view->Startup();
+        const QImage drawn = _view->Client();
+        make(level);
+        _view->PrepareLevelArt();
+        _view->WaitForPreparedArt();
+        // Handed over, not yet taken: nothing counts as converted before a drawing asks.
+        EXPECT_TRUE(Converted(*_view).empty());
+        // The files gone, the drawing can only take what the other thread made of them.
+        std::filesystem::remove_all(_home.Path() / "Map");
+        _view->Startup();
+        EXPECT_EQ(Difference(_view->Client(), drawn), "");
+        EXPECT_FALSE(Converted(*_view).empty());
+        _view.reset();
+        _home.Leave();
+    }
+}
+
+TEST_F(TerrainTest, ASheetHandedOverIsMadeOnceByWhicheverBeginsIt)
+{
+    _home.Enter("art-jobs", {}, false);
+    const auto size = [](const XCBitmap *bitmap) {
+        return bitmap == nullptr ? QSize() : QSize(bitmap->Width(), bitmap->Height());
+    };
+    const ArtSheet plain("2DGround50.bmp");
+    const QSize expected = size(plain.Get());
+    ASSERT_TRUE(expected.isValid());
+    {
+        // Asked for before the other thread began: made at once, never waited for; the thread
+        // then leaves it.
+        const ArtSheet sheet("2DGround50.bmp");
+        std::vector<std::shared_ptr<ArtJob>> jobs;
+        sheet.HandOver(jobs);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(size(sheet.Get()), expected);
+        ArtSheet::RunJobs(jobs);
+        EXPECT_EQ(jobs[0]->_state, ArtJob::State::Taken);
+        EXPECT_EQ(jobs[0]->_result, nullptr);
+    }
+    {
+        // Made by the thread first: taken as it is; handed over once only.
+        const ArtSheet sheet("2DGround50.bmp");
+        std::vector<std::shared_ptr<ArtJob>> jobs;
+        sheet.HandOver(jobs);
+        sheet.HandOver(jobs);
+        ASSERT_EQ(jobs.size(), 1u);
+        ArtSheet::RunJobs(jobs);
+        ASSERT_EQ(jobs[0]->_state, ArtJob::State::Done);
+        const XCBitmap *made = jobs[0]->_result.get();
+        EXPECT_EQ(sheet.Get(), made);
+        EXPECT_EQ(size(made), expected);
+    }
+    {
+        // Given back before the thread began: the thread leaves it.
+        ArtSheet sheet("2DGround50.bmp");
+        std::vector<std::shared_ptr<ArtJob>> jobs;
+        sheet.HandOver(jobs);
+        sheet.DropIfIdle();
+        ArtSheet::RunJobs(jobs);
+        EXPECT_EQ(jobs[0]->_result, nullptr);
+        EXPECT_FALSE(sheet.IsConverted());
+    }
+    _home.Leave();
+}
+
 TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheLevelBeforeDidNotDraw)
 {
     Map map = FlatMap(5, 5);
