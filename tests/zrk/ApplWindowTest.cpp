@@ -814,10 +814,14 @@ TEST_F(Frame, WindowTimersReachTheLayersByTheirOwnIds)
     w.SetTimer(9, 5);
     w.SetTimer(6, 5);
     EXPECT_TRUE(w.HasTimer(9));
-    QTest::qWait(60);
+    // However long the window's first paint holds the loop (its art starts then): two ticks of
+    // timer 6, timer 9 once, since its first tick kills it.
+    const auto count = [&](int id) {
+        return std::count(w._ticks.begin(), w._ticks.end(), id);
+    };
+    ASSERT_TRUE(WaitFor([&] { return count(6) >= 2; }));
     EXPECT_FALSE(w.HasTimer(9));
-    EXPECT_EQ(std::count(w._ticks.begin(), w._ticks.end(), 9), 1);
-    EXPECT_GE(std::count(w._ticks.begin(), w._ticks.end(), 6), 2);
+    EXPECT_EQ(count(9), 1);
     w.KillTimer(6);
     const auto ticks = w._ticks.size();
     QTest::qWait(30);
