@@ -35,7 +35,7 @@ e2e_init() {
     e2e_require_tools
     if [ -z "${E2E_IN_X:-}" ]; then
         # One X server for every process of this test; the script runs again inside it.
-        E2E_IN_X=1 exec xvfb-run -a -s "-screen 0 $E2E_SCREEN" bash "$0" "$2" "$3" "$4" "$5"
+        E2E_IN_X=1 exec "$E2E_SOURCE/../../tools/xvfb-own" -s "-screen 0 $E2E_SCREEN" bash "$0" "$2" "$3" "$4" "$5"
     fi
     E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$E2E_NAME-XXXXXX")
     E2E_PIDS=()

@@ -4,6 +4,8 @@
 # Usage: MapViewWindow.sh <MapViewWindow program> <built home folder> <output folder>.
 # Exit 77 (skipped) without xvfb-run or the photographing tools.
 set -euo pipefail
+# Each run its own X server, its display chosen by the server (see tools/xvfb-own).
+xvfb_own="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/xvfb-own"
 for tool in xvfb-run xwininfo xwd convert compare; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
@@ -53,7 +55,7 @@ INSIDE
 chmod +x "$home/inside.sh"
 
 cd "$home"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" "$home/inside.sh" "$program" "$out"
+QT_QPA_PLATFORM=xcb "$xvfb_own" -s "-screen 0 800x600x24" "$home/inside.sh" "$program" "$out"
 # The same size, and no pixel differs.
 [ "$(identify -format '%wx%h' "$out/buffer.png")" = "$(identify -format '%wx%h' "$out/photo.png")" ]
 differ=$(compare -metric AE "$out/buffer.png" "$out/photo.png" null: 2>&1 || true)

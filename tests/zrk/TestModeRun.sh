@@ -17,6 +17,8 @@
 # The screenshot is kept in <output folder>/<case>; so are the logs, battle files and outputs of a
 # failing case. Exit 77 (skipped) when a window case lacks xvfb-run, xwininfo, xwd or convert.
 set -uo pipefail
+# Each run its own X server, its display chosen by the server (see tools/xvfb-own).
+xvfb_own="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/xvfb-own"
 
 # ---- inside the virtual X server: the program, the screenshot, the case's own watch
 if [ "${1:-}" = --window ]; then
@@ -156,7 +158,7 @@ run_window() {
     # The real X platform whatever the caller's environment holds; the null audio driver, so that
     # no sound error box stands in the way on a machine without a sound card.
     SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb ZRK_CONFIG_DIR="$home/config" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --window "$case" "$home" "$limit" \
+        "$xvfb_own" -s "-screen 0 1280x1024x24" "$0" --window "$case" "$home" "$limit" \
         "$program" "$@"
     rc=$(cat "$home/rc" 2>/dev/null || echo "none")
 }

@@ -3,6 +3,8 @@
 # Usage: ZrkSmoke.sh <zrk program> <screenshot.png> [home folder with the art]. Exit 77 (skipped)
 # without xvfb-run. With a home folder its art, data and media are linked into the run's own home.
 set -euo pipefail
+# Each run its own X server, its display chosen by the server (see tools/xvfb-own).
+xvfb_own="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/xvfb-own"
 for tool in xvfb-run xwininfo xwd convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
@@ -72,7 +74,7 @@ cd "$home"
 # The real X platform on the virtual server, whatever the caller's environment holds (a
 # developer may export QT_QPA_PLATFORM=offscreen for the headless tests).
 # No sound card on a build machine: the null audio driver, so that no error box stands in the way.
-SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb ZRK_CONFIG_DIR="$home/config" xvfb-run -a -s "-screen 0 1280x1024x24" "$home/inside.sh" \
+SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb ZRK_CONFIG_DIR="$home/config" "$xvfb_own" -s "-screen 0 1280x1024x24" "$home/inside.sh" \
     "$program" "$shot"
 grep -q "zrk 4.05.6 startup" "$home/Logs/engine.log"
 echo "screenshot: $shot"
