@@ -264,6 +264,7 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
     ClearSpotted();
     const bool pass = _spotting_pass;
     _spotting_pass = true;
+    BeginSpottingPass();
     const int own = CurrentSide();
     const int enemy = OtherSide(own);
     // Nothing in the pass moves a unit or changes what makes a hex held, live or a spotter.
@@ -290,6 +291,7 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
         if (value == Unseen && InEnemyScreen(h._x, h._y, h._side)) value = Contact;
     }
     _spotting_pass = pass;
+    EndSpottingPass();
     for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < Height(); ++y) {
             const bool differs = _spotted[0][x][y] != _prev_spotted[0][x][y] ||
