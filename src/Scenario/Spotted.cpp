@@ -207,10 +207,12 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex>
         const int hx = h->_x;
         const int hy = h->_y;
         if (hy < fy - r || hy > fy + r) continue;
-        const int d = HexDistance(fx, fy, hx, hy);
-        if (d > r || d == 0) continue;
+        // Only enemy hexes and own hexes without live units matter; the side is cheaper to tell
+        // than the distance, and half the held hexes are the side's own.
         const bool enemy_held = h->_side == enemy;
         if (!enemy_held && !(h->_side == own && !h->_live_units)) continue;
+        const int d = HexDistance(fx, fy, hx, hy);
+        if (d > r || d == 0) continue;
         const bool release_near = enemy_held && release_open && d <= ReleaseRange;
         const bool strong_there = h->_spotter;
         const bool weak_there = !strong_there && d <= CloseRange && h->_weak;
