@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -70,7 +73,8 @@ NodePool::NodePool(int nodes_per_block, int typical_neighbours)
     , _neighbour_cache_size(_per_block * std::max(typical_neighbours, 1))
     , _neighbour_cache_used(0)
 {
-    _neighbour_cache = std::make_unique<NeighbourEntry[]>(_neighbour_cache_size);
+    // Every list is written before it is read: the cache's pages are touched only where lists go.
+    _neighbour_cache = std::make_unique_for_overwrite<NeighbourEntry[]>(_neighbour_cache_size);
     _slots.assign(std::size_t{1} << _slot_bits, Slot{0, 0, NoNode});
 }
 
@@ -178,17 +182,22 @@ OpenHeap::OpenHeap(NodePool &pool)
 {}
 
 RouteCache::RouteCache(int entries)
-    : _entries(static_cast<std::size_t>(std::max(entries, 1)), Entry{0, 0, 0, 0.0f})
-    , _inverse_size(~std::uint64_t{0} / _entries.size() + 1)
+    : _size(static_cast<std::size_t>(std::max(entries, 1)))
+    , _entries(static_cast<Entry *>(std::calloc(_size, sizeof(Entry))))
+    , _inverse_size(~std::uint64_t{0} / _size + 1)
     , _used(0)
     , _hits(0)
     , _misses(0)
-{}
+{
+    static_assert(std::is_trivially_copyable_v<Entry> && std::is_trivially_destructible_v<Entry>);
+    if (!_entries)
+        throw std::bad_alloc();
+}
 
 std::size_t RouteCache::Find(State start, State goal) const
 {
     const std::uint32_t hash = FnvBytes(FnvBytes(FnvOffsetBasis, start), goal);
-    const std::size_t size = _entries.size();
+    const std::size_t size = _size;
     // The hash modulo the entry count, by a multiplication with the count's precomputed inverse:
     // exact for 32-bit numbers, and several times cheaper than a division.
     std::size_t slot = static_cast<std::size_t>(
@@ -204,7 +213,7 @@ std::size_t RouteCache::Find(State start, State goal) const
 
 bool RouteCache::HasRoom(std::size_t count) const
 {
-    return static_cast<std::size_t>(_used) + count <= _entries.size() * 3 / 4;
+    return static_cast<std::size_t>(_used) + count <= _size * 3 / 4;
 }
 
 void RouteCache::Insert(const Entry &entry)
@@ -280,9 +289,9 @@ RouteCacheStatistics RouteCache::Statistics() const
 {
     const int asked = _hits + _misses;
     return RouteCacheStatistics{
-        _entries.size() * sizeof(Entry),
+        _size * sizeof(Entry),
         static_cast<std::size_t>(_used) * sizeof(Entry),
-        static_cast<double>(_used) / static_cast<double>(_entries.size()),
+        static_cast<double>(_used) / static_cast<double>(_size),
         _hits,
         _misses,
         asked == 0 ? 0.0 : static_cast<double>(_hits) / asked};

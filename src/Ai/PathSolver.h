@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -345,7 +346,7 @@ public:
     void Reset();
 
     int Used() const { return _used; }
-    int Entries() const { return static_cast<int>(_entries.size()); }
+    int Entries() const { return static_cast<int>(_size); }
     RouteCacheStatistics Statistics() const;
 
 private:
@@ -365,7 +366,17 @@ private:
     // Room for `count` more entries without passing three quarters of the table.
     [[nodiscard]] bool HasRoom(std::size_t count) const;
 
-    std::vector<Entry> _entries;
+    // Gives back what calloc gave.
+    struct FreeEntries
+    {
+        void operator()(Entry *entries) const { std::free(entries); }
+    };
+
+    std::size_t _size; // entries
+    // From calloc: an empty slot is all zero bytes, and the system hands a table this large over
+    // as zero pages, touched only where a route is stored. Filling it slot by slot took a tenth of
+    // the load of a 250 x 250 battle, which makes the solver afresh.
+    std::unique_ptr<Entry[], FreeEntries> _entries;
     std::uint64_t _inverse_size; // 2^64 / entry count, rounded up, for the slot's modulo
     std::vector<std::size_t> _used_slots; // so that Reset clears only what was written
     int _used;

@@ -100,16 +100,47 @@ bool GetGridChar(std::istream &in, bool scrambled, char &c)
     return true;
 }
 
+// The characters of one grid row, as GetGridChar takes them one by one: into `row`, which holds
+// the width; false at a line end inside the row or the end of the input, with the stream failed
+// and `taken` counting the characters before it, which are unscrambled all the same. The row is
+// unscrambled in one pass once its characters are taken.
+bool GetGridRow(std::istream &in, bool scrambled, std::vector<char> &row, int &taken)
+{
+    taken = 0;
+    if (!in) return false;
+    std::streambuf *buffer = in.rdbuf();
+    const int width = static_cast<int>(row.size());
+    bool whole = true;
+    for (; taken < width; ++taken) {
+        const std::istream::int_type got = buffer->sbumpc();
+        if (std::istream::traits_type::eq_int_type(got, std::istream::traits_type::eof())) {
+            in.setstate(std::ios::eofbit | std::ios::failbit);
+            whole = false;
+            break;
+        }
+        const char c = std::istream::traits_type::to_char_type(got);
+        if (c == '\n' || c == '\r') {
+            in.setstate(std::ios::failbit);
+            whole = false;
+            break;
+        }
+        row[static_cast<size_t>(taken)] = c;
+    }
+    if (scrambled) MapScrambler.EncodeChars(row.data(), static_cast<size_t>(taken));
+    return whole;
+}
+
 // Every hex of a grid in file order, rows top to bottom, through `read` (x, y, character).
 template <class F>
 bool ReadGrid(std::istream &in, int width, int height, bool scrambled, F read)
 {
+    std::vector<char> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            char c = 0;
-            if (!GetGridChar(in, scrambled, c)) return false;
-            read(x, y, c);
-        }
+        int taken = 0;
+        const bool whole = GetGridRow(in, scrambled, row, taken);
+        for (int x = 0; x < taken; ++x)
+            read(x, y, row[static_cast<size_t>(x)]);
+        if (!whole) return false;
         SkipLine(in);
     }
     return true;

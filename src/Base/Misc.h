@@ -235,6 +235,84 @@ HexLineResult HexLine(int x1, int y1, int x2, int y2);
     }
 }
 
+// LineCrossesHexSide for the sides of one hex after another along a line, mostly without its
+// divisions. A side whose two corners lie well apart on the same side of the line is not crossed,
+// one whose corners lie well apart on opposite sides is; the margin (a thousandth of a row for
+// every unit of the line's steepness and two more) keeps where the exact test would put the
+// crossing more than a thousandth of a column from the side's ends, where neither the rounding of
+// its arithmetic nor its single-precision comparison can move it across an end. Only a side with
+// a corner close to the line goes to the exact test.
+class HexSideCrossings
+{
+public:
+    explicit HexSideCrossings(const HexLineResult &line)
+        : _slope(line._slope)
+        , _intercept(line._intercept)
+        , _slope_near(line._slope * hex_geometry::CornerNear)
+        , _slope_far(line._slope * hex_geometry::CornerFar)
+        , _margin(1e-3 * (2.0 + std::abs(line._slope)))
+    {}
+
+    // Sets up the corners of hex (x, y), which the next calls of Crosses ask about.
+    void SetHex(int x, int y)
+    {
+        _x = x;
+        _y = y;
+        // How far the line passes below each corner, in rows: its height at the corner's column
+        // less the corner's, clockwise from the upper left corner, which begins the Up side.
+        const double centre = _slope * HexCenterX(x) + _intercept - HexCenterY(x, y);
+        _corner[0] = centre - _slope_near + hex_geometry::HalfRow;
+        _corner[1] = centre + _slope_near + hex_geometry::HalfRow;
+        _corner[2] = centre + _slope_far;
+        _corner[3] = centre + _slope_near - hex_geometry::HalfRow;
+        _corner[4] = centre - _slope_near - hex_geometry::HalfRow;
+        _corner[5] = centre - _slope_far;
+    }
+
+    // LineCrossesHexSide(side, x, y, slope, intercept) for the hex set up and a single direction.
+    [[nodiscard]] bool Crosses(DirectionSet side) const
+    {
+        const int k = SideIndex(side.Value());
+        if (k < 0) return false;
+        const double a = _corner[k];
+        const double b = _corner[k == 5 ? 0 : k + 1];
+        if ((a > _margin && b > _margin) || (a < -_margin && b < -_margin)) return false;
+        if ((a > _margin && b < -_margin) || (a < -_margin && b > _margin)) return true;
+        return LineCrossesHexSide(side, _x, _y, _slope, _intercept);
+    }
+
+private:
+    // The side's place clockwise from Up, or -1 for anything but a single direction.
+    static int SideIndex(int value)
+    {
+        switch (value) {
+        case DirectionUp:
+            return 0;
+        case DirectionUpRight:
+            return 1;
+        case DirectionDownRight:
+            return 2;
+        case DirectionDown:
+            return 3;
+        case DirectionDownLeft:
+            return 4;
+        case DirectionUpLeft:
+            return 5;
+        default:
+            return -1;
+        }
+    }
+
+    double _slope;
+    double _intercept;
+    double _slope_near;
+    double _slope_far;
+    double _margin;
+    int _x = 0;
+    int _y = 0;
+    double _corner[6] = {};
+};
+
 // " at (x, y)": the end of messages about a hex.
 String AtHexText(int x, int y);
 inline String AtHexText(HexCoord hex)

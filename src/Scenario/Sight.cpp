@@ -32,6 +32,7 @@ String &SightMessage()
 Sight::Sight()
     : _spotting_pass(false)
     , _report_sight(false)
+    , _pass_visibility(-1)
 {}
 
 Sight::~Sight() = default;
@@ -73,6 +74,42 @@ inline bool Sight::HexBlocksSight(const Line &line, int x, int y) const
     return Blocked(x, y, "Line-Of-Sight is blocked by units");
 }
 
+inline bool Sight::PassHexBlocksSight(const Line &line, int x, int y) const
+{
+    const int d = HexDistance(line._x1, line._y1, x, y);
+    const int top = _pass_tops[static_cast<size_t>(x) * static_cast<size_t>(Height()) +
+                               static_cast<size_t>(y)] -
+                    line._base_level * line._interval;
+    if (static_cast<long long>(top) * line._distance <= static_cast<long long>(d) * line._rise)
+        return false;
+    _blocked_at = HexCoord(x, y);
+    return true;
+}
+
+void Sight::BeginSpottingPass()
+{
+    _pass_visibility = MaxVisibility();
+    const int width = Width();
+    const int height = Height();
+    const int interval = ContourInterval();
+    _pass_tops.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const int terrain = Terrain(x, y);
+            int tallest =
+                terrain >= 0 && terrain < TerrainTypeCount ? _pdata._terrain_height[terrain] : 0;
+            if (_pdata._man_height > tallest && !_units[x][y].IsEmpty() && HasCrewedUnit(x, y))
+                tallest = _pdata._man_height;
+            _pass_tops[static_cast<size_t>(x) * static_cast<size_t>(height) +
+                       static_cast<size_t>(y)] = ElevationLevel(x, y) * interval + tallest;
+        }
+}
+
+void Sight::EndSpottingPass()
+{
+    _pass_visibility = -1;
+}
+
 bool Sight::Blocked(int x, int y, const char *reason) const
 {
     _blocked_at = HexCoord(x, y);
@@ -94,7 +131,7 @@ bool Sight::CheckLineOfSight(int x1, int y1, int x2, int y2, bool report) const
     }
     const int distance = HexDistance(x1, y1, x2, y2);
     if (distance <= 1) return true;
-    if (MaxVisibility() < distance) {
+    if ((_pass_visibility >= 0 ? _pass_visibility : MaxVisibility()) < distance) {
         if (report) SightMessage() = "Range exceeds maximum visibility";
         return false;
     }
@@ -105,8 +142,12 @@ bool Sight::CheckLineOfSight(int x1, int y1, int x2, int y2, bool report) const
     line._interval = ContourInterval();
     line._distance = distance;
     line._rise = (ElevationLevel(x2, y2) - line._base_level) * line._interval;
-    const SightWalk walk = WalkSightLine(Width(), Height(), x1, y1, x2, y2,
-                                         [&](int x, int y) { return HexBlocksSight(line, x, y); });
+    const SightWalk walk =
+        _pass_visibility >= 0 && !report
+            ? WalkSightLine(Width(), Height(), x1, y1, x2, y2,
+                            [&](int x, int y) { return PassHexBlocksSight(line, x, y); })
+            : WalkSightLine(Width(), Height(), x1, y1, x2, y2,
+                            [&](int x, int y) { return HexBlocksSight(line, x, y); });
     if (walk == SightWalk::Clear) {
         _blocked_at = HexCoord();
         return true;

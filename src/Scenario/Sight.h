@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 // The outcome of walking the hexes strictly between two hexes.
 enum class SightWalk {
@@ -33,7 +34,7 @@ template <class Test>
 SightWalk GeneralWalk(int width, int height, int x1, int y1, int x2, int y2, DirectionSet sector,
                       const Test &blocks)
 {
-    const HexLineResult line = HexLine(x1, y1, x2, y2);
+    HexSideCrossings crossings(HexLine(x1, y1, x2, y2));
     const DirectionSet tries[3] = {sector, sector.Clockwise(), sector.CounterClockwise()};
     // The line meets each hex at most once; a walk longer than this has lost its way.
     const int step_limit = 4 * HexDistance(x1, y1, x2, y2) + 4;
@@ -43,8 +44,9 @@ SightWalk GeneralWalk(int width, int height, int x1, int y1, int x2, int y2, Dir
         if (here != HexCoord(x1, y1) && blocks(here._x, here._y)) return SightWalk::Blocked;
         HexCoord next;
         bool crossed = false;
+        crossings.SetHex(here._x, here._y);
         for (const DirectionSet side : tries) {
-            if (LineCrossesHexSide(side, here._x, here._y, line._slope, line._intercept)) {
+            if (crossings.Crosses(side)) {
                 crossed = NeighbourHex(side, here._x, here._y, width, height, next);
                 break;
             }
@@ -175,6 +177,15 @@ public:
     // The hex where the last reported check was blocked; (-1,-1) for none.
     mutable HexCoord _blocked_at;
 
+protected:
+    // A spotting recomputation checks hundreds of thousands of lines while nothing moves and the
+    // clock and the weather stand still. Between these two calls a check without report takes the
+    // visibility range of the start and weighs each hex by one figure worked out at the start:
+    // the height of the highest of its terrain and, where crewed units stand, its men. Units that
+    // the player does not see count, as they do while `_spotting_pass` is set.
+    void BeginSpottingPass();
+    void EndSpottingPass();
+
 private:
     // One check's observer and the figures every hex of its line is tested against.
     struct Line
@@ -188,6 +199,14 @@ private:
     };
 
     [[nodiscard]] bool HexBlocksSight(const Line &line, int x, int y) const;
+    // HexBlocksSight during a spotting pass, without report, from the figures of its start.
+    [[nodiscard]] bool PassHexBlocksSight(const Line &line, int x, int y) const;
+
+    // During a spotting pass its visibility range, else -1.
+    int _pass_visibility;
+    // During a spotting pass, per hex (index x * height + y): the ground's level times the
+    // contour interval plus the taller of the terrain and, with crewed units there, the men.
+    std::vector<int> _pass_tops;
     // Leaves the blocking hex and, with report on, the reason; true.
     bool Blocked(int x, int y, const char *reason) const;
 };

@@ -207,10 +207,12 @@ void Spotted::SpotFromOwnHex(int fx, int fy, int own, const std::vector<HeldHex>
         const int hx = h->_x;
         const int hy = h->_y;
         if (hy < fy - r || hy > fy + r) continue;
-        const int d = HexDistance(fx, fy, hx, hy);
-        if (d > r || d == 0) continue;
+        // Only enemy hexes and own hexes without live units matter; the side is cheaper to tell
+        // than the distance, and half the held hexes are the side's own.
         const bool enemy_held = h->_side == enemy;
         if (!enemy_held && !(h->_side == own && !h->_live_units)) continue;
+        const int d = HexDistance(fx, fy, hx, hy);
+        if (d > r || d == 0) continue;
         const bool release_near = enemy_held && release_open && d <= ReleaseRange;
         const bool strong_there = h->_spotter;
         const bool weak_there = !strong_there && d <= CloseRange && h->_weak;
@@ -264,6 +266,7 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
     ClearSpotted();
     const bool pass = _spotting_pass;
     _spotting_pass = true;
+    BeginSpottingPass();
     const int own = CurrentSide();
     const int enemy = OtherSide(own);
     // Nothing in the pass moves a unit or changes what makes a hex held, live or a spotter.
@@ -290,6 +293,7 @@ void Spotted::RefreshSpotting(List<HexCoord> &changed)
         if (value == Unseen && InEnemyScreen(h._x, h._y, h._side)) value = Contact;
     }
     _spotting_pass = pass;
+    EndSpottingPass();
     for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < Height(); ++y) {
             const bool differs = _spotted[0][x][y] != _prev_spotted[0][x][y] ||

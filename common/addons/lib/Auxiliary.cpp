@@ -22,8 +22,22 @@
 
 // ---------------------------------------------------------------- String
 
+namespace {
+
+// The text of every empty String, so that an empty one costs no allocation: a battle's grids hold
+// one per hex, and a 250 x 250 map made 62,500 of them at every read. Never written: a String
+// writes only into text it has allocated itself, and only where it is not empty.
+char EmptyText[1] = {'\0'};
+
+void FreeText(char *text)
+{
+    if (text != EmptyText) delete[] text;
+}
+
+} // namespace
+
 String::String()
-    : _text(new char[1]{'\0'})
+    : _text(EmptyText)
 {
 }
 
@@ -42,7 +56,7 @@ String::String(const String &other)
 String::String(String &&other) noexcept
     : _text(other._text)
 {
-    other._text = new char[1]{'\0'};
+    other._text = EmptyText;
 }
 
 String::String(const std::ostringstream &stream)
@@ -58,15 +72,18 @@ String::String(const std::string &text)
     Assign(text.c_str(), text.size());
 }
 
-String::~String() { delete[] _text; }
+String::~String() { FreeText(_text); }
 
 void String::Assign(const char *text, size_t length)
 {
     // Copy before freeing: the argument may be this String's own text.
-    char *copy = new char[length + 1];
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    delete[] _text;
+    char *copy = EmptyText;
+    if (length > 0) {
+        copy = new char[length + 1];
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    FreeText(_text);
     _text = copy;
 }
 
@@ -93,14 +110,14 @@ String &String::operator+=(const String &other) { return *this += other._text; }
 
 String &String::operator+=(const char *text)
 {
-    if (text == nullptr)
+    if (text == nullptr || *text == '\0')
         return *this;
     const size_t mine = std::strlen(_text);
     const size_t theirs = std::strlen(text);
     char *joined = new char[mine + theirs + 1];
     std::memcpy(joined, _text, mine);
     std::memcpy(joined + mine, text, theirs + 1);
-    delete[] _text;
+    FreeText(_text);
     _text = joined;
     return *this;
 }

@@ -189,11 +189,45 @@ char TextScrambler::EncodeChar(char c)
     return static_cast<char>(ScramblerRotor::First + v);
 }
 
+void TextScrambler::EncodeChars(char *text, size_t n)
+{
+    if (_rotors.size() != 2) {
+        for (size_t i = 0; i < n; ++i)
+            text[i] = EncodeChar(text[i]);
+        return;
+    }
+    // The map files' machine: the first rotor steps at every character, the second when the
+    // first comes to its notch, as Step does for two rotors.
+    ScramblerRotor first = _rotors[0];
+    ScramblerRotor second = _rotors[1];
+    const RotorTables &forward0 = _forward_tables[0];
+    const RotorTables &forward1 = _forward_tables[1];
+    const RotorTables &backward0 = _backward_tables[0];
+    const RotorTables &backward1 = _backward_tables[1];
+    for (size_t i = 0; i < n; ++i) {
+        first.Advance();
+        if (first.Position() == first.Notch()) second.Advance();
+        const char c = text[i];
+        if (!IsPrintable(c)) continue;
+        const size_t p0 = static_cast<size_t>(Index(first.Position()));
+        const size_t p1 = static_cast<size_t>(Index(second.Position()));
+        int v = Index(c);
+        v = forward0[p0][static_cast<size_t>(v)];
+        v = forward1[p1][static_cast<size_t>(v)];
+        v = _reflector_table[static_cast<size_t>(v)];
+        v = backward1[p1][static_cast<size_t>(v)];
+        v = backward0[p0][static_cast<size_t>(v)];
+        text[i] = static_cast<char>(ScramblerRotor::First + v);
+    }
+    _rotors[0] = first;
+    _rotors[1] = second;
+}
+
 const char *TextScrambler::ScrambleText(const char *text)
 {
     const size_t length = text ? std::strlen(text) : 0;
     _buffer.assign(length + 1, '\0');
-    for (size_t i = 0; i < length; ++i)
-        _buffer[i] = EncodeChar(text[i]);
+    if (length > 0) std::memcpy(_buffer.data(), text, length);
+    EncodeChars(_buffer.data(), length);
     return _buffer.data();
 }

@@ -5,6 +5,7 @@
 #include "common/addons/lib/Auxiliary.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 // One wheel of the machine: a permutation of the printable characters, turned by its position.
@@ -53,6 +54,9 @@ public:
     // Steps the rotors, then passes the character through the machine. A character outside the
     // printable range steps the rotors and comes back unchanged.
     char EncodeChar(char c);
+    // EncodeChar on each of the first n characters, in place and in order: a map's grid row at a
+    // time, the rotors held in locals rather than stepped through the machine per character.
+    void EncodeChars(char *text, size_t n);
     // EncodeChar on every character; the result lives in the scrambler until the next call.
     const char *ScrambleText(const char *text);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -536,6 +537,55 @@ TEST(LineCrossesHexSide, AgreesWithTheCornersOnEitherSideOfRandomLines)
         }
     }
     EXPECT_GT(crossings, 1000);
+}
+
+// The crossings told from the corners give what the exact test gives for every side of every hex
+// around lines between centres anywhere on the largest map, lines through corners (the exact
+// test's ties) and steep lines included.
+TEST(HexSideCrossings, AgreeWithTheExactTestAroundLinesThroughCornersAndFarOut)
+{
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> coordinate(0, 999);
+    std::uniform_int_distribution<int> offset(-7, 7);
+    int through_corner = 0;
+    int crossings = 0;
+    for (int pair = 0; pair < 1500; ++pair) {
+        const int x1 = coordinate(random);
+        const int y1 = coordinate(random);
+        // Short lines in every direction take the lines through corners often; a few long and
+        // steep ones weigh the margin where the slope is large.
+        const bool steep = pair % 10 == 0;
+        const int x2 = std::clamp(x1 + (steep ? 1 : offset(random)), 0, 999);
+        const int y2 = steep ? coordinate(random) : std::clamp(y1 + offset(random), 0, 999);
+        if (x1 == x2) continue;
+        const HexLineResult line = HexLine(x1, y1, x2, y2);
+        HexSideCrossings sides(line);
+        const int steps = steep ? 3 : 1;
+        for (int x = std::min(x1, x2) - 1; x <= std::max(x1, x2) + 1; ++x) {
+            const int low = std::min(y1, y2) - 1;
+            const int high = std::max(y1, y2) + 1;
+            for (int y = low; y <= high; y += y < low + 3 || y > high - 3 ? 1 : steps) {
+                sides.SetHex(x, y);
+                for (int i = 0; i < 6; ++i) {
+                    const bool exact =
+                        LineCrossesHexSide(SixDirections[i], x, y, line._slope, line._intercept);
+                    ASSERT_EQ(sides.Crosses(SixDirections[i]), exact)
+                        << x1 << "," << y1 << " -> " << x2 << "," << y2 << ": hex " << x << "," << y
+                        << " side " << i;
+                    crossings += exact;
+                }
+                // The upper right and the right corner: every corner is one of these of a hex.
+                const double centre = Side(HexCenterX(x), HexCenterY(x, y), line);
+                for (const double corner : {centre - line._slope * 0.28867513459481287 - 0.5,
+                                            centre - line._slope * 0.5773502691896257}) {
+                    through_corner += std::abs(corner) < 1e-9;
+                }
+            }
+        }
+    }
+    EXPECT_GT(through_corner, 100);
+    EXPECT_GT(crossings, 10000);
+    EXPECT_FALSE(HexSideCrossings(HexLine(0, 0, 3, 1)).Crosses(DirectionNone));
 }
 
 TEST(HexLine, SideWalkFollowsTheSampledLine)

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -163,6 +166,53 @@ TEST(String, ReadsOneWordAndWritesALine)
     std::ostringstream built;
     built << "n=" << 5;
     EXPECT_EQ(String(built), "n=5");
+}
+
+// Empty strings made every way, then grown, moved and emptied again: each keeps its own text, and
+// none frees or writes another's (the sanitizers watch the frees).
+TEST(String, EmptyStringsStayApartThroughEveryChange)
+{
+    std::istringstream lines("\n\nfull\n");
+    String read_empty;
+    read_empty.ReadLine(lines);
+    std::vector<String> empties;
+    empties.emplace_back();
+    empties.emplace_back("");
+    empties.emplace_back(std::string());
+    empties.emplace_back(std::ostringstream());
+    empties.push_back(read_empty);
+    empties.push_back(String() + "");
+    for (size_t i = 0; i < empties.size(); ++i) {
+        SCOPED_TRACE(i);
+        String &s = empties[i];
+        EXPECT_TRUE(s.IsEmpty());
+        String copy(s);
+        String moved(std::move(copy));
+        EXPECT_TRUE(copy.IsEmpty());
+        copy += "";
+        copy += "grown";
+        s += "own";
+        EXPECT_EQ(copy, "grown");
+        EXPECT_EQ(s, "own");
+        EXPECT_TRUE(moved.IsEmpty());
+        moved = s;
+        s = "";
+        EXPECT_EQ(moved, "own");
+        s = std::move(moved);
+        EXPECT_EQ(s, "own");
+        EXPECT_TRUE(moved.IsEmpty());
+        s.ReadLine(lines);
+        moved.StripLast('\0');
+        const String &same = moved;
+        moved = same;
+        EXPECT_TRUE(moved.IsEmpty());
+    }
+    // The reads after the loop's first two found the end of the input: empty again.
+    EXPECT_TRUE(empties[0].IsEmpty());
+    EXPECT_EQ(empties[1], "full");
+    EXPECT_TRUE(empties[2].IsEmpty());
+    EXPECT_TRUE(String().IsEmpty());
+    EXPECT_EQ(String().Length(), 0);
 }
 
 TEST(String, StripLastAndBlank)

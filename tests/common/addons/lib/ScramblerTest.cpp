@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -174,6 +175,40 @@ TEST(TextScrambler, ScramblesLongTextsAsTheRotorPassesDo)
         }
     }
     EXPECT_EQ(digest, 17572832600705767188u);
+}
+
+// A text scrambled in pieces of every length, the rotors carried from piece to piece, comes out
+// as it does a character at a time: control characters step the rotors and pass unchanged, and
+// the next rotor is carried at the notch; keyed machines and the unkeyed one alike.
+TEST(TextScrambler, PiecesScrambleAsSingleCharacters)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += static_cast<char>(i % 11 == 10 ? '\r' : 32 + (i * 53 + i / 7) % 95);
+    for (int rotors = 1; rotors <= 3; ++rotors) {
+        for (const int key : {0, 1863, -42}) {
+            SCOPED_TRACE(testing::Message() << rotors << " rotors, key " << key);
+            TextScrambler one(rotors);
+            TextScrambler pieces(rotors);
+            if (key != 0) {
+                one.KeyFromNumber(key);
+                pieces.KeyFromNumber(key);
+            }
+            std::string expected;
+            for (const char c : text)
+                expected += one.EncodeChar(c);
+            std::string got = text;
+            size_t at = 0;
+            for (size_t piece = 0; at < got.size(); ++piece) {
+                const size_t n = std::min(piece % 97, got.size() - at);
+                pieces.EncodeChars(got.data() + at, n);
+                at += n;
+            }
+            EXPECT_EQ(got, expected);
+            for (int r = 0; r < rotors; ++r)
+                EXPECT_EQ(pieces.Rotor(r).Position(), one.Rotor(r).Position()) << "rotor " << r;
+        }
+    }
 }
 
 } // namespace
