@@ -422,6 +422,19 @@ BENCHMARK(BenchBattleScrollShown)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The flat levels' scroll steps of bench250 with the buffer's pixels moved at every step, as
+// before the buffer lay in memory with room around it: the figure to compare with.
+void BenchBattleScrollInPlace(benchmark::State &state)
+{
+    XCDeviceBitmap::UseRoom(false);
+    BenchBattleScrollShown(state);
+    XCDeviceBitmap::UseRoom(true);
+}
+BENCHMARK(BenchBattleScrollInPlace)
+    ->ArgNames({"level", "axis", "repaint", "battle"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The data of an overlay around the battle's fullest hex, which is current: its commander with
 // the widest command, the hexes its first unit can reach, and the hexes within a rifle's range.
 void SetOverlay(Draw &view, int kind)
