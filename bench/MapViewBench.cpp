@@ -8,9 +8,10 @@
 // overlay of the final layer on, in both hex-overlay styles. What a player waits for: the sample
 // battle and the 250 x 250 battle with their units, a full redraw at every level at both sizes
 // and a scroll step by the arrow keys' calls, each alone and with the window's repaint, which
-// under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it. The full
-// redraws with the masked pictures copied by their opaque runs and drawn by the painter, in one
-// run. Offscreen unless asked otherwise; the view is a shown top-level window, as the program's
+// under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it; the flat
+// levels' full redraws of the 250 x 250 battle also where the kept terrain picture does not hold
+// the view. The full redraws with the masked pictures copied by their opaque runs and drawn by
+// the painter, in one run. Offscreen unless asked otherwise; the view is a shown top-level window, as the program's
 // is.
 
 #include "bench/BenchHome.h"
@@ -221,6 +222,8 @@ void BenchRedrawRunsOrPainter(benchmark::State &state)
 {
     BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              static_cast<int>(state.range(2)));
+    // Both draw the terrain every time: the kept terrain picture would copy it for both.
+    MapDraw::KeepTerrainPictures(false);
     double runs_s = 0;
     double painter_s = 0;
     bool runs_first = true;
@@ -237,6 +240,7 @@ void BenchRedrawRunsOrPainter(benchmark::State &state)
         runs_first = !runs_first;
     }
     XCDC::UseOpaqueRuns(true);
+    MapDraw::KeepTerrainPictures(true);
     const double n = static_cast<double>(state.iterations());
     state.counters["runs_ms"] = 1000 * runs_s / n;
     state.counters["painter_ms"] = 1000 * painter_s / n;
@@ -374,6 +378,59 @@ BENCHMARK(BenchBattleShown)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}, {0}})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}, {1}})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same full redraws of bench250 at the flat levels with the terrain drawn every time, as
+// before the view kept a picture of it: the figure to compare with.
+void BenchBattleShownDrawn(benchmark::State &state)
+{
+    MapDraw::KeepTerrainPictures(false);
+    BenchBattleShown(state);
+    MapDraw::KeepTerrainPictures(true);
+}
+BENCHMARK(BenchBattleShownDrawn)
+    ->ArgNames({"level", "width", "height", "repaint", "battle"})
+    ->ArgsProduct({{0, 1, 2}, {1920}, {1080}, {0, 1}, {1}})
+    ->ArgsProduct({{0, 1, 2}, {3840}, {2160}, {0, 1}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same full redraws of bench250 at the flat levels where the kept terrain picture does not
+// hold the view: before each the view moves a column (or, where the map's width is all in view, a
+// row) to or fro without drawing, as a jump or a zoom change would leave it, so that every redraw
+// draws its terrain.
+void BenchBattleMovedShown(benchmark::State &state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    const bool repaint = state.range(3) != 0;
+    AllClientView<Draw> *view = ShownBattle(state, 1, level, client);
+    if (view == nullptr) return;
+    // Across, or down where the map's width is all in view.
+    const bool across = view->MaxX() > 0;
+    const int from = across ? view->PosX() : view->PosY();
+    const int to = from < (across ? view->MaxX() : view->MaxY()) ? from + 1 : from - 1;
+    if (to < 0) {
+        state.SkipWithError("the whole map is in view: nowhere to move");
+        return;
+    }
+    bool moved = false;
+    for (auto _ : state) {
+        moved = !moved;
+        if (across)
+            view->SetPositionX(moved ? to : from);
+        else
+            view->SetPositionY(moved ? to : from);
+        view->RedrawAll();
+        if (repaint) Repaint(*view);
+    }
+    if (view->TerrainFromPicture()) state.SkipWithError("the terrain came from the picture");
+    state.counters["under_x"] = UnderX() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchBattleMovedShown)
+    ->ArgNames({"level", "width", "height", "repaint"})
+    ->ArgsProduct({{0, 1, 2}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {3840}, {2160}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // One scroll step of the battle (axis 0 a column, 1 a row) as the arrow keys make it, to and fro

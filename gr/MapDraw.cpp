@@ -247,7 +247,9 @@ XCRect MapDraw::PaintRect(const XCRect &rect)
     if (window.IsEmpty()) return {};
     PushClip(dc, XCRegion::Rect(window));
     dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
+    _drawing_buffer = true;
     DrawBackground(dc, rect);
+    _drawing_buffer = false;
     if (!Is3D() && _blink_phase) DrawCurrentOutline(dc);
     // The texts stay clipped to the redrawn part: outside it nothing is drawn anew, and smoothed
     // text drawn over itself again would thicken.
@@ -322,6 +324,7 @@ void MapDraw::Startup()
     _current_hex = HexCoord(0, 0);
     // The map may have another size and other heights now.
     _variant_draws.clear();
+    DropTerrainPicture();
     FindLevelSpan();
     SetScrollSizes();
     _ready = true;
@@ -427,7 +430,11 @@ bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
     const bool three_d = level == 3 || level == 4;
     // Flat-colour shading has no oblique art.
     if (three_d && _map->ShadingMode() == 2) return false;
-    if (level != _zoom) DropIdleArt();
+    if (level != _zoom) {
+        DropIdleArt();
+        // Another level draws another terrain: its picture is taken when it has drawn it twice.
+        DropTerrainPicture();
+    }
     _ready = false;
     _zoom = level;
     _full_redraw = three_d;
