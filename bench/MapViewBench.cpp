@@ -396,8 +396,8 @@ BENCHMARK(BenchBattleShownDrawn)
 
 // The same full redraws of bench250 at the flat levels where the kept terrain picture does not
 // hold the view: before each the view moves a column (or, where the map's width is all in view, a
-// row) to or fro without drawing, as a jump or a zoom change would leave it, so that every redraw
-// draws its terrain.
+// row) to or fro without drawing, as a jump would leave it, so that every redraw draws its terrain
+// and takes the map's fingerprint.
 void BenchBattleMovedShown(benchmark::State &state)
 {
     const int level = static_cast<int>(state.range(0));
@@ -405,10 +405,13 @@ void BenchBattleMovedShown(benchmark::State &state)
     const bool repaint = state.range(3) != 0;
     AllClientView<Draw> *view = ShownBattle(state, 1, level, client);
     if (view == nullptr) return;
-    // Across, or down where the map's width is all in view.
+    // Across, or down where the map's width is all in view; between two places beside the one a
+    // case before may have left a picture of.
     const bool across = view->MaxX() > 0;
-    const int from = across ? view->PosX() : view->PosY();
-    const int to = from < (across ? view->MaxX() : view->MaxY()) ? from + 1 : from - 1;
+    const int at = across ? view->PosX() : view->PosY();
+    const int way = at + 2 <= (across ? view->MaxX() : view->MaxY()) ? 1 : -1;
+    const int from = at + way;
+    const int to = at + 2 * way;
     if (to < 0) {
         state.SkipWithError("the whole map is in view: nowhere to move");
         return;
