@@ -10,9 +10,10 @@
 // and a scroll step by the arrow keys' calls, each alone and with the window's repaint, which
 // under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it; the flat
 // levels' full redraws of the 250 x 250 battle also where the kept terrain picture does not hold
-// the view. The full redraws with the masked pictures copied by their opaque runs and drawn by
-// the painter, in one run. Offscreen unless asked otherwise; the view is a shown top-level window, as the program's
-// is.
+// the view, and with the terrain drawn every time; its flat levels' scroll steps with the buffer's
+// pixels moved at every step. The full redraws with the masked pictures copied by their opaque
+// runs and drawn by the painter, in one run. Offscreen unless asked otherwise; the view is a shown
+// top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"

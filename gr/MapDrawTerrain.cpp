@@ -130,8 +130,8 @@ std::uint64_t MapDraw::TerrainMapPrint() const
     std::array<std::uint64_t, 4> lanes = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL,
                                           0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
     if (first_row < end_row) {
-        const auto words = static_cast<std::size_t>(end_row - first_row) * sizeof(Hex) /
-                           sizeof(std::uint64_t);
+        const auto words =
+            static_cast<std::size_t>(end_row - first_row) * sizeof(Hex) / sizeof(std::uint64_t);
         for (int column = first_column; column < end_column; ++column) {
             const auto *bytes =
                 reinterpret_cast<const unsigned char *>(&map.GetHex(column, first_row));
@@ -153,9 +153,9 @@ std::uint64_t MapDraw::TerrainMapPrint() const
     std::uint64_t print = lanes[0];
     for (std::size_t lane = 1; lane < 4; ++lane)
         print = Fold(print, lanes[lane]);
-    for (const int value : {map.Width(), map.Height(), map.ShadingMode(), map.BaseElevation(),
-                            map.ContourInterval(), map.HalfContours(), first_column, end_column,
-                            first_row, end_row})
+    for (const int value :
+         {map.Width(), map.Height(), map.ShadingMode(), map.BaseElevation(), map.ContourInterval(),
+          map.HalfContours(), first_column, end_column, first_row, end_row})
         print = Fold(print, static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)));
     ListIterator<MapLabel> labels(map.Labels());
     for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {

@@ -198,16 +198,14 @@ void XCDeviceBitmap::Slide(int dx, int dy)
         for (int i = 0; i < height; ++i) {
             // Moving down, the bottom rows go first, so that no row is overwritten before it moved.
             const int row = dy > 0 ? height - 1 - i : i;
-            std::memmove(reinterpret_cast<QRgb *>(_image.scanLine(to_y + row)) + to_x,
-                         reinterpret_cast<const QRgb *>(_image.constScanLine(from_y + row)) +
-                             from_x,
-                         bytes);
+            std::memmove(
+                reinterpret_cast<QRgb *>(_image.scanLine(to_y + row)) + to_x,
+                reinterpret_cast<const QRgb *>(_image.constScanLine(from_y + row)) + from_x, bytes);
         }
         return;
     }
     QPoint at = _room_at - QPoint(dx, dy);
-    if (at.x() < 0 || at.y() < 0 || at.x() > 2 * margin.width() ||
-        at.y() > 2 * margin.height()) {
+    if (at.x() < 0 || at.y() < 0 || at.x() > 2 * margin.width() || at.y() > 2 * margin.height()) {
         // Out of room: the picture goes back to the middle, its rows moved once.
         const QPoint middle(margin.width(), margin.height());
         const qsizetype stride = _room.bytesPerLine();

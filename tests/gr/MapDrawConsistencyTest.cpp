@@ -311,27 +311,36 @@ const std::vector<PictureChange> &PictureChanges()
         {"another contour pen", [](TestView &v, Map &) { v.ToggleContours(); },
          [](TestView &v, Map &) { v.SetContourPen(3, 0); }, true},
         // The map changed under the view, with no redraw of its own.
-        {"a hex's terrain", {}, [](TestView &, Map &m) { m.SetTerrain(Column, Row, TerrainWater); },
+        {"a hex's terrain",
+         {},
+         [](TestView &, Map &m) { m.SetTerrain(Column, Row, TerrainWater); },
          true},
-        {"a hex's elevation", {},
-         [](TestView &, Map &m) { m.SetElevationLevel(Column, Row, 0); }, true},
-        {"a road along a side", {},
-         [](TestView &, Map &m) { AddSide(m, Column, Row, LayerRail, DirectionDown); }, true},
-        {"a label symbol", {},
+        {"a hex's elevation",
+         {},
+         [](TestView &, Map &m) { m.SetElevationLevel(Column, Row, 0); },
+         true},
+        {"a road along a side",
+         {},
+         [](TestView &, Map &m) { AddSide(m, Column, Row, LayerRail, DirectionDown); },
+         true},
+        {"a label symbol",
+         {},
          [](TestView &, Map &m) {
              m.Labels().Append(MapLabel(Column + 0.5, Row + 0.5, 1, 1, "Mill", 3));
          },
          true},
         {"a taller client", {}, [](TestView &v, Map &) { v.resize(257, 201); }, true},
         // Back where the picture was taken, with nothing changed: the picture holds it.
-        {"another level and back", {},
+        {"another level and back",
+         {},
          [](TestView &v, Map &) {
              const int level = v.Zoom();
              ASSERT_TRUE(v.SetZoomLevel(level == 0 ? 1 : 0, Column, Row));
              ASSERT_TRUE(v.SetZoomLevel(level, Column, Row));
          },
          false},
-        {"scrolled away and back", {},
+        {"scrolled away and back",
+         {},
          [](TestView &v, Map &) {
              v.ScrollRight();
              v.ScrollDown();

@@ -1224,7 +1224,7 @@ TEST(Dc, ASlidPictureKeepsThePixelsThatStayInView)
     };
     // Room of 6 across and 5 down: steps inside it, steps that together cross its edge, and
     // steps larger than it.
-    constexpr Step Steps[] = {{3, 0},  {0, -2},  {-5, 4}, {4, 4},   {5, 0},  {0, 6},
+    constexpr Step Steps[] = {{3, 0},   {0, -2},  {-5, 4},  {4, 4}, {5, 0},   {0, 6},
                               {-4, -5}, {-20, 0}, {1, -16}, {0, 0}, {-6, -5}, {6, 5}};
     for (const bool room : {false, true}) {
         SCOPED_TRACE(room ? "with room" : "without room");
@@ -1279,7 +1279,8 @@ TEST(Dc, ASlidPictureKeepsThePixelsThatStayInView)
             draw([](int, int) { return false; });
             for (int y = 0; y < Height; ++y)
                 for (int x = 0; x < Width; ++x)
-                    wrong += std::as_const(bitmap).Image().pixel(x, y) != ToPixel(world(x, y)) ? 1 : 0;
+                    wrong +=
+                        std::as_const(bitmap).Image().pixel(x, y) != ToPixel(world(x, y)) ? 1 : 0;
             EXPECT_EQ(wrong, 0) << "the picture drawn anew";
             EXPECT_TRUE(held == kept) << "a copy taken before";
         }
