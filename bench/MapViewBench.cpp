@@ -8,10 +8,12 @@
 // overlay of the final layer on, in both hex-overlay styles. What a player waits for: the sample
 // battle and the 250 x 250 battle with their units, a full redraw at every level at both sizes
 // and a scroll step by the arrow keys' calls, each alone and with the window's repaint, which
-// under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it. The full
-// redraws with the masked pictures copied by their opaque runs and drawn by the painter, in one
-// run. Offscreen unless asked otherwise; the view is a shown top-level window, as the program's
-// is.
+// under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it; the flat
+// levels' full redraws of the 250 x 250 battle also where the kept terrain picture does not hold
+// the view, and with the terrain drawn every time; its flat levels' scroll steps with the buffer's
+// pixels moved at every step. The full redraws with the masked pictures copied by their opaque
+// runs and drawn by the painter, in one run. Offscreen unless asked otherwise; the view is a shown
+// top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
@@ -221,6 +223,8 @@ void BenchRedrawRunsOrPainter(benchmark::State &state)
 {
     BenchView &view = ViewAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              static_cast<int>(state.range(2)));
+    // Both draw the terrain every time: the kept terrain picture would copy it for both.
+    MapDraw::KeepTerrainPictures(false);
     double runs_s = 0;
     double painter_s = 0;
     bool runs_first = true;
@@ -237,6 +241,7 @@ void BenchRedrawRunsOrPainter(benchmark::State &state)
         runs_first = !runs_first;
     }
     XCDC::UseOpaqueRuns(true);
+    MapDraw::KeepTerrainPictures(true);
     const double n = static_cast<double>(state.iterations());
     state.counters["runs_ms"] = 1000 * runs_s / n;
     state.counters["painter_ms"] = 1000 * painter_s / n;
@@ -376,6 +381,62 @@ BENCHMARK(BenchBattleShown)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}, {1}})
     ->Unit(benchmark::kMillisecond);
 
+// The same full redraws of bench250 at the flat levels with the terrain drawn every time, as
+// before the view kept a picture of it: the figure to compare with.
+void BenchBattleShownDrawn(benchmark::State &state)
+{
+    MapDraw::KeepTerrainPictures(false);
+    BenchBattleShown(state);
+    MapDraw::KeepTerrainPictures(true);
+}
+BENCHMARK(BenchBattleShownDrawn)
+    ->ArgNames({"level", "width", "height", "repaint", "battle"})
+    ->ArgsProduct({{0, 1, 2}, {1920}, {1080}, {0, 1}, {1}})
+    ->ArgsProduct({{0, 1, 2}, {3840}, {2160}, {0, 1}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same full redraws of bench250 at the flat levels where the kept terrain picture does not
+// hold the view: before each the view moves a column (or, where the map's width is all in view, a
+// row) to or fro without drawing, as a jump would leave it, so that every redraw draws its terrain
+// and takes the map's fingerprint.
+void BenchBattleMovedShown(benchmark::State &state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    const bool repaint = state.range(3) != 0;
+    AllClientView<Draw> *view = ShownBattle(state, 1, level, client);
+    if (view == nullptr) return;
+    // Across, or down where the map's width is all in view; between two places beside the one a
+    // case before may have left a picture of.
+    const bool across = view->MaxX() > 0;
+    const int at = across ? view->PosX() : view->PosY();
+    const int way = at + 2 <= (across ? view->MaxX() : view->MaxY()) ? 1 : -1;
+    const int from = at + way;
+    const int to = at + 2 * way;
+    if (to < 0) {
+        state.SkipWithError("the whole map is in view: nowhere to move");
+        return;
+    }
+    bool moved = false;
+    for (auto _ : state) {
+        moved = !moved;
+        if (across)
+            view->SetPositionX(moved ? to : from);
+        else
+            view->SetPositionY(moved ? to : from);
+        view->RedrawAll();
+        if (repaint) Repaint(*view);
+    }
+    if (view->TerrainFromPicture()) state.SkipWithError("the terrain came from the picture");
+    state.counters["under_x"] = UnderX() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchBattleMovedShown)
+    ->ArgNames({"level", "width", "height", "repaint"})
+    ->ArgsProduct({{0, 1, 2}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {3840}, {2160}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // One scroll step of the battle (axis 0 a column, 1 a row) as the arrow keys make it, to and fro
 // about the map's middle, with the repaint (at the oblique levels the line steps leave it to the
 // next paint, which is counted here as the step's).
@@ -420,6 +481,19 @@ BENCHMARK(BenchBattleScrollShown)
     ->ArgNames({"level", "axis", "repaint", "battle"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}, {0}})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}, {1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The flat levels' scroll steps of bench250 with the buffer's pixels moved at every step, as
+// before the buffer lay in memory with room around it: the figure to compare with.
+void BenchBattleScrollInPlace(benchmark::State &state)
+{
+    XCDeviceBitmap::UseRoom(false);
+    BenchBattleScrollShown(state);
+    XCDeviceBitmap::UseRoom(true);
+}
+BENCHMARK(BenchBattleScrollInPlace)
+    ->ArgNames({"level", "axis", "repaint", "battle"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The data of an overlay around the battle's fullest hex, which is current: its commander with

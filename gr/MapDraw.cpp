@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 XCBitmap *SymbolSheet = nullptr;
@@ -22,6 +21,9 @@ bool MapDraw::_highlight = false;
 
 namespace {
 
+// The room around the back buffer in its memory, each way: scroll steps move the picture within
+// it without moving its pixels (a step at level 2 is 52 or 60 pixels).
+constexpr int ScrollRoom = 256;
 constexpr Colour OutlineWhite = Rgb(244, 239, 239);
 constexpr Colour OutlineGold = Rgb(255, 215, 0);
 constexpr int ThinPen = 1;
@@ -158,7 +160,7 @@ bool MapDraw::FitBackBuffer()
         size = size.expandedTo(QSize(_back_bitmap->Width(), _back_bitmap->Height()));
     }
     auto bitmap = std::make_unique<XCDeviceBitmap>();
-    if (!bitmap->Create(size.width(), size.height(), false)) return false;
+    if (!bitmap->CreateWithRoom(size.width(), size.height(), ScrollRoom, ScrollRoom)) return false;
     if (_back_dc == nullptr) _back_dc = std::make_unique<XCMemoryDC>();
     _back_dc->SelectObject(bitmap.get());
     _back_bitmap = std::move(bitmap);
@@ -245,7 +247,9 @@ XCRect MapDraw::PaintRect(const XCRect &rect)
     if (window.IsEmpty()) return {};
     PushClip(dc, XCRegion::Rect(window));
     dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
+    _drawing_buffer = true;
     DrawBackground(dc, rect);
+    _drawing_buffer = false;
     if (!Is3D() && _blink_phase) DrawCurrentOutline(dc);
     // The texts stay clipped to the redrawn part: outside it nothing is drawn anew, and smoothed
     // text drawn over itself again would thicken.
@@ -320,6 +324,7 @@ void MapDraw::Startup()
     _current_hex = HexCoord(0, 0);
     // The map may have another size and other heights now.
     _variant_draws.clear();
+    DropTerrainPicture();
     FindLevelSpan();
     SetScrollSizes();
     _ready = true;
@@ -425,7 +430,11 @@ bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
     const bool three_d = level == 3 || level == 4;
     // Flat-colour shading has no oblique art.
     if (three_d && _map->ShadingMode() == 2) return false;
-    if (level != _zoom) DropIdleArt();
+    if (level != _zoom) {
+        DropIdleArt();
+        // Another level draws another terrain: its picture is taken when it has drawn it twice.
+        DropTerrainPicture();
+    }
     _ready = false;
     _zoom = level;
     _full_redraw = three_d;
@@ -572,22 +581,10 @@ void MapDraw::ShiftBuffer(int dx, int dy)
     const int width = std::min(client.width(), _back_bitmap->Width()) - std::abs(dx);
     const int height = std::min(client.height(), _back_bitmap->Height()) - std::abs(dy);
     if (width <= 0 || height <= 0) return;
-    // The rows are moved in place: a copy through the drawing surface would read the whole
-    // client into a copy first and write it back.
-    QImage &image = _back_bitmap->Image();
-    const int from_x = std::max(-dx, 0);
-    const int to_x = std::max(dx, 0);
-    const int from_y = std::max(-dy, 0);
-    const int to_y = std::max(dy, 0);
-    const auto bytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-    for (int i = 0; i < height; ++i) {
-        // Moving down, the bottom rows go first, so that no row is overwritten before it moved.
-        const int row = dy > 0 ? height - 1 - i : i;
-        auto *to = reinterpret_cast<QRgb *>(image.scanLine(to_y + row)) + to_x;
-        const auto *from =
-            reinterpret_cast<const QRgb *>(image.constScanLine(from_y + row)) + from_x;
-        std::memmove(to, from, bytes);
-    }
+    // The buffer lies in memory with room around it: a step moves where the picture lies, and
+    // only at the room's edge its pixels (a copy through the drawing surface would read the
+    // whole client into a copy first and write it back).
+    _back_bitmap->Slide(dx, dy);
 }
 
 void MapDraw::ShiftBufferX(int d)

@@ -10,6 +10,7 @@
 #include "gr/Geometry.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -311,6 +312,17 @@ public:
     // Waits until the conversions handed over are done.
     void WaitForPreparedArt();
 
+    // At the flat levels a view keeps a picture of the terrain of its whole client (the ground,
+    // features, lines, label symbols, outlines and contours) once a full redraw has drawn the same
+    // terrain twice at one place, and a full redraw there copies it instead of drawing it again;
+    // the units, highlights and texts are drawn over it as before. The picture is used only while
+    // nothing it was drawn from has changed: the level, the place and size of the client, the
+    // display settings, the art and the map's hexes in view. Off: every redraw draws the terrain
+    // (for comparing), in every view.
+    static void KeepTerrainPictures(bool on);
+    // The last full redraw at a flat level copied its terrain from the kept picture.
+    bool TerrainFromPicture() const { return _terrain_from_picture; }
+
     // What the window shows, for the snapshot and for checks; null before window creation.
     const XCDeviceBitmap *BackBuffer() const { return _back_bitmap.get(); }
     bool BlinkPhase() const { return _blink_phase; }
@@ -518,6 +530,42 @@ private:
     // The lowest and highest elevation level of the map, read at start-up.
     void FindLevelSpan();
 
+    // What the terrain of the client at a flat level depends on besides the map.
+    struct TerrainKey
+    {
+        int _zoom = -1;
+        int _origin_x = 0;
+        int _origin_y = 0;
+        int _width = 0;
+        int _height = 0;
+        bool _slopes = false;
+        bool _outlines = false;
+        bool _contours = false;
+        int _contour_colour = 0;
+        int _contour_width = 0;
+        std::uint64_t _art = 0;
+        bool operator==(const TerrainKey &) const = default;
+    };
+    // One terrain drawing at a flat level, as the kept picture sees it.
+    struct TerrainUse
+    {
+        bool _buffer = false; // the whole client into the buffer at the view's place, pictures on
+        bool _whole = false;  // the whole client
+        bool _copied = false; // from the picture
+        TerrainKey _key;
+        std::uint64_t _print = 0;
+    };
+    TerrainKey CurrentTerrainKey() const;
+    // A fingerprint of what the terrain of the client is drawn from on the map: the hexes in view
+    // and one more all round (shores, slopes and lines look at their neighbours), the labels and
+    // the map's size and display values.
+    std::uint64_t TerrainMapPrint() const;
+    // Copies the terrain of a full redraw from the picture when it holds it.
+    TerrainUse CopyKeptTerrain(XCDC *dc, const XCRect &rect);
+    // After the terrain of a full redraw was drawn: the second alike keeps it.
+    void KeepTerrain(const XCRect &rect, const TerrainUse &use);
+    void DropTerrainPicture();
+
     QTimer *_blink_timer;
     int _batch_depth = 0;
     bool _in_paint = false;
@@ -526,4 +574,18 @@ private:
     int _highest_level = 0;
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.
     mutable std::vector<std::vector<std::uint32_t>> _variant_draws;
+    static bool _keep_terrain_pictures;
+    // PaintRect's background: drawn into the buffer at the view's place.
+    bool _drawing_buffer = false;
+    QImage _terrain_picture;
+    bool _terrain_kept = false;
+    TerrainKey _terrain_key;
+    std::uint64_t _terrain_print = 0;
+    // The last full redraw's terrain, which the picture did not keep.
+    bool _terrain_seen = false;
+    TerrainKey _seen_key;
+    std::uint64_t _seen_print = 0;
+    bool _terrain_from_picture = false;
+    // Goes up whenever a group of terrain sheets is loaded anew (the alternative art).
+    mutable std::uint64_t _art_generation = 0;
 };

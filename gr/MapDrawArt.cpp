@@ -165,6 +165,7 @@ std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
 
 void MapDraw::LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const
 {
+    ++_art_generation;
     if (three_d) {
         for (std::size_t i = 0; i < Scales3D.size(); ++i)
             group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales3D[i]));

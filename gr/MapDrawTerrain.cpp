@@ -5,7 +5,15 @@
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -52,13 +60,171 @@ int PickRoadCell(const RoadList<Capacity> &list, Pick pick)
     return list[static_cast<std::size_t>(pick(count))];
 }
 
+// Copies a rectangle of pixels between two pictures of 32 bits a pixel, at the same place in
+// both.
+void CopyPixels(const QImage &from, QImage &to, const XCRect &rect)
+{
+    if (rect.IsEmpty()) return;
+    const auto bytes = static_cast<std::size_t>(rect.Width()) * sizeof(QRgb);
+    const auto left = static_cast<std::size_t>(rect._left) * sizeof(QRgb);
+    const qsizetype from_stride = from.bytesPerLine();
+    const qsizetype to_stride = to.bytesPerLine();
+    const uchar *source = from.constBits() + rect._top * from_stride + left;
+    uchar *target = to.bits() + rect._top * to_stride + left;
+    for (int y = rect._top; y < rect._bottom; ++y) {
+        std::memcpy(target, source, bytes);
+        source += from_stride;
+        target += to_stride;
+    }
+}
+
+// One step of the map's fingerprint: a word folded into a lane.
+inline std::uint64_t Fold(std::uint64_t lane, std::uint64_t word)
+{
+    lane = (lane ^ word) * 0x9E3779B97F4A7C15ULL;
+    return lane ^ (lane >> 29);
+}
+
 } // namespace
+
+bool MapDraw::_keep_terrain_pictures = true;
+
+void MapDraw::KeepTerrainPictures(bool on)
+{
+    _keep_terrain_pictures = on;
+}
+
+MapDraw::TerrainKey MapDraw::CurrentTerrainKey() const
+{
+    const QSize client = ClientSize();
+    TerrainKey key;
+    key._zoom = _zoom;
+    key._origin_x = ViewOriginX();
+    key._origin_y = ViewOriginY();
+    key._width = std::min(client.width(), _back_bitmap->Width());
+    key._height = std::min(client.height(), _back_bitmap->Height());
+    key._slopes = _slopes;
+    key._outlines = _outlines;
+    key._contours = _contours;
+    key._contour_colour = _contour_colour;
+    key._contour_width = _contour_width;
+    key._art = _art_generation;
+    return key;
+}
+
+std::uint64_t MapDraw::TerrainMapPrint() const
+{
+    // The hexes are read as their bytes, a column's hexes lying one after the other.
+    static_assert(std::has_unique_object_representations_v<Hex>);
+    static_assert(sizeof(Hex) % sizeof(std::uint64_t) == 0);
+    const Map &map = *_map;
+    const QSize client = ClientSize();
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    const HexRange range = TerrainRange({ox, oy, ox + client.width(), oy + client.height()});
+    const int first_column = std::max(range._column - 1, 0);
+    const int end_column = std::min(range._column + range._columns + 1, map.Width());
+    const int first_row = std::max(range._row - 1, 0);
+    const int end_row = std::min(range._row + range._rows + 1, map.Height());
+    // Four lanes, so that the folds of one do not wait for the others'.
+    std::array<std::uint64_t, 4> lanes = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL,
+                                          0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+    if (first_row < end_row) {
+        const auto words =
+            static_cast<std::size_t>(end_row - first_row) * sizeof(Hex) / sizeof(std::uint64_t);
+        for (int column = first_column; column < end_column; ++column) {
+            const auto *bytes =
+                reinterpret_cast<const unsigned char *>(&map.GetHex(column, first_row));
+            std::size_t i = 0;
+            for (; i + 4 <= words; i += 4)
+                for (std::size_t lane = 0; lane < 4; ++lane) {
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, bytes + (i + lane) * sizeof(word), sizeof(word));
+                    lanes[lane] = Fold(lanes[lane], word);
+                }
+            for (; i < words; ++i) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes + i * sizeof(word), sizeof(word));
+                lanes[0] = Fold(lanes[0], word);
+            }
+            lanes[1] = Fold(lanes[1], static_cast<std::uint64_t>(column));
+        }
+    }
+    std::uint64_t print = lanes[0];
+    for (std::size_t lane = 1; lane < 4; ++lane)
+        print = Fold(print, lanes[lane]);
+    for (const int value :
+         {map.Width(), map.Height(), map.ShadingMode(), map.BaseElevation(), map.ContourInterval(),
+          map.HalfContours(), first_column, end_column, first_row, end_row})
+        print = Fold(print, static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)));
+    ListIterator<MapLabel> labels(map.Labels());
+    for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {
+        const MapLabel &label = node->_value;
+        print = Fold(print, std::bit_cast<std::uint64_t>(label._position._x));
+        print = Fold(print, std::bit_cast<std::uint64_t>(label._position._y));
+        print = Fold(print, static_cast<std::uint64_t>(static_cast<std::uint32_t>(label._colour)));
+    }
+    return print;
+}
+
+MapDraw::TerrainUse MapDraw::CopyKeptTerrain(XCDC *dc, const XCRect &rect)
+{
+    TerrainUse use;
+    if (!_drawing_buffer || dc != _back_dc.get() || _back_bitmap == nullptr) return use;
+    use._key = CurrentTerrainKey();
+    const XCRect window = WindowRect(rect);
+    use._whole = window == XCRect{0, 0, use._key._width, use._key._height};
+    if (use._whole) _terrain_from_picture = false;
+    if (!_keep_terrain_pictures || !use._whole) return use;
+    use._buffer = true;
+    use._print = TerrainMapPrint();
+    if (!_terrain_kept || use._key != _terrain_key || use._print != _terrain_print) return use;
+    CopyPixels(_terrain_picture, _back_bitmap->Image(), window);
+    use._copied = true;
+    _terrain_from_picture = true;
+    return use;
+}
+
+void MapDraw::KeepTerrain(const XCRect &rect, const TerrainUse &use)
+{
+    // A part drawn anew leaves the picture as it is: the picture answers for the map as it was
+    // when taken (its fingerprint), whatever changed and was drawn since.
+    if (!use._buffer) return;
+    const XCRect window = WindowRect(rect);
+    // A terrain drawn once at a place may not be drawn there again (a jump, a zoom change): the
+    // picture is taken when it is.
+    if (!_terrain_seen || use._key != _seen_key || use._print != _seen_print) {
+        _terrain_seen = true;
+        _seen_key = use._key;
+        _seen_print = use._print;
+        return;
+    }
+    const QSize size(use._key._width, use._key._height);
+    if (_terrain_picture.size() != size) _terrain_picture = QImage(size, QImage::Format_RGB32);
+    if (_terrain_picture.isNull()) {
+        _terrain_kept = false;
+        return;
+    }
+    CopyPixels(std::as_const(*_back_bitmap).Image(), _terrain_picture, window);
+    _terrain_kept = true;
+    _terrain_key = use._key;
+    _terrain_print = use._print;
+    _terrain_seen = false;
+}
+
+void MapDraw::DropTerrainPicture()
+{
+    _terrain_picture = QImage();
+    _terrain_kept = false;
+    _terrain_seen = false;
+    _terrain_from_picture = false;
+}
 
 void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
 {
     if (_hand_drawn_3d && _predrawn != nullptr && Is3D()) {
         DrawPredrawn3D(dc, rect);
-    } else {
+    } else if (TerrainUse use = Is3D() ? TerrainUse{} : CopyKeptTerrain(dc, rect); !use._copied) {
         // Oblique hexes leave gaps where a hex stands higher above the one in front than its side
         // face reaches down: those show black, as the margin does, never what the buffer held.
         if (Is3D())
@@ -73,6 +239,7 @@ void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
         DrawLabelSymbols(dc, rect);
         DrawOutlines(dc, rect);
         DrawContours(dc, rect);
+        KeepTerrain(rect, use);
     }
     if (Is3D() && _blink_phase) DrawCurrentOutline(dc);
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -105,7 +107,122 @@ void XCDeviceBitmap::Delete()
     EndPainting();
     Changed();
     _image = QImage();
+    _room = QImage();
     _monochrome = false;
+}
+
+bool XCDeviceBitmap::_use_room = true;
+
+void XCDeviceBitmap::UseRoom(bool on)
+{
+    _use_room = on;
+}
+
+bool XCDeviceBitmap::CreateWithRoom(int width, int height, int room_x, int room_y)
+{
+    room_x = std::max(room_x, 0);
+    room_y = std::max(room_y, 0);
+    Delete();
+    if (BmpImageBytes(width, height, 24) < 0) return false;
+    if (BmpImageBytes(width + 2 * room_x, height + 2 * room_y, 24) >= 0) {
+        QImage room(width + 2 * room_x, height + 2 * room_y, QImage::Format_RGB32);
+        if (!room.isNull()) {
+            room.fill(0xFF000000u);
+            _room = std::move(room);
+            _room_margin = QSize(room_x, room_y);
+            PlaceInRoom(QPoint(room_x, room_y), QSize(width, height));
+            return true;
+        }
+    }
+    return Create(width, height, false);
+}
+
+void XCDeviceBitmap::PlaceInRoom(QPoint at, QSize size)
+{
+    // Not bits(): the room is shared by the pictures made on it, and must not be copied away.
+    auto *bits = const_cast<uchar *>(_room.constBits()) + at.y() * _room.bytesPerLine() +
+                 at.x() * static_cast<qsizetype>(sizeof(QRgb));
+    _image = QImage(
+        bits, size.width(), size.height(), _room.bytesPerLine(), QImage::Format_RGB32,
+        [](void *room) { delete static_cast<QImage *>(room); }, new QImage(_room));
+    _room_at = at;
+}
+
+bool XCDeviceBitmap::OwnsRoomPlace() const
+{
+    if (_room.isNull() || !_image.isDetached()) return false;
+    return _image.constBits() == _room.constBits() + _room_at.y() * _room.bytesPerLine() +
+                                     _room_at.x() * static_cast<qsizetype>(sizeof(QRgb)) &&
+           _image.bytesPerLine() == _room.bytesPerLine() &&
+           _image.format() == QImage::Format_RGB32 &&
+           _image.width() + 2 * _room_margin.width() == _room.width() &&
+           _image.height() + 2 * _room_margin.height() == _room.height();
+}
+
+void XCDeviceBitmap::Slide(int dx, int dy)
+{
+    if ((dx == 0 && dy == 0) || _image.isNull() || _image.depth() != 32) return;
+    EndPainting();
+    Changed();
+    const QSize size = _image.size();
+    const QSize margin = _room_margin;
+    const bool within =
+        _use_room && std::abs(dx) <= margin.width() && std::abs(dy) <= margin.height();
+    if (!_room.isNull() && within && !OwnsRoomPlace()) {
+        // A copy shares the picture's place, or the picture left its room (a painter on a shared
+        // copy takes pixels of its own): the picture moves into a room of its own, and the copy
+        // keeps what it holds.
+        QImage room(size.width() + 2 * margin.width(), size.height() + 2 * margin.height(),
+                    QImage::Format_RGB32);
+        if (room.isNull() || _image.format() != QImage::Format_RGB32) {
+            _room = QImage();
+        } else {
+            const QImage picture = _image;
+            _room = std::move(room);
+            PlaceInRoom(QPoint(margin.width(), margin.height()), size);
+            for (int y = 0; y < size.height(); ++y)
+                std::memcpy(_image.scanLine(y), picture.constScanLine(y),
+                            static_cast<std::size_t>(size.width()) * sizeof(QRgb));
+        }
+    }
+    if (_room.isNull() || !within) {
+        // No room, or a move beyond it: the rows move in place.
+        const int width = size.width() - std::abs(dx);
+        const int height = size.height() - std::abs(dy);
+        if (width <= 0 || height <= 0) return;
+        const int from_x = std::max(-dx, 0);
+        const int to_x = std::max(dx, 0);
+        const int from_y = std::max(-dy, 0);
+        const int to_y = std::max(dy, 0);
+        const auto bytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+        for (int i = 0; i < height; ++i) {
+            // Moving down, the bottom rows go first, so that no row is overwritten before it moved.
+            const int row = dy > 0 ? height - 1 - i : i;
+            std::memmove(
+                reinterpret_cast<QRgb *>(_image.scanLine(to_y + row)) + to_x,
+                reinterpret_cast<const QRgb *>(_image.constScanLine(from_y + row)) + from_x, bytes);
+        }
+        return;
+    }
+    QPoint at = _room_at - QPoint(dx, dy);
+    if (at.x() < 0 || at.y() < 0 || at.x() > 2 * margin.width() || at.y() > 2 * margin.height()) {
+        // Out of room: the picture goes back to the middle, its rows moved once.
+        const QPoint middle(margin.width(), margin.height());
+        const qsizetype stride = _room.bytesPerLine();
+        auto *bits = const_cast<uchar *>(_room.constBits());
+        const int down = middle.y() - _room_at.y();
+        const auto bytes = static_cast<std::size_t>(size.width()) * sizeof(QRgb);
+        for (int i = 0; i < size.height(); ++i) {
+            const int row = down > 0 ? size.height() - 1 - i : i;
+            std::memmove(bits + (middle.y() + row) * stride +
+                             middle.x() * static_cast<qsizetype>(sizeof(QRgb)),
+                         bits + (_room_at.y() + row) * stride +
+                             _room_at.x() * static_cast<qsizetype>(sizeof(QRgb)),
+                         bytes);
+        }
+        at = middle - QPoint(dx, dy);
+    }
+    PlaceInRoom(at, size);
 }
 
 XCFont::XCFont(const QString &face, int height, int weight, bool italic, bool underline,

@@ -145,7 +145,18 @@ public:
     [[nodiscard]] bool CreateCompatible(const XCDC *dc, int width, int height);
     // Takes over a picture; a monochrome one is reduced to black and white.
     [[nodiscard]] bool Attach(const QImage &image, bool monochrome = false);
+    // A blank colour bitmap whose memory holds room of so many pixels on every side of the
+    // picture, so that Slide moves the picture without moving its pixels. Without the memory for
+    // the room, a plain bitmap.
+    [[nodiscard]] bool CreateWithRoom(int width, int height, int room_x, int room_y);
     void Delete();
+    // Moves the picture by (dx, dy): what stood at (x, y) stands at (x + dx, y + dy); what comes
+    // in at the other edges is left undefined, for the caller to draw. Within the room the
+    // picture's place in its memory moves instead of its pixels; at the room's edge the pixels
+    // are moved once, back to the middle. A copy of the picture taken before keeps its pixels.
+    void Slide(int dx, int dy);
+    // Off: Slide moves the pixels even within the room, as without it (for comparing).
+    static void UseRoom(bool on);
 
     bool IsNull() const { return _image.isNull(); }
     int Width() const { return _image.width(); }
@@ -169,8 +180,18 @@ private:
     // until the pixels or the colours change: a mask drawn again and again onto colour surfaces
     // is converted once, not at every draw.
     const QImage &InColours(QRgb text, QRgb bk) const;
+    // The picture made at a place of the room's memory.
+    void PlaceInRoom(QPoint at, QSize size);
+    // The picture still lies in its room, at the place it was put, and no copy shares it.
+    bool OwnsRoomPlace() const;
 
     QImage _image;
+    // With room: the memory the picture lies in. Every picture made on it holds a copy of it, so
+    // that it lives as long as the last of them; its pixels are written only through those.
+    QImage _room;
+    QPoint _room_at;
+    QSize _room_margin;
+    static bool _use_room;
     bool _monochrome = false;
     std::uint64_t _generation = 0;
     mutable QImage _in_colours;

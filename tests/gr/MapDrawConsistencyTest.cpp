@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -285,5 +286,121 @@ INSTANTIATE_TEST_SUITE_P(MapDraw, Tiling, ::testing::Values(HomeArt::Normal, Hom
                              return std::string(info.param == HomeArt::Normal ? "Shipped"
                                                                               : "Probe");
                          });
+
+// The picture of the terrain a flat level keeps: after each change of what the terrain is drawn
+// from, the next full redraw equals one that draws the terrain anew, and so does the redraw that
+// copies the picture taken again. A change whose redraw came from a stale picture shows as a
+// difference.
+struct PictureChange
+{
+    const char *_what;
+    std::function<void(TestView &, Map &)> _before; // may be empty
+    std::function<void(TestView &, Map &)> _change;
+    bool _shows; // the change alters what the client shows
+};
+
+const std::vector<PictureChange> &PictureChanges()
+{
+    constexpr int Column = 10;
+    constexpr int Row = 7;
+    static const std::vector<PictureChange> changes = {
+        {"slopes off", {}, [](TestView &v, Map &) { v.ToggleSlopes(); }, true},
+        {"outlines on", {}, [](TestView &v, Map &) { v.ToggleOutlines(); }, true},
+        {"contours on", {}, [](TestView &v, Map &) { v.ToggleContours(); }, true},
+        // The contour pen is set without a redraw; it shows at the next one.
+        {"another contour pen", [](TestView &v, Map &) { v.ToggleContours(); },
+         [](TestView &v, Map &) { v.SetContourPen(3, 0); }, true},
+        // The map changed under the view, with no redraw of its own.
+        {"a hex's terrain",
+         {},
+         [](TestView &, Map &m) { m.SetTerrain(Column, Row, TerrainWater); },
+         true},
+        {"a hex's elevation",
+         {},
+         [](TestView &, Map &m) { m.SetElevationLevel(Column, Row, 0); },
+         true},
+        {"a road along a side",
+         {},
+         [](TestView &, Map &m) { AddSide(m, Column, Row, LayerRail, DirectionDown); },
+         true},
+        {"a label symbol",
+         {},
+         [](TestView &, Map &m) {
+             m.Labels().Append(MapLabel(Column + 0.5, Row + 0.5, 1, 1, "Mill", 3));
+         },
+         true},
+        {"a taller client", {}, [](TestView &v, Map &) { v.resize(257, 201); }, true},
+        // Back where the picture was taken, with nothing changed: the picture holds it.
+        {"another level and back",
+         {},
+         [](TestView &v, Map &) {
+             const int level = v.Zoom();
+             ASSERT_TRUE(v.SetZoomLevel(level == 0 ? 1 : 0, Column, Row));
+             ASSERT_TRUE(v.SetZoomLevel(level, Column, Row));
+         },
+         false},
+        {"scrolled away and back",
+         {},
+         [](TestView &v, Map &) {
+             v.ScrollRight();
+             v.ScrollDown();
+             v.ScrollLeft();
+             v.ScrollUp();
+         },
+         false},
+    };
+    return changes;
+}
+
+class TerrainPicture : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { _home.Enter("terrain-picture", HomeArt::Probe); }
+    void TearDown() override
+    {
+        MapDraw::KeepTerrainPictures(true);
+        _home.Leave();
+    }
+
+    QApplication &_app = TestApplication();
+    GameHome _home;
+};
+
+TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
+{
+    for (const PictureChange &change : PictureChanges()) {
+        SCOPED_TRACE(change._what);
+        Map map = HillyMap();
+        TestView view(&map);
+        OpenView(view, 257, 181);
+        view.ToggleBlink();
+        ASSERT_TRUE(view.SetZoomLevel(GetParam(), 10, 7));
+        if (change._before) change._before(view, map);
+        // Drawn twice alike, the terrain is kept, and the third redraw copies it.
+        for (int i = 0; i < 3; ++i)
+            view.RedrawAll();
+        ASSERT_TRUE(view.TerrainFromPicture());
+        const QImage before = view.Client();
+        change._change(view, map);
+        QCoreApplication::processEvents();
+        view.RedrawAll();
+        const QImage first = view.Client();
+        view.RedrawAll();
+        view.RedrawAll();
+        EXPECT_TRUE(view.TerrainFromPicture()) << "kept again";
+        const QImage kept = view.Client();
+        MapDraw::KeepTerrainPictures(false);
+        view.RedrawAll();
+        MapDraw::KeepTerrainPictures(true);
+        EXPECT_FALSE(view.TerrainFromPicture());
+        const QImage fresh = view.Client();
+        EXPECT_EQ(Difference(fresh, before) != "", change._shows) << "the change shows";
+        EXPECT_EQ(Difference(first, fresh), "") << "the first redraw after the change";
+        EXPECT_EQ(Difference(kept, fresh), "") << "from the picture taken again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture, ::testing::Values(0, 1, 2),
+                         [](const auto &info) { return "Level" + std::to_string(info.param); });
 
 } // namespace

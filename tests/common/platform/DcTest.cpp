@@ -1208,4 +1208,83 @@ TEST(Dc, DrawingNearTheClipPutsTheUnclippedPixelsInsideIt)
     }
 }
 
+// A picture moved by Slide, with and without room in its memory: every pixel that stays in view
+// holds what stood where it came from, through steps within the room, across its edge and beyond
+// it; the context it is selected into draws at its new place; a copy taken before a step keeps
+// its pixels while the picture is drawn anew.
+TEST(Dc, ASlidPictureKeepsThePixelsThatStayInView)
+{
+    EnsureQtApp();
+    constexpr int Width = 23;
+    constexpr int Height = 17;
+    struct Step
+    {
+        int _dx;
+        int _dy;
+    };
+    // Room of 6 across and 5 down: steps inside it, steps that together cross its edge, and
+    // steps larger than it.
+    constexpr Step Steps[] = {{3, 0},   {0, -2},  {-5, 4},  {4, 4}, {5, 0},   {0, 6},
+                              {-4, -5}, {-20, 0}, {1, -16}, {0, 0}, {-6, -5}, {6, 5}};
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "with room" : "without room");
+        XCDeviceBitmap bitmap;
+        ASSERT_TRUE(room ? bitmap.CreateWithRoom(Width, Height, 6, 5)
+                         : bitmap.Create(Width, Height, false));
+        XCDC dc;
+        dc.Attach(std::make_unique<XCDCState>());
+        dc.SelectObject(&bitmap);
+        // The picture shows a world of distinct pixels, moved by (ox, oy); after each step it is
+        // drawn anew as another world, so that a copy sharing its memory would see a change.
+        int ox = 0;
+        int oy = 0;
+        int world_number = 0;
+        const auto world = [&](int x, int y) {
+            const int wx = x - ox + 100;
+            const int wy = y - oy + 100;
+            return Rgb(wx, wy, (wx ^ wy) + 37 * world_number);
+        };
+        const auto draw = [&](auto keep) {
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x)
+                    if (!keep(x, y)) dc.SetPixel(x, y, world(x, y));
+        };
+        draw([](int, int) { return false; });
+        for (std::size_t i = 0; i < std::size(Steps); ++i) {
+            const Step step = Steps[i];
+            SCOPED_TRACE(std::to_string(i));
+            // Every other step with a copy of the picture held.
+            const QImage held = i % 2 == 0 ? std::as_const(bitmap).Image() : QImage();
+            const QImage kept = held.copy();
+            if (i % 3 == 1) {
+                // A draw while a copy is held gives the picture pixels of its own, out of its room.
+                const QImage copy = std::as_const(bitmap).Image();
+                dc.SetPixel(0, 0, world(0, 0));
+            }
+            bitmap.Slide(step._dx, step._dy);
+            ox += step._dx;
+            oy += step._dy;
+            const auto stayed = [&](int x, int y) {
+                const int from_x = x - step._dx;
+                const int from_y = y - step._dy;
+                return from_x >= 0 && from_x < Width && from_y >= 0 && from_y < Height;
+            };
+            int wrong = 0;
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x)
+                    wrong += stayed(x, y) && dc.GetPixel(x, y) != world(x, y) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << "pixels that stayed in view";
+            // Drawn anew through the context, at the picture's new place.
+            ++world_number;
+            draw([](int, int) { return false; });
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x)
+                    wrong +=
+                        std::as_const(bitmap).Image().pixel(x, y) != ToPixel(world(x, y)) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << "the picture drawn anew";
+            EXPECT_TRUE(held == kept) << "a copy taken before";
+        }
+    }
+}
+
 } // namespace
