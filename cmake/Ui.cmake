@@ -20,7 +20,10 @@ target_include_directories(dorq PRIVATE ${SDL2_INCLUDE_DIRS})
 target_compile_options(dorq PRIVATE ${SDL2_CFLAGS_OTHER})
 xc_library(gr gr DEPS vulm ai)
 xc_library(info info DEPS gr)
-xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES} DEPS info dorq zrk_base Qt6::Network)
+# Fontconfig (under Qt's text already) is read ahead of Qt at the start (see Zrk.cpp).
+find_package(Fontconfig REQUIRED)
+xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES}
+    DEPS info dorq zrk_base Qt6::Network Fontconfig::Fontconfig)
 xc_unity(platform vulm dorq gr info zrklib)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/zrk/main.cpp)
