@@ -4,11 +4,26 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 xc_library(platform common/platform EXCLUDE ${XC_PLATFORM_BASE_FILES}
     DEPS platform_base addons Qt6::Widgets Qt6::Gui Qt6::Core Qt6::Network PNG::PNG JPEG::JPEG)
-xc_library(vulm common/vulm/lib DEPS platform addons Qt6::Widgets Qt6::Multimedia Qt6::MultimediaWidgets)
-xc_library(dorq common/dorq/lib EXCLUDE ${XC_DORQ_BASE_FILES} DEPS vulm dorq_base PkgConfig::SDL2)
+# The intro film's player on Qt Multimedia, a module of its own that the video dialog loads when a
+# film first plays (see common/vulm/lib/VideoPlayback.h): the media libraries, with the sound and
+# codec libraries under them, are not loaded at every start of the program. It lies beside the
+# program; the tests and benchmarks find it there too.
+add_library(zrkvideo MODULE ${PROJECT_SOURCE_DIR}/common/vulm/video/VideoPlaybackModule.cpp)
+target_link_libraries(zrkvideo PRIVATE Qt6::Widgets Qt6::Multimedia Qt6::MultimediaWidgets)
+set_target_properties(zrkvideo PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+xc_library(vulm common/vulm/lib DEPS platform addons Qt6::Widgets ${CMAKE_DL_LIBS})
+target_compile_definitions(vulm PRIVATE XC_VIDEO_MODULE_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(vulm zrkvideo)
+# SDL is loaded when the audio output first opens (see SoundDevice.cpp): only its headers here.
+xc_library(dorq common/dorq/lib EXCLUDE ${XC_DORQ_BASE_FILES} DEPS vulm dorq_base ${CMAKE_DL_LIBS})
+target_include_directories(dorq PRIVATE ${SDL2_INCLUDE_DIRS})
+target_compile_options(dorq PRIVATE ${SDL2_CFLAGS_OTHER})
 xc_library(gr gr DEPS vulm ai)
 xc_library(info info DEPS gr)
-xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES} DEPS info dorq zrk_base Qt6::Network)
+# Fontconfig (under Qt's text already) is read ahead of Qt at the start (see Zrk.cpp).
+find_package(Fontconfig REQUIRED)
+xc_library(zrklib zrk EXCLUDE main.cpp ${XC_ZRK_BASE_FILES}
+    DEPS info dorq zrk_base Qt6::Network Fontconfig::Fontconfig)
 xc_unity(platform vulm dorq gr info zrklib)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/zrk/main.cpp)

@@ -179,6 +179,9 @@ void ApplWindow::LoadAccelerators()
 int ApplWindow::OnCreate()
 {
     XC_TRACE(TraceLevel);
+    // The audio output opens beside the making of the window's children; the player's creation
+    // below takes it, and reports a failure there.
+    _sound_player->BeginOpen();
     // The frame's client: the area below the menu bar that OnSize lays out by hand.
     _client = new QWidget(this);
     _client->setObjectName("FrameClient");

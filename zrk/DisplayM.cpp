@@ -187,6 +187,10 @@ DisplayMenu::~DisplayMenu()
 int DisplayMenu::OnCreate()
 {
     XC_TRACE(TraceLevel);
+    // The settings redraw the map as the creation applies them, before the start view is set
+    // below: gathered and drawn once at the start view's level, so that no sheet of another
+    // level is converted for a picture nobody sees.
+    const MapDraw::RedrawBatch batch(*_draw);
     if (MeleeMenu::OnCreate() != 0) return -1;
     const bool from_command_line = _initial_view >= 0 && _initial_view <= MaxZoom;
     SetZoom(from_command_line ? _initial_view : OptionValue("initial"));

@@ -17,10 +17,13 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 
 int _initial_view = -1;
 bool _continuous_start = false;
@@ -329,6 +332,10 @@ int Application::ExitInstance(int exit_code)
 
 int Application::Run(int argc, char **argv)
 {
+    // Fontconfig's configuration and font cache, which the first text of the window (the menu
+    // bar's) makes Qt read, are read on another thread while Qt starts and the window's parts are
+    // made; Qt then finds them read. Fontconfig takes the first of two readings that race.
+    const std::jthread fonts([] { (void)FcInit(); });
     QApplication framework(argc, argv);
     if (!InitInstance(argc, argv))
         return ExitInstance(1);

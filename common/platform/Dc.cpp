@@ -10,6 +10,8 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -424,7 +426,26 @@ QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &so
         const int dib_row = shape._height - 1 - (area.top() + y);
         const unsigned char *row = dib._bits + dib_row * shape._row_bytes;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < area.width(); ++x)
+        int x = 0;
+        if (shape._bits == 24 && std::endian::native == std::endian::little) {
+            // Four pixels from three words (blue, green, red byte by byte): the pictures of the
+            // window's dialogs and panel are true colour, and a pixel at a time was a tenth of
+            // what the start does before the window shows.
+            const unsigned char *p = row + 3 * static_cast<std::ptrdiff_t>(area.left());
+            for (; x + 4 <= area.width(); x += 4, p += 12) {
+                std::uint32_t a = 0;
+                std::uint32_t b = 0;
+                std::uint32_t c = 0;
+                std::memcpy(&a, p, 4);
+                std::memcpy(&b, p + 4, 4);
+                std::memcpy(&c, p + 8, 4);
+                out[x] = 0xFF000000u | (a & 0xFFFFFFu);
+                out[x + 1] = 0xFF000000u | a >> 24 | (b & 0xFFFFu) << 8;
+                out[x + 2] = 0xFF000000u | b >> 16 | (c & 0xFFu) << 16;
+                out[x + 3] = 0xFF000000u | c >> 8;
+            }
+        }
+        for (; x < area.width(); ++x)
             out[x] = DibPixel(row, area.left() + x, shape._bits, colours);
     }
     return image;

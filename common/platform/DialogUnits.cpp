@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,11 +30,24 @@ int MulDiv(int a, int b, int c)
 
 QSize DialogBaseUnits(const QFont &font)
 {
+    // Every control of every dialog asks, with the few fonts the dialogs have: each font is
+    // measured once, since shaping the letters costs about as much as making a small dialog.
+    static std::mutex mutex;
+    static std::vector<std::pair<QString, QSize>> measured;
+    const QString key = font.key();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto &[known, units] : measured)
+            if (known == key) return units;
+    }
     const QFontMetrics metrics(font);
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     // The average letter width, rounded to the nearest pixel.
     const int width = (metrics.horizontalAdvance(letters) * 2 + LetterCount) / (LetterCount * 2);
-    return {std::max(width, 1), std::max(metrics.height(), 1)};
+    const QSize units(std::max(width, 1), std::max(metrics.height(), 1));
+    const std::lock_guard<std::mutex> lock(mutex);
+    measured.emplace_back(key, units);
+    return units;
 }
 
 QRect MapDialogRect(const QFont &font, const QRect &units)

@@ -408,6 +408,31 @@ TEST_F(DisplayMenuTest, TheStartViewIsTheCommandLinesElseTheSettings)
     }
 }
 
+// The settings redraw the map as the window's creation applies them, before the start view is
+// set: nothing of those redraws may convert a sheet of level 1 when the window starts at another
+// level (the ground sheet of level 1 stands for them).
+TEST_F(DisplayMenuTest, TheWindowsCreationConvertsNoArtOfAnotherLevel)
+{
+    for (int level : {0, 2, 3, 4}) {
+        SCOPED_TRACE(level);
+        _window.reset();
+        OptionRegistry.Clear();
+        WriteOption("initial", level);
+        _window = std::make_unique<DisplayLayer>(false, 1);
+        MakeFrameMap(Engine(), "Display Battle");
+        ReadFrameRules(Engine());
+        ASSERT_TRUE(_window->Create());
+        ASSERT_EQ(View().Zoom(), level);
+        for (const std::string &sheet : View().ConvertedSheets())
+            EXPECT_EQ(sheet.find("2DGround50"), std::string::npos) << sheet;
+        // Shown, the window draws its map at the start view's level.
+        _window->resize(1000, 700);
+        _window->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(View().ConvertedSheets().empty());
+    }
+}
+
 // ---- the Highlight submenu
 
 TEST_F(DisplayMenuTest, EachHighlightModeTurnsOnWithItsCheckMarkAndOffWhenChosenAgain)

@@ -87,10 +87,22 @@ XCSoundDS::~XCSoundDS()
     _ds.reset();
 }
 
+void XCSoundDS::BeginOpen()
+{
+    XC_TRACE(TraceLevel);
+    if (_ds != nullptr || _opening.valid()) return;
+    _opening = std::async(std::launch::async, [open = _setup._open_device] {
+        return open ? open() : SoundDevice::OpenDefault();
+    });
+}
+
 int XCSoundDS::OnCreate()
 {
     XC_TRACE(TraceLevel);
-    _ds = _setup._open_device ? _setup._open_device() : SoundDevice::OpenDefault();
+    if (_opening.valid())
+        _ds = _opening.get();
+    else
+        _ds = _setup._open_device ? _setup._open_device() : SoundDevice::OpenDefault();
     if (_ds == nullptr) {
         ReportError("Failure to create Direct Sound object");
         return 0;

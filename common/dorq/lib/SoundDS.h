@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,13 @@ public:
     XCSoundDS(const XCSoundDS &) = delete;
     XCSoundDS &operator=(const XCSoundDS &) = delete;
 
-    // The window's creation: opens the output, sets its format and starts the refill thread.
-    // Without an output every later Play returns 0. Returns 0.
+    // Starts opening the output on another thread, so that the system's audio start (which may
+    // have to start a session bus first) runs beside the window's making; OnCreate takes its
+    // result. Without it, OnCreate opens the output itself.
+    void BeginOpen();
+    // The window's creation: opens the output (or waits for the one BeginOpen opens) and sets
+    // its format; failures are reported here. Without an output every later Play returns 0.
+    // Returns 0.
     int OnCreate();
     bool SetFormat(int channels, int bits, int samples_per_sec);
 
@@ -79,6 +85,7 @@ private:
     void ReportError(const char *text);
 
     std::unique_ptr<SoundDevice> _ds;
+    std::future<std::unique_ptr<SoundDevice>> _opening; // BeginOpen's, until OnCreate takes it
     std::list<std::unique_ptr<SoundStream>> _streams;
     int _buffer_seconds;
     int _refill_seconds;

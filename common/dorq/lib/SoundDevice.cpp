@@ -9,9 +9,57 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <limits>
+#include <mutex>
 
 namespace {
+
+// SDL and the sound libraries it brings (some thirty) are loaded when the output is first
+// opened, not at the program's start, where their loading and relocation would delay the
+// window. Only the few calls below are used.
+struct SdlAudio
+{
+    decltype(&SDL_SetHint) _set_hint = nullptr;
+    decltype(&SDL_InitSubSystem) _init_subsystem = nullptr;
+    decltype(&SDL_QuitSubSystem) _quit_subsystem = nullptr;
+    decltype(&SDL_GetError) _get_error = nullptr;
+    decltype(&SDL_OpenAudioDevice) _open_audio_device = nullptr;
+    decltype(&SDL_PauseAudioDevice) _pause_audio_device = nullptr;
+    decltype(&SDL_CloseAudioDevice) _close_audio_device = nullptr;
+};
+
+template <typename Function>
+bool FindSdlCall(void *library, const char *name, Function &function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The loaded library's calls, or null when it cannot be loaded; loaded once, kept for the
+// process (SDL's threads and handlers must not outlive their code).
+const SdlAudio *LoadedSdl()
+{
+    static std::once_flag once;
+    static SdlAudio sdl;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            XC_DETAIL("no audio: %s", dlerror());
+            return;
+        }
+        loaded = FindSdlCall(library, "SDL_SetHint", sdl._set_hint) &&
+                 FindSdlCall(library, "SDL_InitSubSystem", sdl._init_subsystem) &&
+                 FindSdlCall(library, "SDL_QuitSubSystem", sdl._quit_subsystem) &&
+                 FindSdlCall(library, "SDL_GetError", sdl._get_error) &&
+                 FindSdlCall(library, "SDL_OpenAudioDevice", sdl._open_audio_device) &&
+                 FindSdlCall(library, "SDL_PauseAudioDevice", sdl._pause_audio_device) &&
+                 FindSdlCall(library, "SDL_CloseAudioDevice", sdl._close_audio_device);
+        if (!loaded) XC_DETAIL("no audio: the SDL library lacks a call");
+    });
+    return loaded ? &sdl : nullptr;
+}
 
 constexpr int DefaultChannels = 2;
 constexpr int DefaultBits = 16;
@@ -185,17 +233,19 @@ SoundDevice::SoundDevice(bool sdl)
 SoundDevice::~SoundDevice()
 {
     CloseOutput();
-    if (_sdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (_sdl) LoadedSdl()->_quit_subsystem(SDL_INIT_AUDIO);
 }
 
 std::unique_ptr<SoundDevice> SoundDevice::OpenDefault()
 {
     XC_TRACE(TraceLevel);
+    const SdlAudio *sdl = LoadedSdl();
+    if (sdl == nullptr) return nullptr;
     // SDL would otherwise take SIGINT and SIGTERM for an event loop the program does not run, and
     // the program could no longer be ended by them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        XC_DETAIL("no audio: %s", SDL_GetError());
+    sdl->_set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->_init_subsystem(SDL_INIT_AUDIO) != 0) {
+        XC_DETAIL("no audio: %s", sdl->_get_error());
         return nullptr;
     }
     auto device = std::unique_ptr<SoundDevice>(new SoundDevice(true));
@@ -222,12 +272,13 @@ bool SoundDevice::OpenOutput(int channels, int samples_per_sec)
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to what the hardware takes, so Mix sees our format.
-    _output = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SdlAudio &sdl = *LoadedSdl();
+    _output = sdl._open_audio_device(nullptr, 0, &wanted, &obtained, 0);
     if (_output == 0) {
-        XC_DETAIL("cannot open audio output: %s", SDL_GetError());
+        XC_DETAIL("cannot open audio output: %s", sdl._get_error());
         return false;
     }
-    SDL_PauseAudioDevice(_output, 0);
+    sdl._pause_audio_device(_output, 0);
     return true;
 }
 
@@ -235,7 +286,7 @@ void SoundDevice::CloseOutput()
 {
     if (_output == 0) return;
     // Returns only when the output's thread is out of Mix.
-    SDL_CloseAudioDevice(_output);
+    LoadedSdl()->_close_audio_device(_output);
     _output = 0;
 }
 

@@ -6,30 +6,53 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/SmartDialog.h"
+#include "common/vulm/lib/VideoPlayback.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMediaDevices>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
-#include <QUrl>
-#include <QVideoSink>
-#include <QVideoWidget>
+
+#include <dlfcn.h>
 
 namespace {
 
 constexpr int MillisecondsPerSecond = 1000;
+constexpr const char *VideoModuleName = "libzrkvideo.so";
 
 bool IsEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The video module's entry, loaded at the first film and kept for the process; null when the
+// module cannot be loaded. It lies beside the program, or in the build's own folder for the
+// tests and benchmarks built beside it.
+StartVideoPlaybackFunction VideoModuleEntry()
+{
+    static const StartVideoPlaybackFunction entry = []() -> StartVideoPlaybackFunction {
+        const QString folders[] = {QCoreApplication::applicationDirPath(),
+                                   QStringLiteral(XC_VIDEO_MODULE_DIR)};
+        for (const QString &folder : folders) {
+            const QString path = folder + "/" + VideoModuleName;
+            if (!QFileInfo::exists(path)) continue;
+            void *module = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+            if (module == nullptr) {
+                XC_DETAIL("video module %s: %s", path.toLocal8Bit().constData(), dlerror());
+                continue;
+            }
+            if (auto *start = reinterpret_cast<StartVideoPlaybackFunction>(
+                    dlsym(module, StartVideoPlaybackName)))
+                return start;
+        }
+        XC_DETAIL("no video module %s", VideoModuleName);
+        return nullptr;
+    }();
+    return entry;
 }
 
 } // namespace
@@ -38,12 +61,9 @@ XCVideo::XCVideo(const char *template_name, QWidget *parent, const char *video_f
                  const XCPalette *palette, int minimum_seconds)
     : QDialog(parent, Qt::FramelessWindowHint)
     , _video_file(video_file)
-    , _video_window(nullptr)
     , _palette(palette)
     , _centre(-1, -1)
     , _minimum_seconds(minimum_seconds)
-    , _player(nullptr)
-    , _audio(nullptr)
     , _timer_id(0)
 {
     XC_TRACE(TraceConstructor);
@@ -73,39 +93,18 @@ bool XCVideo::OnInitDialog()
     } else {
         // The film is decoded by the FFmpeg backend unless the environment asks for another.
         if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        _video_window = new QVideoWidget(this);
-        _video_window->setAttribute(Qt::WA_TransparentForMouseEvents);
-        _player = new QMediaPlayer(this);
-        _player->setVideoOutput(_video_window);
-        // The film's sound, to the default device. Without one the film plays silent: the
-        // player is given no output, since the decoder would write to a sink that never opened.
-        if (!QMediaDevices::defaultAudioOutput().isNull()) {
-            _audio = new QAudioOutput(this);
-            _player->setAudioOutput(_audio);
-        } else {
+        const StartVideoPlaybackFunction start = VideoModuleEntry();
+        VideoPlayback::Reports reports;
+        reports._size_known = [this] { CentreVideo(); };
+        reports._ended = [this] { OnMciNotifyMode(MciModeStop); };
+        reports._failed = [this] { OnMciNotifyMode(MciModeNotReady); };
+        if (start != nullptr) _playback.reset(start(this, file.absoluteFilePath(), reports));
+        if (_playback == nullptr) {
+            // Without the player the film cannot play: closed as a film that cannot start.
+            PostClose();
+        } else if (!_playback->HasSoundOutput()) {
             XC_DETAIL("no audio device: the film plays without sound");
         }
-        // Queued: the player reports from inside its own locks, where asking it back would
-        // deadlock; the video window's reports are posted messages anyway.
-        connect(
-            _video_window->videoSink(), &QVideoSink::videoSizeChanged, this,
-            [this] { CentreVideo(); }, Qt::QueuedConnection);
-        connect(
-            _player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia)
-                    OnMciNotifyMode(MciModeStop);
-                else if (status == QMediaPlayer::InvalidMedia)
-                    OnMciNotifyMode(MciModeNotReady);
-                else if (status == QMediaPlayer::LoadedMedia)
-                    CentreVideo();
-            },
-            Qt::QueuedConnection);
-        connect(
-            _player, &QMediaPlayer::errorOccurred, this,
-            [this] { OnMciNotifyMode(MciModeNotReady); }, Qt::QueuedConnection);
-        _player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
-        _player->play();
     }
     if (_minimum_seconds > 0) _timer_id = startTimer(_minimum_seconds * MillisecondsPerSecond);
     return true;
@@ -113,11 +112,7 @@ bool XCVideo::OnInitDialog()
 
 void XCVideo::CentreVideo()
 {
-    QSize size;
-    if (_video_window != nullptr) size = _video_window->videoSink()->videoSize();
-    if (size.isEmpty() && _player != nullptr)
-        size = _player->metaData().value(QMediaMetaData::Resolution).toSize();
-    CentreVideo(size);
+    CentreVideo(_playback != nullptr ? _playback->FilmSize() : QSize());
 }
 
 void XCVideo::CentreVideo(QSize size)
@@ -131,7 +126,17 @@ void XCVideo::CentreVideo(QSize size)
     const int x = _centre.x() == -1 ? area.width() / 2 : _centre.x();
     const int y = _centre.y() == -1 ? area.height() / 2 : _centre.y();
     setGeometry(x - size.width() / 2, y - size.height() / 2, size.width(), size.height());
-    if (_video_window != nullptr) _video_window->setGeometry(0, 0, size.width(), size.height());
+    if (_playback != nullptr) _playback->FitWindow(size);
+}
+
+QVideoWidget *XCVideo::VideoWindow() const
+{
+    return _playback != nullptr ? _playback->Window() : nullptr;
+}
+
+QMediaPlayer *XCVideo::Player() const
+{
+    return _playback != nullptr ? _playback->Player() : nullptr;
 }
 
 int XCVideo::OnMciNotifyMode(int mode)
@@ -174,7 +179,7 @@ void XCVideo::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // A click anywhere, also on the curtain around the film, counts as a click on the film.
-    if (_player != nullptr) grabMouse();
+    if (_playback != nullptr) grabMouse();
 }
 
 void XCVideo::mousePressEvent(QMouseEvent *event)
@@ -216,11 +221,5 @@ void XCVideo::PostClose()
 void XCVideo::OnDestroy()
 {
     if (QWidget::mouseGrabber() == this) releaseMouse();
-    if (_player != nullptr) _player->stop();
-    delete _video_window;
-    _video_window = nullptr;
-    delete _player;
-    _player = nullptr;
-    delete _audio;
-    _audio = nullptr;
+    _playback.reset();
 }

@@ -6,9 +6,11 @@
 #include <QPoint>
 #include <QSize>
 
-class QAudioOutput;
+#include <memory>
+
 class QMediaPlayer;
 class QVideoWidget;
+class VideoPlayback;
 class XCPalette;
 
 class XCVideo : public QDialog
@@ -39,9 +41,9 @@ public:
     int DoModal();
 
     int MinimumSeconds() const { return _minimum_seconds; }
-    QVideoWidget *VideoWindow() const { return _video_window; }
-    // The film's player while it plays; null before and after.
-    QMediaPlayer *Player() const { return _player; }
+    // The video window and the film's player while it plays; null before and after.
+    QVideoWidget *VideoWindow() const;
+    QMediaPlayer *Player() const;
 
     // Enter: ends the dialog with OK once the minimum time has passed.
     void accept() override;
@@ -60,11 +62,10 @@ private:
     void OnDestroy();
 
     const char *_video_file;
-    QVideoWidget *_video_window;
+    // The video window, the player and the film's sound, made by the video module.
+    std::unique_ptr<VideoPlayback> _playback;
     const XCPalette *_palette;
     QPoint _centre;
     int _minimum_seconds;
-    QMediaPlayer *_player;
-    QAudioOutput *_audio; // the film's sound, to the default output device
     int _timer_id;
 };

@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -414,13 +415,18 @@ void XCToolBar::SetStrip(const QImage &strip)
     // Disabled buttons show their picture washed towards the face, as the platform greys them.
     QImage grey = _strip.Image().convertToFormat(QImage::Format_RGB32);
     const QRgb face = palette().color(QPalette::Button).rgb();
+    // The washed colour of each grey level, worked out once: the strip is made with the window,
+    // and a sum and three divisions for each of its pixels were most of the toolbar's making.
+    std::array<QRgb, 256> washed{};
+    for (int level = 0; level < static_cast<int>(washed.size()); ++level)
+        washed[static_cast<std::size_t>(level)] =
+            qRgb((level + 2 * qRed(face)) / 3, (level + 2 * qGreen(face)) / 3,
+                 (level + 2 * qBlue(face)) / 3);
+    const int width = grey.width();
     for (int y = 0; y < grey.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(grey.scanLine(y));
-        for (int x = 0; x < grey.width(); ++x) {
-            const int level = qGray(row[x]);
-            row[x] = qRgb((level + 2 * qRed(face)) / 3, (level + 2 * qGreen(face)) / 3,
-                          (level + 2 * qBlue(face)) / 3);
-        }
+        for (int x = 0; x < width; ++x)
+            row[x] = washed[static_cast<std::size_t>(qGray(row[x]))];
     }
     (void)_grey_strip.Attach(grey);
     _strip_dc->SelectObject(&_strip);

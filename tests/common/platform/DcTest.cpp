@@ -367,6 +367,35 @@ struct Picture
     }
 };
 
+// A true-colour picture's part read into an image: every pixel its own blue, green and red
+// bytes, whatever the part's left edge and width (the rows are read several pixels a step).
+TEST(Dc, ATrueColourPicturesPartReadsEveryPixelsOwnBytes)
+{
+    EnsureQtApp();
+    const Picture picture(23, 5, 24);
+    const QRect parts[] = {QRect(0, 0, 23, 5), QRect(1, 0, 4, 5),  QRect(2, 1, 5, 3),
+                           QRect(3, 2, 8, 1),  QRect(5, 0, 9, 5),  QRect(19, 4, 4, 1),
+                           QRect(22, 0, 1, 5), QRect(6, 3, 17, 2), QRect(0, 0, 3, 1)};
+    for (const QRect &part : parts) {
+        SCOPED_TRACE(QString("%1,%2 %3x%4")
+                         .arg(part.x())
+                         .arg(part.y())
+                         .arg(part.width())
+                         .arg(part.height())
+                         .toStdString());
+        const QImage image = DibToImage(picture.Ref(), nullptr, part);
+        ASSERT_EQ(image.size(), part.size());
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                // The picture's rows are stored bottom-up.
+                const int px = part.x() + x;
+                const int stored_row = 5 - 1 - (part.y() + y);
+                ASSERT_EQ(image.pixel(x, y), qRgb((px * stored_row) & 0xFF, stored_row, px))
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(Dc, APictureStretchedByNearestPixelsTakesTheBitmapStretchsPixels)
 {
     EnsureQtApp();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -264,6 +265,89 @@ TEST_F(SoundPlayer, WithoutAnOutputNothingPlays)
     XCSoundDS silent(4, 1, nullptr, XCSoundDS::Setup{[] { return nullptr; }, false});
     EXPECT_EQ(silent.OnCreate(), 0);
     EXPECT_EQ(silent.Play(Stereo("t.wav", 1).c_str(), Notify(), true), 0);
+}
+
+// The output may be opened beside the window's making (BeginOpen) or by the window's creation
+// alone: either way the creation takes it, the opening runs once, and an output that cannot be
+// had is reported by the creation, not before it and not later.
+TEST_F(SoundPlayer, TheOutputOpensOnceBesideTheCreationAndFailsAtTheCreation)
+{
+    struct Case
+    {
+        const char *_what;
+        bool _begin;  // BeginOpen before the creation
+        bool _output; // the opening gives an output
+    };
+    const Case cases[] = {{"opened by the creation", false, true},
+                          {"opened beside it", true, true},
+                          {"none, found by the creation", false, false},
+                          {"none, found beside it", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._what);
+        std::atomic<int> openings = 0;
+        std::thread::id opened_on;
+        std::promise<void> begun;
+        XCSoundDS player(4, 1, nullptr,
+                         XCSoundDS::Setup{[&, output = c._output]() -> std::unique_ptr<SoundDevice> {
+                                              opened_on = std::this_thread::get_id();
+                                              ++openings;
+                                              begun.set_value();
+                                              return output ? SoundDevice::OpenNull() : nullptr;
+                                          },
+                                          false});
+        bool creating = false;
+        std::vector<std::string> boxes;
+        const MessageBoxHook old = ExchangeMessageBoxHook([&](const char *text, const char *, int) {
+            // The box's text is the log line; the message is what counts.
+            const std::string message = "Failure to create Direct Sound object";
+            const bool named = std::string(text).find(message) != std::string::npos;
+            boxes.push_back((named ? message : std::string(text)) +
+                            (creating ? "" : " (outside the creation)"));
+            return IDOK;
+        });
+        if (c._begin) {
+            player.BeginOpen();
+            player.BeginOpen(); // once is enough
+            // It runs without waiting for the creation.
+            ASSERT_EQ(begun.get_future().wait_for(std::chrono::seconds(30)),
+                      std::future_status::ready);
+            EXPECT_NE(opened_on, std::this_thread::get_id());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(boxes.empty());
+        creating = true;
+        EXPECT_EQ(player.OnCreate(), 0);
+        creating = false;
+        QCoreApplication::processEvents();
+        SetMessageBoxHook(old);
+        EXPECT_EQ(openings, 1);
+        EXPECT_EQ(player.Device() != nullptr, c._output);
+        const std::vector<std::string> expected =
+            c._output ? std::vector<std::string>{}
+                      : std::vector<std::string>{"Failure to create Direct Sound object"};
+        EXPECT_EQ(boxes, expected);
+        if (!c._begin) EXPECT_EQ(opened_on, std::this_thread::get_id());
+    }
+}
+
+// A player that began opening its output but never got to its creation (the window failed to be
+// made) waits for the opening and frees the output it made.
+TEST_F(SoundPlayer, APlayerGoneBeforeItsCreationFreesTheOutputItBeganOpening)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> opened = false;
+    {
+        XCSoundDS player(4, 1, nullptr, XCSoundDS::Setup{[&opened, released] {
+                                            released.wait();
+                                            opened = true;
+                                            return SoundDevice::OpenNull();
+                                        },
+                                        false});
+        player.BeginOpen();
+        release.set_value();
+    }
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(SoundPlayer, ReadFailureOnTheRefillThreadLogsAndShowsTheBoxOnTheWindowThread)
