@@ -29,6 +29,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -46,6 +47,14 @@ std::deque<std::unique_ptr<XCDCState>> &Pool()
 {
     static std::deque<std::unique_ptr<XCDCState>> pool;
     return pool;
+}
+
+// Map sheets are converted on a worker thread while the window makes its own pictures: both
+// take and give back contexts.
+std::mutex &PoolMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 // A context standing for the whole screen, with the palette selected and realised.
@@ -166,6 +175,7 @@ std::unique_ptr<XCPalette> XcDibPalette(const Dib &dib, int flags)
 
 std::unique_ptr<XCDCState> DcPool::Pop()
 {
+    const std::lock_guard<std::mutex> lock(PoolMutex());
     if (Pool().empty()) return nullptr;
     std::unique_ptr<XCDCState> state = std::move(Pool().front());
     Pool().pop_front();
@@ -174,11 +184,14 @@ std::unique_ptr<XCDCState> DcPool::Pop()
 
 void DcPool::Push(std::unique_ptr<XCDCState> state)
 {
-    if (state != nullptr) Pool().push_back(std::move(state));
+    if (state == nullptr) return;
+    const std::lock_guard<std::mutex> lock(PoolMutex());
+    Pool().push_back(std::move(state));
 }
 
 int DcPool::Count()
 {
+    const std::lock_guard<std::mutex> lock(PoolMutex());
     return static_cast<int>(Pool().size());
 }
 

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -217,6 +219,37 @@ TEST(XCMemoryDC, ReturnedHandleStartsAfresh)
     EXPECT_EQ(taken.back()->GetTextColor(), BlackColour);
     EXPECT_EQ(taken.back()->ClipDepth(), 0);
     EXPECT_TRUE(taken.back()->SelectedBitmap()->IsMonochrome());
+}
+
+// The map's sheets are converted on a worker thread while the window makes its own pictures, and
+// both take contexts from the pool and give them back: four threads at once must leave every
+// context in it once, none lost and none twice.
+TEST(XCMemoryDC, ThreadsTakingAndGivingBackContextsLeaveThePoolWhole)
+{
+    EnsureQtApp();
+    std::vector<std::unique_ptr<XCMemoryDC>> drained;
+    while (DcPool::Count() > 0)
+        drained.push_back(std::make_unique<XCMemoryDC>());
+    constexpr int Threads = 4;
+    constexpr int Rounds = 20000;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([] {
+                for (int i = 0; i < Rounds; ++i)
+                    const XCMemoryDC dc;
+            });
+    }
+    const int pooled = DcPool::Count();
+    EXPECT_GE(pooled, 1);
+    EXPECT_LE(pooled, Threads);
+    std::set<const XCDCState *> handles;
+    std::vector<std::unique_ptr<XCMemoryDC>> taken;
+    for (int i = 0; i < pooled; ++i) {
+        taken.push_back(std::make_unique<XCMemoryDC>());
+        handles.insert(taken.back()->Handle());
+    }
+    EXPECT_EQ(static_cast<int>(handles.size()), pooled);
 }
 
 TEST(XCBackingDC, SavesAndRestoresTheRectangle)
