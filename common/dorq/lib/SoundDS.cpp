@@ -92,7 +92,9 @@ void XCSoundDS::BeginOpen()
     XC_TRACE(TraceLevel);
     if (_ds != nullptr || _opening.valid()) return;
     _opening = std::async(std::launch::async, [open = _setup._open_device] {
-        return open ? open() : SoundDevice::OpenDefault();
+        std::unique_ptr<SoundDevice> device = open ? open() : SoundDevice::OpenDefault();
+        SoundDevice::EndThread();
+        return device;
     });
 }
 

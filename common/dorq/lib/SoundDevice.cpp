@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
@@ -27,7 +28,11 @@ struct SdlAudio
     decltype(&SDL_OpenAudioDevice) _open_audio_device = nullptr;
     decltype(&SDL_PauseAudioDevice) _pause_audio_device = nullptr;
     decltype(&SDL_CloseAudioDevice) _close_audio_device = nullptr;
+    decltype(&SDL_TLSCleanup) _tls_cleanup = nullptr;
 };
+
+// Set once the library is loaded, so that a thread's clean-up never loads it.
+std::atomic<bool> sdl_loaded{false};
 
 template <typename Function>
 bool FindSdlCall(void *library, const char *name, Function &function)
@@ -57,6 +62,9 @@ const SdlAudio *LoadedSdl()
                  FindSdlCall(library, "SDL_PauseAudioDevice", sdl._pause_audio_device) &&
                  FindSdlCall(library, "SDL_CloseAudioDevice", sdl._close_audio_device);
         if (!loaded) XC_DETAIL("no audio: the SDL library lacks a call");
+        // Older libraries lack it; their threads' state is then kept, as it always was.
+        (void)FindSdlCall(library, "SDL_TLSCleanup", sdl._tls_cleanup);
+        sdl_loaded = loaded;
     });
     return loaded ? &sdl : nullptr;
 }
@@ -253,6 +261,13 @@ std::unique_ptr<SoundDevice> SoundDevice::OpenDefault()
     if (!device->OpenOutput(DefaultChannels, DefaultRate)) return nullptr;
     device->CloseOutput();
     return device;
+}
+
+void SoundDevice::EndThread()
+{
+    if (!sdl_loaded) return;
+    const SdlAudio *sdl = LoadedSdl();
+    if (sdl->_tls_cleanup != nullptr) sdl->_tls_cleanup();
 }
 
 std::unique_ptr<SoundDevice> SoundDevice::OpenNull()

@@ -76,6 +76,9 @@ public:
     // The system's default audio output through SDL (SDL_AUDIODRIVER picks it); null when there
     // is none.
     static std::unique_ptr<SoundDevice> OpenDefault();
+    // SDL keeps state (its error text) for every thread that calls it: a thread of ours that
+    // opened an output gives it back before it ends.
+    static void EndThread();
     // Plays only when Render is called: a virtual clock for tests and silent runs.
     static std::unique_ptr<SoundDevice> OpenNull();
 

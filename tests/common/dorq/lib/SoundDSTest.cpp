@@ -326,7 +326,9 @@ TEST_F(SoundPlayer, TheOutputOpensOnceBesideTheCreationAndFailsAtTheCreation)
             c._output ? std::vector<std::string>{}
                       : std::vector<std::string>{"Failure to create Direct Sound object"};
         EXPECT_EQ(boxes, expected);
-        if (!c._begin) EXPECT_EQ(opened_on, std::this_thread::get_id());
+        if (!c._begin) {
+            EXPECT_EQ(opened_on, std::this_thread::get_id());
+        }
     }
 }
 
