@@ -340,8 +340,8 @@ void XCScroller::ScrollViewport(int dx, int dy)
     // then copies all of that copy to the window. Moving rows down or up is a plain copy of memory
     // there; moving them sideways onto themselves is a slow bit-by-bit copy, which costs more than
     // painting the whole viewport from the buffer (one copy here, one upload there).
-    const bool whole = _step_show == StepShow::PaintWhole ||
-                       (_step_show == StepShow::ByAxis && dx != 0);
+    const bool whole =
+        _step_show == StepShow::PaintWhole || (_step_show == StepShow::ByAxis && dx != 0);
     if (whole) {
         UpdateViewport();
         return;
