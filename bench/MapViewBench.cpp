@@ -11,9 +11,10 @@
 // under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it; the flat
 // levels' full redraws of the 250 x 250 battle also where the kept terrain picture does not hold
 // the view, and with the terrain drawn every time; its flat levels' scroll steps with the buffer's
-// pixels moved at every step. The full redraws with the masked pictures copied by their opaque
-// runs and drawn by the painter, in one run. Offscreen unless asked otherwise; the view is a shown
-// top-level window, as the program's is.
+// pixels moved at every step, and with every step shown by the window's scroll or by a whole
+// repaint. The full redraws with the masked pictures copied by their opaque runs and drawn by the
+// painter, in one run. Offscreen unless asked otherwise; the view is a shown top-level window, as
+// the program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
@@ -494,6 +495,21 @@ void BenchBattleScrollInPlace(benchmark::State &state)
 BENCHMARK(BenchBattleScrollInPlace)
     ->ArgNames({"level", "axis", "repaint", "battle"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The flat levels' scroll steps of bench250 with every step shown by the window system's scroll
+// of the window's pixels and only the strip painted, as before (show:0), and with every step
+// painted whole from the buffer (show:1): the figures to compare with.
+void BenchBattleScrollShownAs(benchmark::State &state)
+{
+    XCScroller::SetStepShow(state.range(4) == 0 ? XCScroller::StepShow::WindowScroll
+                                                : XCScroller::StepShow::PaintWhole);
+    BenchBattleScrollShown(state);
+    XCScroller::SetStepShow(XCScroller::StepShow::ByAxis);
+}
+BENCHMARK(BenchBattleScrollShownAs)
+    ->ArgNames({"level", "axis", "repaint", "battle", "show"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The data of an overlay around the battle's fullest hex, which is current: its commander with

@@ -327,8 +327,25 @@ bool XCScroller::viewportEvent(QEvent *event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+XCScroller::StepShow XCScroller::_step_show = XCScroller::StepShow::ByAxis;
+
+void XCScroller::SetStepShow(StepShow how)
+{
+    _step_show = how;
+}
+
 void XCScroller::ScrollViewport(int dx, int dy)
 {
+    // Under X the window system's scroll moves the pixels in the server's copy of the window and
+    // then copies all of that copy to the window. Moving rows down or up is a plain copy of memory
+    // there; moving them sideways onto themselves is a slow bit-by-bit copy, which costs more than
+    // painting the whole viewport from the buffer (one copy here, one upload there).
+    const bool whole =
+        _step_show == StepShow::PaintWhole || (_step_show == StepShow::ByAxis && dx != 0);
+    if (whole) {
+        UpdateViewport();
+        return;
+    }
     viewport()->scroll(dx, dy);
     _unpainted.translate(dx, dy);
     _unpainted &= viewport()->rect();

@@ -108,6 +108,16 @@ public:
     void PaintPending();
     // The marked part of the viewport no paint has covered yet.
     const QRegion &Unpainted() const { return _unpainted; }
+    // How a step shows the moved picture: the window system's scroll of the window's pixels
+    // with only the strip painted, or the whole viewport painted from the owner's buffer (which
+    // the shift hooks have already moved).
+    enum class StepShow
+    {
+        ByAxis,       // columns painted whole, rows scrolled: the cheaper of the two on each axis
+        WindowScroll, // every step scrolled (for comparing)
+        PaintWhole    // every step painted whole (for comparing)
+    };
+    static void SetStepShow(StepShow how);
 
 protected:
     // d = step x (old position - new position): positive moves the picture right or down and
@@ -143,11 +153,13 @@ protected:
 
 private:
     void OnBarAction(Qt::Orientation orientation, int action);
-    // Moves the viewport's pixels by d, and the marks with them.
+    // Shows the viewport moved by d: marks all of it to be painted from the owner's buffer, or
+    // moves its pixels and the marks with them (SetStepShow).
     void ScrollViewport(int dx, int dy);
     void ResetBars();
     static int Limit(int pos, int max);
 
     QTimer *_edge_timer;
     QRegion _unpainted;
+    static StepShow _step_show;
 };
