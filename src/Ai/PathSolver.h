@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -232,11 +234,11 @@ public:
     // The same with the node's total worked out by the caller.
     void Push(NodeId id, float total)
     {
-        _heap.push_back(Entry{total, id});
+        _heap.push_back(Entry{OrderKey(total), id});
         MoveUp(static_cast<int>(_heap.size()) - 1);
     }
     // The smallest total, that of the node Pop gives next; the heap must not be empty.
-    [[nodiscard]] float TopTotal() const { return _heap[1]._total; }
+    [[nodiscard]] float TopTotal() const { return _pool.Node(_heap[1]._node).Total(); }
     NodeId Pop()
     {
         const NodeId top = _heap[1]._node;
@@ -256,15 +258,28 @@ public:
     // The same for the node at `position`, whose total went down to `total`.
     void Lower(int position, float total)
     {
-        _heap[position]._total = total;
+        _heap[position]._key = OrderKey(total);
         MoveUp(position);
     }
 
 private:
-    // The total sits beside the node so that comparisons stay within the heap's own memory.
+    // A total as an integer that orders as the total does (minus zero as zero; a total is never
+    // NaN): integer loads and comparisons take fewer cycles than floating-point ones, and the
+    // sift from the top is a chain of them, one level waiting for the one above.
+    static std::int32_t OrderKey(float total)
+    {
+        std::int32_t bits = 0;
+        std::memcpy(&bits, &total, sizeof bits);
+        if (bits == std::numeric_limits<std::int32_t>::min())
+            bits = 0;
+        // Negative floats grow more negative with their magnitude bits: those are turned round.
+        return bits ^ ((bits >> 31) & std::numeric_limits<std::int32_t>::max());
+    }
+
+    // The total's key sits beside the node so that comparisons stay within the heap's own memory.
     struct Entry
     {
-        float _total;
+        std::int32_t _key;
         NodeId _node;
     };
 
@@ -281,7 +296,7 @@ private:
         const Entry entry = heap[position];
         while (position > 1) {
             const Entry parent = heap[position / 2];
-            if (!(parent._total > entry._total))
+            if (!(parent._key > entry._key))
                 break;
             Place(heap, nodes, position, parent);
             position /= 2;
@@ -304,8 +319,8 @@ private:
         // Where many totals tie the entry often stays on top: neither child is strictly smaller.
         // Going down to a leaf and all the way back up would move every entry on the path twice.
         if (size >= 3) {
-            const float smaller = std::min(heap[3]._total, heap[2]._total);
-            if (!(smaller < entry._total)) {
+            const std::int32_t smaller = std::min(heap[3]._key, heap[2]._key);
+            if (!(smaller < entry._key)) {
                 Place(heap, nodes, 1, entry);
                 return;
             }
@@ -315,7 +330,7 @@ private:
         // The child is picked by arithmetic on the comparison, not by a branch: which child is
         // smaller is a coin toss the processor cannot predict.
         while (left < size) {
-            const int child = left + (heap[left + 1]._total < heap[left]._total ? 1 : 0);
+            const int child = left + (heap[left + 1]._key < heap[left]._key ? 1 : 0);
             Place(heap, nodes, hole, heap[child]);
             hole = child;
             left = 2 * hole;
@@ -326,7 +341,7 @@ private:
         }
         while (hole > 1) {
             const int parent = hole / 2;
-            if (heap[parent]._total < entry._total)
+            if (heap[parent]._key < entry._key)
                 break;
             Place(heap, nodes, hole, heap[parent]);
             hole = parent;
