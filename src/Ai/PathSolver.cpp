@@ -392,8 +392,7 @@ void PathSolver::ReachWithin(State start, float max_cost, std::vector<StateCost>
         const NodeId id = _open.Pop();
         SearchNode &node = _pool.Node(id);
         // The heap gives the states cheapest first: the first one over the limit ends the list.
-        if (total > max_cost)
-            break;
+        if (total > max_cost) break;
         reached.push_back(StateCost{node._state, node._cost_from_start});
         node._heap_position = SearchNode::Closed;
         Expand<false>(id, 0);
@@ -460,8 +459,7 @@ inline void PathSolver::Open(NodeId from, NodeId next_id, SearchNode &next, Stat
 void PathSolver::SetUpUnreached(SearchNode &node, State state, std::uint32_t search,
                                 std::uint32_t first_search)
 {
-    if (node._search < first_search)
-        _pool.Take(node);
+    if (node._search < first_search) _pool.Take(node);
     node._state = state;
     node._search = search;
     node._cost_from_start = Impassable;
@@ -476,8 +474,7 @@ void PathSolver::Improve(NodeId from, SearchNode &next, int position, float cost
     // the node was opened with in this search, towards the same goal.
     next._parent = from;
     next._cost_from_start = cost_from_start;
-    if (position > 0)
-        _open.Lower(position, SearchNode::Total(cost_from_start, next._estimate));
+    if (position > 0) _open.Lower(position, SearchNode::Total(cost_from_start, next._estimate));
 }
 
 template <bool WithGoal>
@@ -510,8 +507,7 @@ template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
             if (next._search != search)
                 _pool.Refresh(next);
             if (entry._cost < Impassable)
-                Relax<WithGoal>(id, entry._node, next, next._state, from_cost + entry._cost,
-                                goal);
+                Relax<WithGoal>(id, entry._node, next, next._state, from_cost + entry._cost, goal);
         }
         return;
     }
@@ -549,8 +545,7 @@ template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
         list[i] = NeighbourEntry{step._state, step._cost};
         const bool current = next._search == search;
         if (!(step._cost < Impassable)) {
-            if (!current)
-                SetUpUnreached(next, step._state, search, first_search);
+            if (!current) SetUpUnreached(next, step._state, search, first_search);
             continue;
         }
         const float cost_from_start = from_cost + step._cost;
@@ -562,8 +557,7 @@ template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
             continue;
         }
         if (!current) {
-            if (next._search < first_search)
-                _pool.Take(next);
+            if (next._search < first_search) _pool.Take(next);
             next._state = step._state;
             next._search = search;
         }
@@ -579,13 +573,11 @@ float PathSolver::StepCost(NodeId from, NodeId to)
     int count = 0;
     // The nodes of a path were expanded in this search, so their lists are at hand; each state
     // has one node, so the nodes are compared rather than the states they hold.
-    const NeighbourEntry *list = _pool.Node(from)._neighbour_index >= 0
-                                     ? CachedList(from, count)
-                                     : Neighbours(from, count);
+    const NeighbourEntry *list =
+        _pool.Node(from)._neighbour_index >= 0 ? CachedList(from, count) : Neighbours(from, count);
     float cheapest = Impassable;
     for (int i = 0; i < count; ++i) {
-        if (list[i]._node == to)
-            cheapest = std::min(cheapest, list[i]._cost);
+        if (list[i]._node == to) cheapest = std::min(cheapest, list[i]._cost);
     }
     return cheapest;
 }

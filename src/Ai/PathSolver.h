@@ -270,8 +270,7 @@ private:
     {
         std::int32_t bits = 0;
         std::memcpy(&bits, &total, sizeof bits);
-        if (bits == std::numeric_limits<std::int32_t>::min())
-            bits = 0;
+        if (bits == std::numeric_limits<std::int32_t>::min()) bits = 0;
         // Negative floats grow more negative with their magnitude bits: those are turned round.
         return bits ^ ((bits >> 31) & std::numeric_limits<std::int32_t>::max());
     }
@@ -296,8 +295,7 @@ private:
         const Entry entry = heap[position];
         while (position > 1) {
             const Entry parent = heap[position / 2];
-            if (!(parent._key > entry._key))
-                break;
+            if (!(parent._key > entry._key)) break;
             Place(heap, nodes, position, parent);
             position /= 2;
         }
@@ -341,8 +339,7 @@ private:
         }
         while (hole > 1) {
             const int parent = hole / 2;
-            if (heap[parent]._key < entry._key)
-                break;
+            if (heap[parent]._key < entry._key) break;
             Place(heap, nodes, hole, heap[parent]);
             hole = parent;
         }
