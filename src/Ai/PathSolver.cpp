@@ -31,13 +31,6 @@ constexpr int NanosecondsPerMillisecond = 1000000;
 // microseconds only.
 constexpr int PopsPerClockRead = 32;
 
-float Total(float cost_from_start, float estimate)
-{
-    if (cost_from_start == Impassable || estimate == Impassable)
-        return Impassable;
-    return cost_from_start + estimate;
-}
-
 std::uint32_t FnvBytes(std::uint32_t hash, std::uint32_t value)
 {
     for (int byte = 0; byte < 4; ++byte) {
@@ -55,12 +48,6 @@ std::int64_t MonotonicNanoseconds()
 }
 
 } // namespace
-
-void SearchNode::SetCosts(float cost_from_start, float estimate)
-{
-    _cost_from_start = cost_from_start;
-    _total = Total(cost_from_start, estimate);
-}
 
 NodePool::NodePool(int nodes_per_block, int typical_neighbours)
     : _per_block(std::max(nodes_per_block, 1))
@@ -365,10 +352,11 @@ PathSolver::Result PathSolver::Solve(State start, State goal, std::vector<State>
                 return Result::TimeLimitReached;
             }
         }
+        const float total = _open.TopTotal();
         const NodeId id = _open.Pop();
         SearchNode &node = _pool.Node(id);
-        if (bound > 0 && node._total > bound) {
-            cost = node._total;
+        if (bound > 0 && total > bound) {
+            cost = total;
             return Result::BoundExceeded;
         }
         if (node._state == goal) {
@@ -400,11 +388,11 @@ void PathSolver::ReachWithin(State start, float max_cost, std::vector<StateCost>
     _opened = 1;
     _open.Push(_pool.GetNode(start, 0, 0, NoNode));
     while (!_open.IsEmpty()) {
+        const float total = _open.TopTotal();
         const NodeId id = _open.Pop();
         SearchNode &node = _pool.Node(id);
         // The heap gives the states cheapest first: the first one over the limit ends the list.
-        if (node._total > max_cost)
-            break;
+        if (total > max_cost) break;
         reached.push_back(StateCost{node._state, node._cost_from_start});
         node._heap_position = SearchNode::Closed;
         Expand<false>(id, 0);
@@ -457,29 +445,47 @@ const NeighbourEntry *PathSolver::Neighbours(NodeId id, int &count)
 }
 
 template <bool WithGoal>
-void PathSolver::Improve(NodeId from, NodeId next_id, SearchNode &next, float cost_from_start,
-                         State goal)
+inline void PathSolver::Open(NodeId from, NodeId next_id, SearchNode &next, State next_state,
+                             float cost_from_start, State goal)
 {
-    // A closed node takes the cheaper costs but is not opened again.
+    const float estimate = WithGoal ? _graph.LeastCostEstimate(next_state, goal) : 0.0f;
     next._parent = from;
-    next.SetCosts(cost_from_start, WithGoal ? _graph.LeastCostEstimate(next._state, goal) : 0.0f);
-    if (next.IsOpen())
-        _open.Update(next_id);
+    next._cost_from_start = cost_from_start;
+    next._estimate = estimate;
+    ++_opened;
+    _open.Push(next_id, SearchNode::Total(cost_from_start, estimate));
+}
+
+void PathSolver::SetUpUnreached(SearchNode &node, State state, std::uint32_t search,
+                                std::uint32_t first_search)
+{
+    if (node._search < first_search) _pool.Take(node);
+    node._state = state;
+    node._search = search;
+    node._cost_from_start = Impassable;
+    node._estimate = Impassable;
+    node._parent = NoNode;
+    node._heap_position = SearchNode::NotInHeap;
+}
+
+void PathSolver::Improve(NodeId from, SearchNode &next, int position, float cost_from_start)
+{
+    // A closed node takes the cheaper costs but is not opened again. The estimate is the one
+    // the node was opened with in this search, towards the same goal.
+    next._parent = from;
+    next._cost_from_start = cost_from_start;
+    if (position > 0) _open.Lower(position, SearchNode::Total(cost_from_start, next._estimate));
 }
 
 template <bool WithGoal>
-inline void PathSolver::Relax(NodeId from, NodeId next_id, SearchNode &next,
+inline void PathSolver::Relax(NodeId from, NodeId next_id, SearchNode &next, State next_state,
                               float cost_from_start, State goal)
 {
-    if (next._heap_position != SearchNode::NotInHeap) {
-        if (cost_from_start < next._cost_from_start)
-            Improve<WithGoal>(from, next_id, next, cost_from_start, goal);
-        return;
-    }
-    next._parent = from;
-    next.SetCosts(cost_from_start, WithGoal ? _graph.LeastCostEstimate(next._state, goal) : 0.0f);
-    ++_opened;
-    _open.Push(next_id);
+    const int position = next._heap_position;
+    if (position == SearchNode::NotInHeap)
+        Open<WithGoal>(from, next_id, next, next_state, cost_from_start, goal);
+    else if (cost_from_start < next._cost_from_start)
+        Improve(from, next, position, cost_from_start);
 }
 
 // Each neighbour is set up for the search and relaxed in one pass over its list: relaxing one
@@ -492,16 +498,16 @@ template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
     const int known = node._neighbour_count;
     if (known == 0)
         return;
+    const std::uint32_t search = _pool.Search();
     if (const int index = node._neighbour_index; index >= 0) {
         const NeighbourEntry *list = _pool.CachedNeighbours(index);
-        const std::uint32_t search = _pool.Search();
         for (int i = 0; i < known; ++i) {
             const NeighbourEntry entry = list[i];
             SearchNode &next = nodes[entry._node];
             if (next._search != search)
                 _pool.Refresh(next);
             if (entry._cost < Impassable)
-                Relax<WithGoal>(id, entry._node, next, from_cost + entry._cost, goal);
+                Relax<WithGoal>(id, entry._node, next, next._state, from_cost + entry._cost, goal);
         }
         return;
     }
@@ -516,26 +522,62 @@ template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
         list = _neighbours.data();
     }
     const StateCost *adjacent = _adjacent.data();
+    const std::uint32_t first_search = _pool.FirstSearch();
+    // The neighbours' nodes are fetched from memory all at once rather than one after another as
+    // the loop below reaches them: a large map's nodes do not stay in the nearest cache.
+    for (int i = 0; i < count; ++i) {
+        if (adjacent[i]._state < nodes._per_block)
+            __builtin_prefetch(&nodes._first[adjacent[i]._state], 1);
+    }
     for (int i = 0; i < count; ++i) {
         const StateCost step = adjacent[i];
-        const NodeId next_id = _pool.GetNeighbourNode(step._state);
-        list[i] = NeighbourEntry{next_id, step._cost};
-        if (step._cost < Impassable)
-            Relax<WithGoal>(id, next_id, nodes[next_id], from_cost + step._cost, goal);
+        if (step._state >= nodes._per_block) {
+            const NodeId next_id = _pool.GetNeighbourNode(step._state);
+            list[i] = NeighbourEntry{next_id, step._cost};
+            if (step._cost < Impassable)
+                Relax<WithGoal>(id, next_id, nodes[next_id], step._state, from_cost + step._cost,
+                                goal);
+            continue;
+        }
+        // A state of the first block is its own node number. A node not yet in this search is
+        // set up and opened in one go, each field written once.
+        SearchNode &next = nodes._first[step._state];
+        list[i] = NeighbourEntry{step._state, step._cost};
+        const bool current = next._search == search;
+        if (!(step._cost < Impassable)) {
+            if (!current) SetUpUnreached(next, step._state, search, first_search);
+            continue;
+        }
+        const float cost_from_start = from_cost + step._cost;
+        // Open or closed in this search; one test of both, since which it is cannot be foreseen.
+        const int position = next._heap_position;
+        if (current & (position != SearchNode::NotInHeap)) {
+            if (cost_from_start < next._cost_from_start)
+                Improve(id, next, position, cost_from_start);
+            continue;
+        }
+        if (!current) {
+            if (next._search < first_search) _pool.Take(next);
+            next._state = step._state;
+            next._search = search;
+        }
+        Open<WithGoal>(id, step._state, next, step._state, cost_from_start, goal);
     }
     node._neighbour_count = count;
     if (cached)
         node._neighbour_index = _pool.KeepNeighbours(count);
 }
 
-float PathSolver::StepCost(NodeId from, State to)
+float PathSolver::StepCost(NodeId from, NodeId to)
 {
     int count = 0;
-    const NeighbourEntry *list = Neighbours(from, count);
+    // The nodes of a path were expanded in this search, so their lists are at hand; each state
+    // has one node, so the nodes are compared rather than the states they hold.
+    const NeighbourEntry *list =
+        _pool.Node(from)._neighbour_index >= 0 ? CachedList(from, count) : Neighbours(from, count);
     float cheapest = Impassable;
     for (int i = 0; i < count; ++i) {
-        if (_pool.Node(list[i]._node)._state == to)
-            cheapest = std::min(cheapest, list[i]._cost);
+        if (list[i]._node == to) cheapest = std::min(cheapest, list[i]._cost);
     }
     return cheapest;
 }
@@ -563,7 +605,7 @@ bool PathSolver::BuildPath(NodeId goal_node, std::vector<State> &path)
     if (!_route_cache) return true;
     _step_costs.clear();
     for (std::size_t i = 0; i + 1 < _path_nodes.size(); ++i)
-        _step_costs.push_back(StepCost(_path_nodes[i], path[i + 1]));
+        _step_costs.push_back(StepCost(_path_nodes[i], _path_nodes[i + 1]));
     _route_cache->AddRoute(path, _step_costs);
     return true;
 }

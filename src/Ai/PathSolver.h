@@ -5,10 +5,13 @@
 
 #include "src/Ai/micropather.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,12 +29,26 @@ struct alignas(32) SearchNode
 
     [[nodiscard]] bool IsOpen() const { return _heap_position > 0; }
     [[nodiscard]] bool IsClosed() const { return _heap_position == Closed; }
-    // The total is the largest float when either part is.
-    void SetCosts(float cost_from_start, float estimate);
+    // The largest float when either part is.
+    static float Total(float cost_from_start, float estimate)
+    {
+        if (cost_from_start == micropather::Impassable || estimate == micropather::Impassable)
+            return micropather::Impassable;
+        return cost_from_start + estimate;
+    }
+    [[nodiscard]] float Total() const { return Total(_cost_from_start, _estimate); }
+    void SetCosts(float cost_from_start, float estimate)
+    {
+        _cost_from_start = cost_from_start;
+        _estimate = estimate;
+    }
 
     micropather::State _state;
     float _cost_from_start;
-    float _total;
+    // Kept rather than the total: the graph gives a state the same estimate towards the same goal
+    // every time, so a node whose cost from the start improves needs no new call for it, and the
+    // total, worked out again from both, comes out the same to the bit.
+    float _estimate;
     // The search in which the costs were last set; searches are numbered across resets, so an
     // older number also tells a node left over from before the last reset.
     std::uint32_t _search;
@@ -104,6 +121,16 @@ public:
     SearchNode &FarNode(NodeId id);
     // Unreached, no parent, neither open nor closed, for the current search.
     void Refresh(SearchNode &node) { InitUnreached(node, node._state); }
+    // The first search since the last Clear: a node stamped before it is free to be taken again.
+    std::uint32_t FirstSearch() const { return _first_search; }
+    // A node stamped before the last Clear counts as in use again, its neighbour list unknown;
+    // the caller then stamps it for the current search and sets it up.
+    void Take(SearchNode &node)
+    {
+        node._neighbour_count = -1;
+        node._neighbour_index = -1;
+        ++_in_use;
+    }
     void Clear();
 
     // Room at the end of the neighbour cache for a list of `count`, or null.
@@ -137,17 +164,11 @@ private:
         NodeId _node;
     };
 
-    void Take(SearchNode &node)
-    {
-        node._neighbour_count = -1;
-        node._neighbour_index = -1;
-        ++_in_use;
-    }
     void InitUnreached(SearchNode &node, micropather::State state)
     {
         node._state = state;
         node._cost_from_start = Impassable;
-        node._total = Impassable;
+        node._estimate = Impassable;
         node._parent = NoNode;
         node._search = _search;
         node._heap_position = SearchNode::NotInHeap;
@@ -209,11 +230,15 @@ public:
 
     void Clear() { _heap.resize(1); }
     [[nodiscard]] bool IsEmpty() const { return _heap.size() == 1; }
-    void Push(NodeId id)
+    void Push(NodeId id) { Push(id, _pool.Node(id).Total()); }
+    // The same with the node's total worked out by the caller.
+    void Push(NodeId id, float total)
     {
-        _heap.push_back(Entry{_pool.Node(id)._total, id});
+        _heap.push_back(Entry{OrderKey(total), id});
         MoveUp(static_cast<int>(_heap.size()) - 1);
     }
+    // The smallest total, that of the node Pop gives next; the heap must not be empty.
+    [[nodiscard]] float TopTotal() const { return _pool.Node(_heap[1]._node).Total(); }
     NodeId Pop()
     {
         const NodeId top = _heap[1]._node;
@@ -228,15 +253,32 @@ public:
     void Update(NodeId id)
     {
         const SearchNode &node = _pool.Node(id);
-        _heap[node._heap_position]._total = node._total;
-        MoveUp(node._heap_position);
+        Lower(node._heap_position, node.Total());
+    }
+    // The same for the node at `position`, whose total went down to `total`.
+    void Lower(int position, float total)
+    {
+        _heap[position]._key = OrderKey(total);
+        MoveUp(position);
     }
 
 private:
-    // The total sits beside the node so that comparisons stay within the heap's own memory.
+    // A total as an integer that orders as the total does (minus zero as zero; a total is never
+    // NaN): integer loads and comparisons take fewer cycles than floating-point ones, and the
+    // sift from the top is a chain of them, one level waiting for the one above.
+    static std::int32_t OrderKey(float total)
+    {
+        std::int32_t bits = 0;
+        std::memcpy(&bits, &total, sizeof bits);
+        if (bits == std::numeric_limits<std::int32_t>::min()) bits = 0;
+        // Negative floats grow more negative with their magnitude bits: those are turned round.
+        return bits ^ ((bits >> 31) & std::numeric_limits<std::int32_t>::max());
+    }
+
+    // The total's key sits beside the node so that comparisons stay within the heap's own memory.
     struct Entry
     {
-        float _total;
+        std::int32_t _key;
         NodeId _node;
     };
 
@@ -253,8 +295,7 @@ private:
         const Entry entry = heap[position];
         while (position > 1) {
             const Entry parent = heap[position / 2];
-            if (!(parent._total > entry._total))
-                break;
+            if (!(parent._key > entry._key)) break;
             Place(heap, nodes, position, parent);
             position /= 2;
         }
@@ -273,24 +314,21 @@ private:
         Entry *heap = _heap.data();
         const NodeAccess nodes(_pool);
         const int size = static_cast<int>(_heap.size()) - 1;
-        int hole = 1;
-        // Two levels at a time while the four grandchildren are there: their totals are read
-        // together with the children's, so each step waits for memory once, not twice.
-        while (4 * hole + 3 <= size) {
-            const int first = 2 * hole;
-            const int grand = 4 * hole;
-            const bool right = heap[first + 1]._total < heap[first]._total;
-            const int child = first + (right ? 1 : 0);
-            const float a = right ? heap[grand + 2]._total : heap[grand]._total;
-            const float b = right ? heap[grand + 3]._total : heap[grand + 1]._total;
-            const int grandchild = 2 * child + (b < a ? 1 : 0);
-            Place(heap, nodes, hole, heap[child]);
-            Place(heap, nodes, child, heap[grandchild]);
-            hole = grandchild;
+        // Where many totals tie the entry often stays on top: neither child is strictly smaller.
+        // Going down to a leaf and all the way back up would move every entry on the path twice.
+        if (size >= 3) {
+            const std::int32_t smaller = std::min(heap[3]._key, heap[2]._key);
+            if (!(smaller < entry._key)) {
+                Place(heap, nodes, 1, entry);
+                return;
+            }
         }
-        int left = 2 * hole;
+        int hole = 1;
+        int left = 2;
+        // The child is picked by arithmetic on the comparison, not by a branch: which child is
+        // smaller is a coin toss the processor cannot predict.
         while (left < size) {
-            const int child = left + (heap[left + 1]._total < heap[left]._total ? 1 : 0);
+            const int child = left + (heap[left + 1]._key < heap[left]._key ? 1 : 0);
             Place(heap, nodes, hole, heap[child]);
             hole = child;
             left = 2 * hole;
@@ -301,8 +339,7 @@ private:
         }
         while (hole > 1) {
             const int parent = hole / 2;
-            if (heap[parent]._total < entry._total)
-                break;
+            if (heap[parent]._key < entry._key) break;
             Place(heap, nodes, hole, heap[parent]);
             hole = parent;
         }
@@ -443,17 +480,29 @@ private:
     template <bool WithGoal> void Expand(NodeId id, micropather::State goal);
     // One neighbour of the node just closed, reached at cost_from_start.
     template <bool WithGoal>
-    void Relax(NodeId from, NodeId next_id, SearchNode &next, float cost_from_start,
-               micropather::State goal);
-    // The same for a neighbour already open or closed.
+    void Relax(NodeId from, NodeId next_id, SearchNode &next, micropather::State next_state,
+               float cost_from_start, micropather::State goal);
+    // The same for a neighbour not reached before in this search: it is opened.
     template <bool WithGoal>
-    void Improve(NodeId from, NodeId next_id, SearchNode &next, float cost_from_start,
-                 micropather::State goal);
+    void Open(NodeId from, NodeId next_id, SearchNode &next, micropather::State next_state,
+              float cost_from_start, micropather::State goal);
+    // A neighbour behind an impassable step, not yet in this search: set up unreached.
+    void SetUpUnreached(SearchNode &node, micropather::State state, std::uint32_t search,
+                        std::uint32_t first_search);
+    // A neighbour open or closed in this search, reached more cheaply than before.
+    void Improve(NodeId from, SearchNode &next, int position, float cost_from_start);
     const NeighbourEntry *Neighbours(NodeId id, int &count);
     // False, with an empty path, when the parent links from the goal do not lead back to the
     // start within the states the search opened.
     [[nodiscard]] bool BuildPath(NodeId goal_node, std::vector<micropather::State> &path);
-    float StepCost(NodeId from, micropather::State to);
+    float StepCost(NodeId from, NodeId to);
+    // The cached neighbour list of a node that has one.
+    const NeighbourEntry *CachedList(NodeId id, int &count)
+    {
+        const SearchNode &node = _pool.Node(id);
+        count = node._neighbour_count;
+        return _pool.CachedNeighbours(node._neighbour_index);
+    }
 
     micropather::Graph &_graph;
     NodePool _pool;
