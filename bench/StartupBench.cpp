@@ -491,7 +491,9 @@ int main(int argc, char *argv[])
         } else if (option == "--scenario" && has_value) {
             options._scenarios.emplace_back(argv[++i]);
         } else if (option == "--home" && has_value) {
-            options._home = argv[++i];
+            // The runs' homes link to its folders from elsewhere: a relative name would leave
+            // the links pointing nowhere.
+            options._home = fs::absolute(argv[++i]);
         } else if (option == "--blink" && has_value) {
             options._blink = std::atoi(argv[++i]) != 0;
         } else {

@@ -153,14 +153,15 @@ bool MapDraw::FitBackBuffer()
 {
     // The buffer covers the client; it grows with it (never shrinks) so that a window made
     // smaller and larger again keeps one buffer.
-    QSize size = ClientSize().expandedTo(QSize(1, 1));
+    QSize size = _awaiting_size ? QSize(1, 1) : ClientSize().expandedTo(QSize(1, 1));
     if (_back_bitmap != nullptr) {
         if (_back_bitmap->Width() >= size.width() && _back_bitmap->Height() >= size.height())
             return true;
         size = size.expandedTo(QSize(_back_bitmap->Width(), _back_bitmap->Height()));
     }
     auto bitmap = std::make_unique<XCDeviceBitmap>();
-    if (!bitmap->CreateWithRoom(size.width(), size.height(), ScrollRoom, ScrollRoom)) return false;
+    const int room = _awaiting_size ? 0 : ScrollRoom;
+    if (!bitmap->CreateWithRoom(size.width(), size.height(), room, room)) return false;
     if (_back_dc == nullptr) _back_dc = std::make_unique<XCMemoryDC>();
     _back_dc->SelectObject(bitmap.get());
     _back_bitmap = std::move(bitmap);
@@ -181,7 +182,7 @@ XCRect MapDraw::WindowRect(const XCRect &rect) const
 void MapDraw::RedrawRect(const XCRect &rect)
 {
     if (_back_dc == nullptr) return;
-    if (_batch_depth == 0) {
+    if (_batch_depth == 0 && !_held) {
         const XCRect window = PaintRect(rect);
         if (!window.IsEmpty()) UpdateViewport(window.ToQRect());
         return;
@@ -319,6 +320,11 @@ bool MapDraw::UseAltArt() const
 void MapDraw::Startup()
 {
     XC_TRACE(TraceLevel);
+    // The battle's picture replaces whatever the empty map's held redraws would have drawn.
+    if (_held) {
+        _held = false;
+        if (_batch_depth == 0) _pending.clear();
+    }
     ReleaseOverview();
     _ready = false;
     _current_hex = HexCoord(0, 0);
@@ -634,6 +640,7 @@ void MapDraw::DrawExposedY(int d)
 void MapDraw::paintEvent(QPaintEvent *event)
 {
     _in_paint = true;
+    _held = false;
     FlushRedraws();
     _in_paint = false;
     QPainter painter(viewport());
@@ -658,6 +665,7 @@ void MapDraw::paintEvent(QPaintEvent *event)
 void MapDraw::resizeEvent(QResizeEvent *event)
 {
     Geometry::resizeEvent(event);
+    _awaiting_size = false;
     if (_back_dc != nullptr && !FitBackBuffer())
         XC_LOG(LogToErrorLog, false, LogError, 0, "in %s(), no back buffer of %dx%d",
                "MapDraw::resizeEvent", ClientSize().width(), ClientSize().height());

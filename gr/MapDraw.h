@@ -173,6 +173,10 @@ public:
     // Window creation: the back buffer, the terrain art and the blink timer. False, with no
     // buffer, when the buffer cannot be made.
     virtual bool OnCreate();
+    // For a view created before its window is laid out: until its first resize its buffer is
+    // the least, not one of a widget's default size (several megabytes, filled) made again at
+    // once.
+    void AwaitFirstSize() { _awaiting_size = true; }
 
     // Redrawing, in whole-map pixels.
     void RedrawRect(const XCRect &rect);
@@ -191,6 +195,10 @@ public:
     private:
         MapDraw &_view;
     };
+    // From now until the view first paints (or a battle starts on it), redraws are gathered as
+    // in a batch: the window's creation leaves the empty map's picture to the first paint, after
+    // the window is on the screen.
+    void HoldRedrawsUntilPaint() { _held = true; }
     // Draws what the batches gathered; nothing when none is waiting.
     void FlushRedraws();
     // The rectangles gathered and not drawn yet, merged (for checks).
@@ -568,6 +576,8 @@ private:
 
     QTimer *_blink_timer;
     int _batch_depth = 0;
+    bool _held = false;          // HoldRedrawsUntilPaint's, until the first paint
+    bool _awaiting_size = false; // AwaitFirstSize's, until the first resize
     bool _in_paint = false;
     std::vector<XCRect> _pending;
     int _lowest_level = 0;

@@ -190,6 +190,8 @@ int ApplWindow::OnCreate()
     qApp->installEventFilter(this);
 
     _draw->setParent(_client);
+    // The view gets its size when the frame is laid out as it shows.
+    _draw->AwaitFirstSize();
     if (!_draw->OnCreate())
         XC_LOG(LogToErrorLog, false, LogError, 0, "the map view's drawing surface was not made");
     _draw->show();

@@ -188,9 +188,10 @@ int DisplayMenu::OnCreate()
 {
     XC_TRACE(TraceLevel);
     // The settings redraw the map as the creation applies them, before the start view is set
-    // below: gathered and drawn once at the start view's level, so that no sheet of another
-    // level is converted for a picture nobody sees.
-    const MapDraw::RedrawBatch batch(*_draw);
+    // below, and the window's layout as it shows: gathered and drawn once at the start view's
+    // level when the map first paints, so that no sheet of another level is converted for a
+    // picture nobody sees, and the window shows without waiting for its ground sheet.
+    _draw->HoldRedrawsUntilPaint();
     if (MeleeMenu::OnCreate() != 0) return -1;
     const bool from_command_line = _initial_view >= 0 && _initial_view <= MaxZoom;
     SetZoom(from_command_line ? _initial_view : OptionValue("initial"));

@@ -108,9 +108,12 @@ protected:
 
 private:
     void StopTimer();
+    // Reads and converts the picture unless done before.
+    void MakePicture();
 
     const Units *_engine;
-    std::unique_ptr<XcPicture> _picture;
+    std::unique_ptr<XcPicture> _picture; // null until made
+    bool _picture_found;                 // its file could be opened
     XCFont _font;
     bool _auto_close;
     int _timer;

@@ -4,6 +4,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SplashDS.h"
 #include "common/platform/Dc.h"
+#include "common/vulm/lib/Dib.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Window.h"
 #include "src/Base/Side.h"
@@ -12,6 +13,7 @@
 #include "zrk/StatusM.h"
 
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
@@ -118,7 +120,7 @@ std::unique_ptr<XCSplashDS> MakeVictorySplash(const VictoryShown &shown, bool wi
 PhaseDialog::PhaseDialog(const Units *engine, QWidget *parent, bool auto_close)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , _engine(engine)
-    , _picture(std::make_unique<XcPicture>(PictureFile, nullptr))
+    , _picture_found(Dib::CanOpen(PictureFile))
     , _font(QStringLiteral("MS Sans Serif"), FontHeight)
     , _auto_close(auto_close)
     , _timer(0)
@@ -127,6 +129,17 @@ PhaseDialog::PhaseDialog(const Units *engine, QWidget *parent, bool auto_close)
     setObjectName(TemplateName);
     setFixedSize(Width, Height);
     setFocusPolicy(Qt::StrongFocus);
+    // The picture's file is checked above, with the window's making (a missing one is logged
+    // then); the picture itself, a large one, is made in the event loop's first turn, once the
+    // window is on the screen, or when the box first paints if that comes sooner.
+    QMetaObject::invokeMethod(this, [this] { MakePicture(); }, Qt::QueuedConnection);
+}
+
+void PhaseDialog::MakePicture()
+{
+    if (_picture != nullptr) return;
+    _picture = _picture_found ? std::make_unique<XcPicture>(PictureFile, nullptr)
+                              : std::make_unique<XcPicture>(Dib(), nullptr);
 }
 
 PhaseDialog::~PhaseDialog()
@@ -189,6 +202,7 @@ void PhaseDialog::paintEvent(QPaintEvent *)
     if (_engine != nullptr) {
         const int column = Column(_engine->CurrentPhase(), _engine->_options);
         const int row = Row(_engine->CurrentSide(), column);
+        MakePicture();
         (void)_picture->Draw(&dc, {0, 0, Width, Height},
                              QPoint(Width * column + 1, Height * row + 1));
     }

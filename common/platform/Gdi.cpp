@@ -12,8 +12,49 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// A 32-bit picture whose memory the kernel is asked to back with huge pages: a room of several
+// megabytes, filled as soon as it is made, would otherwise take a page fault every 4 KB (about
+// 12 us each on fresh memory where measured, more than the filling). Without huge pages (or
+// when the mapping fails) it is an ordinary picture.
+QImage HugePageImage(int width, int height)
+{
+    const qsizetype line = static_cast<qsizetype>(width) * static_cast<qsizetype>(sizeof(QRgb));
+    const std::size_t bytes = static_cast<std::size_t>(line) * static_cast<std::size_t>(height);
+    if (bytes < HugePage) return QImage(width, height, QImage::Format_RGB32);
+    struct Mapping
+    {
+        void *_start;
+        std::size_t _length;
+    };
+    // One huge page more than needed, so that the picture can start on a huge page's boundary.
+    const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
+    void *start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    auto *aligned = reinterpret_cast<uchar *>((address + HugePage - 1) & ~(HugePage - 1));
+    (void)madvise(aligned, bytes, MADV_HUGEPAGE);
+    auto *mapping = new Mapping{start, length};
+    QImage image(
+        aligned, width, height, line, QImage::Format_RGB32,
+        [](void *info) {
+            auto *m = static_cast<Mapping *>(info);
+            (void)munmap(m->_start, m->_length);
+            delete m;
+        },
+        mapping);
+    if (image.isNull()) {
+        (void)munmap(start, length);
+        delete mapping;
+        return QImage(width, height, QImage::Format_RGB32);
+    }
+    return image;
+}
 
 // A cell height of 16 pixels is what an unsized request gets, like the system's default font.
 constexpr int DefaultCellHeight = 16;
@@ -125,7 +166,7 @@ bool XCDeviceBitmap::CreateWithRoom(int width, int height, int room_x, int room_
     Delete();
     if (BmpImageBytes(width, height, 24) < 0) return false;
     if (BmpImageBytes(width + 2 * room_x, height + 2 * room_y, 24) >= 0) {
-        QImage room(width + 2 * room_x, height + 2 * room_y, QImage::Format_RGB32);
+        QImage room = HugePageImage(width + 2 * room_x, height + 2 * room_y);
         if (!room.isNull()) {
             room.fill(0xFF000000u);
             _room = std::move(room);

@@ -433,6 +433,35 @@ TEST_F(DisplayMenuTest, TheWindowsCreationConvertsNoArtOfAnotherLevel)
     }
 }
 
+// The window maps without waiting for its map: its creation converts no art and makes the map's
+// buffer at the least size (the view is laid out only as the window shows); the first paint,
+// once the window is on the screen, draws the map at the start view's level into a buffer of the
+// view's size.
+TEST_F(DisplayMenuTest, TheWindowsCreationLeavesTheMapToItsFirstPaint)
+{
+    _window.reset();
+    OptionRegistry.Clear();
+    WriteOption("initial", 2);
+    _window = std::make_unique<DisplayLayer>(false, 1);
+    MakeFrameMap(Engine(), "Display Battle");
+    ReadFrameRules(Engine());
+    ASSERT_TRUE(_window->Create());
+    EXPECT_TRUE(View().ConvertedSheets().empty());
+    ASSERT_NE(View().BackBuffer(), nullptr);
+    EXPECT_LE(View().BackBuffer()->Width() * View().BackBuffer()->Height(), 1);
+    _window->resize(1000, 700);
+    _window->show();
+    QCoreApplication::processEvents();
+    const QSize client = View().viewport()->size();
+    ASSERT_FALSE(client.isEmpty());
+    EXPECT_GE(View().BackBuffer()->Width(), client.width());
+    EXPECT_GE(View().BackBuffer()->Height(), client.height());
+    const std::vector<std::string> sheets = View().ConvertedSheets();
+    EXPECT_TRUE(std::any_of(sheets.begin(), sheets.end(), [](const std::string &sheet) {
+        return sheet.find("2DGround100") != std::string::npos;
+    }));
+}
+
 // ---- the Highlight submenu
 
 TEST_F(DisplayMenuTest, EachHighlightModeTurnsOnWithItsCheckMarkAndOffWhenChosenAgain)

@@ -91,8 +91,17 @@ void XCSoundDS::BeginOpen()
 {
     XC_TRACE(TraceLevel);
     if (_ds != nullptr || _opening.valid()) return;
-    _opening = std::async(std::launch::async, [open = _setup._open_device] {
-        std::unique_ptr<SoundDevice> device = open ? open() : SoundDevice::OpenDefault();
+    auto verdict = std::make_shared<std::promise<bool>>();
+    _opened = verdict->get_future();
+    _opening = std::async(std::launch::async, [open = _setup._open_device, verdict] {
+        bool told = false;
+        const auto tell = [&told, &verdict](bool opened) {
+            if (told) return;
+            told = true;
+            verdict->set_value(opened);
+        };
+        std::unique_ptr<SoundDevice> device = open ? open() : SoundDevice::OpenDefault(tell);
+        tell(device != nullptr);
         SoundDevice::EndThread();
         return device;
     });
@@ -101,10 +110,19 @@ void XCSoundDS::BeginOpen()
 int XCSoundDS::OnCreate()
 {
     XC_TRACE(TraceLevel);
-    if (_opening.valid())
-        _ds = _opening.get();
-    else
+    if (_opened.valid()) {
+        const bool opened = _opened.get();
+        // The window needs only to know that there is an output: the thread still closes the
+        // trial output, which waits for SDL's output thread, and the device is taken when first
+        // used.
+        if (opened && _opening.valid()) {
+            _format_when_taken = true;
+            return 0;
+        }
+        (void)OpenedDevice();
+    } else {
         _ds = _setup._open_device ? _setup._open_device() : SoundDevice::OpenDefault();
+    }
     if (_ds == nullptr) {
         ReportError("Failure to create Direct Sound object");
         return 0;
@@ -114,10 +132,22 @@ int XCSoundDS::OnCreate()
     return 0;
 }
 
+SoundDevice *XCSoundDS::OpenedDevice()
+{
+    if (_opening.valid()) {
+        _ds = _opening.get();
+        if (_format_when_taken && _ds != nullptr) {
+            _format_when_taken = false;
+            SetFormat(PrimaryChannels, PrimaryBits, PrimaryRate);
+        }
+    }
+    return _ds.get();
+}
+
 bool XCSoundDS::SetFormat(int channels, int bits, int samples_per_sec)
 {
     XC_TRACE(TraceLevel);
-    if (_ds == nullptr) {
+    if (OpenedDevice() == nullptr) {
         ReportError("Error creating primary sound buffer");
         return false;
     }
@@ -132,7 +162,7 @@ int XCSoundDS::Play(const char *file, std::unique_ptr<SoundNotify> notify,
                     bool notify_at_end_of_data)
 {
     XC_TRACE(TraceLevel);
-    if (_ds == nullptr) return 0;
+    if (OpenedDevice() == nullptr) return 0;
     auto stream = std::make_unique<SoundStream>();
     const unsigned opened = _setup._open_file ? stream->_wave.OpenStream(_setup._open_file(file))
                                               : stream->_wave.Open(file);

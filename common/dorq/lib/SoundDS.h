@@ -57,9 +57,9 @@ public:
     // have to start a session bus first) runs beside the window's making; OnCreate takes its
     // result. Without it, OnCreate opens the output itself.
     void BeginOpen();
-    // The window's creation: opens the output (or waits for the one BeginOpen opens) and sets
-    // its format; failures are reported here. Without an output every later Play returns 0.
-    // Returns 0.
+    // The window's creation: opens the output (or waits until the thread BeginOpen started knows
+    // whether there is one) and sets its format; failures are reported here. Without an output
+    // every later Play returns 0. Returns 0.
     int OnCreate();
     bool SetFormat(int channels, int bits, int samples_per_sec);
 
@@ -72,7 +72,8 @@ public:
     // One refill step over every sound: the refill thread's work.
     void RefillAll();
 
-    SoundDevice *Device() const { return _ds.get(); }
+    // The output; null when there is none.
+    SoundDevice *Device() { return OpenedDevice(); }
 
 protected:
     bool event(QEvent *event) override;
@@ -80,12 +81,17 @@ protected:
 private:
     struct SoundStream;
 
+    // The output, taken from BeginOpen's thread (waited for) when that has not been done yet,
+    // its format then set as OnCreate would have.
+    SoundDevice *OpenedDevice();
     bool FillBuffer(SoundStream &stream);
     void RefillLoop();
     void ReportError(const char *text);
 
     std::unique_ptr<SoundDevice> _ds;
-    std::future<std::unique_ptr<SoundDevice>> _opening; // BeginOpen's, until OnCreate takes it
+    std::future<std::unique_ptr<SoundDevice>> _opening; // BeginOpen's, until first used
+    std::future<bool> _opened;                          // BeginOpen's: whether there is an output
+    bool _format_when_taken = false;                    // OnCreate's format, set on taking
     std::list<std::unique_ptr<SoundStream>> _streams;
     int _buffer_seconds;
     int _refill_seconds;

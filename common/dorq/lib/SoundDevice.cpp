@@ -244,21 +244,32 @@ SoundDevice::~SoundDevice()
     if (_sdl) LoadedSdl()->_quit_subsystem(SDL_INIT_AUDIO);
 }
 
-std::unique_ptr<SoundDevice> SoundDevice::OpenDefault()
+std::unique_ptr<SoundDevice> SoundDevice::OpenDefault(const std::function<void(bool)> &told)
 {
     XC_TRACE(TraceLevel);
+    const auto tell = [&told](bool opened) {
+        if (told) told(opened);
+    };
     const SdlAudio *sdl = LoadedSdl();
-    if (sdl == nullptr) return nullptr;
+    if (sdl == nullptr) {
+        tell(false);
+        return nullptr;
+    }
     // SDL would otherwise take SIGINT and SIGTERM for an event loop the program does not run, and
     // the program could no longer be ended by them.
     sdl->_set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl->_init_subsystem(SDL_INIT_AUDIO) != 0) {
         XC_DETAIL("no audio: %s", sdl->_get_error());
+        tell(false);
         return nullptr;
     }
     auto device = std::unique_ptr<SoundDevice>(new SoundDevice(true));
     // Opened once to learn that there is an output, then closed until something plays.
-    if (!device->OpenOutput(DefaultChannels, DefaultRate)) return nullptr;
+    if (!device->OpenOutput(DefaultChannels, DefaultRate)) {
+        tell(false);
+        return nullptr;
+    }
+    tell(true);
     device->CloseOutput();
     return device;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -74,8 +75,9 @@ public:
     SoundDevice &operator=(const SoundDevice &) = delete;
 
     // The system's default audio output through SDL (SDL_AUDIODRIVER picks it); null when there
-    // is none.
-    static std::unique_ptr<SoundDevice> OpenDefault();
+    // is none. Whether there is one is known once the output has opened, before it is closed
+    // again (which waits for SDL's output thread): `told`, when given, hears it then.
+    static std::unique_ptr<SoundDevice> OpenDefault(const std::function<void(bool)> &told = {});
     // SDL keeps state (its error text) for every thread that calls it: a thread of ours that
     // opened an output gives it back before it ends.
     static void EndThread();
