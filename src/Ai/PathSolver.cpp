@@ -456,18 +456,6 @@ inline void PathSolver::Open(NodeId from, NodeId next_id, SearchNode &next, Stat
     _open.Push(next_id, SearchNode::Total(cost_from_start, estimate));
 }
 
-void PathSolver::SetUpUnreached(SearchNode &node, State state, std::uint32_t search,
-                                std::uint32_t first_search)
-{
-    if (node._search < first_search) _pool.Take(node);
-    node._state = state;
-    node._search = search;
-    node._cost_from_start = Impassable;
-    node._estimate = Impassable;
-    node._parent = NoNode;
-    node._heap_position = SearchNode::NotInHeap;
-}
-
 void PathSolver::Improve(NodeId from, SearchNode &next, int position, float cost_from_start)
 {
     // A closed node takes the cheaper costs but is not opened again. The estimate is the one
@@ -545,7 +533,8 @@ template <bool WithGoal> void PathSolver::Expand(NodeId id, State goal)
         list[i] = NeighbourEntry{step._state, step._cost};
         const bool current = next._search == search;
         if (!(step._cost < Impassable)) {
-            if (!current) SetUpUnreached(next, step._state, search, first_search);
+            // Set up unreached, as the pool sets up any listed neighbour.
+            if (!current) (void)_pool.GetNeighbourNode(step._state);
             continue;
         }
         const float cost_from_start = from_cost + step._cost;

@@ -486,9 +486,6 @@ private:
     template <bool WithGoal>
     void Open(NodeId from, NodeId next_id, SearchNode &next, micropather::State next_state,
               float cost_from_start, micropather::State goal);
-    // A neighbour behind an impassable step, not yet in this search: set up unreached.
-    void SetUpUnreached(SearchNode &node, micropather::State state, std::uint32_t search,
-                        std::uint32_t first_search);
     // A neighbour open or closed in this search, reached more cheaply than before.
     void Improve(NodeId from, SearchNode &next, int position, float cost_from_start);
     const NeighbourEntry *Neighbours(NodeId id, int &count);
