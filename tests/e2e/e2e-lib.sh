@@ -14,9 +14,12 @@ set -u
 # The screen of the virtual X server.
 E2E_SCREEN="1280x1024x24"
 
+# Skips the test (exit 77) when a tool is missing: the ones named, or with none named, those
+# every test needs.
 e2e_require_tools() {
-    local tool
-    for tool in xvfb-run Xvfb xwd convert; do
+    local tools=("$@") tool
+    ((${#tools[@]})) || tools=(xvfb-run Xvfb xwd convert)
+    for tool in "${tools[@]}"; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             echo "skipped: $tool is not installed"
             exit 77

@@ -5,11 +5,8 @@
 # window. Nothing
 # moves after it: the window's grabs stay the same over three delays and no phase ends. Alt+; then
 # starts the turn again and the units move on.
-if ! command -v xdotool >/dev/null 2>&1; then
-    echo "skipped: xdotool is not installed"
-    exit 77
-fi
 source "$(dirname "$0")/e2e-lib.sh"
+e2e_require_tools xdotool
 e2e_init Escape "$@"
 
 delay=1500

@@ -7,10 +7,7 @@
 # grabs of the window.
 source "$(dirname "$0")/e2e-lib.sh"
 e2e_init Keys "$@"
-command -v xdotool >/dev/null 2>&1 || {
-    echo "skipped: xdotool is not installed"
-    exit 77
-}
+e2e_require_tools xdotool
 
 e2e_home keys
 home=$E2E_HOME

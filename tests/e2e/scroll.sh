@@ -5,10 +5,7 @@
 # leaves stale pixels on the screen.
 source "$(dirname "$0")/e2e-lib.sh"
 e2e_init ScrollByArrowKeys "$@"
-command -v xdotool >/dev/null 2>&1 || {
-    echo "skipped: xdotool is not installed"
-    exit 77
-}
+e2e_require_tools xdotool
 
 e2e_home scroll
 home=$E2E_HOME
