@@ -188,11 +188,13 @@ void ForcesDraw::ToggleAIOrders()
 void ForcesDraw::SetHighlight(bool on)
 {
     _highlight = on;
+    RedrawAll();
 }
 
 void ForcesDraw::SetUnitSymbols(bool on)
 {
     _unit_symbols = on;
+    RedrawAll();
 }
 
 // ---------------------------------------------------------------------------------------------

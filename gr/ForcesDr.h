@@ -67,9 +67,10 @@ public:
     bool ShowSupplySources() const { return _supply_sources; }
     bool ShowTrenchValues() const { return _trench_values; }
     // The two settings that hold for every view: the second highlight colour, and the
-    // alternative 2D unit symbols with their leader letters moved left.
-    static void SetHighlight(bool on);
-    static void SetUnitSymbols(bool on);
+    // alternative 2D unit symbols with their leader letters moved left. Each is stored for the
+    // class and this view redrawn, as the other toggles are.
+    void SetHighlight(bool on);
+    void SetUnitSymbols(bool on);
     static bool Highlight() { return _highlight; }
 
     // Highlight modes.

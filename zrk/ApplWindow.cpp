@@ -680,8 +680,8 @@ void ApplWindow::AddFrameOptionHandlers(OptionHandlers &handlers)
     });
     handlers.Add<bool>("handdrawn3Dmap",
                        [view](bool, bool on, bool) { view->SetHandDrawn3DMap(on); });
-    handlers.Add<bool>("highlight", [](bool, bool on, bool) { ForcesDraw::SetHighlight(on); });
-    handlers.Add<bool>("unitsymbols", [](bool, bool on, bool) { ForcesDraw::SetUnitSymbols(on); });
+    handlers.Add<bool>("highlight", [view](bool, bool on, bool) { view->SetHighlight(on); });
+    handlers.Add<bool>("unitsymbols", [view](bool, bool on, bool) { view->SetUnitSymbols(on); });
     handlers.Add<bool>("altlabels", [view](bool, bool on, bool) { view->SetAltLabels(on); });
     handlers.Add<bool>("unitboxescolor", [panel](bool, bool on, bool first) {
         panel->SetUnitBoxColour(on);

@@ -187,7 +187,7 @@ TEST_F(ForcesDrawTest, BoxCellsBySideHighlightAndHighlightColour)
         Counter &counter = At(c._hex._x, c._hex._y, 1);
         counter.ClearFlags(CounterAttacking);
         if (c._highlighted) counter.SetFlags(CounterAttacking); // marked with no mode on
-        ForcesDraw::SetHighlight(c._other_colour);
+        view.SetHighlight(c._other_colour);
         const XCRect rect{0, 0, 32, 32};
         view.DrawCounterBox(view.Dc(), counter, c._hex, rect);
         EXPECT_EQ(view.Hit(16, 16), Cell(c._cell)) << c._hex._x << " " << c._highlighted;
@@ -788,9 +788,9 @@ TEST_F(ForcesDrawTest, LeaderLettersStandByTheDepthOfTheStack)
             EXPECT_EQ(view.LeaderLetterOffset(depth), offsets[level][depth]);
         EXPECT_EQ(view.LeaderLetterOffset(9), offsets[level][3]);
         EXPECT_EQ(view.LeaderLetterOffset(-1), offsets[level][0]);
-        ForcesDraw::SetUnitSymbols(true);
+        view.SetUnitSymbols(true);
         EXPECT_EQ(view.LeaderLetterOffset(1).x(), offsets[level][1].x() - 7 * level);
-        ForcesDraw::SetUnitSymbols(false);
+        view.SetUnitSymbols(false);
         view.SetLeadersOnTop(true);
         Redraw();
         // The corps commander alone: depth 0. With one unit under the brigade commander: 1 with
@@ -944,11 +944,15 @@ TEST_F(ForcesDrawTest, TogglesStartAtTheirDefaultsAndRedraw)
     view.ToggleAIOrders();
     EXPECT_TRUE(view.ShowAIOrders());
     EXPECT_EQ(view._drawn.size(), 1u);
-    // The class-wide settings are the lower layers' own values.
-    ForcesDraw::SetHighlight(true);
+    // The class-wide settings are the lower layers' own values, and redraw as the others do.
+    view._drawn.clear();
+    view.SetHighlight(true);
     EXPECT_TRUE(ForcesDraw::Highlight());
-    ForcesDraw::SetUnitSymbols(true);
+    EXPECT_EQ(view._drawn.size(), 1u);
+    view._drawn.clear();
+    view.SetUnitSymbols(true);
     EXPECT_TRUE(MapCopy::UnitSymbols());
+    EXPECT_EQ(view._drawn.size(), 1u);
 }
 
 TEST_F(ForcesDrawTest, StartupForgetsTheOrganisationAndTakesTheMapFile)

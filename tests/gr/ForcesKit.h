@@ -30,8 +30,8 @@ public:
     // The class-wide settings go back to their defaults with the view.
     ~LayerView() override
     {
-        ForcesDraw::SetHighlight(false);
-        ForcesDraw::SetUnitSymbols(false);
+        this->SetHighlight(false);
+        this->SetUnitSymbols(false);
     }
 
     // Records the rectangle of every background drawn.

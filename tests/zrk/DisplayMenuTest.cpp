@@ -1,7 +1,7 @@
 // The display layer on the sample battle: every View and Highlight command with its check mark,
 // the refusals by phase, zoom by command, key and wheel, the start view, stack stepping (a
-// network game's skipping included), and the search, organisation and jump dialogs answered by
-// script.
+// network game's skipping included), the search, organisation and jump dialogs answered by
+// script, and every display setting's redraw against a fresh one.
 
 #include "common/dorq/lib/PeerDP.h"
 #include "common/platform/CommandMap.h"
@@ -11,6 +11,8 @@
 #include "info/JumpDialog.h"
 #include "info/OrgTree.h"
 #include "src/Ai/Control.h"
+#include "src/Base/Map.h"
+#include "src/Base/Misc.h"
 #include "src/Base/Phase.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/ZrkKit.h"
@@ -19,9 +21,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -88,6 +93,7 @@ protected:
     void TearDown() override
     {
         _window.reset();
+        _game_ready = false;
         SetKeyStateHook(nullptr);
         ResetWindowStartValues();
         FrameTest::TearDown();
@@ -1026,6 +1032,129 @@ TEST_F(DisplayMenuTest, EveryCommandHasAMenuItemOrAKeyAndAPrompt)
     ASSERT_EQ(submenu.size(), static_cast<qsizetype>(HighlightMenuOrder().size()));
     for (qsizetype i = 0; i < submenu.size(); ++i)
         EXPECT_EQ(CommandId(submenu[i]), HighlightMenuOrder()[i]);
+}
+
+// ---- every display setting redraws what it changes at once
+
+// What the window shows, as the window system holds it: a part the view drew into its buffer but
+// did not mark for painting stays as it was here.
+QImage WindowPicture(QWidget &window)
+{
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// The pixels in which two pictures of one size differ.
+int Differing(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
+struct SetterCase
+{
+    const char *_what;
+    std::function<void()> _set;         // run twice: on, then back
+    bool _shows;                        // at a flat level the picture changes
+    std::function<void()> _around = {}; // what it acts on: put on before, and back after
+};
+
+TEST_F(DisplayMenuTest, EveryDisplaySettingRedrawsTheWindowAsAFreshRedrawWould)
+{
+    WriteOption("blink", 0);
+    DisplayLayer &w = Open();
+    Control &engine = Engine();
+    // The battle is in play: the forces are drawn.
+    _game_ready = true;
+    // What the settings act on: a highlighted stack with its commander, an enemy stack with its
+    // leader, a supply wagon, works, an objective, a supply source, heights for the slopes and
+    // contours, and a label.
+    Place("1.2.2.3", 2, 2, CounterAttacking);
+    Place("1.2.2.1", 2, 2);
+    Place("2.2", 5, 4);
+    Place("2.1", 5, 4);
+    Place("4", 4, 1);
+    engine.SetHexFlags(3, 5, HexTrench);
+    engine.SetTrenchValue(3, 5, 3);
+    engine._objectives[1][5]._owner = 1;
+    engine._source[6][6] = 0;
+    for (int x = 0; x < engine.Width(); ++x)
+        for (int y = 0; y < engine.Height(); ++y)
+            engine.SetElevationLevel(x, y, (x + y) / 3);
+    engine.Labels().Append(MapLabel(3.5, 2.5, 1, 1, "Mill", 3));
+    w.SelectHex(2, 2);
+    const auto run = [this](int id) {
+        return [this, id] {
+            ASSERT_TRUE(Run(id));
+        };
+    };
+    // A setting of several values: to the second value and back to the first.
+    const auto flip = [this](const char *key, int first, int first_id, int second_id) {
+        return [this, key, first, first_id, second_id] {
+            ASSERT_TRUE(Run(OptionValue(key) == first ? second_id : first_id));
+        };
+    };
+    const std::vector<SetterCase> cases = {
+        {"Alternative Highlight Color", run(1140), true},
+        {"Alternative Highlight Color over the supply wagons", run(1140), true, run(806)},
+        {"Alternative Unit Symbols", run(1139), true},
+        {"Hex Outlines", run(1113), true},
+        {"Hand-Drawn 3D Map", [] { ASSERT_TRUE(ToggleOption("handdrawn3Dmap")); }, false},
+        {"Hex Outline", flip("hexhighlighttype", 0, 1115, 1116), true, run(708)},
+        {"contour colour", flip("contourscolor", 1, 1118, 1117), true, run(713)},
+        {"contour width", flip("contourswidth", 2, 1122, 1121), true, run(713)},
+        {"Alternative Labels", run(1143), true},
+        {"unit boxes' colour", flip("unitboxescolor", 1, 1146, 1147), true},
+        {"panel position", flip("info", 0, 1301, 1302), true},
+        {"toolbar size", flip("toolbartype", 4, 1134, 1133), true},
+        {"toolbar category", flip("toolbarcategory", 0, 1126, 1127), true},
+        {"Units Off", run(701), true},
+        {"Leaders On Top", run(702), true},
+        {"Unit Bases", run(703), false},
+        {"Carnage", run(704), false},
+        {"Objectives", run(705), true},
+        {"Supply Sources", run(706), true},
+        {"Map Labels", run(710), true},
+        {"2D Map Slopes", run(712), true},
+        {"Map Contours", run(713), true},
+        {"Map Elevations", run(714), true},
+        {"Map Coordinates", run(715), true},
+        {"Map Combat Modifiers", run(716), false},
+        {"Map Unit Strength", run(717), true},
+        {"A/I Orders", run(721), false},
+        {"Brigade Colors", run(722), true},
+        {"Trench Values", run(723), true},
+        {"Highlight Supply Wagons", run(806), true},
+    };
+    for (const int zoom : {725, 727}) {
+        ASSERT_TRUE(Run(zoom));
+        for (const SetterCase &c : cases) {
+            SCOPED_TRACE(std::string(c._what) +
+                         (zoom == 725 ? " at a flat level" : " at an oblique level"));
+            if (c._around) c._around();
+            for (int pass = 0; pass < 2; ++pass) {
+                // Drawn alike thrice, the terrain is kept as a picture a setting may forget.
+                for (int i = 0; i < 3; ++i)
+                    View().RedrawAll();
+                const QImage before = WindowPicture(w);
+                c._set();
+                const QImage after = WindowPicture(w);
+                MapDraw::KeepTerrainPictures(false);
+                View().RedrawAll();
+                MapDraw::KeepTerrainPictures(true);
+                w.Panel()->Output();
+                const QImage fresh = WindowPicture(w);
+                EXPECT_EQ(Differing(after, fresh), 0) << (pass == 0 ? "set" : "set back");
+                if (c._shows && zoom == 725)
+                    EXPECT_GT(Differing(before, after), 0) << "no change shows";
+            }
+            if (c._around) c._around();
+        }
+    }
 }
 
 } // namespace
