@@ -32,6 +32,8 @@ constexpr int LineLeft = 9;
 constexpr int LineRight = 112;
 constexpr int VerticalLineHeight = 13;
 constexpr int HorizontalLineHeight = 14;
+// Between a row's name and its value, at the least.
+constexpr int TerrainRowGap = 4;
 // The line the terrain starts on when "SPOTTED" takes the first row.
 constexpr int SpottedLines = 2;
 
@@ -363,15 +365,34 @@ void HexInfo::DrawTerrainBox(XCDC *dc)
         DrawTerrainLines(dc, area);
 }
 
-void HexInfo::DrawTerrainLine(XCDC *dc, const XCRect &area, int line, const QString &text,
-                              Colour colour) const
+XCRect HexInfo::TerrainRow(const XCRect &area, int line) const
 {
     const int h = IsVertical() ? VerticalLineHeight : HorizontalLineHeight;
     const int top = area._top + LineTop + (line / 2) * h;
-    const XCRect rect{area._left + LineLeft, top, area._left + LineRight, top + h};
+    return {area._left + LineLeft, top, area._left + LineRight, top + h};
+}
+
+void HexInfo::DrawTerrainLine(XCDC *dc, const XCRect &area, int line, const QString &text,
+                              Colour colour) const
+{
+    const XCRect rect = TerrainRow(area, line);
     const unsigned align = line % 2 == 0 ? DT_LEFT : DT_RIGHT;
-    dc->SelectObject(_bold_font);
+    dc->SelectObject(Fitted(_bold_font, text, rect.Width()));
     ShadowText(dc, text, rect, align | DT_SINGLELINE | DT_NOPREFIX, colour);
+}
+
+void HexInfo::DrawTerrainRow(XCDC *dc, const XCRect &area, int line, const QString &name,
+                             Colour name_colour, const QString &value, Colour value_colour) const
+{
+    DrawTerrainLine(dc, area, line, name, name_colour);
+    if (value.isEmpty()) return;
+    // The value takes the room the name leaves, condensed to it when wider (a pool of five
+    // digits a side would otherwise run over its name).
+    const XCRect rect = TerrainRow(area, line + 1);
+    const int name_width = _bold_font.Metrics().horizontalAdvance(name) + 1;
+    const int room = rect.Width() - std::min(name_width, rect.Width()) - TerrainRowGap;
+    dc->SelectObject(Fitted(_bold_font, value, room));
+    ShadowText(dc, value, rect, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX, value_colour);
 }
 
 void HexInfo::DrawTerrainLines(XCDC *dc, const XCRect &area) const
@@ -385,36 +406,35 @@ void HexInfo::DrawTerrainLines(XCDC *dc, const XCRect &area) const
         line = SpottedLines;
     }
     if (engine.HasBridge(x, y)) {
-        DrawTerrainLine(dc, area, line, QStringLiteral("BRIDGE"), TextColour);
         const QString strength = engine.IsHexVisible(x, y)
                                      ? QString::number(engine._bridges[x][y]._value)
                                      : QStringLiteral("??");
-        DrawTerrainLine(dc, area, line + 1, strength, TextColour);
+        DrawTerrainRow(dc, area, line, QStringLiteral("BRIDGE"), TextColour, strength, TextColour);
     } else {
         const int terrain = engine.Terrain(x, y);
         const int modifier = terrain >= 0 && terrain < TerrainTypeCount
                                  ? engine._pdata._terrain_combat[static_cast<std::size_t>(terrain)]
                                  : 0;
-        DrawTerrainLine(dc, area, line, PanelText(engine.TerrainName(x, y)), TextColour);
-        DrawTerrainLine(dc, area, line + 1, QString::number(modifier) + '%', TextColour);
+        DrawTerrainRow(dc, area, line, PanelText(engine.TerrainName(x, y)), TextColour,
+                       QString::number(modifier) + '%', TextColour);
     }
     line += 2;
-    DrawTerrainLine(dc, area, line, QStringLiteral("Elevation"), TextColour);
-    DrawTerrainLine(dc, area, line + 1, QString::number(engine.Elevation(x, y)) + "ft", TextColour);
+    DrawTerrainRow(dc, area, line, QStringLiteral("Elevation"), TextColour,
+                   QString::number(engine.Elevation(x, y)) + "ft", TextColour);
     line += 2;
     const auto pool = [&engine](int side) {
         return engine.HasFogOfWar(side)
                    ? QStringLiteral("?")
                    : QString::number(engine._artillery_ammo[static_cast<std::size_t>(side)]);
     };
-    DrawTerrainLine(dc, area, line, QStringLiteral("Ammo"), TextColour);
-    DrawTerrainLine(dc, area, line + 1, pool(0) + '/' + pool(1), TextColour);
+    DrawTerrainRow(dc, area, line, QStringLiteral("Ammo"), TextColour, pool(0) + '/' + pool(1),
+                   TextColour);
     line += 2;
     DrawObjectiveLines(dc, area, line);
     const int source = engine._source[x][y];
     if (source != -1) {
-        DrawTerrainLine(dc, area, line, QStringLiteral("Source"), TextColour);
-        DrawTerrainLine(dc, area, line + 1, QString::fromLatin1(SideName(source)), TextColour);
+        DrawTerrainRow(dc, area, line, QStringLiteral("Source"), TextColour,
+                       QString::fromLatin1(SideName(source)), TextColour);
         line += 2;
     }
     DrawWorksLine(dc, area, line);
@@ -439,9 +459,8 @@ void HexInfo::DrawObjectiveLines(XCDC *dc, const XCRect &area, int &line) const
                         ? QString::number(shown(first)) + "Pts"
                         : QString::number(shown(first)) + '/' + QString::number(shown(second));
     if (first < 0 && _engine->HasFogOfWar(objective._owner)) value = QStringLiteral("?");
-    DrawTerrainLine(dc, area, line, exit ? QStringLiteral("Exit") : QStringLiteral("Objective"),
-                    AttentionColour);
-    DrawTerrainLine(dc, area, line + 1, value, AttentionColour);
+    DrawTerrainRow(dc, area, line, exit ? QStringLiteral("Exit") : QStringLiteral("Objective"),
+                   AttentionColour, value, AttentionColour);
     line += 2;
 }
 
@@ -452,9 +471,8 @@ void HexInfo::DrawWorksLine(XCDC *dc, const XCRect &area, int line) const
     const int y = _hex._y;
     const bool visible = engine.IsHexVisible(x, y);
     const auto pair = [&](const char *name, int value) {
-        DrawTerrainLine(dc, area, line, QString::fromLatin1(name), AttentionColour);
-        if (value != 0)
-            DrawTerrainLine(dc, area, line + 1, QString::number(value), AttentionColour);
+        DrawTerrainRow(dc, area, line, QString::fromLatin1(name), AttentionColour,
+                       value != 0 ? QString::number(value) : QString(), AttentionColour);
     };
     if (visible && engine.TestHexFlags(x, y, HexAbatis)) {
         pair("ABATIS", engine._pdata._abatis_fire);

@@ -139,8 +139,15 @@ private:
     void DrawTerrainLines(XCDC *dc, const XCRect &area) const;
     void DrawObjectiveLines(XCDC *dc, const XCRect &area, int &line) const;
     void DrawWorksLine(XCDC *dc, const XCRect &area, int line) const;
+    // Line n of the terrain box: even lines are names, left-aligned, odd ones their values,
+    // right-aligned in the same row; a line is condensed to the row when wider.
+    XCRect TerrainRow(const XCRect &area, int line) const;
     void DrawTerrainLine(XCDC *dc, const XCRect &area, int line, const QString &text,
                          Colour colour) const;
+    // A name and its value (none when empty) in one row, the value fitted to the room the name
+    // leaves.
+    void DrawTerrainRow(XCDC *dc, const XCRect &area, int line, const QString &name,
+                        Colour name_colour, const QString &value, Colour value_colour) const;
     void DrawHexsideDiagram(XCDC *dc, const XCRect &area) const;
     void DrawUnitBoxes(XCDC *dc);
     void DrawArrows(XCDC *dc);

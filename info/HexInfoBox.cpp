@@ -53,8 +53,6 @@ constexpr int AnonRowCells = 12;
 
 // The box pictures' frame, inside their edge: the lines end before it.
 constexpr int BoxFrame = 4;
-// The narrowest a line is condensed to.
-constexpr int MinStretch = 50;
 
 constexpr unsigned LineFormat = DT_SINGLELINE | DT_NOPREFIX;
 constexpr unsigned CentredFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -62,25 +60,6 @@ constexpr unsigned CentredFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
 QString Text(const char *text)
 {
     return QString::fromLatin1(text);
-}
-
-// The font, condensed just enough for the text and its shadow to fit the room: the faces here
-// run wider than the ones the boxes were laid out for, and "Strength 100%" would run into the
-// box's frame.
-XCFont Fitted(const XCFont &font, const QString &text, int room)
-{
-    const auto width = [&text](const XCFont &f) {
-        return f.Metrics().horizontalAdvance(text) + 1;
-    };
-    const int natural = width(font);
-    if (natural <= room || room <= 0) return font;
-    XCFont fitted = font;
-    for (int stretch = std::max(MinStretch, room * 100 / natural); stretch >= MinStretch;
-         --stretch) {
-        fitted.SetStretch(stretch);
-        if (width(fitted) <= room) break;
-    }
-    return fitted;
 }
 
 // A rating of 0 is G, down to A for 6.

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -31,6 +32,28 @@ inline constexpr int PanelLargeBoldHeight = 16;
 inline constexpr int DisruptLine = 0x1;
 inline constexpr int DisruptCavalry = 0x2;
 inline constexpr int DisruptAll = 0x4;
+
+// The narrowest a text of the panel is condensed to.
+inline constexpr int MinStretch = 50;
+
+// The font, condensed just enough for the text and its shadow to fit the room: the faces here
+// run wider than the ones the boxes were laid out for, and "Strength 100%" would run into the
+// box's frame, a five-digit ammunition pool into its name.
+inline XCFont Fitted(const XCFont &font, const QString &text, int room)
+{
+    const auto width = [&text](const XCFont &f) {
+        return f.Metrics().horizontalAdvance(text) + 1;
+    };
+    const int natural = width(font);
+    if (natural <= room || room <= 0) return font;
+    XCFont fitted = font;
+    for (int stretch = std::max(MinStretch, room * 100 / natural); stretch >= MinStretch;
+         --stretch) {
+        fitted.SetStretch(stretch);
+        if (width(fitted) <= room) break;
+    }
+    return fitted;
+}
 
 // Names and texts of the game's files hold one byte per character.
 inline QString PanelText(const String &text)

@@ -4,12 +4,15 @@
 #include "tests/info/PanelKit.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -424,6 +427,77 @@ TEST_P(TerrainLinesTest, NamesTheHexInBothLayouts)
 
 INSTANTIATE_TEST_SUITE_P(HexInfo, TerrainLinesTest, ::testing::ValuesIn(TerrainCases()),
                          [](const auto &info) { return std::string(info.param._name); });
+
+// The widest values the shipped and generated battles hold stay clear of their names and inside
+// their rows, in both layouts: the name's part of the row is the same picture as beside a short
+// value, and nothing is drawn past the row's end.
+TEST_F(HexInfoTest, WideValuesStayClearOfTheirNames)
+{
+    struct Case
+    {
+        const char *_what;
+        std::array<int, 2> _pools;
+        int _elevation_level;
+    };
+    const Case cases[] = {
+        {"the pools bench250 starts with", {12282, 11636}, 0},
+        {"the pools bench120 starts with", {3927, 3800}, 0},
+        {"five digits a side", {99999, 99999}, 0},
+        {"a four-digit elevation", {240, 160}, 250},
+    };
+    _engine._pdata._terrain_combat[TerrainClear] = -10;
+    const auto row_band = [](const XCRect &area, int row, bool vertical) {
+        const int h = vertical ? 13 : 14;
+        const int top = area._top + 7 + row * h;
+        // The shadow falls a pixel below and right of the row.
+        return XCRect{area._left, top, area._right, top + h + 1};
+    };
+    for (const bool vertical : {true, false}) {
+        OpenPanel(vertical ? HexInfoPosition::Left : HexInfoPosition::Top,
+                  vertical ? QSize(188, 800) : QSize(1000, 125));
+        const XCRect area = vertical ? XCRect{(UnitBoxWidth - TerrainSize) / 2, 0,
+                                              (UnitBoxWidth + TerrainSize) / 2, TerrainSize}
+                                     : XCRect{0, 0, TerrainSize, TerrainSize};
+        _engine._artillery_ammo = {240, 160};
+        _engine.SetElevationLevel(3, 3, 0);
+        Show(3, 3);
+        const QImage narrow = _panel->Surface()->Image().copy();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c._what) + (vertical ? ", vertical" : ", horizontal"));
+            _engine._artillery_ammo = c._pools;
+            _engine.SetElevationLevel(3, 3, c._elevation_level);
+            Show(3, 3);
+            const QImage wide = _panel->Surface()->Image();
+            for (const auto &[row, name] : {std::pair{1, "Elevation"}, std::pair{2, "Ammo"}}) {
+                const XCDrawnText *drawn = Find(QString::fromLatin1(name));
+                ASSERT_NE(drawn, nullptr) << name;
+                const XCRect band = row_band(area, row, vertical);
+                // The name, its shadow and two pixels of room after it.
+                const int name_end =
+                    drawn->_rect._left + drawn->_font.Metrics().horizontalAdvance(drawn->_text) + 3;
+                int changed_in_name = 0;
+                int changed_past_row = 0;
+                int changed_in_value = 0;
+                for (int y = band._top; y < band._bottom; ++y) {
+                    for (int x = band._left; x < band._right; ++x) {
+                        if (wide.pixel(x, y) == narrow.pixel(x, y)) continue;
+                        if (x < name_end)
+                            ++changed_in_name;
+                        else if (x > area._left + 112)
+                            ++changed_past_row;
+                        else
+                            ++changed_in_value;
+                    }
+                }
+                EXPECT_EQ(changed_in_name, 0) << name;
+                EXPECT_EQ(changed_past_row, 0) << name;
+                const bool other =
+                    row == 1 ? c._elevation_level != 0 : c._pools != std::array<int, 2>{240, 160};
+                if (other) EXPECT_GT(changed_in_value, 0) << name;
+            }
+        }
+    }
+}
 
 // ---------------------------------------------------------------- unit boxes
 
