@@ -14,6 +14,7 @@
 #include "zrk/ApplToolBar.h"
 #include "zrk/SoundsDat.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
 #include <QString>
@@ -75,12 +76,15 @@ void IncrementEach(int *values, int count);
 void DecrementEach(int *values, int count);
 
 // The frame's status bar: pane 0 stretches and shows messages and the title, pane 1 is 50
-// pixels wide and shows the current hex. In network play the turn timer shows its state as an
+// pixels wide, or as wide as the widest hex a map may have takes in the bar's font, and shows
+// the current hex. In network play the turn timer shows its state as an
 // icon of the unit-symbol sheet at the right end of pane 0.
 class MapStatus : public QStatusBar
 {
 public:
     static constexpr int CoordinatesWidth = 50;
+    // Room around the coordinates' text in their pane.
+    static constexpr int CoordinatesPadding = 4;
     static constexpr int IconSize = 32;
     // The unit-symbol sheet's icons for the turn-timer states 1 to 4.
     static constexpr std::array<int, 4> TimerIcons = {114, 115, 117, 116};
@@ -99,6 +103,8 @@ public:
     // "(%d, %d)" in pane 1.
     void ShowHexCoordinates(int column, int row);
     static QString CoordinatesText(int column, int row);
+    // The coordinates pane's width in a font: the widest text of any hex of any map.
+    static int CoordinatesPaneWidth(const QFontMetrics &metrics);
     // The turn-timer state, 0 none or 1 to 4; the bar is painted again.
     void SetIcon(int state);
     int IconState() const { return _icon; }

@@ -6,13 +6,17 @@
 #include "common/platform/DialogUnits.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/MapDraw.h"
+#include "src/Base/Map.h"
 #include "zrk/Appl.h"
 #include "zrk/DialogParts.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -231,7 +235,7 @@ MapStatus::MapStatus(QWidget *parent)
     // Room for the turn timer's icon.
     setMinimumHeight(IconSize + 2);
     _message_pane->setMinimumWidth(IconSize);
-    _coordinates_pane->setFixedWidth(CoordinatesWidth);
+    _coordinates_pane->setFixedWidth(CoordinatesPaneWidth(_coordinates_pane->fontMetrics()));
     addWidget(_message_pane, 1);
     addPermanentWidget(_coordinates_pane, 0);
 }
@@ -268,6 +272,19 @@ QString MapStatus::PaneText(int pane) const
 QString MapStatus::CoordinatesText(int column, int row)
 {
     return QStringLiteral("(%1, %2)").arg(column).arg(row);
+}
+
+int MapStatus::CoordinatesPaneWidth(const QFontMetrics &metrics)
+{
+    // Maps have at most three digits of columns and rows; the widest digit stands for each.
+    QChar widest = '0';
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QChar::fromLatin1(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar::fromLatin1(digit);
+    static_assert(Map::MaxMapSize <= 1000, "coordinates of three digits at most");
+    const QString digits(3, widest);
+    const int text = metrics.horizontalAdvance(CoordinatesText(0, 0).replace('0', digits));
+    return std::max<int>(CoordinatesWidth, text + 2 * CoordinatesPadding);
 }
 
 void MapStatus::ShowHexCoordinates(int column, int row)

@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -247,6 +250,43 @@ TEST_F(Frame, ErrorMessagesShowOnPaneZeroAndBeepOnlyWhenBeepIsOn)
     EXPECT_EQ(_beeps, 1);
     w.StatusMessage("Plain");
     EXPECT_EQ(_beeps, 1);
+}
+
+// The coordinates pane shows the whole text of the widest hexes: bench250's last one and the
+// largest a map may have. In the pane's picture the text's ink runs to its closing parenthesis.
+TEST_F(Frame, TheCoordinatesPaneShowsTheWidestHexesWhole)
+{
+    ApplWindow &w = Open();
+    for (const HexCoord hex : {HexCoord(125, 125), HexCoord(249, 249), HexCoord(888, 888),
+                               HexCoord(999, 999), HexCoord(-1, -1)}) {
+        const QString text = MapStatus::CoordinatesText(hex._x, hex._y);
+        SCOPED_TRACE(text.toStdString());
+        w.ShowHexCoordinates(hex._x, hex._y);
+        ASSERT_EQ(Pane(1), text);
+        QLabel *pane = nullptr;
+        for (QLabel *label : w.StatusBar()->findChildren<QLabel *>())
+            if (label->text() == text) pane = label;
+        ASSERT_NE(pane, nullptr);
+        const int advance = pane->fontMetrics().horizontalAdvance(text);
+        EXPECT_GE(pane->contentsRect().width(), advance);
+        const QImage picture = pane->grab().toImage();
+        // The background is the colour most pixels have; the rightmost column holding another.
+        std::map<QRgb, int> colours;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ++colours[picture.pixel(x, y)];
+        const QRgb background =
+            std::max_element(colours.begin(), colours.end(), [](const auto &a, const auto &b) {
+                return a.second < b.second;
+            })->first;
+        int ink_end = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != background) ink_end = std::max(ink_end, x);
+        const int closing = pane->fontMetrics().horizontalAdvance(text.left(text.size() - 1));
+        EXPECT_GE(ink_end, pane->contentsRect().left() + closing) << "the closing parenthesis";
+        EXPECT_LT(ink_end, picture.width() - 1) << "the ink reaches the pane's edge";
+    }
 }
 
 TEST_F(Frame, ClearMessageShowsTheTitleAndForgetsTheMarkedHexAndTheMapMessage)
