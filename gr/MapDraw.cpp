@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 XCBitmap *SymbolSheet = nullptr;
@@ -82,6 +83,15 @@ int MessageDivisor(int level)
     default:
         return 6;
     }
+}
+
+// Copies a picture of 32 bits a pixel whole into another, its top-left corner at (x, y) there.
+void PutPixels(const QImage &from, QImage &to, int x, int y)
+{
+    const auto bytes = static_cast<std::size_t>(from.width()) * sizeof(QRgb);
+    for (int row = 0; row < from.height(); ++row)
+        std::memcpy(to.scanLine(y + row) + static_cast<std::size_t>(x) * sizeof(QRgb),
+                    from.constScanLine(row), bytes);
 }
 
 } // namespace
@@ -359,8 +369,49 @@ void MapDraw::ReleaseOverview()
 void MapDraw::OnBlinkTimer()
 {
     _blink_phase = !_blink_phase;
-    if (_map->IsOnMap(_current_hex._x, _current_hex._y))
-        RedrawHex(_current_hex._x, _current_hex._y);
+    if (!_map->IsOnMap(_current_hex._x, _current_hex._y)) return;
+    if (!BlinkFromPictures()) RedrawHex(_current_hex._x, _current_hex._y);
+}
+
+XCRect MapDraw::CurrentOutlineRect() const
+{
+    const Polygon outline = HexPolygon(_current_hex._x, _current_hex._y);
+    XCRect rect{outline[0].x(), outline[0].y(), outline[0].x(), outline[0].y()};
+    for (const QPoint &p : outline) {
+        rect._left = std::min(rect._left, p.x());
+        rect._top = std::min(rect._top, p.y());
+        rect._right = std::max(rect._right, p.x());
+        rect._bottom = std::max(rect._bottom, p.y());
+    }
+    // The pen's width about the line, and the pixel the right and bottom edges hold.
+    return {rect._left - WidePen, rect._top - WidePen, rect._right + WidePen + 1,
+            rect._bottom + WidePen + 1};
+}
+
+bool MapDraw::BlinkFromPictures()
+{
+    if (_back_dc == nullptr || _batch_depth > 0 || _held || !_pending.empty()) return false;
+    const XCRect rect = CurrentOutlineRect();
+    const XCRect window = WindowRect(rect);
+    if (window.IsEmpty()) return true;
+    BlinkPictures &pictures = _blink_pictures;
+    const std::size_t now = _blink_phase ? 1 : 0;
+    if (pictures._valid && pictures._window == window &&
+        pictures._generation == _back_bitmap->Generation()) {
+        QImage &buffer = _back_bitmap->Image();
+        PutPixels(pictures._phase[now], buffer, window._left, window._top);
+    } else {
+        // The buffer shows the other phase here, as the last redraw left it; the outline's
+        // rectangle redrawn gives this one.
+        pictures._phase[1 - now] = std::as_const(*_back_bitmap).Image().copy(window.ToQRect());
+        PaintRect(rect);
+        pictures._phase[now] = std::as_const(*_back_bitmap).Image().copy(window.ToQRect());
+        pictures._window = window;
+        pictures._valid = !pictures._phase[0].isNull() && !pictures._phase[1].isNull();
+    }
+    pictures._generation = _back_bitmap->Generation();
+    UpdateViewport(window.ToQRect());
+    return true;
 }
 
 void MapDraw::ToggleBlink()

@@ -342,8 +342,13 @@ public:
     bool AltArtLoaded() const { return _alt_art_loaded; }
     QSize ClientSize() const;
 
+    // The rectangle the current hex's outline covers with its pen, in whole-map pixels: all that
+    // a blink tick changes.
+    XCRect CurrentOutlineRect() const;
+
 protected:
-    // The blink timer's tick: the outline flips between shown and hidden.
+    // The blink timer's tick: the outline flips between shown and hidden, in the outline's
+    // rectangle only.
     void OnBlinkTimer();
 
     void ShiftBufferX(int d) override;
@@ -467,6 +472,11 @@ private:
     void DrawExposed(int dx, int dy);
     // Makes the back buffer anew when the client outgrows it.
     bool FitBackBuffer();
+    // A blink tick from the pictures of the outline's rectangle in both phases, taken at the
+    // first tick and put back at the next ones while the buffer is as the last tick left it:
+    // the tick then draws nothing. False when the view gathers redraws (the tick redraws the
+    // hex then).
+    bool BlinkFromPictures();
     // The drawing of a redraw into the buffer: the window part it drew, empty for none.
     XCRect PaintRect(const XCRect &rect);
     // The rectangle a redraw of a hex area covers.
@@ -575,6 +585,16 @@ private:
     void DropTerrainPicture();
 
     QTimer *_blink_timer;
+    // The window pixels of the outline's rectangle with the outline hidden (0) and shown (1),
+    // valid while the buffer's generation is the one the last tick left.
+    struct BlinkPictures
+    {
+        XCRect _window;
+        std::array<QImage, 2> _phase;
+        std::uint64_t _generation = 0;
+        bool _valid = false;
+    };
+    BlinkPictures _blink_pictures;
     int _batch_depth = 0;
     bool _held = false;          // HoldRedrawsUntilPaint's, until the first paint
     bool _awaiting_size = false; // AwaitFirstSize's, until the first resize

@@ -155,6 +155,17 @@ TEST_P(Consistency, BlinkTicksAndANewCurrentHexEqualAFullRedraw)
     ExpectAsFullRedraw("moved while hidden");
 }
 
+// Ticks one after the other put back the pictures the first took: the buffer stays as a full
+// redraw draws it, in either phase.
+TEST_P(Consistency, BlinkTicksInARowEqualAFullRedraw)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (int tick = 0; tick < 3; ++tick)
+            _view->OnBlinkTimer();
+        ExpectAsFullRedraw(_view->BlinkPhase() ? "shown" : "hidden");
+    }
+}
+
 TEST_P(Consistency, HexMessagesEqualAFullRedraw)
 {
     _view->SetHexMessage("A long message over several hexes of the map", 9, 7);

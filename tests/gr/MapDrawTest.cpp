@@ -110,18 +110,36 @@ TEST_F(MapDrawTest, AnotherHexRedrawsBothAndShowsTheOutlineAtOnce)
     EXPECT_NE(view.At(old.x(), old.y()), OutlineWhite);
 }
 
-TEST_F(MapDrawTest, TheBlinkTimerFlipsThePhaseAndRedrawsTheCurrentHex)
+TEST_F(MapDrawTest, TheBlinkTimerFlipsThePhaseInTheOutlinesRectangleOnly)
 {
     TestView &view = Open(300, 240);
     view.SetCurrentHex(4, 3);
     const QPoint outline = OnOutline(view, 4, 3);
+    const XCRect rect = view.CurrentOutlineRect();
+    const QPoint centre = view.HexCentre(4, 3);
+    EXPECT_LT(rect._left, outline.x());
+    EXPECT_LE(rect.Width(), 2 * view.ColumnPitch());
+    EXPECT_LE(rect.Height(), 2 * view.RowHeight());
+    EXPECT_TRUE(rect._left < centre.x() && centre.x() < rect._right);
     view._drawn.clear();
     view.OnBlinkTimer();
     EXPECT_FALSE(view.BlinkPhase());
-    EXPECT_EQ(view._drawn, (std::vector<XCRect>{Around(view, 4, 3, 1, 1)}));
+    // The first tick draws the outline's rectangle; the next ones put back what the ticks before
+    // left there, while nothing else drew into the buffer.
+    EXPECT_EQ(view._drawn, (std::vector<XCRect>{rect}));
     EXPECT_NE(view.At(outline.x(), outline.y()), OutlineWhite);
     view.OnBlinkTimer();
     EXPECT_TRUE(view.BlinkPhase());
+    EXPECT_EQ(view.At(outline.x(), outline.y()), OutlineWhite);
+    view.OnBlinkTimer();
+    EXPECT_NE(view.At(outline.x(), outline.y()), OutlineWhite);
+    EXPECT_EQ(view._drawn.size(), 1u);
+    // Another drawing in between: the next tick draws the rectangle again.
+    view.RedrawHex(4, 3);
+    view._drawn.clear();
+    view.OnBlinkTimer();
+    EXPECT_TRUE(view.BlinkPhase());
+    EXPECT_EQ(view._drawn, (std::vector<XCRect>{rect}));
     EXPECT_EQ(view.At(outline.x(), outline.y()), OutlineWhite);
     // Off the map nothing is redrawn.
     view.SetCurrentHex(-1, -1);

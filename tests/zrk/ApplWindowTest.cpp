@@ -23,8 +23,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -286,6 +290,56 @@ TEST_F(Frame, TheCoordinatesPaneShowsTheWidestHexesWhole)
         const int closing = pane->fontMetrics().horizontalAdvance(text.left(text.size() - 1));
         EXPECT_GE(ink_end, pane->contentsRect().left() + closing) << "the closing parenthesis";
         EXPECT_LT(ink_end, picture.width() - 1) << "the ink reaches the pane's edge";
+    }
+}
+
+// Every widget painted while the filter lives, with the region it was asked to paint.
+class PaintRecorder : public QObject
+{
+public:
+    PaintRecorder() { qApp->installEventFilter(this); }
+    ~PaintRecorder() override { qApp->removeEventFilter(this); }
+    PaintRecorder(const PaintRecorder &) = delete;
+    PaintRecorder &operator=(const PaintRecorder &) = delete;
+
+    std::vector<std::pair<QObject *, QRegion>> _painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            _painted.emplace_back(watched, static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A blink tick repaints the current hex's outline and nothing else of the window: not the rest
+// of the map, nor the status bar, the panel or the toolbar.
+TEST_F(Frame, ABlinkTickRepaintsOnlyTheOutlinesRectangle)
+{
+    ApplWindow &w = Open();
+    Draw &view = *w.MapView();
+    ASSERT_TRUE(view.IsBlinking());
+    w.SelectHex(3, 4);
+    QCoreApplication::processEvents();
+    QTimer *blink = nullptr;
+    for (QTimer *timer : view.findChildren<QTimer *>())
+        if (timer->interval() == MapDraw::BlinkPeriod) blink = timer;
+    ASSERT_NE(blink, nullptr);
+    const XCRect outline = view.CurrentOutlineRect();
+    const QRect shown(outline._left - view.ViewOriginX(), outline._top - view.ViewOriginY(),
+                      outline.Width(), outline.Height());
+    for (int tick = 0; tick < 4; ++tick) {
+        SCOPED_TRACE(tick);
+        PaintRecorder recorder;
+        ASSERT_TRUE(QMetaObject::invokeMethod(blink, "timeout", Qt::DirectConnection));
+        EXPECT_EQ(view.BlinkPhase(), tick % 2 != 0);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(recorder._painted.empty());
+        for (const auto &[widget, region] : recorder._painted) {
+            EXPECT_EQ(widget, view.viewport()) << widget->metaObject()->className();
+            EXPECT_TRUE(shown.contains(region.boundingRect())) << region.boundingRect().width();
+        }
     }
 }
 
