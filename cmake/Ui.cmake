@@ -4,6 +4,13 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 xc_library(platform common/platform EXCLUDE ${XC_PLATFORM_BASE_FILES}
     DEPS platform_base addons Qt6::Widgets Qt6::Gui Qt6::Core Qt6::Network PNG::PNG JPEG::JPEG)
+# On an X server a small picture may go straight to the screen (see ScreenPatch.h); without the
+# library the widget's paint does it.
+pkg_check_modules(XCB IMPORTED_TARGET xcb)
+if(XCB_FOUND)
+    target_link_libraries(platform PRIVATE PkgConfig::XCB)
+    target_compile_definitions(platform PRIVATE XC_PLATFORM_XCB)
+endif()
 # The intro film's player on Qt Multimedia, a module of its own that the video dialog loads when a
 # film first plays (see common/vulm/lib/VideoPlayback.h): the media libraries, with the sound and
 # codec libraries under them, are not loaded at every start of the program. It lies beside the

@@ -410,7 +410,9 @@ bool MapDraw::BlinkFromPictures()
         pictures._valid = !pictures._phase[0].isNull() && !pictures._phase[1].isNull();
     }
     pictures._generation = _back_bitmap->Generation();
-    UpdateViewport(window.ToQRect());
+    if (!pictures._valid ||
+        !_screen_patch.Put(*viewport(), pictures._phase[now], QPoint(window._left, window._top)))
+        UpdateViewport(window.ToQRect());
     return true;
 }
 

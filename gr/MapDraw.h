@@ -7,6 +7,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/platform/Dc.h"
 #include "common/platform/Gdi.h"
+#include "common/platform/ScreenPatch.h"
 #include "gr/Geometry.h"
 
 #include <QHash>
@@ -595,6 +596,8 @@ private:
         bool _valid = false;
     };
     BlinkPictures _blink_pictures;
+    // Where the window system allows, a tick's picture goes straight to the screen.
+    XCScreenPatch _screen_patch;
     int _batch_depth = 0;
     bool _held = false;          // HoldRedrawsUntilPaint's, until the first paint
     bool _awaiting_size = false; // AwaitFirstSize's, until the first resize

@@ -1,6 +1,9 @@
 // A top-level map view on the sample battle in a real window: drawn, scrolled one column to the
-// right, then its back buffer's client part is written out, for MapViewWindow.sh to compare with
-// a photograph of the window. Runs in a game home: Map/ art and Maps/harrow.map.
+// right, its current hex's outline blinked three times (hidden at the end: the ticks after the
+// first put their pictures straight on the screen), then the window's backing store shown again
+// as an expose would show it, and its back buffer's client part written out, for
+// MapViewWindow.sh to compare with a photograph of the window. Runs in a game home: Map/ art and
+// Maps/harrow.map.
 // Usage: MapViewWindow <buffer.png>; prints "ready" once the window shows the scrolled map.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
@@ -10,7 +13,9 @@
 #include "tools/WholeMapView.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QThread>
 
@@ -34,6 +39,28 @@ void Settle()
     }
 }
 
+// Counts the paints of a widget.
+class PaintCount : public QObject
+{
+public:
+    int _paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++_paints;
+        return false;
+    }
+};
+
+// The view with its blink tick in reach.
+class BlinkingView : public WholeMapView
+{
+public:
+    using MapDraw::OnBlinkTimer;
+    using WholeMapView::WholeMapView;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,7 +74,7 @@ int main(int argc, char **argv)
     Map map;
     if (!ReadGameFile("Maps\\harrow.map", [&map](std::istream &in) { return map.Read(in); }))
         return 1;
-    WholeMapView view(&map);
+    BlinkingView view(&map);
     view.setWindowTitle("mapview");
     view.resize(ClientWidth, ClientHeight);
     view.show();
@@ -65,6 +92,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "MapViewWindow: the view did not scroll\n");
         return 1;
     }
+    // The timer is off: the ticks come from here, one settled after the other. The first draws
+    // the outline's rectangle; the next ones go straight to the screen, with no paint.
+    PaintCount paints;
+    for (int tick = 0; tick < 3; ++tick) {
+        if (tick == 1) view.viewport()->installEventFilter(&paints);
+        view.OnBlinkTimer();
+        Settle();
+    }
+    view.viewport()->removeEventFilter(&paints);
+    if (view.BlinkPhase()) return 1;
+    if (paints._paints != 0) {
+        std::fprintf(stderr, "MapViewWindow: the blink ticks painted the view %d times\n",
+                     paints._paints);
+        return 1;
+    }
+    // What the window system holds for the window, shown as it stands.
+    QBackingStore *store = view.window()->backingStore();
+    store->flush(QRegion(QRect(QPoint(0, 0), view.window()->size())), view.windowHandle());
+    Settle();
     const QImage client = view.BackBuffer()->Image().copy(0, 0, view.ClientSize().width(),
                                                           view.ClientSize().height());
     if (!client.save(argv[1])) return 1;
