@@ -493,7 +493,9 @@ TEST_F(HexInfoTest, WideValuesStayClearOfTheirNames)
                 EXPECT_EQ(changed_past_row, 0) << name;
                 const bool other =
                     row == 1 ? c._elevation_level != 0 : c._pools != std::array<int, 2>{240, 160};
-                if (other) EXPECT_GT(changed_in_value, 0) << name;
+                if (other) {
+                    EXPECT_GT(changed_in_value, 0) << name;
+                }
             }
         }
     }

@@ -1149,8 +1149,9 @@ TEST_F(DisplayMenuTest, EveryDisplaySettingRedrawsTheWindowAsAFreshRedrawWould)
                 w.Panel()->Output();
                 const QImage fresh = WindowPicture(w);
                 EXPECT_EQ(Differing(after, fresh), 0) << (pass == 0 ? "set" : "set back");
-                if (c._shows && zoom == 725)
+                if (c._shows && zoom == 725) {
                     EXPECT_GT(Differing(before, after), 0) << "no change shows";
+                }
             }
             if (c._around) c._around();
         }
