@@ -5,28 +5,32 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/StartupBench [options]
 //
 // Each run starts a program from here by fork and exec and watches the X server for the map of
-// its top-level window (MapNotify on the root window, the window known by its _NET_WM_PID):
+// its top-level windows (MapNotify on the root window, the window known by its _NET_WM_PID):
 // - the plain window (PlainWindow beside this program): an empty Qt main window, the yardstick;
-// - the program (StartupProbe beside this program: the program as zrk starts it, its A/I
-//   Selection Dialog answered OK by the dialog hook) on a scenario, in a fresh home folder whose
-//   data folders are links to the build's home, with a profile of its own ("intro" off).
-// Reported per run: exec to window mapped, exec to the dialog answered, exec to map drawn (the
-// probe's own stamps on the monotonic clock every process shares), and the peak resident memory
-// (VmHWM) half a second after the map was drawn. Each kind of run is made once unmeasured first,
-// so that every measured run finds the files in the page cache.
+// - the program (StartupProbe beside this program: the program as zrk starts it) on a scenario,
+//   in a fresh home folder whose data folders are links to the build's home, with a profile of
+//   its own ("intro" off). Its A/I Selection Dialog is answered as a player answers it: once the
+//   X server has mapped the dialog's window, xdotool gives it the keyboard and presses Return
+//   (its OK); the probe tells when the program took the answer.
+// Reported per run: exec to main window mapped, exec to the dialog mapped, exec to the dialog
+// answered, exec to map drawn (the probe's own stamps on the monotonic clock every process
+// shares), the map drawn after the answer, and the peak resident memory (VmHWM) half a second
+// after the map was drawn. Each kind of run is made once unmeasured first, so that every
+// measured run finds the files in the page cache.
 //
-// The idle measurement starts the program on the sample battle with sound and music off, waits
-// for the map and a few seconds more, then reads from /proc over the given time: the CPU time of
-// the whole process (utime + stime) and the wake-ups, counted as context switches (voluntary and
-// not) of every thread, and of the main thread alone; the threads are listed by name.
+// The idle measurements start the program on the sample battle, wait for the map and a few
+// seconds more, then read from /proc over the given time: the processor time of every thread
+// (the scheduler's count in nanoseconds) and the wake-ups, counted as context switches (voluntary
+// and not) of every thread, and of the main thread alone; the threads are listed by name. Three of
+// them, one after the other: as shipped with sound and music off (the current hex blinks), with
+// blinking off as well, and with music on (sound off, blinking on); from the first two, the
+// processor time a blink tick costs (the difference over the ticks of the time measured, one each
+// 512 ms).
 //
-// Options: --runs N (8), --idle SECONDS (30; 0 skips it), --scenario NAME (main.scn and
-// bench250.scn; repeat the option to name others), --home FOLDER (the build's home), --blink 0|1
-// (the current hex's blinking during the idle measurement; the profile's default is on).
-// SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
-// message box at start.
-
-#include <xcb/xcb.h>
+// Options: --runs N (8), --idle SECONDS (30; 0 skips them), --scenario NAME (main.scn and
+// bench250.scn; repeat the option to name others), --home FOLDER (the build's home), --music 0|1
+// (the measurement with music on; 1). Needs xdotool. SDL_AUDIODRIVER is "dummy" unless set: a
+// machine without a sound server would otherwise open a message box at start.
 
 #include <algorithm>
 #include <cerrno>
@@ -44,10 +48,12 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +66,12 @@ constexpr long long RunLimit = 120 * Second;
 constexpr auto SettleTime = std::chrono::milliseconds(500);
 // The idle measurement begins this long after the map was drawn.
 constexpr auto IdleSettleTime = std::chrono::seconds(3);
+// The map drawn within this long of the answer, in every run: the target.
+constexpr long long AnswerToMapTarget = 300000000LL;
+// The period of the current hex's blinking, ms.
+constexpr double BlinkPeriodMs = 512;
+// The caption of the dialog a start-up asks the sides' players in.
+constexpr const char *SideDialogCaption = "A/I Selection Dialog";
 
 long long Now()
 {
@@ -191,18 +203,40 @@ public:
     bool IsOk() const { return _ok; }
     int Descriptor() const { return xcb_get_file_descriptor(_connection); }
 
-    // The process ids of the windows mapped since the last call.
-    std::vector<pid_t> MappedPids()
+    struct Mapped
     {
-        std::vector<pid_t> pids;
+        pid_t _pid;
+        xcb_window_t _window;
+    };
+    // The windows mapped since the last call, with the process ids their clients gave them.
+    std::vector<Mapped> MappedWindows()
+    {
+        std::vector<Mapped> windows;
         while (xcb_generic_event_t *event = xcb_poll_for_event(_connection)) {
             if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
                 const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
-                if (map->override_redirect == 0) pids.push_back(PidOf(map->window));
+                if (map->override_redirect == 0)
+                    windows.push_back({PidOf(map->window), map->window});
             }
             std::free(event);
         }
-        return pids;
+        return windows;
+    }
+
+    // A window's title (WM_NAME).
+    std::string NameOf(xcb_window_t window)
+    {
+        xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(_connection,
+                                   xcb_get_property(_connection, 0, window, XCB_ATOM_WM_NAME,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr);
+        std::string name;
+        if (reply != nullptr)
+            name.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return name;
     }
 
 private:
@@ -227,26 +261,64 @@ struct RunResult
 {
     bool _ok = false;
     long long _mapped = -1; // from exec, ns
+    long long _dialog = -1;
     long long _answered = -1;
     long long _drawn = -1;
     long long _peak_kb = -1;
 };
 
-// Waits until the child's window is mapped and, when asked, its map drawn; the child is left
-// running.
+// The key a player answers the dialog with, by xdotool in a process of its own (reaped by
+// Reap): the window is given the keyboard first, as no window manager gives it.
+std::vector<pid_t> answering;
+
+void Answer(xcb_window_t window)
+{
+    const std::string id = std::to_string(window);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("xdotool", "xdotool", "windowfocus", "--sync", id.c_str(), "key", "Return",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid > 0) answering.push_back(pid);
+}
+
+void Reap(bool wait)
+{
+    for (auto it = answering.begin(); it != answering.end();) {
+        if (waitpid(*it, nullptr, wait ? 0 : WNOHANG) != 0)
+            it = answering.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Waits until the child's main window is mapped and, when asked, its map drawn; the side
+// dialog is answered once it is mapped. The child is left running.
 RunResult Watch(MapWatch &x, Child &child, long long start, bool wait_for_map_drawn)
 {
     RunResult result;
     const long long limit = start + RunLimit;
     while (Now() < limit) {
+        Reap(false);
         if (result._mapped >= 0 && (!wait_for_map_drawn || result._drawn >= 0)) {
             result._ok = true;
             return result;
         }
         pollfd fds[2] = {{x.Descriptor(), POLLIN, 0}, {child._out, POLLIN, 0}};
         (void)poll(fds, 2, 100);
-        for (pid_t pid : x.MappedPids())
-            if (pid == child._pid && result._mapped < 0) result._mapped = Now() - start;
+        for (const MapWatch::Mapped &mapped : x.MappedWindows()) {
+            if (mapped._pid != child._pid) continue;
+            const long long at = Now() - start;
+            if (x.NameOf(mapped._window) == SideDialogCaption) {
+                if (result._dialog < 0) {
+                    result._dialog = at;
+                    Answer(mapped._window);
+                }
+            } else if (result._mapped < 0) {
+                result._mapped = at;
+            }
+        }
         if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
             for (const std::string &line : child.ReadLines()) {
                 std::istringstream words(line);
@@ -273,7 +345,7 @@ struct Options
     int _idle_seconds = 30;
     std::vector<std::string> _scenarios;
     fs::path _home = XC_BENCH_HOME;
-    bool _blink = true;
+    bool _music = true;
     fs::path _programs;
 };
 
@@ -371,54 +443,53 @@ std::map<int, ThreadCounts> Switches(pid_t pid)
     return threads;
 }
 
-// utime + stime of the whole process, in clock ticks.
-long long CpuTicks(pid_t pid)
+// The processor time of every thread of the process, in nanoseconds (the first field of each
+// thread's schedstat, the scheduler's own count: finer than utime and stime's clock ticks).
+long long CpuNs(pid_t pid)
 {
-    const std::string stat = ReadFile(fs::path("/proc") / std::to_string(pid) / "stat");
-    // The command name may hold blanks: the fields are counted after its closing parenthesis.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    // Fields 3.. of the file: state is the first here; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::atoll(field.c_str());
-        if (i == 15) stime = std::atoll(field.c_str());
-    }
-    return utime + stime;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    long long ns = 0;
+    std::error_code error;
+    for (const fs::directory_entry &task : fs::directory_iterator(tasks, error))
+        ns += std::atoll(ReadFile(task.path() / "schedstat").c_str());
+    return ns;
 }
 
-int MeasureIdle(MapWatch &x, const Options &options)
+struct IdleResult
 {
-    std::vector<std::string> profile = {"intro=0", "sound=0", "music=0"};
-    if (!options._blink) profile.emplace_back("blink=0");
+    bool _ok = false;
+    double _seconds = 0;
+    double _cpu = 0; // s
+};
+
+// One idle measurement of the program on the sample battle with the profile's lines.
+IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
+                       const std::vector<std::string> &profile)
+{
+    IdleResult idle;
     const fs::path home = MakeHome(options, "idle", profile);
     const long long start = Now();
     std::unique_ptr<Child> child =
         Start({(options._programs / "StartupProbe").string(), "main.scn"}, home, Environment(home));
-    if (child == nullptr) return 1;
+    if (child == nullptr) return idle;
     const RunResult shown = Watch(x, *child, start, true);
     if (!shown._ok) {
-        std::printf("idle: the program showed no map\n");
-        return 1;
+        std::printf("idle %s: the program showed no map\n", what);
+        return idle;
     }
     std::this_thread::sleep_for(IdleSettleTime);
     const pid_t pid = child->_pid;
     const std::map<int, ThreadCounts> before = Switches(pid);
-    const long long ticks_before = CpuTicks(pid);
+    const long long cpu_before = CpuNs(pid);
     const long long from = Now();
     std::this_thread::sleep_for(std::chrono::seconds(options._idle_seconds));
     const std::map<int, ThreadCounts> after = Switches(pid);
-    const long long ticks_after = CpuTicks(pid);
+    const long long cpu_after = CpuNs(pid);
     const double seconds = static_cast<double>(Now() - from) / Second;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const double cpu = static_cast<double>(ticks_after - ticks_before) / tick;
+    const double cpu = static_cast<double>(cpu_after - cpu_before) / Second;
     long long wakeups = 0;
     long long main_wakeups = 0;
-    std::printf("idle on main.scn, sound and music off, blink %s, over %.1f s:\n",
-                options._blink ? "on" : "off", seconds);
+    std::printf("idle on main.scn, %s, over %.1f s:\n", what, seconds);
     for (const auto &[tid, counts] : after) {
         const auto was = before.find(tid);
         const long long delta = counts._switches - (was != before.end() ? was->second._switches : 0);
@@ -432,9 +503,32 @@ int MeasureIdle(MapWatch &x, const Options &options)
             std::printf("  thread %d %-16s ended during the measurement\n", tid,
                         counts._name.c_str());
     std::printf("  threads at the end: %zu\n", after.size());
-    std::printf("  CPU: %.3f s = %.3f %% of one CPU\n", cpu, 100.0 * cpu / seconds);
+    std::printf("  CPU: %.4f s = %.3f %% of one CPU\n", cpu, 100.0 * cpu / seconds);
     std::printf("  wake-ups: %.2f /s in all, %.2f /s on the main thread\n",
                 static_cast<double>(wakeups) / seconds, static_cast<double>(main_wakeups) / seconds);
+    idle._ok = true;
+    idle._seconds = seconds;
+    idle._cpu = cpu;
+    return idle;
+}
+
+// As shipped (sound and music off, the current hex blinking), with blinking off, and with music
+// on; the processor time of a blink tick from the first two.
+int MeasureIdle(MapWatch &x, const Options &options)
+{
+    const IdleResult shipped = MeasureIdle(x, options, "as shipped (sound and music off, blink on)",
+                                           {"intro=0", "sound=0", "music=0"});
+    const IdleResult still = MeasureIdle(x, options, "sound and music off, blink off",
+                                         {"intro=0", "sound=0", "music=0", "blink=0"});
+    if (!shipped._ok || !still._ok) return 1;
+    const double ticks = shipped._seconds * 1000.0 / BlinkPeriodMs;
+    std::printf("a blink tick: %.3f ms of processor time (over %.0f ticks)\n",
+                1000.0 * (shipped._cpu - still._cpu * shipped._seconds / still._seconds) / ticks,
+                ticks);
+    if (options._music && !MeasureIdle(x, options, "music on (sound off, blink on)",
+                                       {"intro=0", "sound=0", "music=1"})
+                               ._ok)
+        return 1;
     return 0;
 }
 
@@ -444,9 +538,10 @@ void Report(const char *what, const std::vector<RunResult> &runs, bool program)
     std::vector<double> drawn;
     std::vector<double> after_answer;
     std::vector<double> peak;
+    int within = 0;
     std::printf("%s\n", what);
-    std::printf("  %-4s %12s %12s %12s %14s %10s\n", "run", "mapped ms", "answered ms",
-                "drawn ms", "drawn-answ ms", "peak MB");
+    std::printf("  %-4s %12s %12s %12s %12s %14s %10s\n", "run", "mapped ms", "dialog ms",
+                "answered ms", "drawn ms", "drawn-answ ms", "peak MB");
     int n = 0;
     for (const RunResult &r : runs) {
         ++n;
@@ -459,19 +554,25 @@ void Report(const char *what, const std::vector<RunResult> &runs, bool program)
         if (program) {
             drawn.push_back(Ms(r._drawn));
             after_answer.push_back(Ms(r._drawn - r._answered));
-            std::printf("  %-4d %12.1f %12.1f %12.1f %14.1f %10.1f\n", n, Ms(r._mapped),
-                        Ms(r._answered), Ms(r._drawn), Ms(r._drawn - r._answered),
+            within += r._drawn - r._answered <= AnswerToMapTarget ? 1 : 0;
+            std::printf("  %-4d %12.1f %12.1f %12.1f %12.1f %14.1f %10.1f\n", n, Ms(r._mapped),
+                        Ms(r._dialog), Ms(r._answered), Ms(r._drawn), Ms(r._drawn - r._answered),
                         static_cast<double>(r._peak_kb) / 1024.0);
         } else {
-            std::printf("  %-4d %12.1f %12s %12s %14s %10.1f\n", n, Ms(r._mapped), "", "", "",
-                        static_cast<double>(r._peak_kb) / 1024.0);
+            std::printf("  %-4d %12.1f %12s %12s %12s %14s %10.1f\n", n, Ms(r._mapped), "", "", "",
+                        "", static_cast<double>(r._peak_kb) / 1024.0);
         }
     }
-    if (program)
+    if (program) {
         std::printf("  median: mapped %.1f ms, drawn %.1f ms, drawn after answer %.1f ms, peak "
                     "%.1f MB\n",
                     Median(mapped), Median(drawn), Median(after_answer), Median(peak));
-    else
+        std::printf("  drawn after answer: at most %.1f ms; within %.0f ms in %d of %zu runs\n",
+                    after_answer.empty()
+                        ? 0.0
+                        : *std::max_element(after_answer.begin(), after_answer.end()),
+                    Ms(AnswerToMapTarget), within, runs.size());
+    } else
         std::printf("  median: mapped %.1f ms, peak %.1f MB\n", Median(mapped), Median(peak));
 }
 
@@ -494,12 +595,12 @@ int main(int argc, char *argv[])
             // The runs' homes link to its folders from elsewhere: a relative name would leave
             // the links pointing nowhere.
             options._home = fs::absolute(argv[++i]);
-        } else if (option == "--blink" && has_value) {
-            options._blink = std::atoi(argv[++i]) != 0;
+        } else if (option == "--music" && has_value) {
+            options._music = std::atoi(argv[++i]) != 0;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
-                         "[--home FOLDER] [--blink 0|1]\n",
+                         "[--home FOLDER] [--music 0|1]\n",
                          argv[0]);
             return 2;
         }
@@ -532,6 +633,7 @@ int main(int argc, char *argv[])
         status = MeasureIdle(x, options);
         std::printf("load average after the idle measurement: %s\n", LoadAverage().c_str());
     }
+    Reap(true);
     fs::remove_all(fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid())));
     return status;
 }

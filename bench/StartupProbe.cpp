@@ -1,10 +1,11 @@
 // StartupProbe: the program exactly as zrk starts it (the application object, the real main
-// window on the X server), for the start-up benchmark (StartupBench). Only the dialog hook is
-// added: it answers the A/I Selection Dialog with OK as soon as the dialog runs, and closes the
-// phase box the start-up shows over the map as a click would. On standard
-// output, each as one line with a time of the monotonic clock in nanoseconds (the clock every
-// process of the machine shares, so the benchmark compares it with its own):
-//   answered <t>   the A/I Selection Dialog was answered;
+// window on the X server), for the start-up benchmark (StartupBench). Only the dialog hooks are
+// added: the A/I Selection Dialog is left on the screen for the benchmark to answer by a key, as
+// a player does, and is only watched; the phase box the start-up shows over the map is closed as
+// a click would. On standard output, each as one line with a time of the monotonic clock in
+// nanoseconds (the clock every process of the machine shares, so the benchmark compares it with
+// its own):
+//   answered <t>   the A/I Selection Dialog was answered (its OK taken);
 //   drawn <t>      the map view has painted the battle on the screen.
 // Then it runs on as the program would, until ended by a signal.
 // Usage: StartupProbe <zrk's command line ...>
@@ -17,6 +18,7 @@
 #include "zrk/Zrk.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -71,13 +73,16 @@ private:
 
 int main(int argc, char *argv[])
 {
-    SetDialogHook(ChooseDialog::TemplateName, [](QDialog &) {
-        Tell("answered");
-        if (auto *window = dynamic_cast<ApplWindow *>(application.MainWindow())) {
-            QWidget *map = window->MapView()->viewport();
-            map->installEventFilter(new PaintWatch(*window, map));
-        }
-        return IDOK;
+    SetDialogHook(ChooseDialog::TemplateName, [](QDialog &dialog) {
+        QObject::connect(&dialog, &QDialog::accepted, [] {
+            Tell("answered");
+            if (auto *window = dynamic_cast<ApplWindow *>(application.MainWindow())) {
+                QWidget *map = window->MapView()->viewport();
+                map->installEventFilter(new PaintWatch(*window, map));
+            }
+        });
+        // Left to the player's key.
+        return 0;
     });
     // The phase box the start-up shows over the map waits for a click: closed as a click would.
     SetDialogHook(PhaseDialog::TemplateName, [](QDialog &) { return IDOK; });
