@@ -28,7 +28,10 @@ namespace {
 
 xcb_connection_t *Connection()
 {
-    if (qGuiApp == nullptr) return nullptr;
+    // Other platforms may offer the interface too (the offscreen one for its GL), without windows
+    // on that server.
+    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 != nullptr ? x11->connection() : nullptr;
 }
