@@ -94,9 +94,10 @@ public:
     // The picture's height, from the file's header while not converted; 0 for no picture.
     int PictureHeight() const;
     bool IsConverted() const { return _bitmap != nullptr; }
-    // Gives the drawing form back unless the sheet was drawn with since the last call; either
-    // way the mark is cleared. A view calls it for every sheet when its zoom level changes, so
-    // that what stays converted is what the level before drew with.
+    // Gives the drawing form back when the sheet was not drawn with since the last two calls; the
+    // mark is cleared. A view calls it for every sheet when its zoom level changes, so that what
+    // stays converted is what the level left and the one before it drew with: a change back to
+    // the level before, as the zoom keys and the wheel go to and fro, draws at once.
     void DropIfIdle();
 
 private:
@@ -106,6 +107,9 @@ private:
     mutable std::shared_ptr<ArtJob> _job;
     mutable bool _unreadable = false;
     mutable bool _drawn = false;
+    // Zoom changes since the sheet was last drawn with; at KeptIdleChanges it is given back.
+    int _idle = 0;
+    static constexpr int KeptIdleChanges = 2;
 };
 
 // One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for

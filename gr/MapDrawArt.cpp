@@ -144,17 +144,17 @@ int ArtSheet::PictureHeight() const
 
 void ArtSheet::DropIfIdle()
 {
-    if (!_drawn) {
-        _bitmap.reset();
-        // A conversion not taken yet is forgotten: not begun, the thread skips it; made, its
-        // result goes with the job.
-        if (_job != nullptr) {
-            const std::lock_guard<std::mutex> lock(_job->_mutex);
-            if (_job->_state == ArtJob::State::Waiting) _job->_state = ArtJob::State::Taken;
-        }
-        _job.reset();
-    }
+    _idle = _drawn ? 0 : _idle + 1;
     _drawn = false;
+    if (_idle < KeptIdleChanges) return;
+    _bitmap.reset();
+    // A conversion not taken yet is forgotten: not begun, the thread skips it; made, its result
+    // goes with the job.
+    if (_job != nullptr) {
+        const std::lock_guard<std::mutex> lock(_job->_mutex);
+        if (_job->_state == ArtJob::State::Waiting) _job->_state = ArtJob::State::Taken;
+    }
+    _job.reset();
 }
 
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)

@@ -797,14 +797,18 @@ XCOpaqueRuns XCOpaqueRuns::Of(const QImage &picture)
 {
     XCOpaqueRuns runs;
     runs._first.reserve(static_cast<size_t>(picture.height()) + 1);
-    for (int y = 0; y < picture.height(); ++y) {
+    // The sizes once: the picture's own calls are not inlined, and a sheet has millions of
+    // pixels.
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; ++y) {
         runs._first.push_back(static_cast<int>(runs._runs.size()));
         const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width();) {
-            while (x < picture.width() && row[x] == 0)
+        for (int x = 0; x < width;) {
+            while (x < width && row[x] == 0)
                 ++x;
             const int from = x;
-            while (x < picture.width() && row[x] != 0)
+            while (x < width && row[x] != 0)
                 ++x;
             if (x > from) runs._runs.push_back({from, x});
         }

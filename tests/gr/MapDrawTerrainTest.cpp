@@ -805,10 +805,12 @@ TEST_F(TerrainTest, ASheetHandedOverIsMadeOnceByWhicheverBeginsIt)
         EXPECT_EQ(size(made), expected);
     }
     {
-        // Given back before the thread began: the thread leaves it.
+        // Given back before the thread began (two zoom changes without a drawing): the thread
+        // leaves it.
         ArtSheet sheet("2DGround50.bmp");
         std::vector<std::shared_ptr<ArtJob>> jobs;
         sheet.HandOver(jobs);
+        sheet.DropIfIdle();
         sheet.DropIfIdle();
         ArtSheet::RunJobs(jobs);
         EXPECT_EQ(jobs[0]->_result, nullptr);
@@ -817,7 +819,7 @@ TEST_F(TerrainTest, ASheetHandedOverIsMadeOnceByWhicheverBeginsIt)
     _home.Leave();
 }
 
-TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheLevelBeforeDidNotDraw)
+TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheTwoLevelsBeforeDidNotDraw)
 {
     Map map = FlatMap(5, 5);
     map.SetTerrain(2, 2, TerrainForest);
@@ -833,21 +835,32 @@ TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheLevelBeforeDidNotDraw)
     for (const std::string &file : level1)
         EXPECT_TRUE(now.contains(file)) << file;
     EXPECT_TRUE(now.contains("2DGround100.bmp"));
+    // Back to the level before: nothing to convert again.
+    Level(1);
+    now = Converted(*_view);
+    for (const std::string &file : level1)
+        EXPECT_TRUE(now.contains(file)) << file;
+    EXPECT_TRUE(now.contains("2DGround100.bmp"));
     Level(0);
-    // One change further, level 1's sheets are given back; level 2's stay for one more.
+    // Two levels on since level 2 drew, its sheets are given back; level 1's stay.
+    Level(1);
+    now = Converted(*_view);
+    for (const std::string &file : now)
+        EXPECT_FALSE(file.ends_with("100.bmp")) << file;
+    EXPECT_TRUE(now.contains("2DGround25.bmp"));
+    Level(0);
+    Level(2);
+    Level(0);
+    // Level 1 neither the level left nor the one before it: given back; converted again, it
+    // draws the same picture.
     now = Converted(*_view);
     for (const std::string &file : now)
         EXPECT_FALSE(file.ends_with("50.bmp")) << file;
-    EXPECT_TRUE(now.contains("2DGround100.bmp"));
-    EXPECT_TRUE(now.contains("2DGround25.bmp"));
-    // Converted again, the level draws the same picture.
     Level(1);
     EXPECT_EQ(Difference(_view->Client(), first), "");
     now = Converted(*_view);
     for (const std::string &file : level1)
         EXPECT_TRUE(now.contains(file)) << file;
-    for (const std::string &file : now)
-        EXPECT_FALSE(file.ends_with("100.bmp")) << file;
 }
 
 TEST_F(TerrainTest, ASheetThatIsNoPictureIsReadOnlyOnce)
