@@ -480,6 +480,13 @@ void MapDraw::SetScrollSizes()
     SetScrollSizesX(ColumnPitch(), _map->Width() - visible.width());
     SetScrollSizesY(RowHeight(), _map->Height() - visible.height());
     const QPoint centre = CentreScroll(_current_hex._x, _current_hex._y);
+    // While the view is not ready (a zoom change, a start-up, a new size), a full redraw follows:
+    // the scroll only takes its place, without shifting, drawing or painting anything.
+    if (!_ready) {
+        SetPositionX(centre.x());
+        SetPositionY(centre.y());
+        return;
+    }
     ScrollTo(centre.x(), centre.y());
 }
 
@@ -722,6 +729,9 @@ void MapDraw::resizeEvent(QResizeEvent *event)
     if (_back_dc != nullptr && !FitBackBuffer())
         XC_LOG(LogToErrorLog, false, LogError, 0, "in %s(), no back buffer of %dx%d",
                "MapDraw::resizeEvent", ClientSize().width(), ClientSize().height());
+    const bool ready = _ready;
+    _ready = false;
     SetScrollSizes();
+    _ready = ready;
     RedrawAll();
 }
