@@ -25,6 +25,9 @@ namespace {
 // The room around the back buffer in its memory, each way: scroll steps move the picture within
 // it without moving its pixels (a step at level 2 is 52 or 60 pixels).
 constexpr int ScrollRoom = 256;
+// An exposed strip of at least this share (1 / n) of the client takes its terrain from the whole
+// map's picture, where the level keeps one.
+constexpr long long StripFromPictureShare = 4;
 constexpr Colour OutlineWhite = Rgb(244, 239, 239);
 constexpr Colour OutlineGold = Rgb(255, 215, 0);
 constexpr int ThinPen = 1;
@@ -341,6 +344,7 @@ void MapDraw::Startup()
     // The map may have another size and other heights now.
     _variant_draws.clear();
     DropTerrainPicture();
+    _map_pictures.clear();
     FindLevelSpan();
     SetScrollSizes();
     _ready = true;
@@ -684,7 +688,12 @@ void MapDraw::DrawExposed(int dx, int dy)
     if (dx < 0) strip._left = strip._right + dx;
     if (dy > 0) strip._bottom = oy + dy;
     if (dy < 0) strip._top = strip._bottom + dy;
+    const long long area = static_cast<long long>(strip.Width()) * strip.Height();
+    _strip_from_picture =
+        KeepsMapPicture() &&
+        area * StripFromPictureShare >= static_cast<long long>(client.width()) * client.height();
     RedrawRect(strip);
+    _strip_from_picture = false;
 }
 
 void MapDraw::DrawExposedX(int d)

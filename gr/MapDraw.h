@@ -332,9 +332,27 @@ public:
     // nothing it was drawn from has changed: the level, the place and size of the client, the
     // display settings, the art and the map's hexes in view. Off: every redraw draws the terrain
     // (for comparing), in every view.
+    // At a flat level where the terrain of all the view can show at its size (the whole map, or
+    // the client where it is larger) makes a picture of at most MapPictureBytes, the view keeps
+    // that picture instead, in tiles: a full redraw draws the tiles of its client not drawn yet
+    // and copies the client from the picture, so that after a jump or a zoom back to the level
+    // only the tiles never shown are drawn. It is used while the level's display settings, the
+    // art, the client's size and the map are as when its first tile was drawn; the pictures of
+    // the last two levels that kept one stay, so that a zoom to and fro draws nothing anew.
     static void KeepTerrainPictures(bool on);
-    // The last full redraw at a flat level copied its terrain from the kept picture.
+    // Off: no level keeps a picture of the whole map; the client's is kept as at the larger
+    // levels (for comparing).
+    static void KeepMapPictures(bool on);
+    static constexpr long long MapPictureBytes = 64LL << 20;
+    static constexpr int MapPictureTile = 256;
+    // The last full redraw at a flat level copied its terrain from the kept picture (of the
+    // client, or of the whole map).
     bool TerrainFromPicture() const { return _terrain_from_picture; }
+    // The tiles of the whole map's picture the last full redraw drew; 0 for none, or where the
+    // level keeps no picture of the whole map.
+    int MapPictureTilesDrawn() const { return _map_tiles_drawn; }
+    // The level keeps a picture of the terrain of the whole map at the view's size.
+    bool KeepsMapPicture() const;
 
     // What the window shows, for the snapshot and for checks; null before window creation.
     const XCDeviceBitmap *BackBuffer() const { return _back_bitmap.get(); }
@@ -579,10 +597,18 @@ private:
         std::uint64_t _print = 0;
     };
     TerrainKey CurrentTerrainKey() const;
-    // A fingerprint of what the terrain of the client is drawn from on the map: the hexes in view
-    // and one more all round (shores, slopes and lines look at their neighbours), the labels and
-    // the map's size and display values.
-    std::uint64_t TerrainMapPrint() const;
+    // A fingerprint of what the terrain of a rectangle (whole-map pixels) is drawn from on the
+    // map: its hexes and one more all round (shores, slopes and lines look at their neighbours),
+    // the labels and the map's size and display values.
+    std::uint64_t TerrainMapPrint(const XCRect &rect) const;
+    // The terrain of a rectangle as the background draws it at a flat level: the area outside the
+    // map, the hexes, the label symbols, the outlines and the contours.
+    void DrawTerrainOf(XCDC *dc, const XCRect &rect);
+    // All the view may show of the map at its size, from (0, 0), in whole-map pixels.
+    QSize MapPictureExtent() const;
+    // Copies the client's terrain from the whole map's picture, drawing its missing tiles first;
+    // false where the level keeps no such picture.
+    bool CopyMapPicture(const XCRect &window);
     // Copies the terrain of a full redraw from the picture when it holds it.
     TerrainUse CopyKeptTerrain(XCDC *dc, const XCRect &rect);
     // After the terrain of a full redraw was drawn: the second alike keeps it.
@@ -612,6 +638,7 @@ private:
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.
     mutable std::vector<std::vector<std::uint32_t>> _variant_draws;
     static bool _keep_terrain_pictures;
+    static bool _keep_map_pictures;
     // PaintRect's background: drawn into the buffer at the view's place.
     bool _drawing_buffer = false;
     QImage _terrain_picture;
@@ -623,6 +650,30 @@ private:
     TerrainKey _seen_key;
     std::uint64_t _seen_print = 0;
     bool _terrain_from_picture = false;
+    // The picture of the terrain of all the view may show at a flat level, in tiles of
+    // MapPictureTile pixels drawn when first shown.
+    struct MapPicture
+    {
+        MapPicture();
+        ~MapPicture();
+        MapPicture(const MapPicture &) = delete;
+        MapPicture &operator=(const MapPicture &) = delete;
+
+        XCDeviceBitmap _bitmap;
+        std::unique_ptr<XCMemoryDC> _dc;
+        TerrainKey _key;
+        std::uint64_t _print = 0;
+        std::vector<bool> _drawn;
+        int _columns = 0;
+    };
+    // The pictures of the last two levels that kept one, the current first: a zoom to and fro
+    // finds both.
+    std::vector<std::unique_ptr<MapPicture>> _map_pictures;
+    static constexpr std::size_t KeptMapPictures = 2;
+    int _map_tiles_drawn = 0;
+    // A scroll's exposed strip large enough to take its terrain from the whole map's picture
+    // (a small one draws it: the picture's check of the map costs more).
+    bool _strip_from_picture = false;
     // Goes up whenever a group of terrain sheets is loaded anew (the alternative art).
     mutable std::uint64_t _art_generation = 0;
 };

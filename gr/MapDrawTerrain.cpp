@@ -2,6 +2,7 @@
 // the flat levels assembled from sprite cells, and the map-label symbols of every level.
 
 #include "common/vulm/lib/Bitmap.h"
+#include "common/vulm/lib/Xc.h"
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
@@ -88,10 +89,16 @@ inline std::uint64_t Fold(std::uint64_t lane, std::uint64_t word)
 } // namespace
 
 bool MapDraw::_keep_terrain_pictures = true;
+bool MapDraw::_keep_map_pictures = true;
 
 void MapDraw::KeepTerrainPictures(bool on)
 {
     _keep_terrain_pictures = on;
+}
+
+void MapDraw::KeepMapPictures(bool on)
+{
+    _keep_map_pictures = on;
 }
 
 MapDraw::TerrainKey MapDraw::CurrentTerrainKey() const
@@ -112,16 +119,13 @@ MapDraw::TerrainKey MapDraw::CurrentTerrainKey() const
     return key;
 }
 
-std::uint64_t MapDraw::TerrainMapPrint() const
+std::uint64_t MapDraw::TerrainMapPrint(const XCRect &rect) const
 {
     // The hexes are read as their bytes, a column's hexes lying one after the other.
     static_assert(std::has_unique_object_representations_v<Hex>);
     static_assert(sizeof(Hex) % sizeof(std::uint64_t) == 0);
     const Map &map = *_map;
-    const QSize client = ClientSize();
-    const int ox = ViewOriginX();
-    const int oy = ViewOriginY();
-    const HexRange range = TerrainRange({ox, oy, ox + client.width(), oy + client.height()});
+    const HexRange range = TerrainRange(rect);
     const int first_column = std::max(range._column - 1, 0);
     const int end_column = std::min(range._column + range._columns + 1, map.Width());
     const int first_row = std::max(range._row - 1, 0);
@@ -175,9 +179,17 @@ MapDraw::TerrainUse MapDraw::CopyKeptTerrain(XCDC *dc, const XCRect &rect)
     const XCRect window = WindowRect(rect);
     use._whole = window == XCRect{0, 0, use._key._width, use._key._height};
     if (use._whole) _terrain_from_picture = false;
-    if (!_keep_terrain_pictures || !use._whole) return use;
+    if (!_keep_terrain_pictures || (!use._whole && !_strip_from_picture)) return use;
+    if (use._whole) _map_tiles_drawn = 0;
+    if (CopyMapPicture(window)) {
+        use._copied = true;
+        if (use._whole) _terrain_from_picture = true;
+        return use;
+    }
+    if (!use._whole) return use;
     use._buffer = true;
-    use._print = TerrainMapPrint();
+    use._print = TerrainMapPrint({ViewOriginX(), ViewOriginY(), ViewOriginX() + use._key._width,
+                                  ViewOriginY() + use._key._height});
     if (!_terrain_kept || use._key != _terrain_key || use._print != _terrain_print) return use;
     CopyPixels(_terrain_picture, _back_bitmap->Image(), window);
     use._copied = true;
@@ -220,25 +232,122 @@ void MapDraw::DropTerrainPicture()
     _terrain_from_picture = false;
 }
 
+MapDraw::MapPicture::MapPicture()
+    : _dc(std::make_unique<XCMemoryDC>())
+{}
+
+MapDraw::MapPicture::~MapPicture()
+{
+    _dc->RestoreBitmap();
+}
+
+QSize MapDraw::MapPictureExtent() const
+{
+    // The client at the farthest scroll position, or the map where that is larger.
+    const QSize client = ClientSize();
+    return {std::max(MapPixelWidth(), _max_x * ColumnPitch() + client.width()),
+            std::max(MapPixelHeight(), _max_y * RowHeight() + client.height())};
+}
+
+bool MapDraw::KeepsMapPicture() const
+{
+    if (Is3D() || !_keep_terrain_pictures || !_keep_map_pictures) return false;
+    const QSize extent = MapPictureExtent();
+    return static_cast<long long>(extent.width()) * extent.height() * 4 <= MapPictureBytes;
+}
+
+bool MapDraw::CopyMapPicture(const XCRect &window)
+{
+    if (!KeepsMapPicture()) return false;
+    const QSize extent = MapPictureExtent();
+    TerrainKey key = CurrentTerrainKey();
+    key._origin_x = 0;
+    key._origin_y = 0;
+    key._width = extent.width();
+    key._height = extent.height();
+    const std::uint64_t print = TerrainMapPrint({0, 0, extent.width(), extent.height()});
+    // The level's picture comes first; one of another time of the level is made anew.
+    const auto level = std::find_if(_map_pictures.begin(), _map_pictures.end(),
+                                    [this](const auto &p) { return p->_key._zoom == _zoom; });
+    if (level != _map_pictures.end()) std::rotate(_map_pictures.begin(), level, level + 1);
+    if (level == _map_pictures.end() || _map_pictures.front()->_key != key ||
+        _map_pictures.front()->_print != print) {
+        if (level != _map_pictures.end()) _map_pictures.erase(_map_pictures.begin());
+        // Made anew: its pages are taken from the system as its tiles are drawn.
+        auto picture = std::make_unique<MapPicture>();
+        if (!picture->_bitmap.Create(extent.width(), extent.height(), false)) return false;
+        picture->_dc->SelectObject(&picture->_bitmap);
+        picture->_key = key;
+        picture->_print = print;
+        picture->_columns = (extent.width() + MapPictureTile - 1) / MapPictureTile;
+        const int rows = (extent.height() + MapPictureTile - 1) / MapPictureTile;
+        picture->_drawn.assign(static_cast<std::size_t>(picture->_columns) * rows, false);
+        _map_pictures.insert(_map_pictures.begin(), std::move(picture));
+        if (_map_pictures.size() > KeptMapPictures) _map_pictures.resize(KeptMapPictures);
+    }
+    MapPicture &picture = *_map_pictures.front();
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    const XCRect shown{ox + window._left, oy + window._top, ox + window._right,
+                       oy + window._bottom};
+    XCDC *dc = picture._dc.get();
+    for (int ty = shown._top / MapPictureTile; ty * MapPictureTile < shown._bottom; ++ty) {
+        for (int tx = shown._left / MapPictureTile; tx * MapPictureTile < shown._right; ++tx) {
+            const std::size_t tile = static_cast<std::size_t>(ty) * picture._columns + tx;
+            if (picture._drawn[tile]) continue;
+            // The tile drawn as a part of the map is: clipped to it, whole-map pixels.
+            const XCRect rect{tx * MapPictureTile, ty * MapPictureTile,
+                              std::min((tx + 1) * MapPictureTile, extent.width()),
+                              std::min((ty + 1) * MapPictureTile, extent.height())};
+            dc->SetViewportOrg(0, 0);
+            dc->SetBkMode(OPAQUE);
+            dc->SetTextColor(BlackColour);
+            dc->SetBkColor(WhiteColour);
+            PushClip(dc, XCRegion::Rect(rect));
+            DrawTerrainOf(dc, rect);
+            PopClip(dc);
+            picture._drawn[tile] = true;
+            ++_map_tiles_drawn;
+        }
+    }
+    const QImage &from = std::as_const(picture._bitmap).Image();
+    QImage &to = _back_bitmap->Image();
+    const auto bytes = static_cast<std::size_t>(window.Width()) * sizeof(QRgb);
+    for (int y = 0; y < window.Height(); ++y)
+        std::memcpy(to.scanLine(window._top + y) + static_cast<std::size_t>(window._left) * 4,
+                    from.constScanLine(shown._top + y) + static_cast<std::size_t>(shown._left) * 4,
+                    bytes);
+    return true;
+}
+
+void MapDraw::DrawTerrainOf(XCDC *dc, const XCRect &rect)
+{
+    DrawOutsideMap(dc, rect);
+    const HexRange range = TerrainRange(rect);
+    DrawTerrain2D(dc, range._column, range._row, range._columns, range._rows);
+    DrawLabelSymbols(dc, rect);
+    DrawOutlines(dc, rect);
+    DrawContours(dc, rect);
+}
+
 void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
 {
     if (_hand_drawn_3d && _predrawn != nullptr && Is3D()) {
         DrawPredrawn3D(dc, rect);
     } else if (TerrainUse use = Is3D() ? TerrainUse{} : CopyKeptTerrain(dc, rect); !use._copied) {
-        // Oblique hexes leave gaps where a hex stands higher above the one in front than its side
-        // face reaches down: those show black, as the margin does, never what the buffer held.
-        if (Is3D())
+        if (Is3D()) {
+            // Oblique hexes leave gaps where a hex stands higher above the one in front than its
+            // side face reaches down: those show black, as the margin does, never what the buffer
+            // held.
             (void)dc->FillRect(rect, _margin_brush);
-        else
-            DrawOutsideMap(dc, rect);
-        const HexRange range = TerrainRange(rect);
-        if (Is3D())
+            const HexRange range = TerrainRange(rect);
             DrawTerrain3D(dc, range._column, range._row, range._columns, range._rows);
-        else
-            DrawTerrain2D(dc, range._column, range._row, range._columns, range._rows);
-        DrawLabelSymbols(dc, rect);
-        DrawOutlines(dc, rect);
-        DrawContours(dc, rect);
+            DrawLabelSymbols(dc, rect);
+            DrawOutlines(dc, rect);
+            DrawContours(dc, rect);
+        } else {
+            DrawTerrainOf(dc, rect);
+        }
         KeepTerrain(rect, use);
     }
     if (Is3D() && _blink_phase) DrawCurrentOutline(dc);

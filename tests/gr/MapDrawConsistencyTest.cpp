@@ -4,7 +4,8 @@
 // flat level and on a map of steep hills at the oblique ones (hex by hex and from a pre-drawn
 // picture), two window sizes, the shipped and the probe art, and with the overlays on (outlines,
 // contours, coordinates, labels with the compass). And the ground cells tile: an all-Clear map
-// shows no margin black inside its hexes.
+// shows no margin black inside its hexes. The pictures of the terrain a view keeps, of its client
+// or of the whole map, equal the terrain drawn anew after every change and move.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/vulm/lib/Dib.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -363,13 +365,19 @@ const std::vector<PictureChange> &PictureChanges()
     return changes;
 }
 
-class TerrainPicture : public ::testing::TestWithParam<int>
+// A level, and whether it keeps the picture of the whole map (else the client's).
+class TerrainPicture : public ::testing::TestWithParam<std::tuple<int, bool>>
 {
 protected:
-    void SetUp() override { _home.Enter("terrain-picture", HomeArt::Probe); }
+    void SetUp() override
+    {
+        _home.Enter("terrain-picture", HomeArt::Probe);
+        MapDraw::KeepMapPictures(std::get<1>(GetParam()));
+    }
     void TearDown() override
     {
         MapDraw::KeepTerrainPictures(true);
+        MapDraw::KeepMapPictures(true);
         _home.Leave();
     }
 
@@ -385,7 +393,8 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
         TestView view(&map);
         OpenView(view, 257, 181);
         view.ToggleBlink();
-        ASSERT_TRUE(view.SetZoomLevel(GetParam(), 10, 7));
+        ASSERT_TRUE(view.SetZoomLevel(std::get<0>(GetParam()), 10, 7));
+        ASSERT_EQ(view.KeepsMapPicture(), std::get<1>(GetParam()));
         if (change._before) change._before(view, map);
         // Drawn twice alike, the terrain is kept, and the third redraw copies it.
         for (int i = 0; i < 3; ++i)
@@ -411,7 +420,99 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture, ::testing::Values(0, 1, 2),
-                         [](const auto &info) { return "Level" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Bool()),
+                         [](const auto &info) {
+                             return "Level" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "WholeMap" : "Client");
+                         });
+
+// The picture of the whole map at a level where it is small enough: a full redraw draws the tiles
+// of its client never shown and copies the rest, a jump back draws none, and a scroll that
+// exposes a large strip takes the strip from it; every picture equals one drawn anew.
+class MapPicture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _home.Enter("map-picture", HomeArt::Probe);
+        _map = HillyMap(60, 50);
+        _view = std::make_unique<TestView>(&_map);
+        OpenView(*_view, 257, 181);
+        _view->ToggleBlink();
+        ASSERT_TRUE(_view->SetZoomLevel(0, 10, 7));
+        ASSERT_TRUE(_view->KeepsMapPicture());
+    }
+    void TearDown() override
+    {
+        _view.reset();
+        _home.Leave();
+    }
+
+    // The client against a full redraw that draws the terrain.
+    void ExpectAsDrawn(const char *what)
+    {
+        const QImage shown = _view->Client();
+        MapDraw::KeepTerrainPictures(false);
+        _view->RedrawAll();
+        MapDraw::KeepTerrainPictures(true);
+        EXPECT_EQ(Difference(shown, _view->Client()), "") << what;
+    }
+
+    QApplication &_app = TestApplication();
+    GameHome _home;
+    Map _map;
+    std::unique_ptr<TestView> _view;
+};
+
+TEST_F(MapPicture, AJumpDrawsOnlyTheTilesNeverShown)
+{
+    TestView &view = *_view;
+    // The zoom's redraw drew the client's tiles; drawn again, nothing is drawn anew.
+    view.RedrawAll();
+    EXPECT_EQ(view.MapPictureTilesDrawn(), 0);
+    EXPECT_TRUE(view.TerrainFromPicture());
+    ExpectAsDrawn("first");
+    const QPoint start(view.PosX(), view.PosY());
+    const QPoint far(view.MaxX(), view.MaxY());
+    ASSERT_GT(far.x() - start.x(), 30);
+    ASSERT_GT(far.y() - start.y(), 15);
+    view.ScrollTo(far.x(), far.y());
+    EXPECT_GT(view.MapPictureTilesDrawn(), 0) << "tiles never shown";
+    ExpectAsDrawn("jumped");
+    view.ScrollTo(start.x(), start.y());
+    EXPECT_EQ(view.MapPictureTilesDrawn(), 0) << "all shown before";
+    EXPECT_TRUE(view.TerrainFromPicture());
+    ExpectAsDrawn("back");
+    // Another level and back: the picture stays.
+    ASSERT_TRUE(view.SetZoomLevel(1, 10, 7));
+    ASSERT_TRUE(view.SetZoomLevel(0, 10, 7));
+    EXPECT_EQ(view.MapPictureTilesDrawn(), 0);
+    ExpectAsDrawn("zoomed back");
+    // A changed display setting draws the client's tiles anew.
+    view.ToggleSlopes();
+    EXPECT_GT(view.MapPictureTilesDrawn(), 0);
+    ExpectAsDrawn("slopes off");
+}
+
+TEST_F(MapPicture, AScrollOfALargeStripTakesItFromThePicture)
+{
+    TestView &view = *_view;
+    view.RedrawAll();
+    // Every tile of the map drawn once, from a jump to each corner.
+    for (const QPoint at : {QPoint(view.MaxX(), 0), QPoint(view.MaxX(), view.MaxY()),
+                            QPoint(0, view.MaxY()), QPoint(0, 0)})
+        view.ScrollTo(at.x(), at.y());
+    const int rows = view.VisibleHexCount().height() / 2 + 1;
+    const int columns = view.VisibleHexCount().width() / 2 + 1;
+    for (const QPoint step : {QPoint(0, rows), QPoint(columns, 0), QPoint(0, -rows),
+                              QPoint(-columns, 0), QPoint(0, 1), QPoint(1, 0)}) {
+        SCOPED_TRACE(std::to_string(step.x()) + "," + std::to_string(step.y()));
+        view._drawn.clear();
+        view.ScrollTo(view.PosX() + step.x(), view.PosY() + step.y());
+        ASSERT_EQ(view._drawn.size(), 1u) << "a strip, not the whole client";
+        ExpectAsDrawn("scrolled");
+    }
+}
 
 } // namespace
