@@ -273,9 +273,10 @@ bool MapDraw::CopyMapPicture(const XCRect &window)
     if (level == _map_pictures.end() || _map_pictures.front()->_key != key ||
         _map_pictures.front()->_print != print) {
         if (level != _map_pictures.end()) _map_pictures.erase(_map_pictures.begin());
-        // Made anew: its pages are taken from the system as its tiles are drawn.
+        // Made anew and not filled: its pages are taken from the system as its tiles are drawn.
         auto picture = std::make_unique<MapPicture>();
-        if (!picture->_bitmap.Create(extent.width(), extent.height(), false)) return false;
+        const QImage pixels(extent.width(), extent.height(), QImage::Format_RGB32);
+        if (pixels.isNull() || !picture->_bitmap.Attach(pixels, false)) return false;
         picture->_dc->SelectObject(&picture->_bitmap);
         picture->_key = key;
         picture->_print = print;
@@ -300,6 +301,8 @@ bool MapDraw::CopyMapPicture(const XCRect &window)
                               std::min((tx + 1) * MapPictureTile, extent.width()),
                               std::min((ty + 1) * MapPictureTile, extent.height())};
             dc->SetViewportOrg(0, 0);
+            // Black first, as a new buffer is, where the terrain leaves a pixel alone (no art).
+            dc->FillSolidRect(rect, BlackColour);
             dc->SetBkMode(OPAQUE);
             dc->SetTextColor(BlackColour);
             dc->SetBkColor(WhiteColour);
