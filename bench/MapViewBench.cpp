@@ -1,24 +1,29 @@
-// The map view's back buffer on the shipped 250 x 250 map with the shipped art: a full redraw at
-// 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a pre-drawn
-// picture of the map; one scroll step of a column and of a row (at the oblique levels a full
-// redraw), and the redraw of one hex; the overview of that map; the snapshot of a 200 x 150 map
-// made by the battle generator. The generated 120 x 120 battle with all its units (about 200
+// The headline, what a player waits for after the view moves: the 250 x 250 battle with its
+// units, the first redraw after a jump across the map and after a zoom from the next level, with
+// the window's repaint (timed until the X server has taken it, under an X server:
+// QT_QPA_PLATFORM=xcb), at every level at 1920 x 1080 and 3840 x 2160; and the same with the
+// terrain drawn at every redraw (no picture of it kept), to compare.
+// Then: the map view's back buffer on the shipped 250 x 250 map with the shipped art: a full
+// redraw at 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a
+// pre-drawn picture of the map; one scroll step of a column and of a row (at the oblique levels a
+// full redraw), and the redraw of one hex; the overview of that map; the snapshot of a 200 x 150
+// map made by the battle generator. The generated 120 x 120 battle with all its units (about 200
 // counters a side) drawn by the whole chain of the forces layers: a full redraw at every level at
 // both sizes, and one hex redrawn at level 4; the same battle at levels 0 and 1 with each range
-// overlay of the final layer on, in both hex-overlay styles. What a player waits for: the sample
-// battle and the 250 x 250 battle with their units, a full redraw at every level at both sizes
-// and a scroll step by the arrow keys' calls, each alone and with the window's repaint, which
-// under an X server (QT_QPA_PLATFORM=xcb) is timed until the server has taken it; the flat
-// levels' full redraws of the 250 x 250 battle also where the kept terrain picture does not hold
-// the view, and with the terrain drawn every time; its flat levels' scroll steps with the buffer's
-// pixels moved at every step, and with every step shown by the window's scroll or by a whole
-// repaint. The full redraws with the masked pictures copied by their opaque runs and drawn by the
-// painter, in one run. Offscreen unless asked otherwise; the view is a shown top-level window, as
-// the program's is.
+// overlay of the final layer on, in both hex-overlay styles. The sample battle and the 250 x 250
+// battle with their units, a full redraw at the same place again and again (from the second on,
+// the kept picture of the terrain holds it) at every level at both sizes and a scroll step by the
+// arrow keys' calls, each alone and with the window's repaint; the flat levels' full redraws of
+// the 250 x 250 battle also where the picture of the client does not hold the view, and with the
+// terrain drawn every time; its flat levels' scroll steps with the buffer's pixels moved at every
+// step, and with every step shown by the window's scroll or by a whole repaint. The full redraws
+// with the masked pictures copied by their opaque runs and drawn by the painter, in one run.
+// Offscreen unless asked otherwise; the view is a shown top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
+#include "common/vulm/lib/Bitmap.h"
 #include "common/vulm/lib/Dib.h"
 #include "gr/Draw.h"
 #include "gr/JumpMap.h"
@@ -313,24 +318,28 @@ BENCHMARK(BenchForcesRedrawHex)->Unit(benchmark::kMicrosecond);
 // the largest client.
 const char *const Battles[] = {"main.scn", "bench250.scn"};
 
+// Under an X server: the offscreen platform may offer the X interface too (for its GL), with no
+// connection.
+bool UnderX()
+{
+#if defined(XC_BENCH_XCB) && QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 != nullptr &&
+           x11->connection() != nullptr;
+#else
+    return false;
+#endif
+}
+
 // Waits until the X server has done all that was sent to it: one request with an answer, which
 // it answers only after the ones before.
 void WaitForServer()
 {
 #if defined(XC_BENCH_XCB) && QT_CONFIG(xcb)
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) return;
-    xcb_connection_t *connection = x11->connection();
+    if (!UnderX()) return;
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-#endif
-}
-
-bool UnderX()
-{
-#if defined(XC_BENCH_XCB) && QT_CONFIG(xcb)
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
-#else
-    return false;
 #endif
 }
 
@@ -358,6 +367,87 @@ AllClientView<Draw> *ShownBattle(benchmark::State &state, int battle, int level,
     Repaint(view);
     return &view;
 }
+
+// The place the next jump goes to: a run of a case goes on from where the run before it stopped
+// (the benchmark library runs a case a few times), never to the place it is at.
+std::size_t next_place = 0;
+
+// The headline: what a player waits for after the view moves, bench250 with its units. Move 0, a
+// jump: the view jumps to a hex far from the last (six places across the map in turn, none of
+// them the place of a case before) and makes it current, as the overview's click does, and the
+// window is repainted. Move 1, a zoom: from the next level to this one about the battle's fullest
+// hex (the change is not timed), then the window's repaint. Each iteration is the first redraw at
+// its place: no kept picture of the terrain holds it, and at a zoom the art the level before did
+// not draw with was given back. Timed by hand, the untimed moves left out.
+void BenchBattleMoveShown(benchmark::State &state)
+{
+    const int level = static_cast<int>(state.range(0));
+    const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    const bool jump = state.range(3) == 0;
+    AllClientView<Draw> *view = ShownBattle(state, 1, level, client);
+    if (view == nullptr) return;
+    const HexCoord centre = the_forces->_centre;
+    const Control &engine = the_forces->_battle._engine;
+    const int w = engine.Width();
+    const int h = engine.Height();
+    // Far apart, each from the one before it, and at every level and size a place of its own
+    // (rows 80 to 170 stay apart even where the map's whole width is in view): never the place
+    // of the picture of the terrain last kept.
+    const std::vector<HexCoord> places = {{w / 8, 80},      {7 * w / 8, 170}, {w / 5, 100},
+                                          {4 * w / 5, 150}, {w / 2 + 3, 120}, {w / 3, 135}};
+    const int other = (level + 1) % 5;
+    // Away and back: the picture of the terrain the setting up kept at the centre is dropped.
+    view->SetZoomLevel(other, centre._x, centre._y);
+    view->SetZoomLevel(level, centre._x, centre._y);
+    Repaint(*view);
+    int from_picture = 0;
+    int tiles = 0;
+    for (auto _ : state) {
+        if (!jump) {
+            view->SetZoomLevel(other, centre._x, centre._y);
+            Repaint(*view);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (jump) {
+            const HexCoord to = places[next_place++ % places.size()];
+            view->JumpTo(view->HexCentre(to._x, to._y));
+        } else {
+            view->SetZoomLevel(level, centre._x, centre._y);
+        }
+        Repaint(*view);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        from_picture += view->TerrainFromPicture() ? 1 : 0;
+        tiles += view->MapPictureTilesDrawn();
+    }
+    view->SetCurrentHex(-1, -1);
+    const double n = static_cast<double>(state.iterations());
+    // Copied from the picture of the whole map, and its tiles drawn at a redraw, on average.
+    state.counters["from_picture"] = from_picture / n;
+    state.counters["tiles_drawn"] = tiles / n;
+    state.counters["under_x"] = UnderX() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BenchBattleMoveShown)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same moves with the terrain drawn at every redraw, no picture of it kept: to compare.
+void BenchBattleMoveShownDrawn(benchmark::State &state)
+{
+    MapDraw::KeepTerrainPictures(false);
+    BenchBattleMoveShown(state);
+    MapDraw::KeepTerrainPictures(true);
+}
+BENCHMARK(BenchBattleMoveShownDrawn)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A full redraw of the battle with its units, and with the repaint.
 void BenchBattleShown(benchmark::State &state)
@@ -400,7 +490,7 @@ BENCHMARK(BenchBattleShownDrawn)
 // hold the view: before each the view moves a column (or, where the map's width is all in view, a
 // row) to or fro without drawing, as a jump would leave it, so that every redraw draws its terrain
 // and takes the map's fingerprint.
-void BenchBattleMovedShown(benchmark::State &state)
+void BenchBattleMovedShownOnce(benchmark::State &state)
 {
     const int level = static_cast<int>(state.range(0));
     const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
@@ -431,6 +521,13 @@ void BenchBattleMovedShown(benchmark::State &state)
     if (view->TerrainFromPicture()) state.SkipWithError("the terrain came from the picture");
     state.counters["under_x"] = UnderX() ? 1 : 0;
     state.SetItemsProcessed(state.iterations());
+}
+void BenchBattleMovedShown(benchmark::State &state)
+{
+    // The picture of the client, not of the whole map, which holds every place of level 0.
+    MapDraw::KeepMapPictures(false);
+    BenchBattleMovedShownOnce(state);
+    MapDraw::KeepMapPictures(true);
 }
 BENCHMARK(BenchBattleMovedShown)
     ->ArgNames({"level", "width", "height", "repaint"})
