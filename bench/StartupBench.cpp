@@ -443,15 +443,30 @@ std::map<int, ThreadCounts> Switches(pid_t pid)
     return threads;
 }
 
-// The processor time of every thread of the process, in nanoseconds (the first field of each
-// thread's schedstat, the scheduler's own count: finer than utime and stime's clock ticks).
-long long CpuNs(pid_t pid)
+// The processor time of each thread of the process, in nanoseconds, by thread id (the first
+// field of each thread's schedstat, the scheduler's own count: finer than utime and stime's clock
+// ticks).
+std::map<int, long long> CpuNs(pid_t pid)
 {
+    std::map<int, long long> threads;
     const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
-    long long ns = 0;
     std::error_code error;
     for (const fs::directory_entry &task : fs::directory_iterator(tasks, error))
-        ns += std::atoll(ReadFile(task.path() / "schedstat").c_str());
+        threads[std::atoi(task.path().filename().c_str())] =
+            std::atoll(ReadFile(task.path() / "schedstat").c_str());
+    return threads;
+}
+
+// The time the threads spent between two readings: a thread that ended took its time with it,
+// one that began counts from 0.
+long long CpuNsBetween(const std::map<int, long long> &before,
+                       const std::map<int, long long> &after)
+{
+    long long ns = 0;
+    for (const auto &[tid, now] : after) {
+        const auto was = before.find(tid);
+        ns += now - (was != before.end() ? was->second : 0);
+    }
     return ns;
 }
 
@@ -480,13 +495,13 @@ IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
     std::this_thread::sleep_for(IdleSettleTime);
     const pid_t pid = child->_pid;
     const std::map<int, ThreadCounts> before = Switches(pid);
-    const long long cpu_before = CpuNs(pid);
+    const std::map<int, long long> cpu_before = CpuNs(pid);
     const long long from = Now();
     std::this_thread::sleep_for(std::chrono::seconds(options._idle_seconds));
     const std::map<int, ThreadCounts> after = Switches(pid);
-    const long long cpu_after = CpuNs(pid);
+    const std::map<int, long long> cpu_after = CpuNs(pid);
     const double seconds = static_cast<double>(Now() - from) / Second;
-    const double cpu = static_cast<double>(cpu_after - cpu_before) / Second;
+    const double cpu = static_cast<double>(CpuNsBetween(cpu_before, cpu_after)) / Second;
     long long wakeups = 0;
     long long main_wakeups = 0;
     std::printf("idle on main.scn, %s, over %.1f s:\n", what, seconds);
