@@ -212,6 +212,14 @@ void ModemMenu::OnModesCommand(int id)
     }
 }
 
+bool ModemMenu::LeaveForNewMode()
+{
+    // Leaving a recording asks nothing of its own, but the mode entered next empties the battle:
+    // the player is asked first, as when leaving any other mode.
+    if (_mode == ModeRecord && !CanClose()) return false;
+    return ModemOff();
+}
+
 void ModemMenu::OnModemRecord()
 {
     if (_mode == ModeRecord) {

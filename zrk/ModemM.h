@@ -340,6 +340,9 @@ public:
     bool ModemEmailStart();
     // Leaves the mode; whether the caller may go on.
     bool ModemOff();
+    // Leaves the mode for one that starts from an empty battle: the battle is offered for saving
+    // first, whatever the mode; whether the caller may go on.
+    bool LeaveForNewMode();
     void ModemClose();
     // A new scenario: passwords emptied, completion cleared, the message log afresh in e-mail and
     // hot-seat play.

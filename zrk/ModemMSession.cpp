@@ -96,8 +96,7 @@ void ModemMenu::OnModemServer()
         StartTurnTimer();
         return;
     }
-    // Another mode is left first, as the e-mail and hot-seat entries do.
-    if (_mode != ModeOff && !ModemOff()) return;
+    if (!LeaveForNewMode()) return;
     PlayerDialog dialog(true, this);
     if (dialog.DoModal() != QDialog::Accepted) return;
     const std::string name = dialog.Name().toStdString();
@@ -119,7 +118,7 @@ void ModemMenu::OnModemClient()
         StartTurnTimer();
         return;
     }
-    if (_mode != ModeOff && !ModemOff()) return;
+    if (!LeaveForNewMode()) return;
     PlayerDialog player(false, this);
     if (player.DoModal() != QDialog::Accepted) return;
     const std::string name = player.Name().toStdString();
@@ -298,7 +297,7 @@ bool ModemMenu::OpenMessageLog()
 
 bool ModemMenu::ModemEmailStart()
 {
-    if (_mode != ModeOff && !ModemOff()) return false;
+    if (!LeaveForNewMode()) return false;
     if (!OpenMessageLog()) return false;
     _mode = ModeEmail;
     _side = 0;
@@ -333,7 +332,7 @@ void ModemMenu::OnModemHotSeat()
         StartTurnTimer();
         return;
     }
-    if (_mode != ModeOff && !ModemOff()) return;
+    if (!LeaveForNewMode()) return;
     if (!OpenMessageLog()) return;
     _mode = ModeHotSeat;
     _side = 0;
