@@ -128,7 +128,7 @@ TEST_F(FileSelDialogs, PreviewOfScenarioAndSavedBattles)
 {
     FileSelDialog dialog(nullptr);
     List(dialog)->setCurrentRow(3); // main.scn
-    EXPECT_EQ(Text(dialog, FileSelDialog::TitleId), "Harrow Creek|14 May 1863");
+    EXPECT_EQ(Text(dialog, FileSelDialog::TitleId), "Harrow Creek 14 May 1863");
     EXPECT_EQ(Text(dialog, FileSelDialog::TurnsId), "12");
     EXPECT_EQ(Text(dialog, FileSelDialog::DesignerId),
               "Designed for zrk as its first sample battle");
