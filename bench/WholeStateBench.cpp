@@ -1,7 +1,7 @@
-// The whole-state message of the multi-player layer on the made battles (game/Scenarios/
-// bench120.scn and bench250.scn): one iteration of `BenchWholeState` builds the 's' text of the
-// battle as a newcomer or a resync gets it and applies it to a receiving engine that has no battle
-// yet, as a caller's first message does. It should take no longer than reading the same battle
+// The whole-state message of the multi-player layer on the made battles
+// (bench/game/Scenarios/bench120.scn and bench250.scn): one iteration of `BenchWholeState` builds
+// the 's' text of the battle as a newcomer or a resync gets it and applies it to a receiving engine
+// that has no battle yet, as a caller's first message does. It should take no longer than reading the same battle
 // from its file: `BenchLoadScenario` starts the battle from its scenario file, as the program opens
 // it; `BenchReadBattle`, the stricter measure, reads the battle from its battle-file text, the
 // same text the whole state carries. `BenchWriteWholeState` times the writing alone.
