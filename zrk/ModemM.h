@@ -519,6 +519,11 @@ private:
     // The dispatcher goes on with the replay itself (ReadMessage), or leaves that to its caller.
     bool _continues_replay = true;
     bool _refusal_told = false;
+    // The map's highlight before the players' dialog showed its chosen organisation, given back
+    // when the choice goes; and the organisation the dialog showed last.
+    int _highlight_before_multi = -1;
+    const Item *_org_before_multi = nullptr;
+    const Item *_multi_org_shown = nullptr;
     ClassCallbackk<ModemMenu> _focus_callback;
     ClassCallbackk<ModemMenu> _assign_callback;
     ClassCallbackk<ModemMenu> _deassign_callback;

@@ -517,7 +517,30 @@ void ModemMenu::SwitchSelected()
 
 void ModemMenu::FocusSelectedOrg()
 {
-    _draw->HighlightOrganization(_multi_dialog ? _multi_dialog->SelectedOrg() : nullptr);
+    const Item *chosen = _multi_dialog ? _multi_dialog->SelectedOrg() : nullptr;
+    // The map still shows what the dialog chose last: nobody has highlighted anything since.
+    const bool shown = _multi_org_shown != nullptr &&
+                       _draw->HighlightMode() == ForcesDraw::OrganizationUnits &&
+                       _draw->HighlightedOrganization() == _multi_org_shown;
+    if (chosen != nullptr) {
+        if (!shown) {
+            _highlight_before_multi = _draw->HighlightMode();
+            _org_before_multi = _draw->HighlightedOrganization();
+        }
+        _multi_org_shown = chosen;
+        _draw->HighlightOrganization(chosen);
+        return;
+    }
+    // The choice went with the dialog: the map shows again what it showed before.
+    _multi_org_shown = nullptr;
+    if (!shown) return;
+    _draw->HighlightOrganization(nullptr);
+    if (_highlight_before_multi == ForcesDraw::OrganizationUnits)
+        _draw->HighlightOrganization(_org_before_multi);
+    else if (_highlight_before_multi == ForcesDraw::CommandedUnits)
+        ShowPlayerOrgs();
+    else if (_highlight_before_multi != ForcesDraw::NoHighlight)
+        _draw->ToggleHighlight(_highlight_before_multi);
 }
 
 void ModemMenu::OnModemMulti()
@@ -608,6 +631,8 @@ void ModemMenu::LocalSideSwitched()
         ShowPlayerOrgs();
     else
         _draw->RedrawAll();
+    // Local or remote control changed with the side: the status line says so at once.
+    ShowTitle();
     RefreshCurrentHex();
     ClearOld();
     if (_multi_dialog) _multi_dialog->FillTrees();
