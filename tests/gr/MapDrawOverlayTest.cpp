@@ -464,8 +464,8 @@ TEST_F(OverlayTest, TheHexMessageStandsOnADarkBoxFramedInBlack)
         for (int x = box.left(); x <= box.right(); ++x) {
             for (int y = box.top(); y <= box.bottom(); ++y) {
                 const QRgb pixel = view.At(x, y);
-                const bool edge = x == box.left() || x == box.right() || y == box.top() ||
-                                  y == box.bottom();
+                const bool edge =
+                    x == box.left() || x == box.right() || y == box.top() || y == box.bottom();
                 if (edge) {
                     EXPECT_EQ(pixel, frame) << x << "," << y;
                     continue;

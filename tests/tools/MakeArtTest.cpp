@@ -738,8 +738,8 @@ void CheckPictures(const Pictures &pictures, const std::vector<ArtFile> &catalog
 TEST(MakeArt, ShippedBattlesUseDrawnPictures)
 {
     const std::vector<ArtFile> catalogue = ArtCatalogue();
-    for (const char *name : {"game/OOBs/harrow.oob", "bench/game/OOBs/bench120.oob",
-                             "bench/game/OOBs/bench250.oob"}) {
+    for (const char *name :
+         {"game/OOBs/harrow.oob", "bench/game/OOBs/bench120.oob", "bench/game/OOBs/bench250.oob"}) {
         SCOPED_TRACE(name);
         std::ifstream in(fs::path(XC_TEST_SOURCE_DIR) / name);
         const std::string text((std::istreambuf_iterator<char>(in)), {});

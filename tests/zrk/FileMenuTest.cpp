@@ -531,7 +531,9 @@ TEST_F(FileMenuTest, NoModesItemLosesAChangedBattleWithoutTheSaveQuestion)
 {
     constexpr const char *Question = "File Has Changed: Do you want to save the current file?";
     // Host, caller, e-mail and hot-seat; recording keeps the battle it starts from.
-    const auto empties_battle = [](int id) { return id >= 1001 && id <= 1004; };
+    const auto empties_battle = [](int id) {
+        return id >= 1001 && id <= 1004;
+    };
     for (const int start : {ModeOff, ModeRecord}) {
         for (int id = 1001; id <= 1014; ++id) {
             SCOPED_TRACE("mode " + std::to_string(start) + ", command " + std::to_string(id));
@@ -556,8 +558,7 @@ TEST_F(FileMenuTest, NoModesItemLosesAChangedBattleWithoutTheSaveQuestion)
 
             EXPECT_EQ(BattleText(), battle);
             EXPECT_TRUE(_game_ready);
-            const bool question =
-                std::find(asked.begin(), asked.end(), Question) != asked.end();
+            const bool question = std::find(asked.begin(), asked.end(), Question) != asked.end();
             EXPECT_EQ(question, empties_battle(id));
             if (empties_battle(id)) {
                 EXPECT_EQ(w.Mode(), start);

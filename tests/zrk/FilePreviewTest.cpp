@@ -125,7 +125,8 @@ TEST(FilePreview, ScenarioSectionsAndDamage)
          "19\n" + long_line + "\n1 2 x\r\n",
          {std::string(1024, 'd'), "x", "", "", false, false}},
         {"no version", "\nTitle\n\n", {"Title", "", "", "", false, false}},
-        {"title and date apart", "19\nCreek|Fight|1 May 1862\n1 2 9\n",
+        {"title and date apart",
+         "19\nCreek|Fight|1 May 1862\n1 2 9\n",
          {"Creek Fight 1 May 1862", "9", "", "", false, false}},
     };
     for (const Case &c : cases) {

@@ -271,9 +271,18 @@ TEST_F(ModemMulti, HowEverTheDialogGoesItsChoiceGoesWithIt)
         std::function<void()> _close;
     };
     const std::vector<Way> ways = {
-        {"Escape", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }},
-        {"its close button", [&] { dialog.close(); }},
-        {"hidden with the other modeless windows", [&] { dialog.hide(); }},
+        {"Escape",
+         [&] {
+             QTest::keyClick(&dialog, Qt::Key_Escape);
+         }},
+        {"its close button",
+         [&] {
+             dialog.close();
+         }},
+        {"hidden with the other modeless windows",
+         [&] {
+             dialog.hide();
+         }},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way._name);

@@ -112,9 +112,18 @@ TEST_F(ModemView, ThePlayersDialogGivesTheMapItsHighlightBackHowEverItGoes)
         std::function<void()> _close;
     };
     const std::vector<Way> ways = {
-        {"Escape", [&] { QTest::keyClick(dialog, Qt::Key_Escape); }},
-        {"its close button", [&] { dialog->close(); }},
-        {"hidden with the other modeless windows", [&] { dialog->hide(); }},
+        {"Escape",
+         [&] {
+             QTest::keyClick(dialog, Qt::Key_Escape);
+         }},
+        {"its close button",
+         [&] {
+             dialog->close();
+         }},
+        {"hidden with the other modeless windows",
+         [&] {
+             dialog->hide();
+         }},
     };
     for (const Before &before : befores) {
         for (const Way &way : ways) {
@@ -171,8 +180,8 @@ TEST_F(ModemView, ASideSwitchShowsTheNewControlOnTheStatusLineAtOnce)
 
     host.Send(modem::Texts::Switch(1, id, "Guest"));
     ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(id) == 1 || w.LocalSide() == 1; }));
-    ASSERT_TRUE(WaitFor(
-        [&] { return _boxes.find("switched to the other side") != std::string::npos; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return _boxes.find("switched to the other side") != std::string::npos; }));
     EXPECT_EQ(w.LocalSide(), 1);
     EXPECT_TRUE(Status().endsWith(" (Remote Control)")) << Status().toStdString();
 }
