@@ -9,7 +9,8 @@
 // - the plain window (PlainWindow beside this program): an empty Qt main window, the yardstick;
 // - the program (StartupProbe beside this program: the program as zrk starts it, its A/I
 //   Selection Dialog answered OK by the dialog hook) on a scenario, in a fresh home folder whose
-//   data folders are links to the build's benchmarks' home, with a profile of its own ("intro" off).
+//   data folders are links to the build's benchmarks' home, with a profile of its own ("intro"
+//   off).
 // Reported per run: exec to window mapped, exec to the dialog answered, exec to map drawn (the
 // probe's own stamps on the monotonic clock every process shares), and the peak resident memory
 // (VmHWM) half a second after the map was drawn. Each kind of run is made once unmeasured first,
@@ -21,10 +22,10 @@
 // not) of every thread, and of the main thread alone; the threads are listed by name.
 //
 // Options: --runs N (8), --idle SECONDS (30; 0 skips it), --scenario NAME (main.scn and
-// bench250.scn; repeat the option to name others), --home FOLDER (the build's benchmarks' home), --blink 0|1
-// (the current hex's blinking during the idle measurement; the profile's default is on).
-// SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
-// message box at start.
+// bench250.scn; repeat the option to name others), --home FOLDER (the build's benchmarks' home),
+// --blink 0|1 (the current hex's blinking during the idle measurement; the profile's default is
+// on). SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open
+// a message box at start.
 
 #include <xcb/xcb.h>
 

@@ -195,8 +195,8 @@ TEST_F(MakeBattle, MakesIntoAFolderWithoutRulesFromTheRulesNamed)
     EXPECT_FALSE(battle_maker::MakeIntoCurrentFolder(Small(7), made, scenario, error));
     EXPECT_EQ(error, "cannot read Data/harrow.pdt");
     error.clear();
-    ASSERT_TRUE(battle_maker::MakeIntoCurrentFolder(Small(7), made, scenario, error,
-                                                    "../Data/harrow.pdt"))
+    ASSERT_TRUE(
+        battle_maker::MakeIntoCurrentFolder(Small(7), made, scenario, error, "../Data/harrow.pdt"))
         << error;
     EXPECT_EQ(ReadWhole("Scenarios/small.scn"), scenario);
     for (const char *file : {"Maps/small.map", "OOBs/small.oob", "Data/small.pdt"})
