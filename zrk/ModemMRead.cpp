@@ -433,8 +433,8 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
             Refuse(code, inbound._sender, "too many messages set aside");
             return Finish(code, modem::Outcome::Reject);
         }
-        const SenderCheck check = CheckSender(parsed, inbound._sender, _session->HostId(), _players,
-                                              engine.CurrentSide());
+        const SenderCheck check = CheckSender(parsed, inbound._sender, _session->HostId(),
+                                              _session->OwnId(), _players, engine);
         if (check._verdict == SenderVerdict::SetAside && !inbound._retried) {
             if (SetAside(inbound)) {
                 verdict = Verdict::SetAside;
@@ -447,6 +447,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
             Refuse(code, inbound._sender, check._reason);
             return Finish(code, modem::Outcome::Reject);
         }
+        receiver._same_battle = check._same_battle;
         // A whole state from another player than the host keeps the receiver's own side: the
         // sender's side says where the sender plays, not where the receiver does.
         if (code == 's' && inbound._sender != _session->HostId()) {

@@ -6,6 +6,7 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Counter.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -288,39 +289,228 @@ void PlayerRules::ReadAssign(const modem::AssignFields &assign)
     _host.MessageBox(AssignedText, PlayerHost::MessageTitle);
 }
 
+const std::array<SenderRule, 30> SenderRules = {{
+    {'A', MaySend::Host},            // turn-timer minutes: the host sets the timer
+    {'B', MaySend::Acting},          // a report at a hex, of an action
+    {'C', MaySend::Commander},       // the weather of a new phase
+    {'D', MaySend::Acting},          // an explosion
+    {'a', MaySend::Acting},          // a melee
+    {'b', MaySend::Acting},          // an objective's value
+    {'c', MaySend::Player},          // a chat line
+    {'d', MaySend::Host},            // a player's entry: the host decides membership and sides
+    {'e', MaySend::Joiner},          // a join
+    {'f', MaySend::Acting},          // a shot, reaction fire included
+    {'g', MaySend::Acting},          // a hex's units after an action
+    {'h', MaySend::HostOrActing},    // a hex with its spotting: a new battle, a new phase, an action
+    {'i', MaySend::Commander},       // a reinforcement arrived at a new phase
+    {'j', MaySend::Player},          // a player marks himself done
+    {'k', MaySend::Caller},          // the network key, typed by a caller
+    {'l', MaySend::HostOrActing},    // the fallen leaders
+    {'m', MaySend::Nobody},          // a report without a hex: no player sends it
+    {'n', MaySend::Commander},       // the command report of a new phase
+    {'o', MaySend::Acting},          // facing, formation and the like at a hex
+    {'p', MaySend::Commander},       // the phase advance: the Commander alone ends a phase
+    {'q', MaySend::Host},            // the local side swapped
+    {'r', MaySend::Acting},          // an arrived reinforcement placed
+    {'s', MaySend::HostOrActing},    // a whole battle: the host's, or a player's resync
+    {'t', MaySend::SideAssigner},    // a player's organisations
+    {'u', MaySend::Host},            // a player switched to the other side
+    {'v', MaySend::Acting},          // the loss totals
+    {'w', MaySend::HostOrCommander}, // a release: at a new battle or a new phase
+    {'x', MaySend::Acting},          // a move
+    {'y', MaySend::Host},            // a promotion
+    {'z', MaySend::Commander},       // the turn-timer warning, from the Commander who times it
+}};
+
+MaySend SenderRuleOf(char code)
+{
+    for (const SenderRule &rule : SenderRules)
+        if (rule._code == code) return rule._who;
+    return MaySend::Nobody;
+}
+
+namespace {
+
+bool IsSide(int side)
+{
+    return side == 0 || side == 1;
+}
+
+bool IsCommanderOf(const MultiPlayers &players, int side, unsigned id)
+{
+    if (!IsSide(side)) return false;
+    const MultiPlayer *commander = players.Commander(side);
+    return commander != nullptr && commander->_id == id;
+}
+
+// A player of the side who commands units: its Commander, or one holding organisations.
+bool IsActing(const MultiPlayers &players, int side, unsigned id)
+{
+    if (!IsSide(side)) return false;
+    const MultiPlayer *player = players.Find(side, id);
+    return player != nullptr && (IsCommanderOf(players, side, id) || player->_organisations.Count() > 0);
+}
+
+// Whether the sender may send a message of this rule while `side` is to move (the move's own
+// test aside).
+bool Holds(MaySend who, const modem::Message &message, unsigned sender, bool from_host,
+           const MultiPlayers &players, int side)
+{
+    switch (who) {
+    case MaySend::Nobody:
+        return false;
+    case MaySend::Joiner:
+        return true;
+    case MaySend::Player:
+        return from_host || players.SideOf(sender) >= 0;
+    case MaySend::Caller:
+        return !from_host && players.SideOf(sender) >= 0;
+    case MaySend::Host:
+        return from_host;
+    case MaySend::SideAssigner:
+        return from_host ||
+               IsCommanderOf(players, std::get<modem::AssignFields>(message._fields)._side, sender);
+    case MaySend::Commander:
+        return IsCommanderOf(players, side, sender);
+    case MaySend::HostOrCommander:
+        return from_host || IsCommanderOf(players, side, sender);
+    case MaySend::Acting:
+        return IsActing(players, side, sender);
+    case MaySend::HostOrActing:
+        return from_host || IsActing(players, side, sender);
+    }
+    return false;
+}
+
+bool DependsOnSideToMove(MaySend who)
+{
+    return who == MaySend::Commander || who == MaySend::HostOrCommander ||
+           who == MaySend::Acting || who == MaySend::HostOrActing;
+}
+
+const char *WhyNot(MaySend who)
+{
+    switch (who) {
+    case MaySend::Nobody:
+        return "no player sends it";
+    case MaySend::Joiner:
+        return "";
+    case MaySend::Player:
+        return "the sender is not a listed player";
+    case MaySend::Caller:
+        return "only a player who joined the host sends it";
+    case MaySend::Host:
+        return "only the host sends it";
+    case MaySend::SideAssigner:
+        return "only the host or the side's Commander assigns";
+    case MaySend::Commander:
+    case MaySend::HostOrCommander:
+        return "only the Commander of the side to move sends it";
+    case MaySend::Acting:
+    case MaySend::HostOrActing:
+        return "only a player of the side to move who commands units sends it";
+    }
+    return "";
+}
+
+bool StackHolds(const HexStack &stack, const Item *item)
+{
+    ListIterator<Counter> it(stack);
+    while (const ListNode<Counter> *node = it.Next())
+        if (node->_value._item == item) return true;
+    return false;
+}
+
+// Why a move may not be taken from the sender; null when it may. The receiver's two hexes are as
+// they stand before the move.
+const char *RefusedMove(const modem::MoveFields &move, unsigned sender, const MultiPlayers &players,
+                        const Control &engine, int side)
+{
+    if (!engine.IsOnMap(move._from._x, move._from._y) || !engine.IsOnMap(move._to._x, move._to._y))
+        return "it names a hex off the map";
+    const HexStack &from = engine._units[move._from._x][move._from._y];
+    const HexStack &to = engine._units[move._to._x][move._to._y];
+    if (engine.HexSide(move._from._x, move._from._y) != side)
+        return "it moves from a hex the side to move does not hold";
+    // The side's Commander moves any of its units: the computer opponent plays the whole side
+    // from his computer.
+    const bool commander = IsCommanderOf(players, side, sender);
+    const auto his = [&](const Counter &counter) {
+        return commander ||
+               players.CommandingPlayer(counter.Formation()) == static_cast<int64_t>(sender);
+    };
+    bool commands_hex = false;
+    ListIterator<Counter> all(from);
+    while (const ListNode<Counter> *node = all.Next())
+        commands_hex = commands_hex || his(node->_value);
+    ListIterator<Counter> left(from);
+    while (const ListNode<Counter> *node = left.Next()) {
+        const Counter &counter = node->_value;
+        if (StackHolds(move._from_units._stack, counter._item)) continue;
+        const int counter_side = counter._item != nullptr ? counter._item->_side : -1;
+        // Another side's counter (a captured gun) goes with units the sender commands.
+        if (!(counter_side == side ? his(counter) : commands_hex))
+            return "it moves units the sender does not command";
+    }
+    // Afterwards every unit stands once, where it stood or moved on from the hex it left.
+    std::set<const Item *> placed;
+    ListIterator<Counter> stay(move._from_units._stack);
+    while (const ListNode<Counter> *node = stay.Next()) {
+        const Item *item = node->_value._item;
+        if (!StackHolds(from, item)) return "it brings units into the hex they leave";
+        if (!placed.insert(item).second) return "it puts a unit in two places";
+    }
+    ListIterator<Counter> arrive(move._to_units._stack);
+    while (const ListNode<Counter> *node = arrive.Next()) {
+        const Item *item = node->_value._item;
+        if (!StackHolds(to, item) && !StackHolds(from, item))
+            return "it brings units from neither of its hexes";
+        if (!placed.insert(item).second) return "it puts a unit in two places";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
-                        const MultiPlayers &players, int side_to_move)
+                        unsigned local_id, const MultiPlayers &players, const Control &engine)
 {
     const char code = message._code;
     const auto refuse = [](std::string why) {
-        return SenderCheck{SenderVerdict::Reject, std::move(why)};
+        return SenderCheck{SenderVerdict::Reject, std::move(why), false};
     };
     if (!modem::IsOperationCode(code)) return {};
     if (sender == 0) return refuse("the sender is not known");
     const bool from_host = sender == host_id;
-    // The join is how a newcomer gets listed: the host acts on it with the sender's id.
-    if (code == 'e') return {};
-    if (modem::IsHostOnlyCode(code)) {
-        if (!from_host) return refuse("only the host sends it");
+    const bool listed = players.SideOf(sender) >= 0;
+    const MaySend who = SenderRuleOf(code);
+    if (who == MaySend::Joiner) {
+        // The host acts on a join with the session's id of its sender: a text that names another
+        // id was said in another session, or by someone else.
+        if (std::get<modem::PlayerFields>(message._fields)._id != sender)
+            return refuse("it names another player's id");
+        // Only the host acts on a join; a listed player's second one would move him.
+        if (local_id == host_id && (from_host || listed))
+            return refuse("he has joined the game already");
         return {};
     }
-    const int sender_side = players.SideOf(sender);
-    if (!from_host && sender_side < 0) return refuse("the sender is not a listed player");
-    if (code == 'j') {
-        if (std::get<modem::PlayerIdFields>(message._fields)._id != sender)
-            return refuse("it names another player as done");
-        return {};
+    // A peer the host has not listed is heard only when he joins.
+    if (!from_host && !listed) return refuse("the sender is not a listed player");
+    const int side = engine.CurrentSide();
+    if (!Holds(who, message, sender, from_host, players, side)) {
+        if (DependsOnSideToMove(who) && IsSide(side) &&
+            Holds(who, message, sender, from_host, players, 1 - side))
+            return {SenderVerdict::SetAside, "the sender's side is not the side to move", false};
+        return refuse(WhyNot(who));
     }
-    if (code == 't') {
-        const int side = std::get<modem::AssignFields>(message._fields)._side;
-        const MultiPlayer *commander = players.Commander(side);
-        if (!from_host && (commander == nullptr || commander->_id != sender))
-            return refuse("only the host or the side's Commander assigns");
-        return {};
+    if (code == 'j' && std::get<modem::PlayerIdFields>(message._fields)._id != sender)
+        return refuse("it names another player as done");
+    if (code == 'x') {
+        const auto &move = std::get<modem::MoveFields>(message._fields);
+        if (const char *why = RefusedMove(move, sender, players, engine, side)) return refuse(why);
     }
-    if (!modem::IsBattleCode(code) || from_host) return {};
-    if (players.Find(side_to_move, sender) != nullptr) return {};
-    if (side_to_move >= 0 && players.Find(1 - side_to_move, sender) != nullptr)
-        return {SenderVerdict::SetAside, "the sender's side is not the side to move"};
-    return refuse("the sender is not a listed player");
+    SenderCheck check;
+    // Only the host brings another battle, or moves the one in play on by a whole state.
+    check._same_battle = code == 's' && !from_host;
+    return check;
 }

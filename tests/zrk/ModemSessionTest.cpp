@@ -213,6 +213,14 @@ protected:
 
     uint16_t Port() const { return _window->Session()->ListenPort(); }
 
+    // A scripted player who joins and says so, listed once the host has taken his join.
+    void ListPlayer(LoopbackPeer &player, const char *name, int side)
+    {
+        ASSERT_TRUE(player.Join(name, Port()));
+        player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
+        ASSERT_TRUE(WaitFor([&] { return _window->Players().SideOf(player.Id()) == side; }));
+    }
+
     static std::string Perms(const std::string &path)
     {
         struct stat info
@@ -256,11 +264,22 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
     EXPECT_TRUE(rebel.Has("d0 " + std::to_string(host_id) + " Hostess"));
     EXPECT_EQ(rebel.With('t').front().rfind("t0 " + std::to_string(host_id) + ' ', 0), 0U);
 
-    // The join names another id: the session's id of the sender counts.
+    // A join that names another id than the session's id of its sender is someone else's, said in
+    // another session or by another peer: refused. His own is taken; a second one moves nobody.
     rebel.Send("e999 1 Rebel");
+    rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
     ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
     EXPECT_EQ(w.Players().SideOf(999), -1);
     ASSERT_TRUE(WaitFor([&] { return rebel.Has("d1 " + std::to_string(rebel.Id()) + " Rebel"); }));
+    rebel.Send("e" + std::to_string(rebel.Id()) + " 0 Rebel");
+    ASSERT_TRUE(WaitFor([&] {
+        return ErrorLog().find("message 'e' from player " + std::to_string(rebel.Id()) +
+                               " refused: he has joined the game already") != std::string::npos;
+    }));
+    EXPECT_EQ(w.Players().SideOf(rebel.Id()), 1);
+    EXPECT_NE(ErrorLog().find("refused: it names another player's id"), std::string::npos);
+    // The player is told once that messages were refused; the rest goes to the error log.
+    EXPECT_EQ(Status(), QString::fromLatin1(ModemMenu::RejectNotice));
 
     // Membership and promotion are the host's; a done mark names its sender only.
     w.StatusBar()->SetPaneText(0, "");
@@ -274,7 +293,7 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
     }));
     EXPECT_EQ(w.Players().SideOf(77), -1);
     EXPECT_TRUE(w.IsCommander(0));
-    EXPECT_EQ(Status(), QString::fromLatin1(ModemMenu::RejectNotice));
+    EXPECT_EQ(Status(), "");
     const std::string log = ErrorLog();
     EXPECT_NE(log.find("message 'd' from player " + std::to_string(rebel.Id()) + " refused"),
               std::string::npos);
@@ -291,40 +310,44 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
 TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
 {
     SessionLayer &w = *_window;
-    ASSERT_GE(Engine()._pdata._weather_list.Count(), 3);
-    Engine()._weather = 0;
     Host();
+    // The Rebels' Commander; a Union player and a second Rebel, each holding an organisation.
     LoopbackPeer rebel;
     LoopbackPeer ally;
-    ASSERT_TRUE(rebel.Join("Rebel", Port()));
-    rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
-    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
-    ASSERT_TRUE(ally.Join("Ally", Port()));
-    ally.Send("e" + std::to_string(ally.Id()) + " 0 Ally");
-    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(ally.Id()) == 0; }));
-    Engine().SetSide(0);
+    LoopbackPeer second;
+    ListPlayer(rebel, "Rebel", 1);
+    ListPlayer(ally, "Ally", 0);
+    ListPlayer(second, "Second", 1);
+    for (const auto &[peer, side] : {std::pair{&ally, 0}, std::pair{&second, 1}}) {
+        const List<Item *> tops = MultiPlayers::SideTopOrganizations(Engine()._ob, side);
+        ASSERT_GT(tops.Count(), 0);
+        ASSERT_TRUE(w.Players().SetAssignments(side, peer->Id(), {tops.Get(1)->_value}));
+    }
+    Engine().SetSide(1);
+    Objective &objective = Engine()._objectives[1][1];
+    objective._value = {0, 0};
 
-    // Still not the Rebels' turn when tried again after the advance: dropped.
-    rebel.Send("C3");
+    // Still not the Union's turn when tried again after the advance: dropped.
+    ally.Send("b1 1 3");
     ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 1; }));
-    EXPECT_EQ(Engine()._weather, 0);
-    ally.Send("p");
+    EXPECT_EQ(objective._value[0], 0);
+    rebel.Send("p");
     ASSERT_TRUE(WaitFor([&] { return !w._calls.empty(); }));
     EXPECT_EQ(w.SetAsideCount(), 0U);
-    EXPECT_EQ(Engine()._weather, 0);
+    EXPECT_EQ(objective._value[0], 0);
 
-    // Their turn after the advance: applied then, in the order sent, while the others' texts
-    // went on meanwhile.
+    // The Union's turn after the advance: applied then, in the order sent, while the Rebels'
+    // texts went on meanwhile.
     w._turn_on_advance = true;
-    rebel.Send("C3");
-    rebel.Send("C2");
+    ally.Send("b1 1 3");
+    ally.Send("b1 1 2");
     ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 2; }));
-    ally.Send("C1");
-    ASSERT_TRUE(WaitFor([&] { return Engine()._weather == 1; }));
-    ally.Send("p");
-    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && Engine()._weather != 1; }));
-    EXPECT_EQ(Engine().CurrentSide(), 1);
-    EXPECT_EQ(Engine()._weather, 2);
+    second.Send("b1 1 1");
+    ASSERT_TRUE(WaitFor([&] { return objective._value[0] == 1; }));
+    rebel.Send("p");
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && objective._value[0] != 1; }));
+    EXPECT_EQ(Engine().CurrentSide(), 0);
+    EXPECT_EQ(objective._value[0], 2);
 }
 
 TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrder)
@@ -587,14 +610,6 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
 class ModemSessionGuard : public ModemSession
 {
 protected:
-    // A scripted player who joins and says so, listed once the host has taken his join.
-    void ListPlayer(LoopbackPeer &player, const char *name, int side)
-    {
-        ASSERT_TRUE(player.Join(name, Port()));
-        player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
-        ASSERT_TRUE(WaitFor([&] { return _window->Players().SideOf(player.Id()) == side; }));
-    }
-
     // Every text sent before it has been applied: the player's chat line is in the host's log.
     void Settle(LoopbackPeer &player, const std::string &marker)
     {
@@ -698,7 +713,7 @@ TEST_F(ModemSessionGuard, JoinsThatNeverBecomePlayersCannotHoldTheSeats)
     ListPlayer(player, "Player", 1);
     // Those that said nothing have gone by their admission time, unseen by the player.
     ASSERT_TRUE(WaitFor([&] {
-        for (unsigned id = 2; id < player.Id(); ++id)
+        for (unsigned id = w.LocalId() + 1; id < player.Id(); ++id)
             if (w.Session()->IsMember(id)) return false;
         return true;
     }));
