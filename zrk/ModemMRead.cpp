@@ -161,11 +161,12 @@ void ModemMenu::DrainInbox()
             break;
         }
         const Inbound inbound = TakeInbound();
-        // News that came while a box was up goes to the status line, not into another box.
-        const bool to_status = _news_to_status;
-        _news_to_status = inbound._during_box;
+        // News that came while a box was up waited for it: it is shown after it, a few boxes at
+        // most.
+        const bool waited = _news_waited;
+        _news_waited = inbound._during_box;
         ApplyInbound(inbound);
-        _news_to_status = to_status;
+        _news_waited = waited;
     }
     _dispatching = false;
     // What came in may have changed the battle and with it what the commands can do.
