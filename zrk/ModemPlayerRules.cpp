@@ -6,6 +6,8 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Counter.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -413,25 +415,39 @@ const char *WhyNot(MaySend who)
     return "";
 }
 
-bool StackHolds(const HexStack &stack, const Item *item)
-{
-    ListIterator<Counter> it(stack);
-    while (const ListNode<Counter> *node = it.Next())
-        if (node->_value._item == item) return true;
-    return false;
-}
-
 // Why a move may not be taken from the sender; null when it may. The receiver's two hexes are as
-// they stand before the move.
+// they stand before the move. A move's texts carry the hexes as the mover's battle holds them
+// after the whole move, one text for each step of a path: a unit may leave a hex in one text and
+// stand again in a later one. So each text is judged by the units whose place it changes.
 const char *RefusedMove(const modem::MoveFields &move, unsigned sender, const MultiPlayers &players,
                         const Control &engine, int side)
 {
     if (!engine.IsOnMap(move._from._x, move._from._y) || !engine.IsOnMap(move._to._x, move._to._y))
         return "it names a hex off the map";
-    const HexStack &from = engine._units[move._from._x][move._from._y];
-    const HexStack &to = engine._units[move._to._x][move._to._y];
-    if (engine.HexSide(move._from._x, move._from._y) != side)
-        return "it moves from a hex the side to move does not hold";
+    const bool one_hex = move._from == move._to;
+    // Where each unit stands, before and after: in the from hex, in the to hex, or in neither.
+    enum Place { Nowhere, From, To };
+    std::map<const Item *, std::pair<Place, Place>> places;
+    std::vector<const Counter *> counters;
+    const auto note = [&](const HexStack &stack, Place place, bool after) {
+        ListIterator<Counter> it(stack);
+        while (const ListNode<Counter> *node = it.Next()) {
+            auto &where = places[node->_value._item];
+            (after ? where.second : where.first) = place;
+            counters.push_back(&node->_value);
+        }
+    };
+    note(engine._units[move._from._x][move._from._y], From, false);
+    if (!one_hex) note(engine._units[move._to._x][move._to._y], To, false);
+    std::set<const Item *> placed;
+    for (const HexStack *stack : {&move._from_units._stack, &move._to_units._stack}) {
+        // The same hex twice: what the mover's battle holds there is its second list.
+        if (one_hex && stack == &move._from_units._stack) continue;
+        ListIterator<Counter> it(*stack);
+        while (const ListNode<Counter> *node = it.Next())
+            if (!placed.insert(node->_value._item).second) return "it puts a unit in two places";
+        note(*stack, stack == &move._from_units._stack ? From : To, true);
+    }
     // The side's Commander moves any of its units: the computer opponent plays the whole side
     // from his computer.
     const bool commander = IsCommanderOf(players, side, sender);
@@ -439,33 +455,25 @@ const char *RefusedMove(const modem::MoveFields &move, unsigned sender, const Mu
         return commander ||
                players.CommandingPlayer(counter.Formation()) == static_cast<int64_t>(sender);
     };
-    bool commands_hex = false;
-    ListIterator<Counter> all(from);
-    while (const ListNode<Counter> *node = all.Next())
-        commands_hex = commands_hex || his(node->_value);
-    ListIterator<Counter> left(from);
-    while (const ListNode<Counter> *node = left.Next()) {
-        const Counter &counter = node->_value;
-        if (StackHolds(move._from_units._stack, counter._item)) continue;
-        const int counter_side = counter._item != nullptr ? counter._item->_side : -1;
-        // Another side's counter (a captured gun) goes with units the sender commands.
-        if (!(counter_side == side ? his(counter) : commands_hex))
+    const auto side_of = [](const Counter &counter) {
+        return counter._item != nullptr ? counter._item->_side : -1;
+    };
+    const bool commands_any = std::any_of(counters.begin(), counters.end(), [&](const Counter *c) {
+        return side_of(*c) == side && his(*c);
+    });
+    for (const Counter *counter : counters) {
+        const auto &where = places[counter->_item];
+        if (where.first == where.second) continue;
+        if (side_of(*counter) == side) {
+            if (!his(*counter)) return "it moves units the sender does not command";
+            continue;
+        }
+        // Another side's counter (a captured gun) goes from one of the hexes to the other, with
+        // units the sender commands; only his side's Commander sends path steps, in which it may
+        // stand in neither hex for a while.
+        const bool between = where.first != Nowhere && where.second != Nowhere;
+        if (!commands_any || !(commander || between))
             return "it moves units the sender does not command";
-    }
-    // Afterwards every unit stands once, where it stood or moved on from the hex it left.
-    std::set<const Item *> placed;
-    ListIterator<Counter> stay(move._from_units._stack);
-    while (const ListNode<Counter> *node = stay.Next()) {
-        const Item *item = node->_value._item;
-        if (!StackHolds(from, item)) return "it brings units into the hex they leave";
-        if (!placed.insert(item).second) return "it puts a unit in two places";
-    }
-    ListIterator<Counter> arrive(move._to_units._stack);
-    while (const ListNode<Counter> *node = arrive.Next()) {
-        const Item *item = node->_value._item;
-        if (!StackHolds(to, item) && !StackHolds(from, item))
-            return "it brings units from neither of its hexes";
-        if (!placed.insert(item).second) return "it puts a unit in two places";
     }
     return nullptr;
 }

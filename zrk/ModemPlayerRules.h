@@ -153,12 +153,12 @@ struct SenderCheck
 
 // The sender checks of network play, on a message already parsed, by `SenderRules`, with these on
 // top: a join names the sender's own id and, on the host, comes only from a peer not listed yet
-// (a listed player's second join changes nothing); a done mark names the sender himself; a move takes only
-// units of the hex the side to move holds, each of the side to move commanded by the sender (any
-// of them for the side's Commander, the others when he commands a unit of the hex), and brings
-// no unit from elsewhere. A message that only a player of the side not to move may send is set
-// aside: texts of different senders may cross at a phase change, and the receiver tries it again
-// after the next 'p'. Sender 0 (none known) is refused. `local_id` is the receiver's own id: the
-// host refuses a second join, where a caller only lets it pass unheeded.
+// (a listed player's second join changes nothing); a done mark names the sender himself; a move
+// changes the place only of units the sender commands (any unit of his side for its Commander,
+// another side's counter only along with units he commands) and puts no unit in two places. A
+// message that only a player of the side not to move may send is set aside: texts of different
+// senders may cross at a phase change, and the receiver tries it again after the next 'p'. Sender
+// 0 (none known) is refused. `local_id` is the receiver's own id: the host refuses a second join,
+// where a caller only lets it pass unheeded.
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
                         unsigned local_id, const MultiPlayers &players, const Control &engine);

@@ -521,6 +521,44 @@ TEST_F(SenderChecks, AMoveOfUnitsAnotherPlayerCommandsIsRefusedEvenFromAPlayerWh
     EXPECT_EQ(check._reason, "it moves units the sender does not command");
 }
 
+// A move of the computer opponent along a path goes out as one text a step, each holding its two
+// hexes as the mover's battle stands after the whole move (the first step names its start twice):
+// on the receiver the unit leaves in one text and stands again in a later one. Its Commander's
+// texts all pass, one after the other; a player's texts that move another's unit so do not.
+TEST_F(SenderChecks, ThePathStepsOfAMoveAllPassFromTheCommanderOnly)
+{
+    const Counter indiana = *_indiana;
+    const auto step = [&](HexCoord from, HexCoord to, bool arrives) {
+        modem::MoveFields move;
+        move._from = from;
+        move._to = to;
+        if (arrives) move._to_units._stack.Append(indiana);
+        return modem::Message{'x', move};
+    };
+    const modem::Message path[] = {step({2, 2}, {2, 2}, false), step({2, 2}, {2, 3}, false),
+                                   step({2, 3}, {2, 4}, true)};
+    const auto apply = [&](const modem::Message &message) {
+        const auto &move = std::get<modem::MoveFields>(message._fields);
+        _engine._units[move._from._x][move._from._y] = move._from_units._stack;
+        _engine._units[move._to._x][move._to._y] = move._to_units._stack;
+    };
+    for (const modem::Message &message : path) {
+        const SenderCheck check = CheckSender(message, 1, 1, 1, _players, _engine);
+        ASSERT_EQ(check._verdict, SenderVerdict::Accept) << check._reason;
+        apply(message);
+    }
+    EXPECT_EQ(_engine._units[2][4].Count(), 1);
+
+    // The same steps from a player who holds another organisation, each where the receiver stands.
+    ASSERT_TRUE(_players.SetAssignments(0, 3, {At("1.3")}));
+    _engine._units[2][4].Clear();
+    _engine._units[2][2].Append(indiana);
+    EXPECT_EQ(CheckSender(path[0], 3, 1, 1, _players, _engine)._verdict, SenderVerdict::Reject);
+    apply(path[0]);
+    apply(path[1]);
+    EXPECT_EQ(CheckSender(path[2], 3, 1, 1, _players, _engine)._verdict, SenderVerdict::Reject);
+}
+
 // Every code has its one rule, in code order.
 TEST(SenderRuleTable, HoldsEveryOperationCodeOnce)
 {
