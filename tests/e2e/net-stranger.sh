@@ -66,19 +66,8 @@ play() {
     } >"$E2E_WORK/caller-$tag.txt"
     person_start "$caller" "$E2E_WORK/caller-$tag.txt" -- -l
 
-    wait_for_line "$host/driver.out" "mark started" 60 || e2e_fail "the host did not start"
-    person_menu "$host" Modes "Direct-Play Host"
-    person_dialog "$host" PlayerDialog Hawthorne
-    port=$(driver_port "$host" 30) || e2e_fail "the host does not listen"
-    person_menu "$host" File "New..."
-    wait_for_line "$host/driver.out" "mark battle" 60 || e2e_fail "the host's battle did not open"
-
-    wait_for_line "$caller/driver.out" "mark started" 60 || e2e_fail "the caller did not start"
-    person_menu "$caller" Modes "Direct-Play Caller"
-    person_dialog "$caller" PlayerDialog Lockwood
-    person_dialog "$caller" IPAddressDialog "127.0.0.1:$port"
-    person_dialog "$caller" KeyDialog loopback-key
-    wait_for_line "$caller/driver.out" "mark battle" 60 || e2e_fail "the caller did not get the battle"
+    person_network "$host" "$caller"
+    port=$PERSON_PORT
 
     if [ "$with_stranger" = 1 ]; then
         # The stranger builds his texts from the battle the host holds as it opened.

@@ -164,14 +164,7 @@ protected:
         WriteOption("intro", 0);
         _window = std::make_unique<SessionLayer>(false, 1);
         // A battle of the game's files, so that its whole state reads on another computer.
-        String report;
-        List<Arrival> arrivals;
-        List<int> releases;
-        List<HexCoord> hexes;
-        const int modes[2] = {0, 0};
-        const bool fogs[2] = {false, false};
-        EXPECT_TRUE(
-            _window->Engine()->New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+        EXPECT_TRUE(OpenSampleBattle());
         EXPECT_TRUE(_window->Create());
         _window->resize(1000, 700);
         QCoreApplication::processEvents();
@@ -184,6 +177,18 @@ protected:
     }
 
     Control &Engine() const { return *_window->Engine(); }
+
+    // The sample battle as File > New opens it, both sides played by hand.
+    [[nodiscard]] bool OpenSampleBattle() const
+    {
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        const int modes[2] = {0, 0};
+        const bool fogs[2] = {false, false};
+        return Engine().New("main.scn", report, arrivals, releases, hexes, modes, fogs);
+    }
     QString Status() const { return _window->StatusBar()->PaneText(0); }
 
     void AnswerPlayerDialog(const char *name, bool same_side)
@@ -965,13 +970,7 @@ protected:
         ModemSessionGuard::SetUp();
         ASSERT_NO_FATAL_FAILURE(Host());
         // Hosting starts afresh: the battle is opened again, as the host's File > New does.
-        String report;
-        List<Arrival> arrivals;
-        List<int> releases;
-        List<HexCoord> hexes;
-        const int modes[2] = {0, 0};
-        const bool fogs[2] = {false, false};
-        ASSERT_TRUE(Engine().New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+        ASSERT_TRUE(OpenSampleBattle());
         // The lists take up the new battle's organisations, as after every load.
         (void)_window->Startup();
         Engine().SetSide(0);
