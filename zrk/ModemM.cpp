@@ -240,6 +240,13 @@ void ModemMenu::OnModemResync()
         return;
     }
     SendAll();
+    // Every receiver takes the battle up as after a load, each Commander holding his whole side
+    // again; the lists here follow, or the computers would disagree on who commands what.
+    if (!IsNetworkMode()) return;
+    _players.ResetAssignments(0, Engine()->_ob);
+    _players.ResetAssignments(1, Engine()->_ob);
+    AssignmentsChanged();
+    CommandedChanged();
 }
 
 void ModemMenu::OnScrollToEnemyAction()

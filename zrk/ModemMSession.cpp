@@ -251,11 +251,13 @@ void ModemMenu::PlayerGone(const Inbound &gone)
 
 void ModemMenu::SessionNews(const std::string &text, const char *title)
 {
-    if (_news_box_up || _news_to_status) {
+    // Never a box inside another; news that waited for a box comes after it, a few at most.
+    if (_news_box_up || (_news_waited && _news_boxes_after >= MaxNewsBoxesAfterBox)) {
         StatusMessage(text.c_str());
         LogBounded(text);
         return;
     }
+    _news_boxes_after = _news_waited ? _news_boxes_after + 1 : 0;
     _news_box_up = true;
     (void)MessageBoxX(text.c_str(), title, MB_OK);
     _news_box_up = false;
