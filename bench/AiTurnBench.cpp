@@ -1,5 +1,5 @@
 // A whole side's turn played by the computer opponent on the two made benchmark battles
-// (game/Scenarios/bench120.scn, 120 x 120 hexes and about 200 counters a side; bench250.scn,
+// (bench/game/Scenarios/bench120.scn, 120 x 120 hexes and about 200 counters a side; bench250.scn,
 // 250 x 250 and about 600), both sides Automatic, in the user interface's step order (the
 // headless player of tests/src/Ai/AutoPlay.h), with the path searches' normal time limits, from
 // several seeds, with and without fog of war.
@@ -13,7 +13,7 @@
 // time (on a shared machine the wall time swells with the load, the processor time much less)
 // and what its slowest step did; the slowest step of the whole game closes the case.
 //
-// The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
+// The game folder is the build's benchmarks' home, or named by XC_GAME_DIR.
 
 #include "bench/BenchGame.h"
 #include "common/addons/lib/Logging.h"

@@ -8,13 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 
-// The game folder holding the scenario: the one XC_GAME_DIR names, else the "game" folder of the
-// current folder or of the nearest folder above it that has the scenario; empty when none has.
+// The game folder holding the scenario: the one XC_GAME_DIR names, else the build's benchmarks'
+// home when it has the scenario (the made benchmark battles live there, beside the game's own),
+// else the "game" folder of the current folder or of the nearest folder above it that has the
+// scenario; empty when none has.
 inline std::filesystem::path BenchGameFolder(const char *scenario)
 {
     namespace fs = std::filesystem;
     if (const char *named = std::getenv("XC_GAME_DIR"); named != nullptr && *named != '\0')
         return fs::path(named);
+#ifdef XC_BENCH_HOME
+    if (fs::exists(fs::path(XC_BENCH_HOME) / "Scenarios" / scenario)) return XC_BENCH_HOME;
+#endif
     for (fs::path at = fs::current_path(); !at.empty(); at = at.parent_path()) {
         if (fs::exists(at / "game" / "Scenarios" / scenario)) return at / "game";
         if (at == at.parent_path()) break;

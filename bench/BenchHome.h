@@ -1,13 +1,14 @@
 #pragma once
 // The home folder of a benchmark on Qt: a fresh folder of its own with logs, whose data folders
-// are links to the build's home (its made art, maps and scenarios), made the current folder.
+// are links to the build's benchmarks' home (the made art, maps and scenarios, the made benchmark
+// battles among them), made the current folder.
 
 #include "common/addons/lib/Logging.h"
 
 #include <filesystem>
 #include <initializer_list>
 
-// The folder below the temporary folder, with a link to each named folder of the build's home.
+// The folder below the temporary folder, with a link to each named folder of the benchmarks' home.
 inline std::filesystem::path EnterBenchHome(const char *name,
                                             std::initializer_list<const char *> folders)
 {

@@ -1,5 +1,5 @@
-// The enciphered e-mail battle file of the large made battle (game/Scenarios/bench250.scn, 250 x
-// 250 hexes, about 600 counters a side) with the message log of one turn of the computer
+// The enciphered e-mail battle file of the large made battle (bench/game/Scenarios/bench250.scn,
+// 250 x 250 hexes, about 600 counters a side) with the message log of one turn of the computer
 // opponent: its first side's first turn, every action recorded with the messages the interface's
 // computer-opponent steps send (each move step's hexes as moves, each shot with its hexes and
 // report, each melee with its neighbourhood and report), after the whole-state record that opens
@@ -10,7 +10,7 @@
 // Beside it the measure of the target: the same battle written and read by the engine alone
 // (`BenchPlainBattle`). The e-mail file should take at most three times as long.
 //
-// The game folder is found from the current folder upwards, or named by XC_GAME_DIR. Playing the
+// The game folder is the build's benchmarks' home, or named by XC_GAME_DIR. Playing the
 // turn that makes the log takes some seconds once, before the timing.
 
 #include "bench/BenchGame.h"

@@ -8,10 +8,10 @@
 // its top-level windows (MapNotify on the root window, the window known by its _NET_WM_PID):
 // - the plain window (PlainWindow beside this program): an empty Qt main window, the yardstick;
 // - the program (StartupProbe beside this program: the program as zrk starts it) on a scenario,
-//   in a fresh home folder whose data folders are links to the build's home, with a profile of
-//   its own ("intro" off). Its A/I Selection Dialog is answered as a player answers it: once the
-//   X server has mapped the dialog's window, xdotool gives it the keyboard and presses Return
-//   (its OK); the probe tells when the program took the answer.
+//   in a fresh home folder whose data folders are links to the build's benchmarks' home, with a
+//   profile of its own ("intro" off). Its A/I Selection Dialog is answered as a player answers
+//   it: once the X server has mapped the dialog's window, xdotool gives it the keyboard and
+//   presses Return (its OK); the probe tells when the program took the answer.
 // Reported per run: exec to main window mapped, exec to the dialog mapped, exec to the dialog
 // answered, exec to map drawn (the probe's own stamps on the monotonic clock every process
 // shares), the map drawn after the answer, and the peak resident memory (VmHWM) half a second
@@ -28,9 +28,9 @@
 // 512 ms).
 //
 // Options: --runs N (8), --idle SECONDS (30; 0 skips them), --scenario NAME (main.scn and
-// bench250.scn; repeat the option to name others), --home FOLDER (the build's home), --music 0|1
-// (the measurement with music on; 1). Needs xdotool. SDL_AUDIODRIVER is "dummy" unless set: a
-// machine without a sound server would otherwise open a message box at start.
+// bench250.scn; repeat the option to name others), --home FOLDER (the build's benchmarks' home),
+// --music 0|1 (the measurement with music on; 1). Needs xdotool. SDL_AUDIODRIVER is "dummy"
+// unless set: a machine without a sound server would otherwise open a message box at start.
 
 #include <algorithm>
 #include <cerrno>

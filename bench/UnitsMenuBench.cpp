@@ -1,4 +1,4 @@
-// The unit commands layer on the shipped 250 x 250 battle (game/Scenarios/bench250.scn) with the
+// The unit commands layer on the made 250 x 250 battle (bench/game/Scenarios/bench250.scn) with the
 // build's art, offscreen: the Artillery Dialog's refresh (fill and mark over the whole map), which
 // runs after every move while a battery is selected, and a path move of the selected units over
 // 20 hexes through the window (the engine's step, the redraws and the peer message of each step,
@@ -7,6 +7,7 @@
 #include "bench/BenchHome.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
+#include "common/vulm/lib/SmartDialog.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
@@ -155,6 +156,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "message: %s\n", text);
         return IDOK;
     });
+    // The phase box that the battle's start shows is answered: nobody is there to close it.
+    SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
     int result = 0;
     {
         Scene scene;

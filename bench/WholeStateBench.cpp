@@ -1,12 +1,13 @@
-// The whole-state message of the multi-player layer on the made battles (game/Scenarios/
-// bench120.scn and bench250.scn): one iteration of `BenchWholeState` builds the 's' text of the
-// battle as a newcomer or a resync gets it and applies it to a receiving engine that has no battle
-// yet, as a caller's first message does. It should take no longer than reading the same battle
-// from its file: `BenchLoadScenario` starts the battle from its scenario file, as the program opens
-// it; `BenchReadBattle`, the stricter measure, reads the battle from its battle-file text, the
-// same text the whole state carries. `BenchWriteWholeState` times the writing alone.
+// The whole-state message of the multi-player layer on the made battles
+// (bench/game/Scenarios/bench120.scn and bench250.scn): one iteration of `BenchWholeState` builds
+// the 's' text of the battle as a newcomer or a resync gets it and applies it to a receiving engine
+// that has no battle yet, as a caller's first message does. It should take no longer than reading
+// the same battle from its file: `BenchLoadScenario` starts the battle from its scenario file, as
+// the program opens it; `BenchReadBattle`, the stricter measure, reads the battle from its
+// battle-file text, the same text the whole state carries. `BenchWriteWholeState` times the writing
+// alone.
 //
-// The game folder is found from the current folder upwards, or named by XC_GAME_DIR.
+// The game folder is the build's benchmarks' home, or named by XC_GAME_DIR.
 
 #include "bench/BenchGame.h"
 #include "common/addons/lib/CountingStreamBuffer.h"

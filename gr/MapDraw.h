@@ -159,6 +159,9 @@ public:
     static constexpr Colour TextWhite = PaletteRgb(255, 255, 255);
     static constexpr std::array<QPoint, 4> Diagonals = {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1),
                                                         QPoint(-1, 1)};
+    // A hex message (a result shown on the map) stands on a dark box framed in black, as a label
+    // stands on its white one, so that it reads over labels, towns and counters.
+    static constexpr Colour MessageBacking = Rgb(40, 40, 40);
     static constexpr int ContourColours = 4;
     static constexpr int ContourWidths = 3;
     static constexpr std::size_t ContourPens = ContourWidths * ContourColours;
@@ -518,10 +521,10 @@ private:
     // What a hex message needs redrawn: the radius its length gives, widened to the text as it
     // is drawn.
     XCRect MessageArea(const String &text, HexCoord hex) const;
-    // The text of a hex message as drawn, with its black outline; empty without a buffer.
+    // The box of a hex message as drawn, its text within; empty without a buffer.
     XCRect MessageRect(const String &text, HexCoord hex) const;
     // Where a hex message stands in a surface's font: its lines one below the other, each
-    // centred on _x, the first on the baseline _y; _rect holds them all with their outline.
+    // centred on _x, the first on the baseline _y; _rect is the box that holds them all.
     struct MessagePlace
     {
         QStringList _lines;

@@ -389,7 +389,8 @@ MapDraw::MessagePlace MapDraw::PlaceMessage(const XCDC &dc, const String &text, 
     }
     // Never starting left of the map.
     place._x = std::max(place._x, width / 2);
-    // One pixel of outline around the text, and one for the rounding of a centred text.
+    // The box around the text: one pixel for the outline, which the box's frame takes over, and
+    // one for the rounding of a centred text.
     constexpr int Margin = 2;
     const int rect_left = place._x - width / 2 - Margin;
     place._rect = {rect_left, place._y - metrics.ascent() - Margin, rect_left + width + 2 * Margin,
@@ -410,6 +411,9 @@ void MapDraw::DrawHexMessage(XCDC *dc)
     const Colour colour = last == QLatin1Char('B')   ? MessageRed
                           : last == QLatin1Char('D') ? MessageYellow
                                                      : WhiteColour;
+    dc->SelectObject(XCPen{});
+    dc->SelectObject(XCBrush::Solid(MessageBacking));
+    dc->Rectangle(place._rect._left, place._rect._top, place._rect._right, place._rect._bottom);
     for (qsizetype i = 0; i < place._lines.size(); ++i) {
         const QString &line = place._lines[i];
         if (line.isEmpty()) continue;

@@ -39,6 +39,14 @@ public:
         InitLogPaths(_path.string(), true);
     }
 
+    // The made benchmark battles (bench/game/) join the copy, as in the benchmarks' home.
+    void AddBenchBattles()
+    {
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(XC_TEST_SOURCE_DIR) / "bench" / "game", _path,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
     // Returns to the folder of before and removes the copy.
     void Leave()
     {

@@ -1062,15 +1062,19 @@ inline bool CanonicalScenario(const std::string &text, std::string &written, std
     return true;
 }
 
-// Makes the battle into the game folder that is the current folder: the sample battle's parameter
-// data there is the rules' source; the map, order of battle, parameter data and the scenario, as
-// the engine writes it back, go beside the shipped files under the recipe's name.
+// The sample battle's parameter data in a game folder: the rules a made battle takes.
+constexpr const char *RulesSource = "Data/harrow.pdt";
+
+// Makes the battle into the game folder that is the current folder: the parameter data named by
+// `rules` (by default the sample battle's there) is the rules' source; the map, order of battle,
+// parameter data and the scenario, as the engine writes it back, go beside the shipped files under
+// the recipe's name.
 inline bool MakeIntoCurrentFolder(const Recipe &recipe, Made &made, std::string &scenario,
-                                  std::string &error)
+                                  std::string &error, const std::string &rules = RulesSource)
 {
-    std::ifstream pdt("Data/harrow.pdt", std::ios::binary);
+    std::ifstream pdt(rules, std::ios::binary);
     if (!pdt) {
-        error = "cannot read Data/harrow.pdt";
+        error = "cannot read " + rules;
         return false;
     }
     std::ostringstream source;

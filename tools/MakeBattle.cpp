@@ -1,11 +1,14 @@
 // Makes an original battle of any size from a seed and writes its scenario, map, order of battle
 // and parameter data into a game folder. The rules are taken from the sample battle's parameter
-// data.
+// data: the game folder's Data/harrow.pdt, or the file given with --rules.
 //
-//     MakeBattle game-folder name width height counters-per-side seed [last-turn [title]]
+//     MakeBattle [--rules pdt-file] game-folder name width height counters-per-side seed
+//                [last-turn [title]]
 //
-// e.g. MakeBattle game bench120 120 120 200 120 writes game/Scenarios/bench120.scn,
-// game/Maps/bench120.map, game/OOBs/bench120.oob and game/Data/bench120.pdt.
+// The benchmarks' battles live apart from the game's, in bench/game/:
+// MakeBattle --rules game/Data/harrow.pdt bench/game bench120 120 120 200 120 writes
+// bench/game/Scenarios/bench120.scn, bench/game/Maps/bench120.map, bench/game/OOBs/bench120.oob
+// and bench/game/Data/bench120.pdt.
 
 #include "common/platform/FilePath.h"
 #include "tools/BattleMaker.h"
@@ -29,9 +32,17 @@ bool Number(const char *text, long low, long high, long &value)
 
 int main(int argc, char **argv)
 {
+    // The rules' source, made absolute before the game folder becomes the current folder.
+    std::string rules = battle_maker::RulesSource;
+    if (argc > 2 && std::string(argv[1]) == "--rules") {
+        std::error_code ignored;
+        rules = std::filesystem::absolute(argv[2], ignored).string();
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 7 || argc > 9) {
-        std::fprintf(stderr, "usage: MakeBattle game-folder name width height counters-per-side "
-                             "seed [last-turn [title]]\n");
+        std::fprintf(stderr, "usage: MakeBattle [--rules pdt-file] game-folder name width height "
+                             "counters-per-side seed [last-turn [title]]\n");
         return 2;
     }
     battle_maker::Recipe recipe;
@@ -60,7 +71,8 @@ int main(int argc, char **argv)
     const std::filesystem::path previous = std::filesystem::current_path();
     std::error_code entered;
     std::filesystem::current_path(game, entered);
-    const bool ok = !entered && battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error);
+    const bool ok =
+        !entered && battle_maker::MakeIntoCurrentFolder(recipe, made, scenario, error, rules);
     std::filesystem::current_path(previous);
     if (!ok) {
         std::fprintf(stderr, "MakeBattle: %s: %s\n", game.c_str(),

@@ -225,7 +225,8 @@ void ApplWindow::ReportMessage(const char *text, const char *caption, int column
     ReportDialog box(ReportDialog::OkTemplate, _report_parent != nullptr ? _report_parent : this,
                      true);
     box.SetAutoCloseTime(_report_time);
-    box.SetAutoClose(IsOptionSet("continuous"));
+    // A test run never waits for a person: its boxes close by themselves.
+    box.SetAutoClose(IsOptionSet("continuous") || _test_mode);
     box.SetText(text, caption);
     if (Delay(_engine->CurrentSide()) >= SlowReportDelay) (void)box.DoModal();
 }

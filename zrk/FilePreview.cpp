@@ -3,6 +3,7 @@
 
 #include "zrk/FilePreview.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <istream>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int SkippedScenarioLines = 10;
 constexpr int ScriptlessVersion = 9;
+constexpr char TitleSeparator = '|';
 
 // One line without its line end, at most PreviewLineLength characters kept. False at the end of
 // the stream with nothing read.
@@ -78,8 +80,12 @@ bool ReadFilePreview(std::istream &in, int kind, FilePreview &preview)
     if (LeadingCount(line, number)) version = static_cast<int>(number);
 
     if (!ReadLine(in, line)) return false;
-    if (scenario || kind != 1)
+    if (scenario || kind != 1) {
+        // A scenario's title line holds the title and the date apart by '|': shown as the
+        // battle shows its title, with a blank between.
+        std::replace(line.begin(), line.end(), TitleSeparator, ' ');
         preview._title = preview._encrypted ? String(EncryptedTitle) : String(line);
+    }
 
     if (!ReadLine(in, line)) return false;
     if (!scenario && kind == 1) return true;

@@ -212,6 +212,14 @@ void ModemMenu::OnModesCommand(int id)
     }
 }
 
+bool ModemMenu::LeaveForNewMode()
+{
+    // Leaving a recording asks nothing of its own, but the mode entered next empties the battle:
+    // the player is asked first, as when leaving any other mode.
+    if (_mode == ModeRecord && !CanClose()) return false;
+    return ModemOff();
+}
+
 void ModemMenu::OnModemRecord()
 {
     if (_mode == ModeRecord) {
@@ -232,6 +240,13 @@ void ModemMenu::OnModemResync()
         return;
     }
     SendAll();
+    // Every receiver takes the battle up as after a load, each Commander holding his whole side
+    // again; the lists here follow, or the computers would disagree on who commands what.
+    if (!IsNetworkMode()) return;
+    _players.ResetAssignments(0, Engine()->_ob);
+    _players.ResetAssignments(1, Engine()->_ob);
+    AssignmentsChanged();
+    CommandedChanged();
 }
 
 void ModemMenu::OnScrollToEnemyAction()

@@ -321,6 +321,9 @@ public:
     // A player whose messages are refused this many times within the period is dropped by the
     // host; a caller only logs it.
     static constexpr int MaxRefusals = 32;
+    // News that came while a box was up is shown in boxes after it, one at a time, so many in a
+    // row at most; a storm of it beyond those goes to the status line and the error log.
+    static constexpr int MaxNewsBoxesAfterBox = 3;
     static constexpr auto RefusalPeriod = std::chrono::seconds(10);
     // Refused messages and the comings and goings of peers that never played: so many lines a
     // period in the error log one by one, the rest counted.
@@ -340,6 +343,9 @@ public:
     bool ModemEmailStart();
     // Leaves the mode; whether the caller may go on.
     bool ModemOff();
+    // Leaves the mode for one that starts from an empty battle: the battle is offered for saving
+    // first, whatever the mode; whether the caller may go on.
+    bool LeaveForNewMode();
     void ModemClose();
     // A new scenario: passwords emptied, completion cleared, the message log afresh in e-mail and
     // hot-seat play.
@@ -508,14 +514,21 @@ private:
     std::map<unsigned, size_t> _chat_dropped;
     std::chrono::steady_clock::time_point _chat_report_at{};
     bool _chat_report_pending = false;
-    // The news of the inbound applied now came while a box was up.
-    bool _news_to_status = false;
+    // The news of the inbound applied now came while a box was up, and how many such boxes
+    // have followed one another.
+    bool _news_waited = false;
+    int _news_boxes_after = 0;
     std::deque<Inbound> _set_aside;
     size_t _set_aside_bytes = 0;
     bool _dispatching = false;
     // The dispatcher goes on with the replay itself (ReadMessage), or leaves that to its caller.
     bool _continues_replay = true;
     bool _refusal_told = false;
+    // The map's highlight before the players' dialog showed its chosen organisation, given back
+    // when the choice goes; and the organisation the dialog showed last.
+    int _highlight_before_multi = -1;
+    const Item *_org_before_multi = nullptr;
+    const Item *_multi_org_shown = nullptr;
     ClassCallbackk<ModemMenu> _focus_callback;
     ClassCallbackk<ModemMenu> _assign_callback;
     ClassCallbackk<ModemMenu> _deassign_callback;

@@ -161,11 +161,12 @@ void ModemMenu::DrainInbox()
             break;
         }
         const Inbound inbound = TakeInbound();
-        // News that came while a box was up goes to the status line, not into another box.
-        const bool to_status = _news_to_status;
-        _news_to_status = inbound._during_box;
+        // News that came while a box was up waited for it: it is shown after it, a few boxes at
+        // most.
+        const bool waited = _news_waited;
+        _news_waited = inbound._during_box;
         ApplyInbound(inbound);
-        _news_to_status = to_status;
+        _news_waited = waited;
     }
     _dispatching = false;
     // What came in may have changed the battle and with it what the commands can do.
@@ -433,8 +434,8 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
             Refuse(code, inbound._sender, "too many messages set aside");
             return Finish(code, modem::Outcome::Reject);
         }
-        const SenderCheck check = CheckSender(parsed, inbound._sender, _session->HostId(), _players,
-                                              engine.CurrentSide());
+        const SenderCheck check = CheckSender(parsed, inbound._sender, _session->HostId(),
+                                              _session->OwnId(), _players, engine);
         if (check._verdict == SenderVerdict::SetAside && !inbound._retried) {
             if (SetAside(inbound)) {
                 verdict = Verdict::SetAside;
@@ -447,6 +448,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
             Refuse(code, inbound._sender, check._reason);
             return Finish(code, modem::Outcome::Reject);
         }
+        receiver._same_battle = check._same_battle;
         // A whole state from another player than the host keeps the receiver's own side: the
         // sender's side says where the sender plays, not where the receiver does.
         if (code == 's' && inbound._sender != _session->HostId()) {

@@ -96,8 +96,7 @@ void ModemMenu::OnModemServer()
         StartTurnTimer();
         return;
     }
-    // Another mode is left first, as the e-mail and hot-seat entries do.
-    if (_mode != ModeOff && !ModemOff()) return;
+    if (!LeaveForNewMode()) return;
     PlayerDialog dialog(true, this);
     if (dialog.DoModal() != QDialog::Accepted) return;
     const std::string name = dialog.Name().toStdString();
@@ -119,7 +118,7 @@ void ModemMenu::OnModemClient()
         StartTurnTimer();
         return;
     }
-    if (_mode != ModeOff && !ModemOff()) return;
+    if (!LeaveForNewMode()) return;
     PlayerDialog player(false, this);
     if (player.DoModal() != QDialog::Accepted) return;
     const std::string name = player.Name().toStdString();
@@ -252,11 +251,13 @@ void ModemMenu::PlayerGone(const Inbound &gone)
 
 void ModemMenu::SessionNews(const std::string &text, const char *title)
 {
-    if (_news_box_up || _news_to_status) {
+    // Never a box inside another; news that waited for a box comes after it, a few at most.
+    if (_news_box_up || (_news_waited && _news_boxes_after >= MaxNewsBoxesAfterBox)) {
         StatusMessage(text.c_str());
         LogBounded(text);
         return;
     }
+    _news_boxes_after = _news_waited ? _news_boxes_after + 1 : 0;
     _news_box_up = true;
     (void)MessageBoxX(text.c_str(), title, MB_OK);
     _news_box_up = false;
@@ -298,7 +299,7 @@ bool ModemMenu::OpenMessageLog()
 
 bool ModemMenu::ModemEmailStart()
 {
-    if (_mode != ModeOff && !ModemOff()) return false;
+    if (!LeaveForNewMode()) return false;
     if (!OpenMessageLog()) return false;
     _mode = ModeEmail;
     _side = 0;
@@ -333,7 +334,7 @@ void ModemMenu::OnModemHotSeat()
         StartTurnTimer();
         return;
     }
-    if (_mode != ModeOff && !ModemOff()) return;
+    if (!LeaveForNewMode()) return;
     if (!OpenMessageLog()) return;
     _mode = ModeHotSeat;
     _side = 0;
@@ -518,7 +519,30 @@ void ModemMenu::SwitchSelected()
 
 void ModemMenu::FocusSelectedOrg()
 {
-    _draw->HighlightOrganization(_multi_dialog ? _multi_dialog->SelectedOrg() : nullptr);
+    const Item *chosen = _multi_dialog ? _multi_dialog->SelectedOrg() : nullptr;
+    // The map still shows what the dialog chose last: nobody has highlighted anything since.
+    const bool shown = _multi_org_shown != nullptr &&
+                       _draw->HighlightMode() == ForcesDraw::OrganizationUnits &&
+                       _draw->HighlightedOrganization() == _multi_org_shown;
+    if (chosen != nullptr) {
+        if (!shown) {
+            _highlight_before_multi = _draw->HighlightMode();
+            _org_before_multi = _draw->HighlightedOrganization();
+        }
+        _multi_org_shown = chosen;
+        _draw->HighlightOrganization(chosen);
+        return;
+    }
+    // The choice went with the dialog: the map shows again what it showed before.
+    _multi_org_shown = nullptr;
+    if (!shown) return;
+    _draw->HighlightOrganization(nullptr);
+    if (_highlight_before_multi == ForcesDraw::OrganizationUnits)
+        _draw->HighlightOrganization(_org_before_multi);
+    else if (_highlight_before_multi == ForcesDraw::CommandedUnits)
+        ShowPlayerOrgs();
+    else if (_highlight_before_multi != ForcesDraw::NoHighlight)
+        _draw->ToggleHighlight(_highlight_before_multi);
 }
 
 void ModemMenu::OnModemMulti()
@@ -609,6 +633,8 @@ void ModemMenu::LocalSideSwitched()
         ShowPlayerOrgs();
     else
         _draw->RedrawAll();
+    // Local or remote control changed with the side: the status line says so at once.
+    ShowTitle();
     RefreshCurrentHex();
     ClearOld();
     if (_multi_dialog) _multi_dialog->FillTrees();

@@ -16,6 +16,7 @@
 #include "zrk/DialogParts.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -357,6 +358,15 @@ void MultiDialog::OnShowWindow(bool show)
         QPoint(area.left() + area.width() * 3 / 4, area.top() + area.height() * 3 / 4));
     setGeometry(placed);
     FitToMonitor(placed);
+}
+
+void MultiDialog::hideEvent(QHideEvent *event)
+{
+    CSmartDialog::hideEvent(event);
+    // Minimised with its owner it stays open, and so does its choice.
+    if (event->spontaneous() || _selected_org == nullptr) return;
+    _selected_org = nullptr;
+    Call(_callbacks._focus);
 }
 
 void MultiDialog::OnClose()

@@ -142,6 +142,9 @@ public:
 protected:
     // A tree taking the focus tells its selection again.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // However the dialog goes away (Escape, its close button, hidden with the other modeless
+    // windows), its chosen organisation goes and the map shows what it showed before.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void SelectRow(int side, int row);

@@ -6,6 +6,9 @@
 #include "src/Ai/Control.h"
 #include "src/Base/Counter.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -288,39 +291,234 @@ void PlayerRules::ReadAssign(const modem::AssignFields &assign)
     _host.MessageBox(AssignedText, PlayerHost::MessageTitle);
 }
 
+const std::array<SenderRule, 30> SenderRules = {{
+    {'A', MaySend::Host},            // turn-timer minutes: the host sets the timer
+    {'B', MaySend::Acting},          // a report at a hex, of an action
+    {'C', MaySend::Commander},       // the weather of a new phase
+    {'D', MaySend::Acting},          // an explosion
+    {'a', MaySend::Acting},          // a melee
+    {'b', MaySend::Acting},          // an objective's value
+    {'c', MaySend::Player},          // a chat line
+    {'d', MaySend::Host},            // a player's entry: the host decides membership and sides
+    {'e', MaySend::Joiner},          // a join
+    {'f', MaySend::Acting},          // a shot, reaction fire included
+    {'g', MaySend::Acting},          // a hex's units after an action
+    {'h', MaySend::HostOrActing},    // a hex with its spotting: a new battle, a new phase, an action
+    {'i', MaySend::Commander},       // a reinforcement arrived at a new phase
+    {'j', MaySend::Player},          // a player marks himself done
+    {'k', MaySend::Caller},          // the network key, typed by a caller
+    {'l', MaySend::HostOrActing},    // the fallen leaders
+    {'m', MaySend::Nobody},          // a report without a hex: no player sends it
+    {'n', MaySend::Commander},       // the command report of a new phase
+    {'o', MaySend::Acting},          // facing, formation and the like at a hex
+    {'p', MaySend::Commander},       // the phase advance: the Commander alone ends a phase
+    {'q', MaySend::Host},            // the local side swapped
+    {'r', MaySend::Acting},          // an arrived reinforcement placed
+    {'s', MaySend::HostOrActing},    // a whole battle: the host's, or a player's resync
+    {'t', MaySend::SideAssigner},    // a player's organisations
+    {'u', MaySend::Host},            // a player switched to the other side
+    {'v', MaySend::Acting},          // the loss totals
+    {'w', MaySend::HostOrCommander}, // a release: at a new battle or a new phase
+    {'x', MaySend::Acting},          // a move
+    {'y', MaySend::Host},            // a promotion
+    {'z', MaySend::Commander},       // the turn-timer warning, from the Commander who times it
+}};
+
+MaySend SenderRuleOf(char code)
+{
+    for (const SenderRule &rule : SenderRules)
+        if (rule._code == code) return rule._who;
+    return MaySend::Nobody;
+}
+
+namespace {
+
+bool IsSide(int side)
+{
+    return side == 0 || side == 1;
+}
+
+bool IsCommanderOf(const MultiPlayers &players, int side, unsigned id)
+{
+    if (!IsSide(side)) return false;
+    const MultiPlayer *commander = players.Commander(side);
+    return commander != nullptr && commander->_id == id;
+}
+
+// A player of the side who commands units: its Commander, or one holding organisations.
+bool IsActing(const MultiPlayers &players, int side, unsigned id)
+{
+    if (!IsSide(side)) return false;
+    const MultiPlayer *player = players.Find(side, id);
+    return player != nullptr && (IsCommanderOf(players, side, id) || player->_organisations.Count() > 0);
+}
+
+// Whether the sender may send a message of this rule while `side` is to move (the move's own
+// test aside).
+bool Holds(MaySend who, const modem::Message &message, unsigned sender, bool from_host,
+           const MultiPlayers &players, int side)
+{
+    switch (who) {
+    case MaySend::Nobody:
+        return false;
+    case MaySend::Joiner:
+        return true;
+    case MaySend::Player:
+        return from_host || players.SideOf(sender) >= 0;
+    case MaySend::Caller:
+        return !from_host && players.SideOf(sender) >= 0;
+    case MaySend::Host:
+        return from_host;
+    case MaySend::SideAssigner:
+        return from_host ||
+               IsCommanderOf(players, std::get<modem::AssignFields>(message._fields)._side, sender);
+    case MaySend::Commander:
+        return IsCommanderOf(players, side, sender);
+    case MaySend::HostOrCommander:
+        return from_host || IsCommanderOf(players, side, sender);
+    case MaySend::Acting:
+        return IsActing(players, side, sender);
+    case MaySend::HostOrActing:
+        return from_host || IsActing(players, side, sender);
+    }
+    return false;
+}
+
+bool DependsOnSideToMove(MaySend who)
+{
+    return who == MaySend::Commander || who == MaySend::HostOrCommander ||
+           who == MaySend::Acting || who == MaySend::HostOrActing;
+}
+
+const char *WhyNot(MaySend who)
+{
+    switch (who) {
+    case MaySend::Nobody:
+        return "no player sends it";
+    case MaySend::Joiner:
+        return "";
+    case MaySend::Player:
+        return "the sender is not a listed player";
+    case MaySend::Caller:
+        return "only a player who joined the host sends it";
+    case MaySend::Host:
+        return "only the host sends it";
+    case MaySend::SideAssigner:
+        return "only the host or the side's Commander assigns";
+    case MaySend::Commander:
+    case MaySend::HostOrCommander:
+        return "only the Commander of the side to move sends it";
+    case MaySend::Acting:
+    case MaySend::HostOrActing:
+        return "only a player of the side to move who commands units sends it";
+    }
+    return "";
+}
+
+// Why a move may not be taken from the sender; null when it may. The receiver's two hexes are as
+// they stand before the move. A move's texts carry the hexes as the mover's battle holds them
+// after the whole move, one text for each step of a path: a unit may leave a hex in one text and
+// stand again in a later one. So each text is judged by the units whose place it changes.
+const char *RefusedMove(const modem::MoveFields &move, unsigned sender, const MultiPlayers &players,
+                        const Control &engine, int side)
+{
+    if (!engine.IsOnMap(move._from._x, move._from._y) || !engine.IsOnMap(move._to._x, move._to._y))
+        return "it names a hex off the map";
+    const bool one_hex = move._from == move._to;
+    // Where each unit stands, before and after: in the from hex, in the to hex, or in neither.
+    enum Place { Nowhere, From, To };
+    std::map<const Item *, std::pair<Place, Place>> places;
+    std::vector<const Counter *> counters;
+    const auto note = [&](const HexStack &stack, Place place, bool after) {
+        ListIterator<Counter> it(stack);
+        while (const ListNode<Counter> *node = it.Next()) {
+            auto &where = places[node->_value._item];
+            (after ? where.second : where.first) = place;
+            counters.push_back(&node->_value);
+        }
+    };
+    note(engine._units[move._from._x][move._from._y], From, false);
+    if (!one_hex) note(engine._units[move._to._x][move._to._y], To, false);
+    std::set<const Item *> placed;
+    for (const HexStack *stack : {&move._from_units._stack, &move._to_units._stack}) {
+        // The same hex twice: what the mover's battle holds there is its second list.
+        if (one_hex && stack == &move._from_units._stack) continue;
+        ListIterator<Counter> it(*stack);
+        while (const ListNode<Counter> *node = it.Next())
+            if (!placed.insert(node->_value._item).second) return "it puts a unit in two places";
+        note(*stack, stack == &move._from_units._stack ? From : To, true);
+    }
+    // The side's Commander moves any of its units: the computer opponent plays the whole side
+    // from his computer.
+    const bool commander = IsCommanderOf(players, side, sender);
+    const auto his = [&](const Counter &counter) {
+        return commander ||
+               players.CommandingPlayer(counter.Formation()) == static_cast<int64_t>(sender);
+    };
+    const auto side_of = [](const Counter &counter) {
+        return counter._item != nullptr ? counter._item->_side : -1;
+    };
+    const bool commands_any = std::any_of(counters.begin(), counters.end(), [&](const Counter *c) {
+        return side_of(*c) == side && his(*c);
+    });
+    for (const Counter *counter : counters) {
+        const auto &where = places[counter->_item];
+        if (where.first == where.second) continue;
+        if (side_of(*counter) == side) {
+            if (!his(*counter)) return "it moves units the sender does not command";
+            continue;
+        }
+        // Another side's counter (a captured gun) goes from one of the hexes to the other, with
+        // units the sender commands; only his side's Commander sends path steps, in which it may
+        // stand in neither hex for a while.
+        const bool between = where.first != Nowhere && where.second != Nowhere;
+        if (!commands_any || !(commander || between))
+            return "it moves units the sender does not command";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
-                        const MultiPlayers &players, int side_to_move)
+                        unsigned local_id, const MultiPlayers &players, const Control &engine)
 {
     const char code = message._code;
     const auto refuse = [](std::string why) {
-        return SenderCheck{SenderVerdict::Reject, std::move(why)};
+        return SenderCheck{SenderVerdict::Reject, std::move(why), false};
     };
     if (!modem::IsOperationCode(code)) return {};
     if (sender == 0) return refuse("the sender is not known");
     const bool from_host = sender == host_id;
-    // The join is how a newcomer gets listed: the host acts on it with the sender's id.
-    if (code == 'e') return {};
-    if (modem::IsHostOnlyCode(code)) {
-        if (!from_host) return refuse("only the host sends it");
+    const bool listed = players.SideOf(sender) >= 0;
+    const MaySend who = SenderRuleOf(code);
+    if (who == MaySend::Joiner) {
+        // The host acts on a join with the session's id of its sender: a text that names another
+        // id was said in another session, or by someone else.
+        if (std::get<modem::PlayerFields>(message._fields)._id != sender)
+            return refuse("it names another player's id");
+        // Only the host acts on a join; a listed player's second one would move him.
+        if (local_id == host_id && (from_host || listed))
+            return refuse("he has joined the game already");
         return {};
     }
-    const int sender_side = players.SideOf(sender);
-    if (!from_host && sender_side < 0) return refuse("the sender is not a listed player");
-    if (code == 'j') {
-        if (std::get<modem::PlayerIdFields>(message._fields)._id != sender)
-            return refuse("it names another player as done");
-        return {};
+    // A peer the host has not listed is heard only when he joins.
+    if (!from_host && !listed) return refuse("the sender is not a listed player");
+    const int side = engine.CurrentSide();
+    if (!Holds(who, message, sender, from_host, players, side)) {
+        if (DependsOnSideToMove(who) && IsSide(side) &&
+            Holds(who, message, sender, from_host, players, 1 - side))
+            return {SenderVerdict::SetAside, "the sender's side is not the side to move", false};
+        return refuse(WhyNot(who));
     }
-    if (code == 't') {
-        const int side = std::get<modem::AssignFields>(message._fields)._side;
-        const MultiPlayer *commander = players.Commander(side);
-        if (!from_host && (commander == nullptr || commander->_id != sender))
-            return refuse("only the host or the side's Commander assigns");
-        return {};
+    if (code == 'j' && std::get<modem::PlayerIdFields>(message._fields)._id != sender)
+        return refuse("it names another player as done");
+    if (code == 'x') {
+        const auto &move = std::get<modem::MoveFields>(message._fields);
+        if (const char *why = RefusedMove(move, sender, players, engine, side)) return refuse(why);
     }
-    if (!modem::IsBattleCode(code) || from_host) return {};
-    if (players.Find(side_to_move, sender) != nullptr) return {};
-    if (side_to_move >= 0 && players.Find(1 - side_to_move, sender) != nullptr)
-        return {SenderVerdict::SetAside, "the sender's side is not the side to move"};
-    return refuse("the sender is not a listed player");
+    SenderCheck check;
+    // Only the host brings another battle, or moves the one in play on by a whole state.
+    check._same_battle = code == 's' && !from_host;
+    return check;
 }

@@ -8,6 +8,8 @@
 #include "zrk/ModemPlayers.h"
 #include "zrk/ModemText.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 class Control;
@@ -108,6 +110,34 @@ private:
 
 // ---- who may send what in network play
 
+// Who may send a message in network play. The players are those the host has listed; the side to
+// move is the receiver's.
+enum class MaySend : uint8_t
+{
+    Nobody,       // no player sends it
+    Joiner,       // a peer the host has not listed yet, naming himself: the host acts on it
+    Player,       // any listed player, the host included
+    Caller,       // any listed player but the host
+    Host,         // the host alone
+    SideAssigner, // the host, or the Commander of the side the message names
+    Commander,    // the Commander of the side to move
+    HostOrCommander, // the host (a new battle), or the Commander of the side to move
+    Acting,       // a player of the side to move who commands units: its Commander, or a player
+                  // holding organisations; a move only with units he commands
+    HostOrActing, // the host (a new battle), or a player as for `Acting`
+};
+
+struct SenderRule
+{
+    char _code;
+    MaySend _who;
+};
+
+// One rule per operation code, in code order. The same table stands in docs/formats.md.
+extern const std::array<SenderRule, 30> SenderRules;
+// The rule of a code; `MaySend::Nobody` for a character that carries no operation.
+MaySend SenderRuleOf(char code);
+
 // What the receiver does with a message after checking its sender.
 enum class SenderVerdict { Accept, SetAside, Reject };
 
@@ -116,15 +146,19 @@ struct SenderCheck
     SenderVerdict _verdict = SenderVerdict::Accept;
     // Why a message is refused or set aside, for the error log.
     std::string _reason;
+    // A whole state that may only bring the battle in play again, at its turn, phase and side to
+    // move (a player's resync); only the host sends another battle.
+    bool _same_battle = false;
 };
 
-// The sender checks of network play, on a message already parsed: the membership messages ('d',
-// 'u', 'y', 'q') and the timer ('A') only from the host; every other code but 'e' only from the
-// host or a listed player (a stranger's key, chat line or report is refused like his battle
-// messages); 'j' only naming the sender himself; 't' only from the host or the Commander of the
-// side it names; the messages that change the battle only from the host or a listed player of the
-// side to move. A battle message from a listed player of the other side is set aside: texts of
-// different senders may cross at a phase change, and the receiver tries it again after the next
-// 'p'. 'e' is the host's to act on, with the sender's id. Sender 0 (none known) is refused.
+// The sender checks of network play, on a message already parsed, by `SenderRules`, with these on
+// top: a join names the sender's own id and, on the host, comes only from a peer not listed yet
+// (a listed player's second join changes nothing); a done mark names the sender himself; a move
+// changes the place only of units the sender commands (any unit of his side for its Commander,
+// another side's counter only along with units he commands) and puts no unit in two places. A
+// message that only a player of the side not to move may send is set aside: texts of different
+// senders may cross at a phase change, and the receiver tries it again after the next 'p'. Sender
+// 0 (none known) is refused. `local_id` is the receiver's own id: the host refuses a second join,
+// where a caller only lets it pass unheeded.
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
-                        const MultiPlayers &players, int side_to_move);
+                        unsigned local_id, const MultiPlayers &players, const Control &engine);

@@ -752,9 +752,23 @@ protected:
 
 namespace {
 
+// The battle held and a battle read on its own are one battle at one moment of its play.
+bool IsSameBattle(const Control &held, const Control &read)
+{
+    const Phase &at = held;
+    const Phase &then = read;
+    return at.Turn() == then.Turn() && at.LastTurn() == then.LastTurn() &&
+           at.CurrentSide() == then.CurrentSide() && at.CurrentPhase() == then.CurrentPhase() &&
+           held.Width() == read.Width() && held.Height() == read.Height() &&
+           held._map_file == read._map_file && held.Title() == read.Title();
+}
+
+enum class Trial { Reads, DoesNotRead, OtherBattle };
+
 // Reads the state on an engine of its own, with boxes answered unseen: what a state from outside
-// names amiss is logged by the readers, never put before the player.
-bool ReadsOnItsOwn(std::string_view state, bool convert)
+// names amiss is logged by the readers, never put before the player. With `held`, the state must
+// also be that battle at the same moment.
+Trial ReadOnItsOwn(std::string_view state, bool convert, const Control *held)
 {
     struct QuietBoxes
     {
@@ -772,23 +786,40 @@ bool ReadsOnItsOwn(std::string_view state, bool convert)
     TextViewBuffer buffer(state);
     std::istream in(&buffer);
     _read_error = false;
-    return trial.Read(in, convert);
+    if (!trial.Read(in, convert)) return Trial::DoesNotRead;
+    if (held != nullptr && !IsSameBattle(*held, trial)) return Trial::OtherBattle;
+    return Trial::Reads;
 }
 
 } // namespace
 
-bool ReadStateKeeping(Control &engine, std::string_view state, bool convert, bool *restored)
+bool ReadStateKeeping(Control &engine, std::string_view state, bool convert, StateRead *result,
+                      bool same_battle)
 {
     XC_TRACE(TraceLevel);
     const bool flagged = _read_error;
-    if (restored != nullptr) *restored = false;
+    StateRead ignored;
+    StateRead &read_result = result != nullptr ? *result : ignored;
+    read_result = StateRead{};
+    if (same_battle && engine.Width() <= 0) {
+        read_result._other_battle = true;
+        return false;
+    }
     // A battle is held once its map is read; an empty engine has nothing worth keeping.
     std::string kept;
     if (engine.Width() > 0) {
-        if (!ReadsOnItsOwn(state, convert)) {
+        const Trial trial = ReadOnItsOwn(state, convert, same_battle ? &engine : nullptr);
+        _read_error = flagged;
+        if (trial == Trial::OtherBattle) {
+            XC_LOG(LogToEngineLog, false, LogWarning, 4,
+                   "whole battle state of another battle, turn or phase; the battle held is left "
+                   "as it was");
+            read_result._other_battle = true;
+            return false;
+        }
+        if (trial == Trial::DoesNotRead) {
             XC_LOG(LogToEngineLog, false, LogWarning, 4,
                    "whole battle state did not read; the battle held is left as it was");
-            _read_error = flagged;
             return false;
         }
         std::ostringstream out;
@@ -807,7 +838,7 @@ bool ReadStateKeeping(Control &engine, std::string_view state, bool convert, boo
         XC_LOG(LogToEngineLog, false, LogWarning, 4,
                "whole battle state did not read; the battle before it is kept");
         (void)read(kept, true);
-        if (restored != nullptr) *restored = true;
+        read_result._restored = true;
     }
     _read_error = flagged;
     // A battle that arrives whole is loaded as one opened from its file: the map view draws its
@@ -1019,8 +1050,13 @@ bool Applier::ApplyWholeState(const WholeStateFields &state, const Receiver &rec
 {
     XC_TRACE(TraceLevel);
     const int side = receiver._same_side_as_host ? state._side : OtherSide(state._side);
-    if (!ReadStateKeeping(_engine, state._state, !receiver._in_replay, &applied._restored)) {
-        applied._error = "whole battle state does not read";
+    StateRead read;
+    if (!ReadStateKeeping(_engine, state._state, !receiver._in_replay, &read,
+                          receiver._same_battle)) {
+        applied._restored = read._restored;
+        applied._error = read._other_battle
+                             ? "whole battle state of another battle, turn or phase"
+                             : "whole battle state does not read";
         return false;
     }
     const bool fog = _engine.HasFogOfWar(side);

@@ -284,6 +284,9 @@ struct Receiver
     bool _shows_objectives = true;
     // The local player's session id; 0 without a session.
     unsigned _local_id = 0;
+    // A whole state must be the battle held, at its turn, phase and side to move (a player's
+    // resync); only the host brings another battle or moves it on.
+    bool _same_battle = false;
 };
 
 // What the applier asks the window to show, called in the order the receiver shows an action,
@@ -370,8 +373,15 @@ private:
 // untouched, the very items and counters the window knows. Should the read fail all the same, the
 // battle that was there is read back (its objects new: `restored` is set). The read-error flag is
 // left as it was found. A battle read counts as loaded (the map view draws its forces), as one
-// opened from its file does.
+// opened from its file does. With `same_battle` the state is taken only when it holds the battle
+// the engine holds (title, map, last turn) at the same turn, phase and side to move; otherwise,
+// or when the engine holds none, nothing changes and `other_battle` is set.
+struct StateRead
+{
+    bool _restored = false;
+    bool _other_battle = false;
+};
 [[nodiscard]] bool ReadStateKeeping(Control &engine, std::string_view state, bool convert,
-                                    bool *restored = nullptr);
+                                    StateRead *result = nullptr, bool same_battle = false);
 
 } // namespace modem

@@ -219,7 +219,9 @@ bool PhaseMenu::StartOfPhase(bool resume)
     if (local && !IsContinuous() && _phase_box->Run() != QDialog::Accepted) return false;
     if (resume) {
         Control &engine = *Engine();
-        if (Delay(engine.CurrentSide()) == 0 && !engine._on_map_results)
+        // A test run keeps the speed it was given: nobody reads the steps there, and at the
+        // default speed every reaction fire would wait in a report box for a person.
+        if (!_test_mode && Delay(engine.CurrentSide()) == 0 && !engine._on_map_results)
             RequestAI(AIRequest::DefaultSpeed);
         RequestAI(AIRequest::Resume);
         // While the computer opponent plays the side the map keeps still under it.

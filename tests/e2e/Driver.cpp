@@ -16,6 +16,7 @@
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
+#include "src/Scenario/TripFire.h"
 #include "tests/e2e/Script.h"
 #include "zrk/Appl.h"
 #include "zrk/ModemChat.h"
@@ -1120,6 +1121,13 @@ int main(int argc, char *argv[])
     }
     if (script.empty()) return Usage();
     if (!driver.Open(script, out, shots, requests)) return 2;
+    // The dice and the reaction-fire shuffle fixed, so that two runs of one game play alike.
+    if (const char *seed = std::getenv("ZRK_DRIVER_SEED"); seed != nullptr && *seed != '\0') {
+        const int value = static_cast<int>(std::strtol(seed, nullptr, 10));
+        SetRandomSeed(value);
+        SetRandomSeed(value, true);
+        SetReactionShuffleSeed(static_cast<unsigned>(value));
+    }
     // The program's own command line, under the program's own name.
     std::vector<char *> args;
     static char program[] = "zrk";

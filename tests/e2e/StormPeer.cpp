@@ -7,14 +7,8 @@
 //     e2e_storm <port> <seconds> [seed]
 //
 // Prints one line of counts at the end; exit 0 once the time is over, 2 on bad arguments.
-#include "common/dorq/lib/PeerDP.h"
-#include "common/platform/PeerFrame.h"
-#include "zrk/ModemM.h"
+#include "tests/e2e/RawSession.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +21,6 @@
 
 namespace {
 
-// How long one read or write may wait: a host that stalls shows as failed joins, not a hang.
-constexpr int IoTimeoutMs = 2000;
 constexpr int FloodTexts = 200;
 constexpr int RandomTexts = 60;
 constexpr size_t LongestRandomText = 300;
@@ -39,79 +31,6 @@ struct Counts
     long _failed_joins = 0;
     long _texts = 0;
     long _bad_frames = 0;
-};
-
-class Connection
-{
-public:
-    explicit Connection(uint16_t port)
-    {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (_fd < 0) return;
-        timeval timeout{IoTimeoutMs / 1000, (IoTimeoutMs % 1000) * 1000};
-        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::setsockopt(_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-            ::close(_fd);
-            _fd = -1;
-        }
-    }
-    ~Connection()
-    {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    bool Send(const std::vector<uint8_t> &bytes)
-    {
-        size_t sent = 0;
-        while (_fd >= 0 && sent < bytes.size()) {
-            const ssize_t n = ::send(_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<size_t>(n);
-        }
-        return _fd >= 0;
-    }
-
-    // The id the host gave, 0 when it gave none.
-    uint32_t Join(const std::string &name)
-    {
-        peer::Hello hello;
-        hello._app_id = XCPeerDP::GameApplicationId;
-        hello._purpose = peer::HelloPurpose::Join;
-        // Nothing listens there: the other players cannot link to this peer.
-        hello._listen_port = 1;
-        hello._session_name = ModemMenu::SessionTitle;
-        hello._name = name;
-        if (!Send(peer::EncodeHello(hello))) return 0;
-        peer::FrameReader reader(peer::MaxWelcomeSize);
-        std::vector<uint8_t> body;
-        std::string error;
-        uint8_t buffer[4096];
-        while (reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
-            const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return 0;
-            reader.Feed(buffer, static_cast<size_t>(n));
-        }
-        peer::Welcome welcome;
-        return peer::DecodeWelcome(body, welcome, error) ? welcome._your_id : 0;
-    }
-
-    bool SendText(const std::string &text)
-    {
-        const std::vector<uint8_t> frame = peer::EncodeText(text);
-        return !frame.empty() && Send(frame);
-    }
-
-    bool Open() const { return _fd >= 0; }
-
-private:
-    int _fd = -1;
 };
 
 std::string RandomText(std::mt19937 &random)
@@ -141,7 +60,7 @@ std::vector<uint8_t> BadFrame(std::mt19937 &random)
 // One visit: a join, something, the leave.
 void Visit(uint16_t port, std::mt19937 &random, Counts &counts)
 {
-    Connection link(port);
+    RawSession link(port);
     if (!link.Open()) {
         ++counts._failed_joins;
         return;

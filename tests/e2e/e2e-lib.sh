@@ -105,6 +105,12 @@ PROFILE
     E2E_HOME=$home
 }
 
+# e2e_bench_battles <home>: the made benchmark battles (bench/game/) join that home's data, as in
+# the benchmarks' home; the game's home holds only the battles a player is meant to play.
+e2e_bench_battles() {
+    cp -r "$E2E_SOURCE/../../bench/game/." "$1/"
+}
+
 # e2e_option <home> <key> <value>: one more "[Options]" value of that home's profile.
 e2e_option() {
     printf '%s=%s\n' "$2" "$3" >>"$1/config/zrk.ini"

@@ -68,7 +68,8 @@ wait_for_line "$caller/Logs/engine.log" "player joined: 'Union2'" 60 ||
 wait_for_line "$union/Logs/engine.log" "player joined: 'Caller'" 60 ||
     e2e_fail "the second Union player never heard of the caller"
 # ... and once the host's list of players has reached the second Union player.
-wait_for_line "$union/Logs/engine.log" "from 1: d" 60 ||
+# Only the host sends a player's entry ('d'); its id is drawn for the session.
+wait_for_regex "$union/Logs/engine.log" "from [0-9]+: d" 60 ||
     e2e_fail "the second Union player never had the host's list of players"
 kill -KILL "$host_pid"
 wait "$host_pid" 2>/dev/null

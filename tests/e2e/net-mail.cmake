@@ -31,6 +31,17 @@ endforeach()
 # with E2E_LONG, under its label.
 add_executable(e2e_storm StormPeer.cpp)
 target_link_libraries(e2e_storm PRIVATE zrklib)
+target_include_directories(e2e_storm PRIVATE ${PROJECT_SOURCE_DIR})
+
+# The stranger of the stranger's run: he joins a network game and tries what he may not do.
+add_executable(e2e_stranger Stranger.cpp)
+target_link_libraries(e2e_stranger PRIVATE zrklib)
+target_include_directories(e2e_stranger PRIVATE ${PROJECT_SOURCE_DIR})
+# Two games by hand (mouse and keys through the X server), the second with the stranger: some ten
+# program windows in all, two at a time.
+xc_e2e_test(E2E.NetworkStranger net-stranger.sh 300 2)
+set_tests_properties(E2E.NetworkStranger PROPERTIES
+    ENVIRONMENT "E2E_STRANGER=$<TARGET_FILE:e2e_stranger>")
 if(E2E_LONG)
     add_test(NAME E2E.NetworkSoak COMMAND ${xc_e2e}/net-soak.sh ${xc_e2e_args})
     set_tests_properties(E2E.NetworkSoak PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600

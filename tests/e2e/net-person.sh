@@ -69,22 +69,9 @@ person_display "$caller"
 } >"$E2E_WORK/caller.txt"
 person_start "$caller" "$E2E_WORK/caller.txt" -- -l
 
-# The host: Modes > Direct-Play Host, his name typed; then File > New, the sample battle.
-wait_for_line "$host/driver.out" "mark started" 60 || e2e_fail "the host did not start"
-person_menu "$host" Modes "Direct-Play Host"
-person_dialog "$host" PlayerDialog Hawthorne
-port=$(driver_port "$host" 30) || e2e_fail "the host does not listen"
-person_menu "$host" File "New..."
-wait_for_line "$host/driver.out" "mark battle" 60 || e2e_fail "the host's battle did not open"
-
-# The caller: Modes > Direct-Play Caller; his name, "Play same side as Host player" left
-# unticked (the Rebels), the host's address, and the key once he is told he commands his side.
-wait_for_line "$caller/driver.out" "mark started" 60 || e2e_fail "the caller did not start"
-person_menu "$caller" Modes "Direct-Play Caller"
-person_dialog "$caller" PlayerDialog Lockwood
-person_dialog "$caller" IPAddressDialog "127.0.0.1:$port"
-person_dialog "$caller" KeyDialog loopback-key
-wait_for_line "$caller/driver.out" "mark battle" 60 || e2e_fail "the caller did not get the battle"
+# The host hosts and opens the sample battle; the caller joins the Rebels ("Play same side as Host
+# player" left unticked) and gives the key once he is told he commands his side.
+person_network "$host" "$caller"
 wait_for_line "$caller/driver.out" "box ok You are the Commander for your side" 5 ||
     e2e_fail "the caller was not made the Rebels' Commander"
 

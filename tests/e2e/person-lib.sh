@@ -314,3 +314,25 @@ same_pictures() {
     echo "$differ pixels differ"
     return 1
 }
+
+# person_network <host home> <caller home>: network play begun as two people begin it, both
+# programs started with scripts that mark "started" at the start and "battle" once the title
+# names the battle. The host hosts through Modes > "Direct-Play Host" (his name typed) and opens
+# the sample battle with File > New; the caller joins through Modes > "Direct-Play Caller", typing
+# his name, the host's address and the key. Sets PERSON_PORT to the host's port.
+person_network() {
+    local host=$1 caller=$2
+    wait_for_line "$host/driver.out" "mark started" 60 || e2e_fail "the host did not start"
+    person_menu "$host" Modes "Direct-Play Host"
+    person_dialog "$host" PlayerDialog Hawthorne
+    PERSON_PORT=$(driver_port "$host" 30) || e2e_fail "the host does not listen"
+    person_menu "$host" File "New..."
+    wait_for_line "$host/driver.out" "mark battle" 60 || e2e_fail "the host's battle did not open"
+
+    wait_for_line "$caller/driver.out" "mark started" 60 || e2e_fail "the caller did not start"
+    person_menu "$caller" Modes "Direct-Play Caller"
+    person_dialog "$caller" PlayerDialog Lockwood
+    person_dialog "$caller" IPAddressDialog "127.0.0.1:$PERSON_PORT"
+    person_dialog "$caller" KeyDialog loopback-key
+    wait_for_line "$caller/driver.out" "mark battle" 60 || e2e_fail "the caller did not get the battle"
+}

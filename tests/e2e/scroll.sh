@@ -9,6 +9,7 @@ e2e_require_tools xdotool
 
 e2e_home scroll
 home=$E2E_HOME
+e2e_bench_battles "$home"
 out="$home/driver.out"
 mkdir -p "$home/go"
 # A current hex that does not blink: two pictures of one map are then the same.

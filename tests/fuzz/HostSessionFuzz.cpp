@@ -51,7 +51,18 @@ constexpr unsigned StrangerId = 99;
 // Turns of the event loop after the input, for what it left to be applied.
 constexpr int SettleTurns = 200;
 
-using HostWindow = LoopbackLayer<ModemMenu>;
+// The host numbers itself 1, as every input's peers are numbered from 2.
+class HostWindow : public LoopbackLayer<ModemMenu>
+{
+public:
+    using LoopbackLayer::LoopbackLayer;
+
+    void ConfigureSession(XCPeerDP &session) override
+    {
+        LoopbackLayer::ConfigureSession(session);
+        session.SetFirstId(1);
+    }
+};
 
 // Reads the input front to back; past its end every byte is 0.
 class Bytes

@@ -86,10 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string error;
         if (modem::Parse(text, *engine, message, error)) {
             const unsigned sender = (role >> 1) & 7;
-            const SenderCheck check =
-                CheckSender(message, sender, 1, players, engine->CurrentSide());
+            const SenderCheck check = CheckSender(message, sender, 1, 1, players, *engine);
             Check((check._verdict == SenderVerdict::Accept) == check._reason.empty());
-            if (sender == 1 && message._code != 'j') Check(check._verdict == SenderVerdict::Accept);
+            const MaySend who = SenderRuleOf(message._code);
+            if (sender == 1 && who == MaySend::Host) Check(check._verdict == SenderVerdict::Accept);
+            // Nobody unlisted is heard but by his join.
+            if (sender > 4 && modem::IsOperationCode(message._code) && who != MaySend::Joiner)
+                Check(check._verdict == SenderVerdict::Reject);
+            if (check._same_battle) Check(message._code == 's' && sender != 1);
         }
         _read_error = flagged;
     }

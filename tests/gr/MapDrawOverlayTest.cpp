@@ -437,6 +437,58 @@ TEST_F(OverlayTest, TheHexMessageIsOutlinedInBlackAndColouredByItsLastLetter)
     EXPECT_TRUE(none.Of(QStringLiteral("Nowhere")).empty());
 }
 
+// The message stands on a dark box framed in black, two pixels around its text, through which the
+// map does not show; around the box the map is as it was.
+TEST_F(OverlayTest, TheHexMessageStandsOnADarkBoxFramedInBlack)
+{
+    _map = FlatMap(12, 10);
+    for (int level : {1, 2, 4}) {
+        SCOPED_TRACE(level);
+        TestView &view = Open(400, 340, level);
+        const QImage plain = view.Client();
+        // A hex in the middle of the view, where the message stands below its centre.
+        const HexCoord hex = view.PixelToHex(view.ViewOriginX() + 200, view.ViewOriginY() + 120);
+        TextRecorder record;
+        const QString text = QStringLiteral("Range: 3");
+        view.SetHexMessage("Range: 3", hex._x, hex._y);
+        const std::vector<XCDrawnText> drawn = record.Of(text);
+        ASSERT_FALSE(drawn.empty());
+        const QFontMetrics &metrics = drawn.back()._font.Metrics();
+        const QPoint at = drawn.back()._at;
+        const int width = metrics.horizontalAdvance(text);
+        const QRect box(at.x() - width / 2 - 2, at.y() - metrics.ascent() - 2, width + 4,
+                        metrics.ascent() + metrics.descent() + 4);
+        const QRgb frame = ToPixel(BlackColour);
+        const QRgb backing = ToPixel(MapDraw::MessageBacking);
+        int backed = 0;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                const QRgb pixel = view.At(x, y);
+                const bool edge =
+                    x == box.left() || x == box.right() || y == box.top() || y == box.bottom();
+                if (edge) {
+                    EXPECT_EQ(pixel, frame) << x << "," << y;
+                    continue;
+                }
+                // Inside only the box, the text and its outline.
+                EXPECT_TRUE(pixel == backing || pixel == frame || pixel == ToPixel(WhiteColour))
+                    << x << "," << y;
+                if (pixel == backing) ++backed;
+            }
+        }
+        EXPECT_GT(backed, (box.width() - 2) * (box.height() - 2) / 2);
+        const QPoint origin(view.ViewOriginX(), view.ViewOriginY());
+        for (int x = box.left() - 1; x <= box.right() + 1; ++x) {
+            for (const int y : {box.top() - 1, box.bottom() + 1})
+                EXPECT_EQ(view.At(x, y), plain.pixel(QPoint(x, y) - origin)) << x << "," << y;
+        }
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (const int x : {box.left() - 1, box.right() + 1})
+                EXPECT_EQ(view.At(x, y), plain.pixel(QPoint(x, y) - origin)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(OverlayTest, AReportOfSeveralLinesIsDrawnLineBelowLineWithinTheView)
 {
     const QStringList lines = {

@@ -738,9 +738,10 @@ void CheckPictures(const Pictures &pictures, const std::vector<ArtFile> &catalog
 TEST(MakeArt, ShippedBattlesUseDrawnPictures)
 {
     const std::vector<ArtFile> catalogue = ArtCatalogue();
-    for (const char *name : {"harrow.oob", "bench120.oob", "bench250.oob"}) {
+    for (const char *name :
+         {"game/OOBs/harrow.oob", "bench/game/OOBs/bench120.oob", "bench/game/OOBs/bench250.oob"}) {
         SCOPED_TRACE(name);
-        std::ifstream in(fs::path(XC_TEST_SOURCE_DIR) / "game/OOBs" / name);
+        std::ifstream in(fs::path(XC_TEST_SOURCE_DIR) / name);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         const Pictures pictures = PicturesOf(text);
         EXPECT_GT(pictures._units.size(), 10u);

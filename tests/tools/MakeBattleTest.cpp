@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -180,9 +181,61 @@ TEST_F(MakeBattle, RefusesSizesItCannotMake)
     }
 }
 
-// The two made battles the benchmarks play are shipped; both start and hold their armies.
+// A game folder of its own, as bench/game/ is, takes its rules from the sample battle's folder:
+// without them named it has none to take.
+TEST_F(MakeBattle, MakesIntoAFolderWithoutRulesFromTheRulesNamed)
+{
+    namespace fs = std::filesystem;
+    for (const char *folder : {"Scenarios", "Maps", "OOBs", "Data"})
+        fs::create_directories(fs::path("apart") / folder);
+    fs::current_path("apart");
+    battle_maker::Made made;
+    std::string scenario;
+    std::string error;
+    EXPECT_FALSE(battle_maker::MakeIntoCurrentFolder(Small(7), made, scenario, error));
+    EXPECT_EQ(error, "cannot read Data/harrow.pdt");
+    error.clear();
+    ASSERT_TRUE(
+        battle_maker::MakeIntoCurrentFolder(Small(7), made, scenario, error, "../Data/harrow.pdt"))
+        << error;
+    EXPECT_EQ(ReadWhole("Scenarios/small.scn"), scenario);
+    for (const char *file : {"Maps/small.map", "OOBs/small.oob", "Data/small.pdt"})
+        EXPECT_FALSE(ReadWhole(file).empty()) << file;
+    fs::current_path("..");
+    EXPECT_FALSE(fs::exists("Scenarios/small.scn"));
+}
+
+// The build stages the made benchmark battles into the benchmarks' home beside the sample battle,
+// and keeps them out of the game's home, whose scenarios the file chooser lists to a player.
+TEST_F(MakeBattle, TheBuildStagesTheBenchmarkBattlesOnlyForTheBenchmarks)
+{
+    namespace fs = std::filesystem;
+    const fs::path built(XC_TEST_BINARY_DIR);
+    const fs::path source(XC_TEST_SOURCE_DIR);
+    std::vector<std::string> played;
+    for (const fs::directory_entry &entry : fs::directory_iterator(built / "home" / "Scenarios"))
+        played.push_back(entry.path().filename().string());
+    EXPECT_EQ(played, std::vector<std::string>{"main.scn"});
+    for (const char *name : {"bench120", "bench250"}) {
+        SCOPED_TRACE(name);
+        for (const std::string &file :
+             {std::string("Scenarios/") + name + ".scn", std::string("Maps/") + name + ".map",
+              std::string("OOBs/") + name + ".oob", std::string("Data/") + name + ".pdt"}) {
+            EXPECT_FALSE(fs::exists(built / "home" / file)) << file;
+            EXPECT_FALSE(fs::exists(source / "game" / file)) << file;
+            const std::string kept = ReadWhole((source / "bench" / "game" / file).string());
+            ASSERT_FALSE(kept.empty()) << file;
+            EXPECT_TRUE(ReadWhole((built / "bench-home" / file).string()) == kept) << file;
+        }
+    }
+    EXPECT_TRUE(fs::exists(built / "bench-home" / "Scenarios" / "main.scn"));
+}
+
+// The two made battles the benchmarks play are kept in bench/game/; both start and hold their
+// armies.
 TEST_F(MakeBattle, ShippedBenchmarkBattlesStart)
 {
+    _home.AddBenchBattles();
     struct Case
     {
         const char *_name;
@@ -215,10 +268,10 @@ TEST_F(MakeBattle, ShippedBenchmarkBattlesStart)
     }
 }
 
-// The shipped benchmark battles are the generator's own: making them again from their recipes
-// (as `MakeBattle game bench120 120 120 200 120` does) gives the committed files byte for byte,
-// so a change of the generator or of the sample battle's rules shows here until they are made
-// again.
+// The benchmark battles are the generator's own: making them again from their recipes (as
+// `MakeBattle --rules game/Data/harrow.pdt bench/game bench120 120 120 200 120` does) gives the
+// committed files byte for byte, so a change of the generator or of the sample battle's rules
+// shows here until they are made again.
 TEST_F(MakeBattle, ShippedBenchmarkBattlesAreWhatTheToolMakes)
 {
     struct Case
@@ -238,7 +291,7 @@ TEST_F(MakeBattle, ShippedBenchmarkBattlesAreWhatTheToolMakes)
         recipe._seed = c._seed;
         battle_maker::Made made;
         Make(recipe, made);
-        const std::string shipped = std::string(XC_TEST_SOURCE_DIR) + "/game/";
+        const std::string shipped = std::string(XC_TEST_SOURCE_DIR) + "/bench/game/";
         for (const std::string &file : {std::string("Scenarios/") + c._name + ".scn",
                                        std::string("Maps/") + c._name + ".map",
                                        std::string("OOBs/") + c._name + ".oob",
@@ -257,6 +310,7 @@ TEST_F(MakeBattle, StartIsADrawAndTakingTheDefendersTownsWins)
 {
     battle_maker::Made made;
     ASSERT_FALSE(Make(Small(7), made).empty());
+    _home.AddBenchBattles();
     for (const char *name : {"small.scn", "bench120.scn", "bench250.scn"}) {
         SCOPED_TRACE(name);
         auto engine = std::make_unique<Scenario>();

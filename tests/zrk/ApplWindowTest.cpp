@@ -490,6 +490,33 @@ TEST_F(Frame, AReportBoxFollowsTheReportModeAndStopsEdgeScrollingWhileUp)
     EXPECT_EQ(w.ReportParent(), &w);
 }
 
+// A test run's report box closes by itself after the report time, "continuous" on or off: nobody
+// is there to press OK. A person's box waits for him unless "continuous" is on.
+TEST_F(Frame, InATestRunAReportBoxClosesByItself)
+{
+    ApplWindow &w = Open();
+    ASSERT_TRUE(SetOption<bool>("onmap", false));
+    Global_Delay = 1024;
+    for (const bool test_run : {false, true}) {
+        SCOPED_TRACE(test_run ? "test run" : "a person's run");
+        _test_mode = test_run;
+        bool auto_close = !test_run;
+        int boxes = 0;
+        SetDialogHook(ReportDialog::OkTemplate, [&](QDialog &dialog) {
+            auto_close = dynamic_cast<ReportDialog &>(dialog).AutoClose();
+            ++boxes;
+            // A box that closes by itself is left to do so.
+            return auto_close ? 0 : IDOK;
+        });
+        w.SetReportTime(50);
+        w.ReportMessage("3 Men", "Fire Report", 2, 3);
+        w.RestoreReportTime();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(auto_close, test_run);
+    }
+    _test_mode = false;
+}
+
 TEST_F(Frame, CommandReportsAreCaptionedBySideNeverTwoAtOnceAndNoneInTestRuns)
 {
     ApplWindow &w = Open();

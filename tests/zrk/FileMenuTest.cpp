@@ -524,6 +524,62 @@ TEST_F(FileMenuTest, TheSaveQuestionOnClose)
     }
 }
 
+// Every item of the "Modes" menu on a changed battle, played normally or recorded, with every
+// question, dialog and file dialog cancelled: the battle stays as it was. The items that enter a
+// mode starting from an empty battle ask the save question first, and Cancel keeps the mode too.
+TEST_F(FileMenuTest, NoModesItemLosesAChangedBattleWithoutTheSaveQuestion)
+{
+    constexpr const char *Question = "File Has Changed: Do you want to save the current file?";
+    // Host, caller, e-mail and hot-seat; recording keeps the battle it starts from.
+    const auto empties_battle = [](int id) {
+        return id >= 1001 && id <= 1004;
+    };
+    for (const int start : {ModeOff, ModeRecord}) {
+        for (int id = 1001; id <= 1014; ++id) {
+            SCOPED_TRACE("mode " + std::to_string(start) + ", command " + std::to_string(id));
+            FileLayer &w = Open();
+            NewSampleBattle();
+            if (start == ModeRecord) {
+                std::filesystem::create_directories(HomeFile("Saves"));
+                AnswerFile("Saves/record.btr");
+                ASSERT_TRUE(w.Commands().Run(1005));
+                ASSERT_EQ(w.Mode(), ModeRecord) << _boxes;
+            }
+            w.SetModified(true);
+            const std::string battle = BattleText();
+            std::vector<std::string> asked;
+            SetMessageBoxHook([&](const char *text, const char *caption, int) {
+                asked.push_back(std::string(caption) + ": " + text);
+                return IDCANCEL;
+            });
+            SetDialogHook(AnyDialog, [](QDialog &) { return IDCANCEL; });
+            _answers.clear();
+            (void)w.Commands().Run(id);
+
+            EXPECT_EQ(BattleText(), battle);
+            EXPECT_TRUE(_game_ready);
+            const bool question = std::find(asked.begin(), asked.end(), Question) != asked.end();
+            EXPECT_EQ(question, empties_battle(id));
+            if (empties_battle(id)) {
+                EXPECT_EQ(w.Mode(), start);
+                EXPECT_TRUE(w.IsModified());
+            }
+            // "Record Battle" again only stops the recording.
+            if (start == ModeRecord && id == 1005) {
+                EXPECT_EQ(w.Mode(), ModeOff);
+            }
+            _window.reset();
+            _game_ready = false;
+            SetMessageBoxHook([this](const char *text, const char *, int) {
+                _boxes += text;
+                _boxes += '\n';
+                return IDOK;
+            });
+            SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+        }
+    }
+}
+
 TEST_F(FileMenuTest, ACampaignBattleSavesWithoutAskingAndNeverUnderAnotherName)
 {
     WriteAll(HomeFile("Saves/camp.btc"), ReadAll(HomeFile("Scenarios/main.scn")));

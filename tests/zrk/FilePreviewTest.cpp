@@ -49,7 +49,7 @@ TEST(FilePreview, ShippedFilesOfEveryKind)
     const std::vector<Case> cases = {
         {"game/Scenarios/main.scn",
          PreviewScenario,
-         {"Harrow Creek|14 May 1863", "12", "Designed for zrk as its first sample battle",
+         {"Harrow Creek 14 May 1863", "12", "Designed for zrk as its first sample battle",
           "A morning action on invented ground. Kessler's brigade must force Harrow Creek and "
           "take\r\nMillbury before Pell's Confederate brigade comes down the road from the "
           "east.\r\nDunmore's brigade waits in Ash Grove until released.",
@@ -125,6 +125,9 @@ TEST(FilePreview, ScenarioSectionsAndDamage)
          "19\n" + long_line + "\n1 2 x\r\n",
          {std::string(1024, 'd'), "x", "", "", false, false}},
         {"no version", "\nTitle\n\n", {"Title", "", "", "", false, false}},
+        {"title and date apart",
+         "19\nCreek|Fight|1 May 1862\n1 2 9\n",
+         {"Creek Fight 1 May 1862", "9", "", "", false, false}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -91,8 +91,7 @@ TEST_F(FileSelDialogs, ListByKindAndMode)
         int mode; // the mode radio's offset from "Normal"
         std::vector<std::string> lines;
     };
-    const std::vector<std::string> scenarios = {"alpha.scn", "bench120.scn", "bench250.scn",
-                                                "main.scn", "Zeta.scn"};
+    const std::vector<std::string> scenarios = {"alpha.scn", "main.scn", "Zeta.scn"};
     const std::vector<Case> cases = {
         {FileSelDialog::NewId, 0, scenarios},
         {FileSelDialog::NewId, 3, scenarios},
@@ -127,8 +126,8 @@ TEST_F(FileSelDialogs, ListByKindAndMode)
 TEST_F(FileSelDialogs, PreviewOfScenarioAndSavedBattles)
 {
     FileSelDialog dialog(nullptr);
-    List(dialog)->setCurrentRow(3); // main.scn
-    EXPECT_EQ(Text(dialog, FileSelDialog::TitleId), "Harrow Creek|14 May 1863");
+    List(dialog)->setCurrentRow(1); // main.scn
+    EXPECT_EQ(Text(dialog, FileSelDialog::TitleId), "Harrow Creek 14 May 1863");
     EXPECT_EQ(Text(dialog, FileSelDialog::TurnsId), "12");
     EXPECT_EQ(Text(dialog, FileSelDialog::DesignerId),
               "Designed for zrk as its first sample battle");
@@ -231,7 +230,7 @@ TEST_F(FileSelDialogs, HandsBackTheChoiceAndWorksByKeyboard)
              QTest::keyClick(list, Qt::Key_Return);
              return 0;
          },
-         QDialog::Accepted, true, 0, "bench120.scn"},
+         QDialog::Accepted, true, 0, "main.scn"},
         {"e-mail battle by double click",
          [](QDialog &d) {
              SetControlCheck(&d, FileSelDialog::ByDateId, true);

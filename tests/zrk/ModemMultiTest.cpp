@@ -12,9 +12,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,51 @@ TEST_F(ModemMulti, TheDialogsControlsSelectionsAndButtonsCallTheLayer)
     dialog.close();
     EXPECT_EQ(dialog.SelectedOrg(), nullptr);
     EXPECT_EQ(focus._calls, before + 2);
+}
+
+// Every way the dialog goes away clears its chosen organisation and tells the layer once.
+TEST_F(ModemMulti, HowEverTheDialogGoesItsChoiceGoesWithIt)
+{
+    CallCounter focus;
+    ClassCallbackk<CallCounter> focus_call(&focus, &CallCounter::Call);
+    QWidget main_window;
+    main_window.setGeometry(0, 0, 400, 300);
+    MultiDialog dialog(_players, _engine, {&focus_call, nullptr, nullptr, nullptr, nullptr},
+                       &main_window);
+    struct Way
+    {
+        const char *_name;
+        std::function<void()> _close;
+    };
+    const std::vector<Way> ways = {
+        {"Escape",
+         [&] {
+             QTest::keyClick(&dialog, Qt::Key_Escape);
+         }},
+        {"its close button",
+         [&] {
+             dialog.close();
+         }},
+        {"hidden with the other modeless windows",
+         [&] {
+             dialog.hide();
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way._name);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.TreeOf(0)->setCurrentItem(dialog.TreeOf(0)->FindItem(At("1.2")));
+        ASSERT_EQ(dialog.SelectedOrg(), At("1.2"));
+        const int before = focus._calls;
+        way._close();
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.SelectedOrg(), nullptr);
+        EXPECT_EQ(focus._calls, before + 1);
+        // Shown again, it chooses afresh.
+        dialog.TreeOf(0)->setCurrentItem(nullptr);
+    }
 }
 
 } // namespace

@@ -372,63 +372,200 @@ TEST_F(PlayerRulesTest, DoneMarksSidesAndThePlayersListForANewcomer)
     EXPECT_TRUE(_rules.CommandsItem(At("2"))); // no session: every unit is commanded
 }
 
-// The sender checks of network play: host 1 and player 2 on the Union (to move), Commander 4 and
-// player 5 on the Confederacy, 9 unknown to the lists.
-TEST_F(PlayerRulesTest, SenderChecksByCodeSenderAndSideToMove)
+// The sender checks of network play: host 1 (the Union's Commander), player 2 holding the First
+// Division and player 3 holding nothing on the Union; Commander 4 and player 5 on the Confederacy;
+// 9 unknown to the lists. The Union is to move unless a case says otherwise.
+class SenderChecks : public PlayerRulesTest
 {
-    HostWithPlayers();
-    _rules.AddPlayer("Five", 1, 5);
+protected:
+    void SetUp() override
+    {
+        PlayerRulesTest::SetUp();
+        HostWithPlayers();
+        _rules.AddPlayer("Five", 1, 5);
+        ASSERT_TRUE(_players.SetAssignments(0, 2, {At("1.2")}));
+        _indiana = &Place("1.2.2.3", 2, 2);
+        Place("2.2", 5, 5);
+        _engine.SetSide(0);
+    }
+
+    // The 19th Indiana's move from (2,2) to (2,3), as its mover's computer sends it.
+    modem::MoveFields IndianaMove() const
+    {
+        modem::MoveFields move;
+        move._from = HexCoord(2, 2);
+        move._to = HexCoord(2, 3);
+        move._to_units._stack.Append(*_indiana);
+        return move;
+    }
+
+    Counter *_indiana = nullptr;
+};
+
+TEST_F(SenderChecks, EachCodeComesOnlyFromWhoMaySendIt)
+{
     using modem::Message;
+    constexpr auto Accept = SenderVerdict::Accept;
+    constexpr auto Aside = SenderVerdict::SetAside;
+    constexpr auto Reject = SenderVerdict::Reject;
     struct Case
     {
         Message _message;
         unsigned _sender;
         SenderVerdict _verdict;
+        int _side_to_move = 0;
+        unsigned _receiver = 1; // the host unless the case says otherwise
     };
     const modem::PlayerFields player{0, 2, "Two"};
+    modem::MoveFields rebel_move;
+    rebel_move._from = HexCoord(5, 5);
+    rebel_move._to = HexCoord(5, 4);
+    rebel_move._to_units._stack.Append(_engine._units[5][5].Get(1)->_value);
+    modem::MoveFields from_nowhere = IndianaMove();
+    from_nowhere._to_units._stack.Append(_engine._units[5][5].Get(1)->_value);
+    modem::MoveFields staying = IndianaMove();
+    staying._from_units._stack.Append(*_indiana);
     const Case cases[] = {
-        {{'d', player}, 1, SenderVerdict::Accept},
-        {{'d', player}, 2, SenderVerdict::Reject},
-        {{'u', player}, 4, SenderVerdict::Reject},
-        {{'y', modem::PromoteFields{2, 0}}, 2, SenderVerdict::Reject},
-        {{'q', modem::NoFields{}}, 4, SenderVerdict::Reject},
-        {{'A', modem::TimerFields{5}}, 1, SenderVerdict::Accept},
-        {{'A', modem::TimerFields{5}}, 4, SenderVerdict::Reject},
-        {{'j', modem::PlayerIdFields{2}}, 2, SenderVerdict::Accept},
-        {{'j', modem::PlayerIdFields{3}}, 2, SenderVerdict::Reject},
-        {{'t', modem::AssignFields{1, 5, {}}}, 4, SenderVerdict::Accept},
-        {{'t', modem::AssignFields{1, 5, {}}}, 5, SenderVerdict::Reject},
-        {{'t', modem::AssignFields{0, 2, {}}}, 1, SenderVerdict::Accept},
-        {{'t', modem::AssignFields{0, 2, {}}}, 4, SenderVerdict::Reject},
-        {{'g', modem::HexContentsFields{}}, 2, SenderVerdict::Accept},
-        {{'p', modem::NoFields{}}, 1, SenderVerdict::Accept},
-        {{'x', modem::MoveFields{}}, 4, SenderVerdict::SetAside},
-        {{'s', modem::WholeStateFields{}}, 5, SenderVerdict::SetAside},
-        {{'g', modem::HexContentsFields{}}, 9, SenderVerdict::Reject},
-        // A stranger (never listed) is heard only when he joins.
-        {{'c', modem::ChatFields{}}, 9, SenderVerdict::Reject},
-        {{'k', modem::TextFields{}}, 9, SenderVerdict::Reject},
-        {{'z', modem::NoFields{}}, 9, SenderVerdict::Reject},
-        {{'m', modem::TextFields{}}, 9, SenderVerdict::Reject},
-        {{'j', modem::PlayerIdFields{9}}, 9, SenderVerdict::Reject},
-        {{'c', modem::ChatFields{}}, 4, SenderVerdict::Accept},
-        {{'k', modem::TextFields{}}, 4, SenderVerdict::Accept},
-        {{'k', modem::TextFields{}}, 1, SenderVerdict::Accept},
-        {{'e', player}, 9, SenderVerdict::Accept},
-        {{'E', modem::NoFields{}}, 9, SenderVerdict::Accept},
-        {{'c', modem::ChatFields{}}, 0, SenderVerdict::Reject},
+        // Membership, promotion and the timer are the host's.
+        {{'d', player}, 1, Accept},
+        {{'d', player}, 2, Reject},
+        {{'u', player}, 4, Reject},
+        {{'y', modem::PromoteFields{2, 0}}, 2, Reject},
+        {{'q', modem::NoFields{}}, 4, Reject},
+        {{'A', modem::TimerFields{5}}, 1, Accept},
+        {{'A', modem::TimerFields{5}}, 4, Reject},
+        // The phase advance and what a new phase brings: the Commander of the side to move; the
+        // other side's Commander waits for the advance that makes it his.
+        {{'p', modem::NoFields{}}, 1, Accept},
+        {{'p', modem::NoFields{}}, 2, Reject},
+        {{'p', modem::NoFields{}}, 3, Reject},
+        {{'p', modem::NoFields{}}, 4, Aside},
+        {{'p', modem::NoFields{}}, 5, Reject},
+        {{'p', modem::NoFields{}}, 4, Accept, 1},
+        {{'p', modem::NoFields{}}, 1, Aside, 1},
+        {{'z', modem::NoFields{}}, 1, Accept},
+        {{'z', modem::NoFields{}}, 3, Reject},
+        {{'C', modem::WeatherFields{1}}, 2, Reject},
+        {{'i', modem::PositionHexFields{1, HexCoord(1, 1)}}, 2, Reject},
+        {{'n', modem::CommandReportFields{0, "Report"}}, 1, Accept},
+        {{'w', modem::PositionFields{1}}, 1, Accept, 1},
+        {{'w', modem::PositionFields{1}}, 2, Reject},
+        // Results of actions: a player of the side to move who commands units.
+        {{'g', modem::HexContentsFields{}}, 1, Accept},
+        {{'g', modem::HexContentsFields{}}, 2, Accept},
+        {{'g', modem::HexContentsFields{}}, 3, Reject},
+        {{'g', modem::HexContentsFields{}}, 4, Aside},
+        {{'g', modem::HexContentsFields{}}, 5, Reject},
+        {{'g', modem::HexContentsFields{}}, 9, Reject},
+        {{'f', modem::FireFields{}}, 3, Reject},
+        {{'v', modem::LossFields{}}, 2, Accept},
+        {{'h', modem::HexContentsFields{}}, 1, Accept, 1},
+        {{'h', modem::HexContentsFields{}}, 3, Reject},
+        {{'B', modem::HexReportFields{}}, 5, Reject},
+        // A whole state: the host's at any time, a commanding player's resync of his side's turn.
+        {{'s', modem::WholeStateFields{}}, 1, Accept, 1},
+        {{'s', modem::WholeStateFields{}}, 2, Accept},
+        {{'s', modem::WholeStateFields{}}, 3, Reject},
+        {{'s', modem::WholeStateFields{}}, 4, Aside},
+        // Moves: the units' own commander, or the side's Commander.
+        {{'x', IndianaMove()}, 2, Accept},
+        {{'x', IndianaMove()}, 1, Accept},
+        {{'x', IndianaMove()}, 3, Reject},
+        {{'x', IndianaMove()}, 4, Aside},
+        {{'x', rebel_move}, 2, Reject},
+        {{'x', rebel_move}, 1, Reject},
+        {{'x', rebel_move}, 4, Accept, 1},
+        {{'x', from_nowhere}, 2, Reject},
+        {{'x', staying}, 2, Reject},
+        // Assignments: the host, or the Commander of the side named.
+        {{'t', modem::AssignFields{1, 5, {}}}, 4, Accept},
+        {{'t', modem::AssignFields{1, 5, {}}}, 5, Reject},
+        {{'t', modem::AssignFields{0, 2, {}}}, 1, Accept},
+        {{'t', modem::AssignFields{0, 2, {}}}, 4, Reject},
+        // Anyone listed: a done mark for himself, a chat line; the key from a caller.
+        {{'j', modem::PlayerIdFields{3}}, 3, Accept},
+        {{'j', modem::PlayerIdFields{2}}, 3, Reject},
+        {{'j', modem::PlayerIdFields{9}}, 9, Reject},
+        {{'c', modem::ChatFields{}}, 5, Accept},
+        {{'c', modem::ChatFields{}}, 9, Reject},
+        {{'k', modem::TextFields{}}, 4, Accept},
+        {{'k', modem::TextFields{}}, 1, Reject},
+        {{'k', modem::TextFields{}}, 9, Reject},
+        {{'m', modem::TextFields{}}, 1, Reject},
+        // A join: a newcomer naming himself; on the host never again from a listed player.
+        {{'e', modem::PlayerFields{1, 9, "Nine"}}, 9, Accept},
+        {{'e', modem::PlayerFields{1, 8, "Nine"}}, 9, Reject},
+        {{'e', modem::PlayerFields{1, 3, "Three"}}, 3, Reject},
+        {{'e', modem::PlayerFields{1, 3, "Three"}}, 3, Accept, 0, 4},
+        {{'E', modem::NoFields{}}, 9, Accept},
+        {{'c', modem::ChatFields{}}, 0, Reject},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c._message._code << " from " << c._sender);
-        const SenderCheck check = CheckSender(c._message, c._sender, 1, _players, 0);
-        EXPECT_EQ(check._verdict, c._verdict);
-        EXPECT_EQ(check._reason.empty(), c._verdict == SenderVerdict::Accept);
+        SCOPED_TRACE(testing::Message() << c._message._code << " from " << c._sender << " at side "
+                                        << c._side_to_move << " to " << c._receiver);
+        _engine.SetSide(c._side_to_move);
+        const SenderCheck check =
+            CheckSender(c._message, c._sender, 1, c._receiver, _players, _engine);
+        EXPECT_EQ(check._verdict, c._verdict) << check._reason;
+        EXPECT_EQ(check._reason.empty(), c._verdict == Accept);
+        EXPECT_EQ(check._same_battle, c._verdict == Accept && c._message._code == 's' &&
+                                          c._sender != 1);
     }
-    // At the Confederacy's turn its players' battle messages pass and the Union's wait.
-    EXPECT_EQ(CheckSender({'x', modem::MoveFields{}}, 4, 1, _players, 1)._verdict,
-              SenderVerdict::Accept);
-    EXPECT_EQ(CheckSender({'x', modem::MoveFields{}}, 2, 1, _players, 1)._verdict,
-              SenderVerdict::SetAside);
+}
+
+TEST_F(SenderChecks, AMoveOfUnitsAnotherPlayerCommandsIsRefusedEvenFromAPlayerWhoCommandsSome)
+{
+    ASSERT_TRUE(_players.SetAssignments(0, 3, {At("1.3")}));
+    const SenderCheck check = CheckSender({'x', IndianaMove()}, 3, 1, 1, _players, _engine);
+    EXPECT_EQ(check._verdict, SenderVerdict::Reject);
+    EXPECT_EQ(check._reason, "it moves units the sender does not command");
+}
+
+// A move of the computer opponent along a path goes out as one text a step, each holding its two
+// hexes as the mover's battle stands after the whole move (the first step names its start twice):
+// on the receiver the unit leaves in one text and stands again in a later one. Its Commander's
+// texts all pass, one after the other; a player's texts that move another's unit so do not.
+TEST_F(SenderChecks, ThePathStepsOfAMoveAllPassFromTheCommanderOnly)
+{
+    const Counter indiana = *_indiana;
+    const auto step = [&](HexCoord from, HexCoord to, bool arrives) {
+        modem::MoveFields move;
+        move._from = from;
+        move._to = to;
+        if (arrives) move._to_units._stack.Append(indiana);
+        return modem::Message{'x', move};
+    };
+    const modem::Message path[] = {step({2, 2}, {2, 2}, false), step({2, 2}, {2, 3}, false),
+                                   step({2, 3}, {2, 4}, true)};
+    const auto apply = [&](const modem::Message &message) {
+        const auto &move = std::get<modem::MoveFields>(message._fields);
+        _engine._units[move._from._x][move._from._y] = move._from_units._stack;
+        _engine._units[move._to._x][move._to._y] = move._to_units._stack;
+    };
+    for (const modem::Message &message : path) {
+        const SenderCheck check = CheckSender(message, 1, 1, 1, _players, _engine);
+        ASSERT_EQ(check._verdict, SenderVerdict::Accept) << check._reason;
+        apply(message);
+    }
+    EXPECT_EQ(_engine._units[2][4].Count(), 1);
+
+    // The same steps from a player who holds another organisation, each where the receiver stands.
+    ASSERT_TRUE(_players.SetAssignments(0, 3, {At("1.3")}));
+    _engine._units[2][4].Clear();
+    _engine._units[2][2].Append(indiana);
+    EXPECT_EQ(CheckSender(path[0], 3, 1, 1, _players, _engine)._verdict, SenderVerdict::Reject);
+    apply(path[0]);
+    apply(path[1]);
+    EXPECT_EQ(CheckSender(path[2], 3, 1, 1, _players, _engine)._verdict, SenderVerdict::Reject);
+}
+
+// Every code has its one rule, in code order.
+TEST(SenderRuleTable, HoldsEveryOperationCodeOnce)
+{
+    std::string codes;
+    for (const SenderRule &rule : SenderRules)
+        codes += rule._code;
+    EXPECT_EQ(codes, "ABCDabcdefghijklmnopqrstuvwxyz");
 }
 
 } // namespace

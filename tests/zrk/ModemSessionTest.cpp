@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -163,14 +164,7 @@ protected:
         WriteOption("intro", 0);
         _window = std::make_unique<SessionLayer>(false, 1);
         // A battle of the game's files, so that its whole state reads on another computer.
-        String report;
-        List<Arrival> arrivals;
-        List<int> releases;
-        List<HexCoord> hexes;
-        const int modes[2] = {0, 0};
-        const bool fogs[2] = {false, false};
-        EXPECT_TRUE(
-            _window->Engine()->New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+        EXPECT_TRUE(OpenSampleBattle());
         EXPECT_TRUE(_window->Create());
         _window->resize(1000, 700);
         QCoreApplication::processEvents();
@@ -183,6 +177,18 @@ protected:
     }
 
     Control &Engine() const { return *_window->Engine(); }
+
+    // The sample battle as File > New opens it, both sides played by hand.
+    [[nodiscard]] bool OpenSampleBattle() const
+    {
+        String report;
+        List<Arrival> arrivals;
+        List<int> releases;
+        List<HexCoord> hexes;
+        const int modes[2] = {0, 0};
+        const bool fogs[2] = {false, false};
+        return Engine().New("main.scn", report, arrivals, releases, hexes, modes, fogs);
+    }
     QString Status() const { return _window->StatusBar()->PaneText(0); }
 
     void AnswerPlayerDialog(const char *name, bool same_side)
@@ -212,6 +218,14 @@ protected:
     }
 
     uint16_t Port() const { return _window->Session()->ListenPort(); }
+
+    // A scripted player who joins and says so, listed once the host has taken his join.
+    void ListPlayer(LoopbackPeer &player, const char *name, int side)
+    {
+        ASSERT_TRUE(player.Join(name, Port()));
+        player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
+        ASSERT_TRUE(WaitFor([&] { return _window->Players().SideOf(player.Id()) == side; }));
+    }
 
     static std::string Perms(const std::string &path)
     {
@@ -256,11 +270,22 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
     EXPECT_TRUE(rebel.Has("d0 " + std::to_string(host_id) + " Hostess"));
     EXPECT_EQ(rebel.With('t').front().rfind("t0 " + std::to_string(host_id) + ' ', 0), 0U);
 
-    // The join names another id: the session's id of the sender counts.
+    // A join that names another id than the session's id of its sender is someone else's, said in
+    // another session or by another peer: refused. His own is taken; a second one moves nobody.
     rebel.Send("e999 1 Rebel");
+    rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
     ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
     EXPECT_EQ(w.Players().SideOf(999), -1);
     ASSERT_TRUE(WaitFor([&] { return rebel.Has("d1 " + std::to_string(rebel.Id()) + " Rebel"); }));
+    rebel.Send("e" + std::to_string(rebel.Id()) + " 0 Rebel");
+    ASSERT_TRUE(WaitFor([&] {
+        return ErrorLog().find("message 'e' from player " + std::to_string(rebel.Id()) +
+                               " refused: he has joined the game already") != std::string::npos;
+    }));
+    EXPECT_EQ(w.Players().SideOf(rebel.Id()), 1);
+    EXPECT_NE(ErrorLog().find("refused: it names another player's id"), std::string::npos);
+    // The player is told once that messages were refused; the rest goes to the error log.
+    EXPECT_EQ(Status(), QString::fromLatin1(ModemMenu::RejectNotice));
 
     // Membership and promotion are the host's; a done mark names its sender only.
     w.StatusBar()->SetPaneText(0, "");
@@ -274,7 +299,7 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
     }));
     EXPECT_EQ(w.Players().SideOf(77), -1);
     EXPECT_TRUE(w.IsCommander(0));
-    EXPECT_EQ(Status(), QString::fromLatin1(ModemMenu::RejectNotice));
+    EXPECT_EQ(Status(), "");
     const std::string log = ErrorLog();
     EXPECT_NE(log.find("message 'd' from player " + std::to_string(rebel.Id()) + " refused"),
               std::string::npos);
@@ -291,40 +316,44 @@ TEST_F(ModemSession, TheHostTakesAJoinerAndRefusesWhatOnlyTheHostMaySend)
 TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
 {
     SessionLayer &w = *_window;
-    ASSERT_GE(Engine()._pdata._weather_list.Count(), 3);
-    Engine()._weather = 0;
     Host();
+    // The Rebels' Commander; a Union player and a second Rebel, each holding an organisation.
     LoopbackPeer rebel;
     LoopbackPeer ally;
-    ASSERT_TRUE(rebel.Join("Rebel", Port()));
-    rebel.Send("e" + std::to_string(rebel.Id()) + " 1 Rebel");
-    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(rebel.Id()) == 1; }));
-    ASSERT_TRUE(ally.Join("Ally", Port()));
-    ally.Send("e" + std::to_string(ally.Id()) + " 0 Ally");
-    ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(ally.Id()) == 0; }));
-    Engine().SetSide(0);
+    LoopbackPeer second;
+    ListPlayer(rebel, "Rebel", 1);
+    ListPlayer(ally, "Ally", 0);
+    ListPlayer(second, "Second", 1);
+    for (const auto &[peer, side] : {std::pair{&ally, 0}, std::pair{&second, 1}}) {
+        const List<Item *> tops = MultiPlayers::SideTopOrganizations(Engine()._ob, side);
+        ASSERT_GT(tops.Count(), 0);
+        ASSERT_TRUE(w.Players().SetAssignments(side, peer->Id(), {tops.Get(1)->_value}));
+    }
+    Engine().SetSide(1);
+    Objective &objective = Engine()._objectives[1][1];
+    objective._value = {0, 0};
 
-    // Still not the Rebels' turn when tried again after the advance: dropped.
-    rebel.Send("C3");
+    // Still not the Union's turn when tried again after the advance: dropped.
+    ally.Send("b1 1 3");
     ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 1; }));
-    EXPECT_EQ(Engine()._weather, 0);
-    ally.Send("p");
+    EXPECT_EQ(objective._value[0], 0);
+    rebel.Send("p");
     ASSERT_TRUE(WaitFor([&] { return !w._calls.empty(); }));
     EXPECT_EQ(w.SetAsideCount(), 0U);
-    EXPECT_EQ(Engine()._weather, 0);
+    EXPECT_EQ(objective._value[0], 0);
 
-    // Their turn after the advance: applied then, in the order sent, while the others' texts
-    // went on meanwhile.
+    // The Union's turn after the advance: applied then, in the order sent, while the Rebels'
+    // texts went on meanwhile.
     w._turn_on_advance = true;
-    rebel.Send("C3");
-    rebel.Send("C2");
+    ally.Send("b1 1 3");
+    ally.Send("b1 1 2");
     ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 2; }));
-    ally.Send("C1");
-    ASSERT_TRUE(WaitFor([&] { return Engine()._weather == 1; }));
-    ally.Send("p");
-    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && Engine()._weather != 1; }));
-    EXPECT_EQ(Engine().CurrentSide(), 1);
-    EXPECT_EQ(Engine()._weather, 2);
+    second.Send("b1 1 1");
+    ASSERT_TRUE(WaitFor([&] { return objective._value[0] == 1; }));
+    rebel.Send("p");
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && objective._value[0] != 1; }));
+    EXPECT_EQ(Engine().CurrentSide(), 0);
+    EXPECT_EQ(objective._value[0], 2);
 }
 
 TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrder)
@@ -587,14 +616,6 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
 class ModemSessionGuard : public ModemSession
 {
 protected:
-    // A scripted player who joins and says so, listed once the host has taken his join.
-    void ListPlayer(LoopbackPeer &player, const char *name, int side)
-    {
-        ASSERT_TRUE(player.Join(name, Port()));
-        player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
-        ASSERT_TRUE(WaitFor([&] { return _window->Players().SideOf(player.Id()) == side; }));
-    }
-
     // Every text sent before it has been applied: the player's chat line is in the host's log.
     void Settle(LoopbackPeer &player, const std::string &marker)
     {
@@ -617,16 +638,34 @@ protected:
     }
 };
 
-TEST_F(ModemSessionGuard, NewsOfTheSessionNeverOpensABoxInsideAnother)
+// Players of the Rebels played in process: listed by the host's window as real joiners are, and
+// leaving as the session would report it.
+std::vector<unsigned> FeedPlayers(SessionLayer &w, int count)
+{
+    std::vector<unsigned> ids;
+    for (int i = 0; i < count; ++i) {
+        const unsigned id = w.LocalId() + 100 + static_cast<unsigned>(i);
+        const std::string name = "Fed" + std::to_string(i + 1);
+        w.Session()->FeedJoined(id, name);
+        const std::string join = modem::Texts::Join(id, 1, name);
+        std::vector<char> text(join.begin(), join.end());
+        text.push_back('\0');
+        EXPECT_TRUE(w.Session()->FeedText(std::move(text), id));
+        ids.push_back(id);
+    }
+    EXPECT_TRUE(WaitFor([&] { return w.Players().Side(1).Count() == count; }));
+    return ids;
+}
+
+// While the box of the first leave is up, as a player reads it, the others leave: each is told in
+// a box of its own once the one before is closed, never one inside another; a few at most, the
+// rest on the status line.
+TEST_F(ModemSessionGuard, NewsOfTheSessionWaitsForTheBoxUpAndFollowsItAFewBoxesAtMost)
 {
     SessionLayer &w = *_window;
     Host();
-    std::vector<std::unique_ptr<LoopbackPeer>> players;
-    for (const char *name : {"First", "Second", "Third", "Fourth"}) {
-        players.push_back(std::make_unique<LoopbackPeer>());
-        ListPlayer(*players.back(), name, 1);
-    }
-    // The box of the first leave stays up, as a player reads it, while the others leave.
+    constexpr int Players = ModemMenu::MaxNewsBoxesAfterBox + 3;
+    const std::vector<unsigned> ids = FeedPlayers(w, Players);
     int depth = 0;
     int deepest = 0;
     std::vector<std::string> shown;
@@ -634,23 +673,76 @@ TEST_F(ModemSessionGuard, NewsOfTheSessionNeverOpensABoxInsideAnother)
         shown.emplace_back(text);
         deepest = std::max(deepest, ++depth);
         if (shown.size() == 1) {
-            for (size_t i = 1; i < players.size(); ++i)
-                players[i]->_session.Close();
-            (void)WaitFor(
-                [&] { return deepest > 1 || w.PendingCount() == players.size() - 1; });
+            for (size_t i = 1; i < ids.size(); ++i)
+                w.Session()->FeedLeft(ids[i]);
+            (void)WaitFor([&] { return w.PendingCount() == ids.size() - 1; });
         }
         --depth;
         return IDOK;
     });
-    players.front()->_session.Close();
+    w.Session()->FeedLeft(ids.front());
     ASSERT_TRUE(WaitFor([&] {
         return w.Players().Side(1).Count() == 0 && w.PendingCount() == 0 && !w.IsNewsBoxUp();
     }));
     EXPECT_EQ(deepest, 1);
-    // The news that came while the box was up is on the status line.
-    EXPECT_EQ(shown, std::vector<std::string>{"Player 'First' has left the game"});
-    EXPECT_TRUE(Status().endsWith("' has left the game")) << Status().toStdString();
-    EXPECT_FALSE(Status().contains("First"));
+    std::vector<std::string> boxes;
+    for (int i = 1; i <= 1 + ModemMenu::MaxNewsBoxesAfterBox; ++i)
+        boxes.push_back("Player 'Fed" + std::to_string(i) + "' has left the game");
+    EXPECT_EQ(shown, boxes);
+    // The rest of the storm is on the status line, the last of it showing.
+    EXPECT_EQ(Status(), QString("Player 'Fed%1' has left the game").arg(Players));
+}
+
+// Waits as a box the player reads does, the session's news delivered to the window meanwhile,
+// until the condition holds; false when it never did.
+bool WhileModal(QObject &window, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        QCoreApplication::sendPostedEvents(&window);
+        if (done()) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// The host's program ends while the caller plays on its side: the caller is told that the host
+// left, that he now commands the side and that he is now the host, each in a box of its own, one
+// after the other, as a player closes them.
+TEST_F(ModemSessionGuard, ACallerWhoseHostLeavesIsToldInBoxesOneAfterTheOther)
+{
+    SessionLayer &w = *_window;
+    LoopbackPeer host;
+    ASSERT_TRUE(host.Host("Host"));
+    AnswerPlayerDialog("Guest", true);
+    AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    host.Send(modem::Texts::Player(0, host.Id(), "Host"));
+    host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
+    ASSERT_TRUE(WaitFor([&] { return w.Players().Side(0).Count() == 2; }));
+
+    int depth = 0;
+    int deepest = 0;
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        shown.emplace_back(text);
+        deepest = std::max(deepest, ++depth);
+        // The player reads the first box while the session hands the host's part over.
+        if (shown.size() == 1) EXPECT_TRUE(WhileModal(w, [&] { return w.PendingCount() > 0; }));
+        --depth;
+        return IDOK;
+    });
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return shown.size() == 3 && !w.IsNewsBoxUp(); }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Player 'Host' has left the game",
+                                               "You are the Commander for your side",
+                                               ModemMenu::NewHostText}));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(w.Mode(), ModeHost);
 }
 
 TEST_F(ModemSessionGuard, AStormOfJoinsThatLeaveAgainShowsNoBoxAndLogsWithinItsBudget)
@@ -698,7 +790,7 @@ TEST_F(ModemSessionGuard, JoinsThatNeverBecomePlayersCannotHoldTheSeats)
     ListPlayer(player, "Player", 1);
     // Those that said nothing have gone by their admission time, unseen by the player.
     ASSERT_TRUE(WaitFor([&] {
-        for (unsigned id = 2; id < player.Id(); ++id)
+        for (unsigned id = w.LocalId() + 1; id < player.Id(); ++id)
             if (w.Session()->IsMember(id)) return false;
         return true;
     }));
@@ -818,6 +910,182 @@ TEST_F(ModemSessionGuard, APlayerWhoseMessagesKeepBeingRefusedIsDroppedAndTheLog
                        " dropped: its messages keep being refused"),
               std::string::npos);
     EXPECT_EQ(_boxes, "Player 'Rebel' has left the game\n");
+}
+
+// ---- who may send what: the host's window against its players and a stranger
+
+// The battle as another computer would hold it after a change, for building the texts a sender
+// would send from there.
+std::unique_ptr<Control> BattleCopy(const Control &battle)
+{
+    std::stringstream text;
+    EXPECT_TRUE(battle.Write(text));
+    auto copy = std::make_unique<Control>();
+    EXPECT_TRUE(copy->Read(text, true));
+    return copy;
+}
+
+std::string SavedBattle(const Control &battle)
+{
+    std::ostringstream text;
+    EXPECT_TRUE(battle.Write(text));
+    return text.str();
+}
+
+// The move of one unit into the first neighbour (from Up, clockwise) that takes it, made on a
+// copy of the battle at that side's turn: where it went, and the 'x' its mover's computer sends.
+std::pair<HexCoord, std::string> UnitMove(const Control &battle, const char *unit, HexCoord from)
+{
+    const Item *item = battle._ob.FindItem(unit);
+    int position = 0;
+    for (int i = 1; i <= battle._units[from._x][from._y].Count(); ++i)
+        if (battle._units[from._x][from._y].Get(i)->_value._item == item) position = i;
+    EXPECT_NE(position, 0) << unit << " is not in the hex";
+    for (const int direction : DirectionBits) {
+        HexCoord to;
+        if (!battle.Neighbour(DirectionSet(direction), from._x, from._y, to)) continue;
+        const std::unique_ptr<Control> copy = BattleCopy(battle);
+        copy->SetSide(copy->HexSide(from._x, from._y));
+        int positions[1] = {position};
+        int count = 1;
+        String captures;
+        if (copy->MoveUnits(from._x, from._y, to._x, to._y, positions, count, captures).IsEmpty())
+            return {to, modem::Texts(*copy).Move(from, to).front()};
+    }
+    ADD_FAILURE() << unit << " can move nowhere";
+    return {};
+}
+
+// The host's window: the Union's Commander, holding the division; an ally on the Union holding
+// Kessler's Brigade; the Rebels' Commander; and a stranger who joined the Union and holds nothing.
+// The Union is to move. Every message the table refuses leaves the battle as it was (its save
+// compared) and is logged; those it takes are applied.
+class SenderRights : public ModemSessionGuard
+{
+protected:
+    enum class Who { Stranger, Ally, Rebel };
+
+    void SetUp() override
+    {
+        ModemSessionGuard::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Host());
+        // Hosting starts afresh: the battle is opened again, as the host's File > New does.
+        ASSERT_TRUE(OpenSampleBattle());
+        // The lists take up the new battle's organisations, as after every load.
+        (void)_window->Startup();
+        Engine().SetSide(0);
+        ASSERT_NO_FATAL_FAILURE(ListPlayer(_ally, "Ally", 0));
+        ASSERT_NO_FATAL_FAILURE(ListPlayer(_rebel, "Rebel", 1));
+        ASSERT_NO_FATAL_FAILURE(ListPlayer(_stranger, "Stranger", 0));
+        Item *brigade = Engine()._ob.FindItem("1.2");
+        ASSERT_NE(brigade, nullptr);
+        ASSERT_TRUE(_window->Players().SetAssignments(0, _ally.Id(), {brigade}));
+    }
+
+    LoopbackPeer &Peer(Who who)
+    {
+        switch (who) {
+        case Who::Stranger:
+            return _stranger;
+        case Who::Ally:
+            return _ally;
+        case Who::Rebel:
+            return _rebel;
+        }
+        return _stranger;
+    }
+
+    LoopbackPeer _ally;
+    LoopbackPeer _rebel;
+    LoopbackPeer _stranger;
+};
+
+TEST_F(SenderRights, EachMessageIsTakenOnlyFromWhoMaySendItThen)
+{
+    SessionLayer &w = *_window;
+    const Control &battle = Engine();
+    // Where the ally's 22nd Infantry (Kessler's), the host's battery (the division's own) and the
+    // Rebels' 9th Infantry stand.
+    const HexCoord allys(5, 8);
+    const HexCoord hosts(4, 6);
+    const HexCoord rebels(12, 6);
+    const auto [allys_to, allys_move] = UnitMove(battle, "1.2.3", allys);
+
+    std::string emptied;
+    {
+        const std::unique_ptr<Control> copy = BattleCopy(battle);
+        copy->_units[rebels._x][rebels._y].Clear();
+        emptied = modem::Texts(*copy).HexContents(rebels).front();
+    }
+    const auto whole_state = [&](int turn) {
+        const std::unique_ptr<Control> copy = BattleCopy(battle);
+        static_cast<Phase &>(*copy).SetTurn(turn);
+        return modem::Texts(*copy).All(0).front();
+    };
+    const std::string stranger_id = std::to_string(_stranger.Id());
+
+    // Each text is made as its sender would make it when he sends it.
+    using Text = std::function<std::string()>;
+    const auto fixed = [](std::string text) { return [text] { return text; }; };
+    struct Case
+    {
+        const char *_name;
+        Who _sender;
+        int _side_to_move;
+        Text _text;
+        bool _taken;
+    };
+    const Case cases[] = {
+        // A stranger who joined the host's side, as he tried it.
+        {"StrangerEndsTheHostsTurn", Who::Stranger, 0, fixed("p"), false},
+        {"StrangerMovesAUnionUnit", Who::Stranger, 0, fixed(UnitMove(battle, "1.4", hosts).second),
+         false},
+        {"StrangerMovesTheRebels9th", Who::Stranger, 0,
+         fixed(UnitMove(battle, "3.2.3", rebels).second), false},
+        {"StrangerRemovesTheRebels9th", Who::Stranger, 0, fixed(emptied), false},
+        {"StrangerSendsTurn11", Who::Stranger, 0, [&] { return whole_state(11); }, false},
+        {"StrangerJoinsAgainAsARebel", Who::Stranger, 0, fixed("e" + stranger_id + " 1 Stranger"),
+         false},
+        {"StrangerWarnsOfTheTimer", Who::Stranger, 0, fixed("z"), false},
+        // Players beyond their rights.
+        {"RebelSetsTheTimer", Who::Rebel, 0, fixed("A5"), false},
+        {"AllyChangesTheWeather", Who::Ally, 0, fixed("C1"), false},
+        {"AllyEndsTheUnionsTurn", Who::Ally, 0, fixed("p"), false},
+        {"AllyMovesTheHostsUnit", Who::Ally, 0, fixed(UnitMove(battle, "1.4", hosts).second),
+         false},
+        {"AllySendsTurn11", Who::Ally, 0, [&] { return whole_state(11); }, false},
+        // What they may do.
+        {"AllyMovesHisOwn", Who::Ally, 0, fixed(allys_move), true},
+        {"AllyResyncsTheBattleInPlay", Who::Ally, 0, [&] { return whole_state(1); }, true},
+        {"RebelEndsHisTurn", Who::Rebel, 1, fixed("p"), true},
+    };
+    int settled = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        Engine().SetSide(c._side_to_move);
+        w._calls.clear();
+        LoopbackPeer &sender = Peer(c._sender);
+        const std::string before = SavedBattle(Engine());
+        const size_t log_before = ErrorLog().size();
+        const std::string text = c._text();
+        sender.Send(text);
+        ASSERT_NO_FATAL_FAILURE(Settle(sender, "settled " + std::to_string(++settled)));
+        const std::string refused = std::string("message '") + text.front() + "' from player " +
+                                    std::to_string(sender.Id()) + " refused";
+        const bool logged = NewLog(log_before).find(refused) != std::string::npos;
+        EXPECT_EQ(logged, !c._taken) << NewLog(log_before);
+        if (c._taken) continue;
+        EXPECT_EQ(SavedBattle(Engine()), before);
+        EXPECT_TRUE(w._calls.empty());
+    }
+    // Taken: the ally's unit stands where he moved it, and the Rebels' advance ran.
+    const ListNode<Counter> *moved = Engine()._units[allys_to._x][allys_to._y].Get(1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->_value._item, Engine()._ob.FindItem("1.2.3"));
+    EXPECT_EQ(w._calls, std::vector<std::string>{"AdvanceNext"});
+    // Refused: the stranger still holds his place on the Union, nothing more.
+    EXPECT_EQ(w.Players().SideOf(_stranger.Id()), 0);
+    EXPECT_TRUE(w.IsCommander(0));
 }
 
 // Who keeps sending what a caller refuses: the host, or a fellow player the host has listed.

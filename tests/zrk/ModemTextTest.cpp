@@ -416,6 +416,7 @@ TEST_F(ModemText, TheLargestBattleTravelsInOneSessionFrame)
     List<HexCoord> hexes;
     const int modes[2] = {2, 2};
     const bool fogs[2] = {false, false};
+    _home.AddBenchBattles();
     ASSERT_TRUE(large.New("bench250.scn", report, arrivals, releases, hexes, modes, fogs))
         << Boxes();
     const std::vector<std::string> state = modem::Texts(large).All(0);

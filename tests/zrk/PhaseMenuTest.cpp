@@ -455,6 +455,35 @@ TEST_F(PhaseMenuTest, TestModeStopsTheComputerOpponentUnlessThePassFileLetsItPla
     EXPECT_NE(text.find(AIStoppedLine), std::string::npos);
 }
 
+// With results off the map a phase start puts the computer opponent's speed 0 back to the default,
+// so that a person sees its steps; a test run keeps the speed it was given, and with it no report
+// box stops the run.
+TEST_F(PhaseMenuTest, APhaseStartAtSpeedZeroWithResultsOffTheMapResetsTheSpeedOutsideTestRuns)
+{
+    // The game's home is this test's folder, whatever an earlier test left; "pass" lets the
+    // computer opponent play on in the test run.
+    const std::string home = _GameHomeDirectory;
+    _GameHomeDirectory = _home.Path().string();
+    std::ofstream("pass") << "9B";
+    for (const bool test_run : {false, true}) {
+        SCOPED_TRACE(test_run ? "test run" : "a person's run");
+        PhaseLayer &w = Open(0, OptionPlayInPhases | OptionSeparateMelee);
+        ASSERT_TRUE(SetOption<bool>("onmap", false));
+        Global_Delay = 0;
+        Global_IsAI = 0;
+        _test_mode = test_run;
+        ASSERT_TRUE(w.AdvanceNext(true));
+        const bool reset = std::find(w._requests.begin(), w._requests.end(),
+                                     Request::DefaultSpeed) != w._requests.end();
+        EXPECT_EQ(reset, !test_run);
+        EXPECT_EQ(Global_IsAI, test_run ? 0 : 1024);
+        EXPECT_EQ(Global_Delay, 0);
+        _test_mode = false;
+        _window.reset();
+    }
+    _GameHomeDirectory = home;
+}
+
 TEST_F(PhaseMenuTest, AnErrorLogThatGrowsIsReportedOnceAndAnOldOneNever)
 {
     {

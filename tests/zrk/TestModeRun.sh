@@ -9,6 +9,9 @@
 #       virtual X server (-T -mt, -T -mp): exit code 0, "main" on standard output, a save of the
 #       test battle after every phase that hands over to the next, the last one in the battle's last
 #       turn, no stop of the computer opponent, no error log, a screenshot of the window.
+#   ResultsInBoxesAtSpeedZeroEndsByItself  the sample battle in turns with results off the map
+#       (report boxes) and every action delay 0: it ends by itself, as above, within 120 s (about
+#       4 s), no report box waiting for a person.
 #   MissingScenario, DataError  exit code 1 right after the run's one line on standard output.
 #   SavedBattleInItsLastTurn  "-T -o" of a battle saved in its last turn plays on to the end.
 #   PassStopsTheConfederacyInTurn2  on a copy of the sample battle cut to 2 turns, "pass" holding
@@ -87,7 +90,8 @@ build_home=$(realpath "$4")
 out=$(realpath -m "$5")/$case
 window_case=no
 case "$case" in
-WholeBattleInTurns | WholeBattleInPhases | PassStopsTheConfederacyInTurn2) window_case=yes ;;
+WholeBattleInTurns | WholeBattleInPhases | PassStopsTheConfederacyInTurn2 | \
+    ResultsInBoxesAtSpeedZeroEndsByItself) window_case=yes ;;
 MissingScenario | DataError | SavedBattleInItsLastTurn) ;;
 *)
     echo "unknown case $case"
@@ -239,6 +243,24 @@ WholeBattleInTurns | WholeBattleInPhases)
     else
         fail "no \"main TEST TRIAL.btl\""
     fi
+    ;;
+ResultsInBoxesAtSpeedZeroEndsByItself)
+    # Results off the map: each reaction fire's report goes to a report box, shown only at an
+    # action delay of 1024 ms or more; every delay stays 0 through the run.
+    sed -i 's/^onmap=1$/onmap=0/' "$home/config/zrk.ini"
+    run_window 120 -L2 -T -mt main.scn
+    [ -e "$home/timed-out" ] && fail "the run did not end by itself within 120 s"
+    expect_rc 0
+    expect_stdout main
+    expect_no_stop
+    expect_no_error_log
+    expect_screenshot
+    if grep -q "DelayDetail().*, delay [1-9]" "$home/Logs/engine.log"; then
+        fail "an action delay was not 0 during the run:"
+        grep -m1 "DelayDetail().*, delay [1-9]" "$home/Logs/engine.log"
+    fi
+    echo "reaction fires chosen: $(grep -c "new _from" "$home/Logs/engine.log")," \
+        "$(grep -c "entering Scenario::NextPhase()" "$home/Logs/engine.log") phase ends"
     ;;
 MissingScenario)
     run_offscreen 60 -T -mt nothere.scn

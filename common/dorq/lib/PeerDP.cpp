@@ -31,9 +31,16 @@ constexpr unsigned CodeTimeout = 0x800705B4;
 constexpr unsigned CodeHostNotFound = 0x80072AF9;
 constexpr unsigned CodeInvalidPlayer = 0x80070490;
 
-// The first host numbers itself 1; later players count up in the order they join, so the
-// earliest-joined survivor is the one with the lowest id.
-constexpr XCPeerDP::PlayerId FirstPlayerId = 1;
+// The first host numbers itself from a number drawn afresh for each session, and later players
+// count up from it in the order they join, so the earliest-joined survivor is the one with the
+// lowest id. Texts recorded in one session name ids the next one does not give out again, so they
+// cannot be played back into it as someone's join. Below 2^30, three billion joins still fit.
+constexpr XCPeerDP::PlayerId FirstPlayerIdRange = 1u << 30;
+
+XCPeerDP::PlayerId FirstPlayerId()
+{
+    return 1 + QRandomGenerator::system()->bounded(FirstPlayerIdRange);
+}
 // Data a peer has not taken yet; beyond this it is dropped rather than stalling everyone.
 constexpr qint64 MaxPendingBytes = 4 * static_cast<qint64>(peer::MaxFrameSize);
 constexpr int EnumTries = 4;
@@ -117,6 +124,7 @@ public:
         std::string _name;
         int _timeout_ms = XCPeerDP::DefaultHandshakeTimeoutMs;
         int _admission_ms = 0;
+        PlayerId _first_id = 0; // 0: drawn afresh
     };
 
     PeerMesh(XCPeerDP &session, const peer::AppId &app_id)
@@ -164,6 +172,7 @@ private:
     void OnIncoming();
     void MakeRoomFor(const QHostAddress &address);
     void MakeSeatFor(const std::string &address);
+    size_t PlayersFrom(const std::string &address) const;
     void LogDrop(const std::string &address, PlayerId id, const char *reason);
     Link *AddLink(QTcpSocket *socket, State state);
     void OnReadable(Link *link);
@@ -242,9 +251,9 @@ bool PeerMesh::StartHost(Start start)
     _admission_ms = start._admission_ms;
     if (_server != nullptr || !Listen(start._local, start._port))
         return false;
-    _own_id = FirstPlayerId;
-    _host_id = FirstPlayerId;
-    _highest_id = FirstPlayerId;
+    _own_id = start._first_id != 0 ? start._first_id : FirstPlayerId();
+    _host_id = _own_id;
+    _highest_id = _own_id;
     _hosting = true;
     _instance = RandomToken();
     _session_name = std::move(start._session_name);
@@ -465,6 +474,8 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     link->_port = hello._listen_port;
     if (link->_address.empty() || link->_address.size() > peer::MaxAddressLength)
         return Lost(link, "unusable peer address", true);
+    if (PlayersFrom(link->_address) >= XCPeerDP::MaxPlayersPerAddress)
+        return Lost(link, "session full: its address has all the seats it may take", true);
     MakeSeatFor(link->_address);
 
     peer::Welcome welcome;
@@ -489,6 +500,15 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
         link->_admitted = false;
         link->_timer->start(_admission_ms);
     }
+}
+
+// The joiners of one address that have spoken: each of them may have become a player.
+size_t PeerMesh::PlayersFrom(const std::string &address) const
+{
+    return static_cast<size_t>(std::count_if(_links.begin(), _links.end(), [&](const auto &link) {
+        return !link->_dead && link->_state == State::Member && link->_admitted &&
+               link->_address == address;
+    }));
 }
 
 // Joiners of one address that have not sent anything yet each hold a seat until their admission
@@ -633,6 +653,10 @@ void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
         if (!peer::DecodeText(body, text, error))
             return Lost(link, error.c_str(), true);
         if (!link->_admitted) {
+            // Several joiners of one address may have waited silent; the first to speak beyond
+            // the address's seats is turned away as a join into a full session is.
+            if (PlayersFrom(link->_address) >= XCPeerDP::MaxPlayersPerAddress)
+                return Lost(link, "session full: its address has all the seats it may take", true);
             link->_admitted = true;
             link->_timer->stop();
         }
@@ -931,7 +955,8 @@ bool XCPeerDP::Host(const char *session_name)
     bool ok = false;
     PeerMesh *mesh = _peer.get();
     PeerMesh::Start start{_device_address->_address, _device_address->_port, title,
-                          _player_name.Str(), _handshake_timeout_ms, _admission_timeout_ms};
+                          _player_name.Str(), _handshake_timeout_ms, _admission_timeout_ms,
+                          _first_id};
     QMetaObject::invokeMethod(
         mesh, [&] { ok = mesh->StartHost(std::move(start)); }, Qt::BlockingQueuedConnection);
     if (!ok) {

@@ -48,6 +48,10 @@ public:
     // Joiners of one address that have not sent their first text yet: beyond these the oldest
     // gives way, so that joins which never become players cannot fill the session's seats.
     static constexpr size_t MaxSilentJoinersPerAddress = MaxHalfOpenPerAddress;
+    // Joiners of one address that have spoken (become players) on the host: enough for a room of
+    // players behind one router to field both sides, while one machine can hold no more than an
+    // eighth of the session's seats. A join beyond it is refused as a join into a full session.
+    static constexpr size_t MaxPlayersPerAddress = 4;
 
     // Texts beginning with one character (the chat lines) that a player may send: so many a
     // second on average with bursts up to `_burst`, and at most `_max_waiting` of them waiting for
@@ -118,6 +122,9 @@ public:
     void SetAdmissionTimeout(int milliseconds) { _admission_timeout_ms = milliseconds; }
     // Set before Host or Connect.
     void SetTextLimit(const TextLimit &limit) { _text_limit = limit; }
+    // The id a host numbers itself with, drawn afresh for every session unless set here (for
+    // tests that name ids). Set before Host.
+    void SetFirstId(PlayerId id) { _first_id = id; }
     // The texts dropped by the text limit since the last call, per sender.
     std::map<PlayerId, size_t> TakeDroppedTexts();
     // The player is still in the session.
@@ -208,4 +215,5 @@ private:
     uint16_t _port = peer::DefaultPort;
     int _handshake_timeout_ms = DefaultHandshakeTimeoutMs;
     int _admission_timeout_ms = 0;
+    PlayerId _first_id = 0;
 };

@@ -111,8 +111,10 @@ struct Peer
         _session.SetPort(0);
     }
 
-    bool Host(const char *name)
+    // The ids of the tests are counted from 1 unless the session draws its own (`first_id` 0).
+    bool Host(const char *name, PlayerId first_id = 1)
     {
+        _session.SetFirstId(first_id);
         return _session.Initialize() && _session.CreateDeviceAddress() &&
                _session.SetPlayerName(name) && _session.Host(SessionTitle);
     }
@@ -367,8 +369,10 @@ TEST_F(PeerSession, EnumHostsRefusesAnUnreadableAddress)
 class RawPeer
 {
 public:
-    explicit RawPeer(uint16_t port)
+    // From the loopback address unless another (127.0.0.2, say) is given.
+    explicit RawPeer(uint16_t port, const QHostAddress &from = QHostAddress::LocalHost)
     {
+        EXPECT_TRUE(_socket.bind(from));
         _socket.connectToHost(QHostAddress::LocalHost, port);
         EXPECT_TRUE(_socket.waitForConnected(WaitLimitMs));
     }
@@ -678,12 +682,17 @@ TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
 {
     Peer host;
     ASSERT_TRUE(host.Host("Host"));
+    // Spread over as many loopback addresses as the seats of one address need.
+    const auto address = [](size_t player) {
+        return QHostAddress(
+            QString("127.0.0.%1").arg(2 + player / XCPeerDP::MaxPlayersPerAddress));
+    };
     std::vector<std::unique_ptr<RawPeer>> players;
     for (size_t i = 1; i < peer::MaxPlayers; ++i) {
-        players.push_back(std::make_unique<RawPeer>(host._session.ListenPort()));
+        players.push_back(std::make_unique<RawPeer>(host._session.ListenPort(), address(i)));
         ASSERT_EQ(players.back()->Join(), i + 1);
     }
-    RawPeer one_too_many(host._session.ListenPort());
+    RawPeer one_too_many(host._session.ListenPort(), address(0));
     EXPECT_EQ(one_too_many.Join(), 0u);
     EXPECT_TRUE(one_too_many.Dropped());
     ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == peer::MaxPlayers - 1; }));
@@ -912,6 +921,77 @@ TEST_F(PeerSession, TextsBeyondTheTextLimitAreDroppedAndCountedAndTheSenderStays
         other._recorder._texts.emplace_back(other._session.LastSenderId(), text.get());
     EXPECT_EQ(other._recorder._texts.size(), 3u);
     EXPECT_EQ(other._session.TakeDroppedTexts(), (std::map<PlayerId, size_t>{{2, 3}}));
+}
+
+// Ids a recorded session's texts name are not given out again: each session counts from a number
+// drawn for it.
+TEST_F(PeerSession, EachSessionNumbersItsPlayersUpFromANumberOfItsOwn)
+{
+    Peer first;
+    Peer second;
+    ASSERT_TRUE(first.Host("First", 0));
+    ASSERT_TRUE(second.Host("Second", 0));
+    const PlayerId first_id = first._session.OwnId();
+    EXPECT_GE(first_id, 1u);
+    EXPECT_LE(first_id, 1u << 30);
+    EXPECT_NE(first_id, second._session.OwnId());
+    Peer alpha;
+    Peer beta;
+    ASSERT_TRUE(alpha.Join("Alpha", first));
+    ASSERT_TRUE(beta.Join("Beta", first));
+    EXPECT_EQ(alpha._session.OwnId(), first_id + 1);
+    EXPECT_EQ(beta._session.OwnId(), first_id + 2);
+    EXPECT_EQ(beta._session.HostId(), first_id);
+}
+
+// One address holds a few seats: one more player from it is turned away as a join into a full
+// session is, while a player from another address still finds a seat, and a seat given back is
+// free again.
+TEST_F(PeerSession, AnAddressTakesOnlyItsFewSeats)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    const uint16_t port = host._session.ListenPort();
+    std::vector<std::unique_ptr<RawPeer>> seated;
+    for (size_t i = 0; i < XCPeerDP::MaxPlayersPerAddress; ++i) {
+        seated.push_back(std::make_unique<RawPeer>(port));
+        ASSERT_NE(seated.back()->Join(), 0u);
+    }
+    RawPeer one_more(port);
+    EXPECT_EQ(one_more.Join(), 0u);
+    EXPECT_TRUE(one_more.Dropped());
+    RawPeer elsewhere(port, QHostAddress("127.0.0.2"));
+    EXPECT_NE(elsewhere.Join(), 0u);
+    const size_t joined = XCPeerDP::MaxPlayersPerAddress + 1;
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == joined; }));
+
+    seated.pop_back();
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    RawPeer again(port);
+    EXPECT_NE(again.Join(), 0u);
+}
+
+// Joiners who say nothing do not count until they do: then the first to speak beyond the seats
+// is turned away, and what he said is not taken.
+TEST_F(PeerSession, SilentJoinersOfOneAddressCountFromTheirFirstText)
+{
+    Peer host;
+    host._session.SetAdmissionTimeout(WaitLimitMs);
+    ASSERT_TRUE(host.Host("Host"));
+    const uint16_t port = host._session.ListenPort();
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (size_t i = 0; i <= XCPeerDP::MaxPlayersPerAddress; ++i) {
+        silent.push_back(std::make_unique<RawPeer>(port));
+        ASSERT_NE(silent.back()->Join(), 0u);
+    }
+    for (size_t i = 0; i < XCPeerDP::MaxPlayersPerAddress; ++i)
+        silent[i]->Send(peer::EncodeText("chere " + std::to_string(i)));
+    ASSERT_TRUE(WaitFor(
+        [&] { return host._recorder._texts.size() == XCPeerDP::MaxPlayersPerAddress; }));
+    silent.back()->Send(peer::EncodeText("cone too many"));
+    EXPECT_TRUE(silent.back()->Dropped());
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._texts.size(), XCPeerDP::MaxPlayersPerAddress);
 }
 
 } // namespace
