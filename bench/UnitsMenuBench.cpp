@@ -7,12 +7,14 @@
 #include "bench/BenchHome.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
+#include "common/vulm/lib/SmartDialog.h"
 #include "gr/Draw.h"
 #include "info/HexInfo.h"
 #include "src/Ai/Control.h"
 #include "src/Base/Phase.h"
 #include "src/Units/Reinforce.h"
 #include "zrk/MeleeM.h"
+#include "zrk/PhaseM.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -155,6 +157,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "message: %s\n", text);
         return IDOK;
     });
+    // The phase box that the start shows waits for the player (it closes by itself only in test
+    // mode): answered at once, or the benchmark never starts.
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &) { return IDOK; });
     int result = 0;
     {
         Scene scene;
