@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -375,8 +376,13 @@ enum Contender : int
 };
 
 // Rounds of the five, each round in a random order, so that none always runs on a machine warmed
-// (or slowed) by the other; the figures are the medians over the rounds.
+// (or slowed) by the other; the figures are the medians over the rounds. A case whose round is
+// short (the ten searches to an unreachable goal on a small map take about a millisecond each)
+// runs more rounds, up to a tenth of a second for the quickest contender, so that one round
+// disturbed by the machine does not move the median.
 constexpr int Rounds = 5;
+constexpr int MaxRounds = 25;
+constexpr double LeastSecondsPerContender = 0.1;
 constexpr std::uint32_t OrderSeed = 52;
 
 struct Contest
@@ -583,7 +589,8 @@ void BenchPathSearch(benchmark::State &state)
     std::mt19937 order_random(OrderSeed + static_cast<std::uint32_t>(side + distance) +
                               static_cast<std::uint32_t>(costs) * 1000);
     for (auto _ : state) {
-        for (int round = 0; round < Rounds; ++round) {
+        int rounds = Rounds;
+        for (int round = 0; round < rounds; ++round) {
             std::array<int, ContenderCount> order = {Ours, BoostAstar, BoostNoInit, CsrAstar,
                                                      CsrNoInit};
             // Fisher-Yates from the generator's raw numbers.
@@ -595,6 +602,12 @@ void BenchPathSearch(benchmark::State &state)
                 taken[contender] = contest.Run(contender, answers[contender]);
                 seconds[contender].push_back(taken[contender]);
             }
+            if (round == 0) {
+                const double quickest = *std::min_element(taken.begin(), taken.end());
+                const double wanted =
+                    std::ceil(LeastSecondsPerContender / std::max(quickest, 1e-6));
+                rounds = static_cast<int>(std::clamp(wanted, double{Rounds}, double{MaxRounds}));
+            }
             csr_ratios.push_back(taken[CsrAstar] / taken[Ours]);
             for (std::size_t i = 0; i < queries.size(); ++i) {
                 for (int peer = BoostAstar; peer < ContenderCount; ++peer)
@@ -605,12 +618,13 @@ void BenchPathSearch(benchmark::State &state)
     std::array<double, ContenderCount> ms{};
     for (int c = 0; c < ContenderCount; ++c)
         ms[c] = 1000 * Median(seconds[c]);
-    state.SetItemsProcessed(static_cast<std::int64_t>(Rounds * queries.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(seconds[Ours].size() * queries.size()));
     state.counters["ours_ms"] = ms[Ours];
     for (int peer = BoostAstar; peer < ContenderCount; ++peer) {
         state.counters[std::string(PeerNames[peer]) + "_ms"] = ms[peer];
         state.counters[std::string(PeerNames[peer]) + "_over_ours"] = ms[peer] / ms[Ours];
     }
+    state.counters["rounds"] = static_cast<double>(seconds[Ours].size());
     state.counters["csr_round_min"] = *std::min_element(csr_ratios.begin(), csr_ratios.end());
     state.counters["csr_round_max"] = *std::max_element(csr_ratios.begin(), csr_ratios.end());
     state.counters["limit_hits"] = contest._time_limit_hits;
