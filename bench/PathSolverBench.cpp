@@ -1,7 +1,10 @@
-// The A* path solver against Boost.Graph's astar_search on the same generated hex maps, with the
-// same step costs and the same heuristic (hex distance), in one run; reported as a ratio. Boost's
-// astar_search_no_init with its maps kept between searches is measured beside, as the stronger
-// peer. The three run in rounds, each round in a random order, and the medians are reported.
+// The A* path solver against Boost.Graph's A* on the same generated hex maps, with the same step
+// costs and the same heuristic (hex distance), in one run; reported as ratios. Boost searches two
+// graphs built from the same lists: an adjacency_list and a compressed_sparse_row_graph (Boost's
+// type for a graph that does not change, its edges and weights in flat arrays: the peer to beat).
+// On each, astar_search (every vertex's maps set up at each call) and astar_search_no_init (maps
+// kept between searches, put back only where the last one wrote). The five run in rounds, each
+// round in a random order, and the medians are reported.
 
 #include "src/Ai/PathSolver.h"
 #include "src/Base/Misc.h"
@@ -9,10 +12,12 @@
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +25,9 @@
 #include <map>
 #include <queue>
 #include <random>
+#include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -206,20 +214,53 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
                                          boost::property<boost::edge_weight_t, float>>;
 using Vertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
 
-BoostGraph MakeBoostGraph(const BenchHexGraph &graph, std::size_t states)
+// An edge's weight as the compressed graph's bundled edge property.
+struct CsrEdge
 {
-    BoostGraph boost_graph(states);
+    float _weight;
+};
+using CsrGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, CsrEdge>;
+static_assert(std::is_same_v<boost::graph_traits<CsrGraph>::vertex_descriptor, Vertex>);
+
+// The steps Boost may take, in the lists' order (impassable steps left out, since our solver
+// never takes them): source by source, so the compressed graph takes them as sorted.
+struct BoostEdges
+{
+    std::vector<std::pair<Vertex, Vertex>> _ends;
+    std::vector<CsrEdge> _weights;
+};
+
+BoostEdges PassableSteps(const BenchHexGraph &graph, std::size_t states)
+{
+    BoostEdges edges;
     for (std::size_t s = 0; s < states; ++s) {
         for (int i = graph.First()[s]; i < graph.First()[s + 1]; ++i) {
             const StateCost &step = graph.Steps()[i];
-            if (step._cost < Impassable)
-                boost::add_edge(s, step._state, step._cost, boost_graph);
+            if (step._cost < Impassable) {
+                edges._ends.emplace_back(s, step._state);
+                edges._weights.push_back(CsrEdge{step._cost});
+            }
         }
     }
+    return edges;
+}
+
+BoostGraph MakeBoostGraph(const BoostEdges &edges, std::size_t states)
+{
+    BoostGraph boost_graph(states);
+    for (std::size_t i = 0; i < edges._ends.size(); ++i)
+        boost::add_edge(edges._ends[i].first, edges._ends[i].second, edges._weights[i]._weight,
+                        boost_graph);
     return boost_graph;
 }
 
-class HexHeuristic : public boost::astar_heuristic<BoostGraph, float>
+CsrGraph MakeCsrGraph(const BoostEdges &edges, std::size_t states)
+{
+    return CsrGraph(boost::edges_are_sorted, edges._ends.begin(), edges._ends.end(),
+                    edges._weights.begin(), states);
+}
+
+class HexHeuristic
 {
 public:
     HexHeuristic(const HexMap &map, Vertex goal)
@@ -292,7 +333,7 @@ public:
     explicit GoalVisitor(Vertex goal)
         : _goal(goal)
     {}
-    void examine_vertex(Vertex v, const BoostGraph &)
+    template <typename Graph> void examine_vertex(Vertex v, const Graph &)
     {
         if (v == _goal)
             throw GoalFound{};
@@ -311,26 +352,37 @@ public:
         : GoalVisitor(goal)
         , _touched(&touched)
     {}
-    void discover_vertex(Vertex v, const BoostGraph &) { _touched->push_back(v); }
+    template <typename Graph> void discover_vertex(Vertex v, const Graph &)
+    {
+        _touched->push_back(v);
+    }
 
 private:
     std::vector<Vertex> *_touched;
 };
 
-// Who is timed: our solver, Boost's astar_search (which initialises every vertex's maps at each
-// call), and Boost's astar_search_no_init with maps kept between calls and only the vertices a
-// search touched put back after it (the stronger form; no target against it).
+// Who is timed: our solver; on each of Boost's two graphs, astar_search (which initialises every
+// vertex's maps at each call) and astar_search_no_init with maps kept between calls and only the
+// vertices a search touched put back after it. The compressed graph's astar_search is the peer
+// the target is set against.
 enum Contender : int
 {
     Ours = 0,
     BoostAstar = 1,
     BoostNoInit = 2,
-    ContenderCount = 3
+    CsrAstar = 3,
+    CsrNoInit = 4,
+    ContenderCount = 5
 };
 
-// Rounds of the three, each round in a random order, so that none always runs on a machine warmed
-// (or slowed) by the other; the figures are the medians over the rounds.
+// Rounds of the five, each round in a random order, so that none always runs on a machine warmed
+// (or slowed) by the other; the figures are the medians over the rounds. A case whose round is
+// short (the ten searches to an unreachable goal on a small map take about a millisecond each)
+// runs more rounds, up to a tenth of a second for the quickest contender, so that one round
+// disturbed by the machine does not move the median.
 constexpr int Rounds = 5;
+constexpr int MaxRounds = 25;
+constexpr double LeastSecondsPerContender = 0.1;
 constexpr std::uint32_t OrderSeed = 52;
 
 struct Contest
@@ -339,6 +391,7 @@ struct Contest
     const std::vector<QueryPair> &_queries;
     PathSolver &_solver;
     const BoostGraph &_boost_graph;
+    const CsrGraph &_csr_graph;
     std::vector<micropather::State> _path;
     std::vector<Vertex> _predecessor;
     std::vector<float> _distance;
@@ -354,11 +407,12 @@ struct Contest
     int _time_limit_hits = 0;
 
     Contest(const HexMap &map, const std::vector<QueryPair> &queries, PathSolver &solver,
-            const BoostGraph &boost_graph)
+            const BoostGraph &boost_graph, const CsrGraph &csr_graph)
         : _map(map)
         , _queries(queries)
         , _solver(solver)
         , _boost_graph(boost_graph)
+        , _csr_graph(csr_graph)
         , _predecessor(map._cost.size())
         , _distance(map._cost.size())
         , _rank(map._cost.size())
@@ -396,17 +450,20 @@ struct Contest
         benchmark::DoNotOptimize(_boost_path.data());
     }
 
-    void RunBoost(std::vector<float> &costs)
+    // The same call on either graph; `weights` is the graph's edge weight map.
+    template <typename Graph, typename Weights>
+    void RunBoost(const Graph &graph, Weights weights, std::vector<float> &costs)
     {
         for (const QueryPair &q : _queries) {
             float cost = -1;
             try {
-                boost::astar_search(_boost_graph, q._start, HexHeuristic(_map, q._goal),
+                boost::astar_search(graph, q._start, HexHeuristic(_map, q._goal),
                                     boost::visitor(GoalVisitor(q._goal))
                                         .predecessor_map(_predecessor.data())
                                         .distance_map(_distance.data())
                                         .rank_map(_rank.data())
-                                        .color_map(_color.data()));
+                                        .color_map(_color.data())
+                                        .weight_map(weights));
             } catch (const GoalFound &) {
                 cost = _distance[q._goal];
                 TakeBoostPath(q, _predecessor);
@@ -415,7 +472,8 @@ struct Contest
         }
     }
 
-    void RunBoostNoInit(std::vector<float> &costs)
+    template <typename Graph, typename Weights>
+    void RunBoostNoInit(const Graph &graph, Weights weights, std::vector<float> &costs)
     {
         for (const QueryPair &q : _queries) {
             const HexHeuristic heuristic(_map, q._goal);
@@ -425,10 +483,9 @@ struct Contest
             _kept_rank[q._start] = heuristic(q._start);
             try {
                 boost::astar_search_no_init(
-                    _boost_graph, q._start, heuristic, TouchingGoalVisitor(q._goal, _touched),
-                    _kept_predecessor.data(), _kept_rank.data(), _kept_distance.data(),
-                    boost::get(boost::edge_weight, _boost_graph), _kept_color.data(),
-                    boost::get(boost::vertex_index, _boost_graph), std::less<float>(),
+                    graph, q._start, heuristic, TouchingGoalVisitor(q._goal, _touched),
+                    _kept_predecessor.data(), _kept_rank.data(), _kept_distance.data(), weights,
+                    _kept_color.data(), boost::get(boost::vertex_index, graph), std::less<float>(),
                     boost::closed_plus<float>(Impassable), Impassable, 0.0f);
             } catch (const GoalFound &) {
                 cost = _kept_distance[q._goal];
@@ -455,10 +512,16 @@ struct Contest
             RunOurs(costs);
             break;
         case BoostAstar:
-            RunBoost(costs);
+            RunBoost(_boost_graph, boost::get(boost::edge_weight, _boost_graph), costs);
+            break;
+        case BoostNoInit:
+            RunBoostNoInit(_boost_graph, boost::get(boost::edge_weight, _boost_graph), costs);
+            break;
+        case CsrAstar:
+            RunBoost(_csr_graph, boost::get(&CsrEdge::_weight, _csr_graph), costs);
             break;
         default:
-            RunBoostNoInit(costs);
+            RunBoostNoInit(_csr_graph, boost::get(&CsrEdge::_weight, _csr_graph), costs);
             break;
         }
         return Seconds(std::chrono::steady_clock::now() - t0);
@@ -472,21 +535,36 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The peers' names in the counters and the side lines, by contender.
+constexpr std::array<const char *, ContenderCount> PeerNames = {
+    "ours", "adj", "adj_no_init", "csr", "csr_no_init"};
+
 // The medians of every case of one map side, summed, for the line printed after its last case.
 struct SideTotals
 {
-    double _ours_ms = 0;
-    double _boost_ms = 0;
-    double _no_init_ms = 0;
-    double _smallest_ratio = 1e9;
-    int _cases_under_two = 0;
-    int _cases_under_one_and_a_half = 0;
+    int _cases = 0;
+    std::array<double, ContenderCount> _ms{};
+    // Against the compressed graph's two searches: astar_search (the peer to beat) and
+    // astar_search_no_init.
+    std::array<double, 2> _smallest_ratio{1e9, 1e9};
+    std::array<const char *, 2> _smallest_case{"", ""};
+    std::array<int, 2> _cases_behind{};
 };
 
 SideTotals &TotalsOf(int side)
 {
     static std::map<int, SideTotals> totals;
     return totals[side];
+}
+
+const char *CaseName(Costs costs, int distance)
+{
+    static const char *const names[3][4] = {
+        {"uniform/unreachable", "uniform/10", "uniform/40", "uniform/80"},
+        {"mixed/unreachable", "mixed/10", "mixed/40", "mixed/80"},
+        {"walled/unreachable", "walled/10", "walled/40", "walled/80"}};
+    const int column = distance == 0 ? 0 : distance == 10 ? 1 : distance == 40 ? 2 : 3;
+    return names[static_cast<int>(costs)][column];
 }
 
 // Args: map side, cost pattern, query distance (0: an unreachable goal).
@@ -497,21 +575,24 @@ void BenchPathSearch(benchmark::State &state)
     const int distance = static_cast<int>(state.range(2));
     const HexMap map = MakeMap(side, side, costs);
     BenchHexGraph graph(map);
-    const BoostGraph boost_graph = MakeBoostGraph(graph, map._cost.size());
+    const BoostEdges edges = PassableSteps(graph, map._cost.size());
+    const BoostGraph boost_graph = MakeBoostGraph(edges, map._cost.size());
+    const CsrGraph csr_graph = MakeCsrGraph(edges, map._cost.size());
     const std::vector<QueryPair> queries = MakeQueries(map, distance);
 
     // As the path layer makes it: one block covers the whole map.
     PathSolver solver(graph, static_cast<int>(map._cost.size()), TypicalNeighbours, true);
-    Contest contest(map, queries, solver, boost_graph);
+    Contest contest(map, queries, solver, boost_graph, csr_graph);
     std::array<std::vector<double>, ContenderCount> seconds;
-    std::vector<double> ratios;
-    std::vector<double> no_init_ratios;
+    std::vector<double> csr_ratios;
     int cost_mismatches = 0;
     std::mt19937 order_random(OrderSeed + static_cast<std::uint32_t>(side + distance) +
                               static_cast<std::uint32_t>(costs) * 1000);
     for (auto _ : state) {
-        for (int round = 0; round < Rounds; ++round) {
-            std::array<int, ContenderCount> order = {Ours, BoostAstar, BoostNoInit};
+        int rounds = Rounds;
+        for (int round = 0; round < rounds; ++round) {
+            std::array<int, ContenderCount> order = {Ours, BoostAstar, BoostNoInit, CsrAstar,
+                                                     CsrNoInit};
             // Fisher-Yates from the generator's raw numbers.
             for (int i = ContenderCount - 1; i > 0; --i)
                 std::swap(order[i], order[order_random() % static_cast<std::uint32_t>(i + 1)]);
@@ -521,46 +602,63 @@ void BenchPathSearch(benchmark::State &state)
                 taken[contender] = contest.Run(contender, answers[contender]);
                 seconds[contender].push_back(taken[contender]);
             }
-            ratios.push_back(taken[BoostAstar] / taken[Ours]);
-            no_init_ratios.push_back(taken[BoostNoInit] / taken[Ours]);
+            if (round == 0) {
+                const double quickest = *std::min_element(taken.begin(), taken.end());
+                const double wanted =
+                    std::ceil(LeastSecondsPerContender / std::max(quickest, 1e-6));
+                rounds = static_cast<int>(std::clamp(wanted, double{Rounds}, double{MaxRounds}));
+            }
+            csr_ratios.push_back(taken[CsrAstar] / taken[Ours]);
             for (std::size_t i = 0; i < queries.size(); ++i) {
-                cost_mismatches += answers[Ours][i] != answers[BoostAstar][i];
-                cost_mismatches += answers[Ours][i] != answers[BoostNoInit][i];
+                for (int peer = BoostAstar; peer < ContenderCount; ++peer)
+                    cost_mismatches += answers[Ours][i] != answers[peer][i];
             }
         }
     }
-    const double ours_ms = 1000 * Median(seconds[Ours]);
-    const double boost_ms = 1000 * Median(seconds[BoostAstar]);
-    const double no_init_ms = 1000 * Median(seconds[BoostNoInit]);
-    const double ratio = boost_ms / ours_ms;
-    state.SetItemsProcessed(static_cast<std::int64_t>(Rounds * queries.size()));
-    state.counters["ours_ms"] = ours_ms;
-    state.counters["boost_ms"] = boost_ms;
-    state.counters["boost_over_ours"] = ratio;
-    state.counters["no_init_ms"] = no_init_ms;
-    state.counters["no_init_over_ours"] = no_init_ms / ours_ms;
-    state.counters["round_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["round_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    std::array<double, ContenderCount> ms{};
+    for (int c = 0; c < ContenderCount; ++c)
+        ms[c] = 1000 * Median(seconds[c]);
+    state.SetItemsProcessed(static_cast<std::int64_t>(seconds[Ours].size() * queries.size()));
+    state.counters["ours_ms"] = ms[Ours];
+    for (int peer = BoostAstar; peer < ContenderCount; ++peer) {
+        state.counters[std::string(PeerNames[peer]) + "_ms"] = ms[peer];
+        state.counters[std::string(PeerNames[peer]) + "_over_ours"] = ms[peer] / ms[Ours];
+    }
+    state.counters["rounds"] = static_cast<double>(seconds[Ours].size());
+    state.counters["csr_round_min"] = *std::min_element(csr_ratios.begin(), csr_ratios.end());
+    state.counters["csr_round_max"] = *std::max_element(csr_ratios.begin(), csr_ratios.end());
     state.counters["limit_hits"] = contest._time_limit_hits;
     state.counters["cost_mismatch"] = cost_mismatches;
 
     SideTotals &totals = TotalsOf(side);
-    totals._ours_ms += ours_ms;
-    totals._boost_ms += boost_ms;
-    totals._no_init_ms += no_init_ms;
-    totals._smallest_ratio = std::min(totals._smallest_ratio, ratio);
-    totals._cases_under_two += ratio < 2.0;
-    totals._cases_under_one_and_a_half += ratio < 1.5;
+    ++totals._cases;
+    for (int c = 0; c < ContenderCount; ++c)
+        totals._ms[c] += ms[c];
+    for (const int peer : {CsrAstar, CsrNoInit}) {
+        const int k = peer == CsrAstar ? 0 : 1;
+        const double ratio = ms[peer] / ms[Ours];
+        if (ratio < totals._smallest_ratio[k]) {
+            totals._smallest_ratio[k] = ratio;
+            totals._smallest_case[k] = CaseName(costs, distance);
+        }
+        totals._cases_behind[k] += ratio < 1.0;
+    }
     // The last case of a side (walled costs, the unreachable goal) closes its line.
     if (costs == Costs::Walled && distance == 0) {
+        const auto over = [&totals](int peer) { return totals._ms[peer] / totals._ms[Ours]; };
         std::fprintf(stderr,
-                     "side %d: ours %.1f ms, Boost astar_search %.1f ms (%.2f x ours), "
-                     "astar_search_no_init %.1f ms (%.2f x ours); smallest case ratio %.2f; "
-                     "cases under 2x %d, under 1.5x %d\n",
-                     side, totals._ours_ms, totals._boost_ms, totals._boost_ms / totals._ours_ms,
-                     totals._no_init_ms, totals._no_init_ms / totals._ours_ms,
-                     totals._smallest_ratio, totals._cases_under_two,
-                     totals._cases_under_one_and_a_half);
+                     "side %d, %d cases: ours %.1f ms; compressed_sparse_row_graph astar_search "
+                     "%.1f ms (%.2f x ours), astar_search_no_init %.1f ms (%.2f x ours); "
+                     "adjacency_list astar_search %.1f ms (%.2f x ours), astar_search_no_init "
+                     "%.1f ms (%.2f x ours); against the compressed astar_search: smallest case "
+                     "%.2f (%s), cases behind it %d; against its astar_search_no_init: smallest "
+                     "case %.2f (%s), cases behind it %d\n",
+                     side, totals._cases, totals._ms[Ours], totals._ms[CsrAstar], over(CsrAstar),
+                     totals._ms[CsrNoInit], over(CsrNoInit), totals._ms[BoostAstar],
+                     over(BoostAstar), totals._ms[BoostNoInit], over(BoostNoInit),
+                     totals._smallest_ratio[0], totals._smallest_case[0], totals._cases_behind[0],
+                     totals._smallest_ratio[1], totals._smallest_case[1],
+                     totals._cases_behind[1]);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "src/Base/Phase.h"
 #include "src/Units/Reinforce.h"
 #include "zrk/MeleeM.h"
+#include "zrk/PhaseM.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -156,8 +157,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "message: %s\n", text);
         return IDOK;
     });
-    // The phase box that the battle's start shows is answered: nobody is there to close it.
-    SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+    // The phase box that the start shows waits for the player (it closes by itself only in test
+    // mode): answered at once, or the benchmark never starts.
+    SetDialogHook(PhaseDialog::TemplateName, [](QDialog &) { return IDOK; });
     int result = 0;
     {
         Scene scene;

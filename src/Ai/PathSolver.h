@@ -304,44 +304,34 @@ private:
 
     // Puts `entry` in the place of the top, which has left. The rule: the left child is tried
     // first and the right one wins only when strictly smaller than it; the entry moves down only
-    // to a child strictly smaller than itself. The children so chosen form a path whose totals
-    // never fall, so the place where that rule stops is found just as well from below: the
-    // children move up along the whole path, then those not strictly smaller than the entry move
-    // back down from its foot. This saves the comparison with the entry at every level on the way
-    // down, where the entry, taken from the heap's end, usually belongs.
+    // to a child strictly smaller than itself. Going down from the top by that rule moves each
+    // entry on the way once and stops where the entry belongs; the search's totals tie often,
+    // and the entry stops on average half a level (costs that differ) to over two levels
+    // (uniform costs) above the leaves, below which a descent to a leaf and back moved entries
+    // twice.
     void MoveDown(const Entry entry)
     {
         Entry *heap = _heap.data();
         const NodeAccess nodes(_pool);
         const int size = static_cast<int>(_heap.size()) - 1;
-        // Where many totals tie the entry often stays on top: neither child is strictly smaller.
-        // Going down to a leaf and all the way back up would move every entry on the path twice.
-        if (size >= 3) {
-            const std::int32_t smaller = std::min(heap[3]._key, heap[2]._key);
-            if (!(smaller < entry._key)) {
-                Place(heap, nodes, 1, entry);
-                return;
-            }
-        }
         int hole = 1;
         int left = 2;
         // The child is picked by arithmetic on the comparison, not by a branch: which child is
         // smaller is a coin toss the processor cannot predict.
         while (left < size) {
             const int child = left + (heap[left + 1]._key < heap[left]._key ? 1 : 0);
-            Place(heap, nodes, hole, heap[child]);
+            const Entry moved = heap[child];
+            if (!(moved._key < entry._key)) {
+                Place(heap, nodes, hole, entry);
+                return;
+            }
+            Place(heap, nodes, hole, moved);
             hole = child;
             left = 2 * hole;
         }
-        if (left == size) {
+        if (left == size && heap[left]._key < entry._key) {
             Place(heap, nodes, hole, heap[left]);
             hole = left;
-        }
-        while (hole > 1) {
-            const int parent = hole / 2;
-            if (heap[parent]._key < entry._key) break;
-            Place(heap, nodes, hole, heap[parent]);
-            hole = parent;
         }
         Place(heap, nodes, hole, entry);
     }
