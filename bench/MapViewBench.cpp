@@ -389,7 +389,6 @@ void BenchBattleMoveShown(benchmark::State &state)
     const HexCoord centre = the_forces->_centre;
     const Control &engine = the_forces->_battle._engine;
     const int w = engine.Width();
-    const int h = engine.Height();
     // Far apart, each from the one before it, and at every level and size a place of its own
     // (rows 80 to 170 stay apart even where the map's whole width is in view): never the place
     // of the picture of the terrain last kept.

@@ -292,32 +292,32 @@ void PlayerRules::ReadAssign(const modem::AssignFields &assign)
 }
 
 const std::array<SenderRule, 30> SenderRules = {{
-    {'A', MaySend::Host},            // turn-timer minutes: the host sets the timer
-    {'B', MaySend::Acting},          // a report at a hex, of an action
-    {'C', MaySend::Commander},       // the weather of a new phase
-    {'D', MaySend::Acting},          // an explosion
-    {'a', MaySend::Acting},          // a melee
-    {'b', MaySend::Acting},          // an objective's value
-    {'c', MaySend::Player},          // a chat line
-    {'d', MaySend::Host},            // a player's entry: the host decides membership and sides
-    {'e', MaySend::Joiner},          // a join
-    {'f', MaySend::Acting},          // a shot, reaction fire included
-    {'g', MaySend::Acting},          // a hex's units after an action
-    {'h', MaySend::HostOrActing},    // a hex with its spotting: a new battle, a new phase, an action
-    {'i', MaySend::Commander},       // a reinforcement arrived at a new phase
-    {'j', MaySend::Player},          // a player marks himself done
-    {'k', MaySend::Caller},          // the network key, typed by a caller
-    {'l', MaySend::HostOrActing},    // the fallen leaders
-    {'m', MaySend::Nobody},          // a report without a hex: no player sends it
-    {'n', MaySend::Commander},       // the command report of a new phase
-    {'o', MaySend::Acting},          // facing, formation and the like at a hex
-    {'p', MaySend::Commander},       // the phase advance: the Commander alone ends a phase
-    {'q', MaySend::Host},            // the local side swapped
-    {'r', MaySend::Acting},          // an arrived reinforcement placed
-    {'s', MaySend::HostOrActing},    // a whole battle: the host's, or a player's resync
-    {'t', MaySend::SideAssigner},    // a player's organisations
-    {'u', MaySend::Host},            // a player switched to the other side
-    {'v', MaySend::Acting},          // the loss totals
+    {'A', MaySend::Host},         // turn-timer minutes: the host sets the timer
+    {'B', MaySend::Acting},       // a report at a hex, of an action
+    {'C', MaySend::Commander},    // the weather of a new phase
+    {'D', MaySend::Acting},       // an explosion
+    {'a', MaySend::Acting},       // a melee
+    {'b', MaySend::Acting},       // an objective's value
+    {'c', MaySend::Player},       // a chat line
+    {'d', MaySend::Host},         // a player's entry: the host decides membership and sides
+    {'e', MaySend::Joiner},       // a join
+    {'f', MaySend::Acting},       // a shot, reaction fire included
+    {'g', MaySend::Acting},       // a hex's units after an action
+    {'h', MaySend::HostOrActing}, // a hex with its spotting: a new battle, a new phase, an action
+    {'i', MaySend::Commander},    // a reinforcement arrived at a new phase
+    {'j', MaySend::Player},       // a player marks himself done
+    {'k', MaySend::Caller},       // the network key, typed by a caller
+    {'l', MaySend::HostOrActing}, // the fallen leaders
+    {'m', MaySend::Nobody},       // a report without a hex: no player sends it
+    {'n', MaySend::Commander},    // the command report of a new phase
+    {'o', MaySend::Acting},       // facing, formation and the like at a hex
+    {'p', MaySend::Commander},    // the phase advance: the Commander alone ends a phase
+    {'q', MaySend::Host},         // the local side swapped
+    {'r', MaySend::Acting},       // an arrived reinforcement placed
+    {'s', MaySend::HostOrActing}, // a whole battle: the host's, or a player's resync
+    {'t', MaySend::SideAssigner}, // a player's organisations
+    {'u', MaySend::Host},         // a player switched to the other side
+    {'v', MaySend::Acting},       // the loss totals
     {'w', MaySend::HostOrCommander}, // a release: at a new battle or a new phase
     {'x', MaySend::Acting},          // a move
     {'y', MaySend::Host},            // a promotion
@@ -350,7 +350,8 @@ bool IsActing(const MultiPlayers &players, int side, unsigned id)
 {
     if (!IsSide(side)) return false;
     const MultiPlayer *player = players.Find(side, id);
-    return player != nullptr && (IsCommanderOf(players, side, id) || player->_organisations.Count() > 0);
+    return player != nullptr &&
+           (IsCommanderOf(players, side, id) || player->_organisations.Count() > 0);
 }
 
 // Whether the sender may send a message of this rule while `side` is to move (the move's own
@@ -386,8 +387,8 @@ bool Holds(MaySend who, const modem::Message &message, unsigned sender, bool fro
 
 bool DependsOnSideToMove(MaySend who)
 {
-    return who == MaySend::Commander || who == MaySend::HostOrCommander ||
-           who == MaySend::Acting || who == MaySend::HostOrActing;
+    return who == MaySend::Commander || who == MaySend::HostOrCommander || who == MaySend::Acting ||
+           who == MaySend::HostOrActing;
 }
 
 const char *WhyNot(MaySend who)

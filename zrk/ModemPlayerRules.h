@@ -112,19 +112,18 @@ private:
 
 // Who may send a message in network play. The players are those the host has listed; the side to
 // move is the receiver's.
-enum class MaySend : uint8_t
-{
-    Nobody,       // no player sends it
-    Joiner,       // a peer the host has not listed yet, naming himself: the host acts on it
-    Player,       // any listed player, the host included
-    Caller,       // any listed player but the host
-    Host,         // the host alone
-    SideAssigner, // the host, or the Commander of the side the message names
-    Commander,    // the Commander of the side to move
+enum class MaySend : uint8_t {
+    Nobody,          // no player sends it
+    Joiner,          // a peer the host has not listed yet, naming himself: the host acts on it
+    Player,          // any listed player, the host included
+    Caller,          // any listed player but the host
+    Host,            // the host alone
+    SideAssigner,    // the host, or the Commander of the side the message names
+    Commander,       // the Commander of the side to move
     HostOrCommander, // the host (a new battle), or the Commander of the side to move
-    Acting,       // a player of the side to move who commands units: its Commander, or a player
-                  // holding organisations; a move only with units he commands
-    HostOrActing, // the host (a new battle), or a player as for `Acting`
+    Acting,          // a player of the side to move who commands units: its Commander, or a player
+                     // holding organisations; a move only with units he commands
+    HostOrActing,    // the host (a new battle), or a player as for `Acting`
 };
 
 struct SenderRule

@@ -1054,9 +1054,8 @@ bool Applier::ApplyWholeState(const WholeStateFields &state, const Receiver &rec
     if (!ReadStateKeeping(_engine, state._state, !receiver._in_replay, &read,
                           receiver._same_battle)) {
         applied._restored = read._restored;
-        applied._error = read._other_battle
-                             ? "whole battle state of another battle, turn or phase"
-                             : "whole battle state does not read";
+        applied._error = read._other_battle ? "whole battle state of another battle, turn or phase"
+                                            : "whole battle state does not read";
         return false;
     }
     const bool fog = _engine.HasFogOfWar(side);

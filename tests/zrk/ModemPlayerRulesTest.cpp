@@ -508,8 +508,8 @@ TEST_F(SenderChecks, EachCodeComesOnlyFromWhoMaySendIt)
             CheckSender(c._message, c._sender, 1, c._receiver, _players, _engine);
         EXPECT_EQ(check._verdict, c._verdict) << check._reason;
         EXPECT_EQ(check._reason.empty(), c._verdict == Accept);
-        EXPECT_EQ(check._same_battle, c._verdict == Accept && c._message._code == 's' &&
-                                          c._sender != 1);
+        EXPECT_EQ(check._same_battle,
+                  c._verdict == Accept && c._message._code == 's' && c._sender != 1);
     }
 }
 

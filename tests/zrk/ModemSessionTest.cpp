@@ -732,7 +732,9 @@ TEST_F(ModemSessionGuard, ACallerWhoseHostLeavesIsToldInBoxesOneAfterTheOther)
         shown.emplace_back(text);
         deepest = std::max(deepest, ++depth);
         // The player reads the first box while the session hands the host's part over.
-        if (shown.size() == 1) EXPECT_TRUE(WhileModal(w, [&] { return w.PendingCount() > 0; }));
+        if (shown.size() == 1) {
+            EXPECT_TRUE(WhileModal(w, [&] { return w.PendingCount() > 0; }));
+        }
         --depth;
         return IDOK;
     });
@@ -1026,7 +1028,11 @@ TEST_F(SenderRights, EachMessageIsTakenOnlyFromWhoMaySendItThen)
 
     // Each text is made as its sender would make it when he sends it.
     using Text = std::function<std::string()>;
-    const auto fixed = [](std::string text) { return [text] { return text; }; };
+    const auto fixed = [](std::string text) {
+        return [text] {
+            return text;
+        };
+    };
     struct Case
     {
         const char *_name;

@@ -954,9 +954,9 @@ bool XCPeerDP::Host(const char *session_name)
     const std::string title = CleanName(session_name);
     bool ok = false;
     PeerMesh *mesh = _peer.get();
-    PeerMesh::Start start{_device_address->_address, _device_address->_port, title,
-                          _player_name.Str(), _handshake_timeout_ms, _admission_timeout_ms,
-                          _first_id};
+    PeerMesh::Start start{
+        _device_address->_address, _device_address->_port, title,    _player_name.Str(),
+        _handshake_timeout_ms,     _admission_timeout_ms,  _first_id};
     QMetaObject::invokeMethod(
         mesh, [&] { ok = mesh->StartHost(std::move(start)); }, Qt::BlockingQueuedConnection);
     if (!ok) {

@@ -684,8 +684,7 @@ TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
     ASSERT_TRUE(host.Host("Host"));
     // Spread over as many loopback addresses as the seats of one address need.
     const auto address = [](size_t player) {
-        return QHostAddress(
-            QString("127.0.0.%1").arg(2 + player / XCPeerDP::MaxPlayersPerAddress));
+        return QHostAddress(QString("127.0.0.%1").arg(2 + player / XCPeerDP::MaxPlayersPerAddress));
     };
     std::vector<std::unique_ptr<RawPeer>> players;
     for (size_t i = 1; i < peer::MaxPlayers; ++i) {
@@ -986,8 +985,8 @@ TEST_F(PeerSession, SilentJoinersOfOneAddressCountFromTheirFirstText)
     }
     for (size_t i = 0; i < XCPeerDP::MaxPlayersPerAddress; ++i)
         silent[i]->Send(peer::EncodeText("chere " + std::to_string(i)));
-    ASSERT_TRUE(WaitFor(
-        [&] { return host._recorder._texts.size() == XCPeerDP::MaxPlayersPerAddress; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return host._recorder._texts.size() == XCPeerDP::MaxPlayersPerAddress; }));
     silent.back()->Send(peer::EncodeText("cone too many"));
     EXPECT_TRUE(silent.back()->Dropped());
     ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
