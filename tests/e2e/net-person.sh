@@ -13,25 +13,6 @@ source "$(dirname "$0")/person-lib.sh"
 e2e_init NetworkByHand "$@"
 person_init
 
-# The rules both players share: the phase box and the end answered, the map drawn at every phase
-# end, the chat window moved off the map as a player drags it aside, and the refusal of a command
-# marked.
-common_rules() {
-    cat <<'SCRIPT'
-dialog BlankDialog ok
-dialog CommandDialog ok
-dialog ArrivedDialog cancel
-dialog VictoryLeader ok
-box "has left the game" ok
-box "Time limit reached" ok
-box "save the current" no
-snapshots
-on shown CommDialog place "Comm" 0 780
-on status "not under your command" mark refused
-on status "Remote Control" mark remote
-SCRIPT
-}
-
 e2e_home host
 host=$E2E_HOME
 person_display "$host"
@@ -49,7 +30,8 @@ grep -qx '1 3.2.3 32 32 410 0 0 0 0 8 6' "$scenario" || e2e_fail "the 9th Infant
     echo 'on start mark started'
     echo 'on title "Harrow Creek" mark battle'
     echo 'on chat "Rebels in line" mark heard'
-    common_rules
+    person_play_rules
+    echo 'on status "Remote Control" mark remote'
 } >"$E2E_WORK/host.txt"
 person_start "$host" "$E2E_WORK/host.txt" -- -l
 
@@ -65,7 +47,8 @@ person_display "$caller"
     echo 'on start mark started'
     echo 'on title "Harrow Creek" mark battle'
     echo 'on chat "Union ready" mark heard'
-    common_rules
+    person_play_rules
+    echo 'on status "Remote Control" mark remote'
 } >"$E2E_WORK/caller.txt"
 person_start "$caller" "$E2E_WORK/caller.txt" -- -l
 

@@ -17,23 +17,6 @@ person_init
 stranger_program=${E2E_STRANGER:?the stranger client (E2E_STRANGER) is not given}
 export ZRK_DRIVER_SEED=1863
 
-# The rules both players share: the phase box and the end answered, the map drawn at every phase
-# end, the chat window moved off the map, and a refused command marked.
-common_rules() {
-    cat <<'SCRIPT'
-dialog BlankDialog ok
-dialog CommandDialog ok
-dialog ArrivedDialog cancel
-dialog VictoryLeader ok
-box "has left the game" ok
-box "Time limit reached" ok
-box "save the current" no
-snapshots
-on shown CommDialog place "Comm" 0 780
-on status "not under your command" mark refused
-SCRIPT
-}
-
 # play <tag> <with stranger: 0 or 1>: one game in the homes host-<tag> and caller-<tag>.
 play() {
     local tag=$1 with_stranger=$2 host caller port
@@ -47,7 +30,7 @@ play() {
         echo 'box "New encryption key has been received" ok'
         echo 'on start mark started'
         echo 'on title "Harrow Creek" mark battle'
-        common_rules
+        person_play_rules
     } >"$E2E_WORK/host-$tag.txt"
     # Log level 2: the joins are logged with the ids the session gave.
     person_start "$host" "$E2E_WORK/host-$tag.txt" -- -l -L2
@@ -62,7 +45,7 @@ play() {
         echo 'box "You are the Commander for your side" ok'
         echo 'on start mark started'
         echo 'on title "Harrow Creek" mark battle'
-        common_rules
+        person_play_rules
     } >"$E2E_WORK/caller-$tag.txt"
     person_start "$caller" "$E2E_WORK/caller-$tag.txt" -- -l
 

@@ -336,3 +336,21 @@ person_network() {
     person_dialog "$caller" KeyDialog loopback-key
     wait_for_line "$caller/driver.out" "mark battle" 60 || e2e_fail "the caller did not get the battle"
 }
+
+# person_play_rules: the driver's rules two people playing share: the phase box, the command report
+# and the end answered, the map drawn at every phase end, the chat window moved off the map as a
+# player drags it aside, and a refused command marked.
+person_play_rules() {
+    cat <<'SCRIPT'
+dialog BlankDialog ok
+dialog CommandDialog ok
+dialog ArrivedDialog cancel
+dialog VictoryLeader ok
+box "has left the game" ok
+box "Time limit reached" ok
+box "save the current" no
+snapshots
+on shown CommDialog place "Comm" 0 780
+on status "not under your command" mark refused
+SCRIPT
+}

@@ -209,6 +209,17 @@ protected:
         });
     }
 
+    // The window joins the scripted host through Modes > "Direct-Play Caller" as "Guest", on the
+    // host's side or the other.
+    void JoinAs(ModemMenu &window, LoopbackPeer &host, const char *host_name, bool same_side)
+    {
+        ASSERT_TRUE(host.Host(host_name));
+        AnswerPlayerDialog("Guest", same_side);
+        AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
+        ASSERT_TRUE(window.Commands().Run(ModemMenu::CallerCommand));
+        ASSERT_EQ(window.Mode(), ModeCaller);
+    }
+
     void Host()
     {
         AnswerPlayerDialog("Hostess", true);
@@ -361,12 +372,7 @@ TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrd
     SessionLayer &w = *_window;
     const std::string state = modem::Texts(Engine()).All(0).front();
     LoopbackPeer host;
-    ASSERT_TRUE(host.Host("Boss"));
-    AnswerPlayerDialog("Guest", false);
-    const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
-    AnswerAddressDialog(address);
-    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
-    ASSERT_EQ(w.Mode(), ModeCaller);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(w, host, "Boss", false));
     EXPECT_EQ(w.Side(), 1);
     const std::string join = "e" + std::to_string(w.LocalId()) + " 1 Guest";
     ASSERT_TRUE(WaitFor([&] { return host.Has(join); }));
@@ -565,12 +571,7 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
     const std::string state = modem::Texts(engine).All(0).front();
 
     LoopbackPeer host;
-    ASSERT_TRUE(host.Host("Boss"));
-    AnswerPlayerDialog("Guest", true);
-    const std::string address = "127.0.0.1:" + std::to_string(host._session.ListenPort());
-    AnswerAddressDialog(address);
-    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
-    ASSERT_EQ(w.Mode(), ModeCaller);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(w, host, "Boss", true));
     ASSERT_EQ(w.Side(), 0);
     const unsigned own = w.LocalId();
     const std::string join = "e" + std::to_string(own) + " 0 Guest";
@@ -716,11 +717,7 @@ TEST_F(ModemSessionGuard, ACallerWhoseHostLeavesIsToldInBoxesOneAfterTheOther)
 {
     SessionLayer &w = *_window;
     LoopbackPeer host;
-    ASSERT_TRUE(host.Host("Host"));
-    AnswerPlayerDialog("Guest", true);
-    AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
-    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
-    ASSERT_EQ(w.Mode(), ModeCaller);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(w, host, "Host", true));
     host.Send(modem::Texts::Player(0, host.Id(), "Host"));
     host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
     ASSERT_TRUE(WaitFor([&] { return w.Players().Side(0).Count() == 2; }));
@@ -1113,11 +1110,7 @@ TEST_P(CallerRefusals, ACallerRefusesAndLogsButNeverDrops)
 {
     SessionLayer &w = *_window;
     LoopbackPeer host;
-    ASSERT_TRUE(host.Host("Boss"));
-    AnswerPlayerDialog("Guest", true);
-    AnswerAddressDialog("127.0.0.1:" + std::to_string(host._session.ListenPort()));
-    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
-    ASSERT_EQ(w.Mode(), ModeCaller);
+    ASSERT_NO_FATAL_FAILURE(JoinAs(w, host, "Boss", true));
     LoopbackPeer fellow;
     if (!GetParam()._host) {
         ASSERT_TRUE(fellow.Join("Fellow", host._session.ListenPort()));
