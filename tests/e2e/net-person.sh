@@ -92,19 +92,7 @@ for ((step = 1; step <= 12; step++)); do
     if [ -z "$fired" ]; then
         person_fire "$actor" && fired=1
     fi
-    # The player's selection is his own: he leaves none before he ends the phase.
-    person_deselect "$actor"
-    ends_host=$(phase_count "$host/driver.out")
-    ends_caller=$(phase_count "$caller/driver.out")
-    person_key "$actor" ctrl+n
-    for home in "$host" "$caller"; do
-        count=$([ "$home" = "$host" ] && echo "$ends_host" || echo "$ends_caller")
-        deadline=$((SECONDS + 30))
-        while [ "$(phase_count "$home/driver.out")" -le "$count" ]; do
-            [ "$SECONDS" -lt "$deadline" ] || e2e_fail "Ctrl+N ended no phase on $(basename "$home")"
-            sleep 0.1
-        done
-    done
+    person_next_phase "$actor" "$host" "$caller"
     [ -n "$rebel_moved" ] && [ -n "$fired" ] && break
 done
 [ -n "$union_moved" ] && [ -n "$rebel_moved" ] || e2e_fail "the sides did not both move"

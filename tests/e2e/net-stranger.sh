@@ -87,7 +87,7 @@ play() {
 
     # The phases, each ended with Ctrl+N by the player who has it, until the Rebels have moved a
     # unit and ended their phase.
-    local union_moved= rebel_moved= step actor actor_state home count ends_host ends_caller deadline
+    local union_moved= rebel_moved= step actor actor_state home
     for ((step = 1; step <= 10; step++)); do
         actor=
         for home in "$host" "$caller"; do
@@ -107,18 +107,7 @@ play() {
             person_move "$caller"
             rebel_moved=1
         fi
-        person_deselect "$actor"
-        ends_host=$(phase_count "$host/driver.out")
-        ends_caller=$(phase_count "$caller/driver.out")
-        person_key "$actor" ctrl+n
-        for home in "$host" "$caller"; do
-            count=$([ "$home" = "$host" ] && echo "$ends_host" || echo "$ends_caller")
-            deadline=$((SECONDS + 30))
-            while [ "$(phase_count "$home/driver.out")" -le "$count" ]; do
-                [ "$SECONDS" -lt "$deadline" ] || e2e_fail "Ctrl+N ended no phase on $(basename "$home")"
-                sleep 0.1
-            done
-        done
+        person_next_phase "$actor" "$host" "$caller"
         [ -n "$rebel_moved" ] && break
     done
     [ -n "$union_moved" ] && [ -n "$rebel_moved" ] || e2e_fail "the sides did not both move"

@@ -354,3 +354,24 @@ on shown CommDialog place "Comm" 0 780
 on status "not under your command" mark refused
 SCRIPT
 }
+
+# person_next_phase <actor home> <home...>: the actor ends the phase with Ctrl+N, his selection
+# cleared first (it is his own, not the battle's); waits until every home named has ended one more
+# phase (phase_count of net-mail-lib.sh).
+person_next_phase() {
+    local actor=$1 home deadline
+    shift
+    local -A before=()
+    person_deselect "$actor"
+    for home in "$@"; do
+        before[$home]=$(phase_count "$home/driver.out")
+    done
+    person_key "$actor" ctrl+n
+    for home in "$@"; do
+        deadline=$((SECONDS + 30))
+        while [ "$(phase_count "$home/driver.out")" -le "${before[$home]}" ]; do
+            [ "$SECONDS" -lt "$deadline" ] || e2e_fail "Ctrl+N ended no phase on $(basename "$home")"
+            sleep 0.1
+        done
+    done
+}
