@@ -176,6 +176,12 @@ for ((run = 0; run < 40; run++)); do
         e2e_start "$home" "$E2E_WORK/$tag.txt" -- -C -e -L2 -o game.bte
         last_pid=$E2E_PID
         wait_for_exact "$home/driver.out" end 300 || e2e_fail "$tag: the replay did not end the battle"
+        # The battle's end comes before its boxes; after the replay's own end box the local turn
+        # starts with a new message log, and the run is ended only once that log is made.
+        wait_for_regex "$home/driver.out" '^box ok End of Battle Replay' 120 ||
+            e2e_fail "$tag: the replay did not end"
+        wait_for_regex "$home/driver.out" '^readback ' 60 ||
+            e2e_fail "$tag: the local turn did not start after the replay"
         for ((k = 1; k <= $(phase_count "$home/driver.out"); k++)); do
             phase_file "$home" "$tag" "$home/driver.out" "$k" >/dev/null
         done
