@@ -51,6 +51,9 @@ e2e_init() {
 e2e_cleanup() {
     local status=$?
     local pid
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+        e2e_keep_running
+    fi
     for pid in "${E2E_PIDS[@]}"; do
         e2e_stop "$pid"
     done
@@ -59,6 +62,23 @@ e2e_cleanup() {
     fi
     rm -rf "$E2E_WORK"
     exit "$status"
+}
+
+# What a program that still runs at a failure is doing: the stacks of its threads (when gdb is
+# installed) and the X server's screen, so that a wait that never ended shows where it stood.
+e2e_keep_running() {
+    local pid
+    mkdir -p "$E2E_FAILED"
+    for pid in "${E2E_PIDS[@]}"; do
+        kill -0 "$pid" 2>/dev/null || continue
+        if command -v gdb >/dev/null 2>&1; then
+            timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt" \
+                >"$E2E_FAILED/stacks-$pid.txt" 2>&1
+        fi
+    done
+    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
+        import -display "$DISPLAY" -window root "$E2E_FAILED/screen-at-failure.png" 2>/dev/null
+    fi
 }
 
 # The logs, saves, battle files, scripts, driver output and shots of every home of this run.
