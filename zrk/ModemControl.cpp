@@ -40,6 +40,9 @@ bool HasLocalControl(const ModemState &state, Control &engine)
             break;
         case ModeHost:
         case ModeCaller:
+            // Once this computer has said the phase ended, nothing more is done in it here.
+            control = to_move && !state._ending_phase;
+            break;
         case ModeHotSeat:
             control = to_move;
             break;

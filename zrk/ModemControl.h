@@ -33,6 +33,8 @@ struct ModemState
     // A network session exists, and the local player's id in it.
     bool _session = false;
     unsigned _local_id = 0;
+    // Network play: this computer waits for the other players to end the phase.
+    bool _ending_phase = false;
 };
 
 bool IsNetworkMode(int mode);

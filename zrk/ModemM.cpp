@@ -47,6 +47,7 @@ ModemState ModemMenu::State() const
     state._replaying = IsReplaying();
     state._session = _session != nullptr;
     state._local_id = _session ? _session->OwnId() : 0;
+    state._ending_phase = _phase_end.has_value();
     return state;
 }
 
@@ -124,10 +125,34 @@ bool ModemMenu::CanClose()
     return OptionsMenu::CanClose();
 }
 
-bool ModemMenu::AdvanceNext(bool)
+bool ModemMenu::AdvanceNext(bool local)
 {
+    if (UsesPhaseEnds() && !_phase_end_open) {
+        BeginPhaseEnd(local);
+        if (!_phase_end_open) return false;
+    }
+    // The gate was open for this one advance.
+    if (_phase_end_open) {
+        _ended = _phase_end ? _phase_end->_mark : modem::CurrentPhaseMark(*Engine());
+        _phase_end.reset();
+        _phase_end_open = false;
+    }
     ClearDoneFlags();
     return true;
+}
+
+bool ModemMenu::NewPhase()
+{
+    // Texts that waited for the phase that has now begun are tried again, first in line.
+    if (_ended) {
+        for (auto &[player, marks] : _passed)
+            std::erase(marks, *_ended);
+        _ended.reset();
+    }
+    ReleaseSetAside();
+    if (!_inbox.empty())
+        QMetaObject::invokeMethod(this, [this] { DrainInbox(); }, Qt::QueuedConnection);
+    return OptionsMenu::NewPhase();
 }
 
 String &ModemMenu::GetTitle(String &title)
@@ -423,6 +448,11 @@ void ModemMenu::ModemPhaseStart(const List<HexCoord> &changed, const List<Arriva
 void ModemMenu::ModemAdvance()
 {
     if (_mode == ModeOff || IsReplaying()) return;
+    // In network play the advance went out as the phase's end began.
+    if (_advance_sent) {
+        _advance_sent = false;
+        return;
+    }
     SendOrLog(modem::Texts::Advance());
 }
 

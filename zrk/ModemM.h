@@ -110,7 +110,11 @@ public:
 
     // ---- the chain's operations
     bool CanClose() override;
-    bool AdvanceNext(bool confirm) override;
+    // In network play a phase ends here only once every player of the side that moved has said
+    // he has seen its end: until then the answer is false, and the advance runs again by itself.
+    bool AdvanceNext(bool local) override;
+    // The phase has changed: texts that waited for it are tried again.
+    bool NewPhase() override;
     String &GetTitle(String &title) override;
     bool HasLocalControl() override;
     bool Startup() override;
@@ -307,10 +311,15 @@ public:
     static constexpr const char *RejectNotice =
         "A message from another player was refused: the battle may differ from the others'. "
         "\"Resync with Remote\" sets it right";
-    // Battle messages of the side not to move kept until the next phase advance: at most this many
-    // texts, and this many bytes in all; past either the message is refused.
-    static constexpr size_t MaxSetAside = 64;
+    // Messages kept until the next phase change (battle messages of the side not to move, and all
+    // a player sends once he has said the phase played here has ended): at most this many texts,
+    // and this many bytes in all; past either the message is refused.
+    static constexpr size_t MaxSetAside = 4096;
     static constexpr size_t MaxSetAsideBytes = 16u << 20;
+    // The ends of phases each player has said he has seen, the latest so many.
+    static constexpr size_t MaxPhaseMarks = 8;
+    // On the status line while this computer waits for the others to end the phase.
+    static constexpr const char *PhaseEndWait = "Waiting for the other players to end the phase";
     // A joiner says who he is at once ('e'); one that has sent nothing after this long is dropped.
     static constexpr int AdmissionTimeoutMs = 10000;
     // Chat lines a player may send: on average so many a second, in bursts of at most so many,
@@ -370,6 +379,8 @@ public:
     size_t SetAsideCount() const { return _set_aside.size(); }
     // A box of the session (a player left, a key arrived, a new host) is up now.
     bool IsNewsBoxUp() const { return _news_box_up; }
+    // Network play: this computer waits for the other players to end the phase.
+    bool IsEndingPhase() const { return _phase_end.has_value(); }
 
     // ---- players
     void StartPlayer(const std::string &name);
@@ -491,8 +502,39 @@ private:
     modem::Outcome Dispatch(const Inbound &inbound, bool network, Verdict &verdict);
     modem::Outcome Finish(char code, modem::Outcome outcome);
     void Refuse(char code, unsigned sender, const std::string &reason);
-    bool SetAside(const Inbound &inbound);
+    // Kept for the next phase change: `checked` when it failed its sender check once already.
+    bool SetAside(const Inbound &inbound, bool checked);
     void ReleaseSetAside();
+
+    // ---- the ends of phases in network play. Every computer applies every text of a phase
+    // before its end: a computer that sees a phase end (its Commander's 'p', or its own advance)
+    // says so to all ('P'), and the phase changes there once every player of the side that moved
+    // has said so too. What a player sends after his word belongs to the next phase and waits
+    // for it; a player who leaves is no longer waited for.
+    bool UsesPhaseEnds() const;
+    void BeginPhaseEnd(bool local);
+    // Opens the gate when nobody is awaited any more: at once inside BeginPhaseEnd, else by the
+    // advance run again from the event loop.
+    void CheckPhaseEnd();
+    void RunPhaseEnd();
+    void NotePhaseEnded(unsigned player, const modem::PhaseMark &mark);
+    // The player has said he has seen the end of the phase being played here: his texts belong
+    // to the next one.
+    bool IsAhead(unsigned player) const;
+    struct PhaseEnd
+    {
+        modem::PhaseMark _mark;
+        bool _local = false;
+        std::set<unsigned> _awaited;
+    };
+    std::optional<PhaseEnd> _phase_end;
+    bool _phase_end_open = false;
+    bool _beginning_phase_end = false;
+    bool _advance_sent = false;
+    // The phase whose end was run last, until the new phase forgets the words about it.
+    std::optional<modem::PhaseMark> _ended;
+    // Per player, the ends of phases he has said he has seen (the latest few).
+    std::map<unsigned, std::deque<modem::PhaseMark>> _passed;
     void ShowReport(const std::string &text, HexCoord hex);
     void MakeMultiDialog();
     // The players' dialog made anew over the battle now loaded, as it was shown.

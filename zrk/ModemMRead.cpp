@@ -193,13 +193,15 @@ void ModemMenu::ApplyInbound(const Inbound &inbound)
     }
 }
 
-bool ModemMenu::SetAside(const Inbound &inbound)
+bool ModemMenu::SetAside(const Inbound &inbound, bool checked)
 {
     if (_set_aside.size() >= MaxSetAside ||
         _set_aside_bytes + inbound._text.size() > MaxSetAsideBytes)
         return false;
     _set_aside.push_back(inbound);
-    _set_aside.back()._retried = true;
+    // One that failed its check gets one more try; one that only waited for its phase is checked
+    // then for the first time.
+    _set_aside.back()._retried = checked;
     _set_aside_bytes += inbound._text.size();
     return true;
 }
@@ -207,6 +209,8 @@ bool ModemMenu::SetAside(const Inbound &inbound)
 void ModemMenu::ReleaseSetAside()
 {
     if (_set_aside.empty()) return;
+    // One that waited for its phase without a check is checked now; one already checked once is
+    // refused if it fails again.
     // They arrived before everything still queued.
     while (!_set_aside.empty()) {
         _waiting[_set_aside.back()._sender]._bytes += _set_aside.back()._text.size();
@@ -214,6 +218,93 @@ void ModemMenu::ReleaseSetAside()
         _set_aside.pop_back();
     }
     _set_aside_bytes = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ends of phases in network play
+
+bool ModemMenu::UsesPhaseEnds() const
+{
+    return IsNetworkMode() && _session != nullptr && !IsReplaying();
+}
+
+void ModemMenu::BeginPhaseEnd(bool local)
+{
+    // Already waiting for this end: the advance runs once it is complete.
+    if (_phase_end) return;
+    PhaseEnd end;
+    end._mark = modem::CurrentPhaseMark(*Engine());
+    end._local = local;
+    // The players of the side that moved who could act in the phase (its Commander, and those
+    // holding organisations), as listed now: each says he has seen the end (the Commander by his
+    // 'p') after everything he did in it.
+    const int side = end._mark._side;
+    if (side == 0 || side == 1) {
+        ListIterator<MultiPlayer> it(_players.Side(side));
+        bool commander = true;
+        while (const ListNode<MultiPlayer> *node = it.Next()) {
+            const MultiPlayer &player = node->_value;
+            const bool acts = commander || player._organisations.Head() != nullptr;
+            commander = false;
+            if (acts && player._id != LocalId()) end._awaited.insert(player._id);
+        }
+    }
+    if (local) {
+        SendTo(0, modem::Texts::Advance().front());
+        _advance_sent = true;
+    } else {
+        SendTo(0, modem::PhaseEndedText(end._mark));
+    }
+    _phase_end = std::move(end);
+    _beginning_phase_end = true;
+    CheckPhaseEnd();
+    _beginning_phase_end = false;
+    if (!_phase_end_open) StatusMessage(PhaseEndWait);
+}
+
+void ModemMenu::CheckPhaseEnd()
+{
+    if (!_phase_end || _phase_end_open) return;
+    for (const unsigned player : _phase_end->_awaited) {
+        const bool listed = _players.SideOf(player) >= 0;
+        if (listed && !std::count(_passed[player].begin(), _passed[player].end(),
+                                  _phase_end->_mark))
+            return;
+    }
+    if (_beginning_phase_end) {
+        _phase_end_open = true;
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] { RunPhaseEnd(); }, Qt::QueuedConnection);
+}
+
+void ModemMenu::RunPhaseEnd()
+{
+    if (!_phase_end || _phase_end_open || !UsesPhaseEnds()) return;
+    const bool local = _phase_end->_local;
+    _phase_end_open = true;
+    StatusMessage("");
+    // The whole chain's advance, as when the end began: it goes through the gate now.
+    (void)AdvanceNext(local);
+    _phase_end_open = false;
+}
+
+void ModemMenu::NotePhaseEnded(unsigned player, const modem::PhaseMark &mark)
+{
+    std::deque<modem::PhaseMark> &marks = _passed[player];
+    if (std::count(marks.begin(), marks.end(), mark) != 0) return;
+    marks.push_back(mark);
+    // A player is at most a phase or two ahead; words older than that are of no use.
+    if (marks.size() > MaxPhaseMarks) marks.pop_front();
+    CheckPhaseEnd();
+}
+
+bool ModemMenu::IsAhead(unsigned player) const
+{
+    const auto marks = _passed.find(player);
+    if (marks == _passed.end()) return false;
+    const modem::PhaseMark now = modem::CurrentPhaseMark(*Engine());
+    return std::count(marks->second.begin(), marks->second.end(), now) != 0;
 }
 
 bool ModemMenu::IsStranger(unsigned id) const
@@ -246,18 +337,11 @@ void ModemMenu::CountRefusal(unsigned sender)
 void ModemMenu::DropSender(unsigned sender, const char *reason)
 {
     if (_session == nullptr) return;
-    // Only the host drops players. A caller that dropped its host would take it for gone while
-    // the battle goes on without him, and one that dropped a fellow player would miss his moves;
-    // a host that is really gone is found by the session and taken over as any host that leaves.
-    if (!_session->IsHost()) {
-        LogBounded("player " + std::to_string(sender) + " kept (" + reason +
-                       "): only the host drops a player",
-                   _drop_log);
-        _refusals.erase(sender);
-        return;
-    }
     if (!_dropping.insert(sender).second) return;
     LogBounded("player " + std::to_string(sender) + " dropped: " + reason, _drop_log);
+    // The host drops him for everyone. Elsewhere this computer ends its link to him, and the
+    // host, told of the lost link, drops him for everyone: no computer keeps a list of its own.
+    // Nothing more of his is taken here meanwhile.
     _session->DropPlayer(sender, reason);
     ForgetSender(sender);
 }
@@ -396,6 +480,26 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     verdict = Verdict::Applied;
     const std::string &text = inbound._text;
     const char code = text.empty() ? '\0' : text.front();
+    if (network && code == modem::PhaseEndedCode) {
+        modem::PhaseMark mark;
+        if (IsStranger(inbound._sender) || inbound._sender == LocalId())
+            Refuse(code, inbound._sender, "the sender is not a listed player");
+        else if (!modem::ParsePhaseEnded(text, mark))
+            Refuse(code, inbound._sender, "it names no phase");
+        else
+            NotePhaseEnded(inbound._sender, mark);
+        return modem::Outcome::Continue;
+    }
+    // What a player sends after his word that the phase played here has ended belongs to the
+    // next phase: it waits for it, whatever it is (his chat lines excepted).
+    if (network && code != 'c' && !inbound._retried && IsAhead(inbound._sender)) {
+        if (SetAside(inbound, false)) {
+            verdict = Verdict::SetAside;
+            return modem::Outcome::Continue;
+        }
+        Refuse(code, inbound._sender, "too many messages set aside");
+        return Finish(code, modem::Outcome::Reject);
+    }
     // A character that carries no operation: the next message at once. No player sends one, so
     // from a peer it counts as refused.
     if (!modem::IsOperationCode(code)) {
@@ -419,25 +523,10 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
             Refuse(code, inbound._sender, why);
             return Finish(code, modem::Outcome::Reject);
         }
-        // A player's later texts keep their place behind one of his that waits for its phase.
-        for (const Inbound &held : _set_aside) {
-            if (held._sender != inbound._sender) continue;
-            Inbound behind = inbound;
-            behind._retried = false;
-            if (_set_aside.size() < MaxSetAside &&
-                _set_aside_bytes + text.size() <= MaxSetAsideBytes) {
-                _set_aside.push_back(std::move(behind));
-                _set_aside_bytes += text.size();
-                verdict = Verdict::SetAside;
-                return modem::Outcome::Continue;
-            }
-            Refuse(code, inbound._sender, "too many messages set aside");
-            return Finish(code, modem::Outcome::Reject);
-        }
         const SenderCheck check = CheckSender(parsed, inbound._sender, _session->HostId(),
                                               _session->OwnId(), _players, engine);
         if (check._verdict == SenderVerdict::SetAside && !inbound._retried) {
-            if (SetAside(inbound)) {
+            if (SetAside(inbound, true)) {
                 verdict = Verdict::SetAside;
                 return modem::Outcome::Continue;
             }
@@ -499,11 +588,16 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
         break;
     }
     case 'p': {
+        // The Commander's advance is also his word that he has seen the phase end.
+        if (network) {
+            const modem::PhaseMark mark = modem::CurrentPhaseMark(engine);
+            std::deque<modem::PhaseMark> &marks = _passed[inbound._sender];
+            if (std::count(marks.begin(), marks.end(), mark) == 0) marks.push_back(mark);
+            if (marks.size() > MaxPhaseMarks) marks.pop_front();
+        }
         const HexCoord message_hex = _draw->HexMessageHex();
         if (message_hex._x != -1 && message_hex._y != -1) PumpMessages(ReportTime());
         (void)AdvanceNext(false);
-        // Texts set aside for the phase that has now begun are tried again, first in line.
-        ReleaseSetAside();
         break;
     }
     case 'k':

@@ -65,6 +65,11 @@ void ModemMenu::DiscardSession()
     _set_aside.clear();
     _set_aside_bytes = 0;
     _refusal_told = false;
+    _phase_end.reset();
+    _phase_end_open = false;
+    _advance_sent = false;
+    _ended.reset();
+    _passed.clear();
     FlushBoundedLog();
 }
 
@@ -246,7 +251,10 @@ void ModemMenu::LostPlayer()
 void ModemMenu::PlayerGone(const Inbound &gone)
 {
     ForgetSender(gone._sender);
+    _passed.erase(gone._sender);
     Rules().PlayerLeft(gone._sender, gone._text);
+    // A phase end that waited for him waits no more.
+    CheckPhaseEnd();
 }
 
 void ModemMenu::SessionNews(const std::string &text, const char *title)

@@ -347,6 +347,32 @@ std::string HexText(HexCoord hex)
 
 } // namespace
 
+PhaseMark CurrentPhaseMark(const Control &engine)
+{
+    return {static_cast<const Phase &>(engine).Turn(), engine.CurrentPhase(), engine.CurrentSide()};
+}
+
+std::string PhaseEndedText(const PhaseMark &mark)
+{
+    return std::string(1, PhaseEndedCode) + std::to_string(mark._turn) + ' ' +
+           std::to_string(mark._phase) + ' ' + std::to_string(mark._side);
+}
+
+bool ParsePhaseEnded(std::string_view text, PhaseMark &mark)
+{
+    constexpr int LastPhase = 3;
+    if (text.empty() || text.front() != PhaseEndedCode) return false;
+    std::istringstream in{std::string(text.substr(1))};
+    PhaseMark read;
+    if (!(in >> read._turn >> read._phase >> read._side)) return false;
+    in >> std::ws;
+    if (!in.eof() || read._turn < 1 || read._phase < 0 || read._phase > LastPhase ||
+        (read._side != 0 && read._side != 1))
+        return false;
+    mark = read;
+    return true;
+}
+
 bool IsOperationCode(char code)
 {
     return (code >= 'A' && code <= 'D') || (code >= 'a' && code <= 'z');

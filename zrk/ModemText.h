@@ -158,6 +158,26 @@ struct Message
     Fields _fields;
 };
 
+// ---- the ends of phases in network play
+
+// One phase of the battle, as a computer that has seen its end names it: its turn, phase and side
+// to move. Network play only: never recorded, never part of an e-mail turn.
+struct PhaseMark
+{
+    int _turn = 0;
+    int _phase = 0;
+    int _side = 0;
+    bool operator==(const PhaseMark &) const = default;
+};
+// The code of the message 'P': "this computer has seen the end of that phase; what it sends from
+// now on belongs to the phases after it".
+constexpr char PhaseEndedCode = 'P';
+PhaseMark CurrentPhaseMark(const Control &engine);
+// 'P', turn, phase, side.
+std::string PhaseEndedText(const PhaseMark &mark);
+// Whole and in range (a turn from 1, a phase 0 to 3, a side 0 or 1), nothing left over.
+bool ParsePhaseEnded(std::string_view text, PhaseMark &mark);
+
 // ---- limits and classes of codes
 
 // Turn-timer minutes: more would overflow the timer's milliseconds.

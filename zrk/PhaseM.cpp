@@ -151,6 +151,8 @@ void PhaseMenu::EndOfPhase()
 bool PhaseMenu::NewPhase()
 {
     XC_TRACE(TraceLevel);
+    // The layers below take up the new phase first (the multi-player layer's waiting texts).
+    (void)StatusMenu::NewPhase();
     Control &engine = *Engine();
     bool resume = true;
     // The file is looked for as every game file is: in the current folder, then at home.

@@ -202,7 +202,7 @@ bool DecodeHello(const std::vector<uint8_t> &body, Hello &hello, std::string &er
     read._version = in.U16("version");
     const uint8_t purpose = in.U8("purpose");
     in.Check(purpose >= static_cast<uint8_t>(HelloPurpose::Enumerate) &&
-                 purpose <= static_cast<uint8_t>(HelloPurpose::Link),
+                 purpose <= static_cast<uint8_t>(HelloPurpose::Probe),
              "unknown purpose");
     read._purpose = static_cast<HelloPurpose>(purpose);
     read._sender_id = in.U32("sender id");
@@ -347,6 +347,56 @@ bool DecodeRemove(const std::vector<uint8_t> &body, uint32_t &id, std::string &e
     return DecodeId(body, FrameKind::Remove, id, error);
 }
 
+std::vector<uint8_t> EncodeLinked(const std::vector<uint32_t> &unlinked)
+{
+    Writer out(FrameKind::Linked);
+    out.U16(static_cast<uint16_t>(unlinked.size()));
+    for (const uint32_t id : unlinked)
+        out.U32(id);
+    return out.Finish();
+}
+
+bool DecodeLinked(const std::vector<uint8_t> &body, std::vector<uint32_t> &unlinked,
+                  std::string &error)
+{
+    if (!StartBody(body, FrameKind::Linked, error)) return false;
+    Reader in(body, error);
+    const size_t count = in.U16("id count");
+    in.Check(count <= MaxPlayers, "id count out of range");
+    std::vector<uint32_t> read;
+    for (size_t i = 0; in.Ok() && i < count; ++i) {
+        const uint32_t id = in.U32("id");
+        in.Check(id != 0, "id is 0");
+        in.Check(std::find(read.begin(), read.end(), id) == read.end(), "id repeated");
+        read.push_back(id);
+    }
+    if (!in.End()) return false;
+    unlinked = std::move(read);
+    return true;
+}
+
+std::vector<uint8_t> EncodeAdmit(uint32_t id)
+{
+    return EncodeId(FrameKind::Admit, id);
+}
+
+bool DecodeAdmit(const std::vector<uint8_t> &body, uint32_t &id, std::string &error)
+{
+    return DecodeId(body, FrameKind::Admit, id, error);
+}
+
+std::vector<uint8_t> EncodePing()
+{
+    return Writer(FrameKind::Ping).Finish();
+}
+
+bool DecodePing(const std::vector<uint8_t> &body, std::string &error)
+{
+    if (!StartBody(body, FrameKind::Ping, error)) return false;
+    Reader in(body, error);
+    return in.End();
+}
+
 std::vector<uint8_t> EncodeText(std::string_view text)
 {
     // Kind byte and NUL come on top of the text.
@@ -430,7 +480,7 @@ bool IsCleanName(std::string_view name)
 std::optional<FrameKind> KindOf(const std::vector<uint8_t> &body)
 {
     if (body.empty() || body[0] < static_cast<uint8_t>(FrameKind::Hello) ||
-        body[0] > static_cast<uint8_t>(FrameKind::Text))
+        body[0] > static_cast<uint8_t>(FrameKind::Ping))
         return std::nullopt;
     return static_cast<FrameKind>(body[0]);
 }

@@ -17,7 +17,7 @@ using AppId = std::array<uint8_t, 16>;
 using Token = std::array<uint8_t, 16>;
 
 // Raised whenever the meaning of a frame changes; peers of another version are refused.
-constexpr uint16_t ProtocolVersion = 1;
+constexpr uint16_t ProtocolVersion = 2;
 // A frame body; big enough for the whole battle state sent to a newly joined player.
 constexpr uint32_t MaxFrameSize = 8u << 20;
 // Until a peer has passed its handshake it may only send this much in one frame.
@@ -42,14 +42,18 @@ enum class FrameKind : uint8_t
     Accept = 4,   // a member's answer to a newcomer's link
     Announce = 5, // host to members: a newcomer will link to you
     Remove = 6,   // host to members: a player is gone
-    Text = 7      // one text, with its terminating NUL
+    Text = 7,     // one text, with its terminating NUL
+    Linked = 8,   // to the host: the players this peer has no link with
+    Admit = 9,    // host to everyone: a newcomer plays from now on
+    Ping = 10     // keeps a quiet link alive
 };
 
 enum class HelloPurpose : uint8_t
 {
     Enumerate = 1,
     Join = 2,
-    Link = 3
+    Link = 3,
+    Probe = 4 // the host asks a player whether he still takes links
 };
 
 struct Hello
@@ -98,6 +102,9 @@ std::vector<uint8_t> EncodeWelcome(const Welcome &welcome);
 std::vector<uint8_t> EncodeAccept(uint32_t id);
 std::vector<uint8_t> EncodeAnnounce(const Member &member);
 std::vector<uint8_t> EncodeRemove(uint32_t id);
+std::vector<uint8_t> EncodeLinked(const std::vector<uint32_t> &unlinked);
+std::vector<uint8_t> EncodeAdmit(uint32_t id);
+std::vector<uint8_t> EncodePing();
 // The text with its terminating NUL; empty when the text does not fit in one frame.
 std::vector<uint8_t> EncodeText(std::string_view text);
 
@@ -109,6 +116,11 @@ bool DecodeWelcome(const std::vector<uint8_t> &body, Welcome &welcome, std::stri
 bool DecodeAccept(const std::vector<uint8_t> &body, uint32_t &id, std::string &error);
 bool DecodeAnnounce(const std::vector<uint8_t> &body, Member &member, std::string &error);
 bool DecodeRemove(const std::vector<uint8_t> &body, uint32_t &id, std::string &error);
+// At most MaxPlayers ids, none of them 0 and none twice.
+bool DecodeLinked(const std::vector<uint8_t> &body, std::vector<uint32_t> &unlinked,
+                  std::string &error);
+bool DecodeAdmit(const std::vector<uint8_t> &body, uint32_t &id, std::string &error);
+bool DecodePing(const std::vector<uint8_t> &body, std::string &error);
 // A text frame holds exactly one NUL, its last byte; the text comes back with that NUL.
 bool DecodeText(const std::vector<uint8_t> &body, std::vector<char> &text, std::string &error);
 

@@ -1,8 +1,8 @@
 // A peer that storms a host for a while: it joins and leaves in a loop, and in between sends bad
 // frames, texts of random bytes, floods of chat lines and messages it has no right to send, some
 // of it after saying it joins the game, some of it without. It speaks the session's frames itself
-// over plain sockets, never links to the other players and never answers their links. Test code
-// for the soak run of network play (net-soak.sh).
+// over plain sockets, linking to the other players as a player's computer does. Test code for the
+// soak run of network play (net-soak.sh).
 //
 //     e2e_storm <port> <seconds> [seed]
 //

@@ -2,7 +2,7 @@
 // may, and then tries what only the host or the players of the battle may do: he ends the host's
 // turn, moves and removes a unit of the other side, sends the battle at another turn, joins again
 // for the other side, warns of the turn timer; then he takes every seat he can from one more
-// address. Each text is built as the program would build it, from the battle the host holds. Test
+// network. Each text is built as the program would build it, from the battle the host holds. Test
 // code for the stranger's run (net-stranger.sh).
 //
 //     e2e_stranger <home folder> <port> <battle file> [<join of an earlier session>]
@@ -32,8 +32,10 @@ namespace {
 constexpr const char *RebelUnit = "3.2.3";
 const HexCoord RebelHex(12, 6);
 const HexCoord RebelNextHex(12, 5);
-// Joins the stranger tries for seats from another address, one fewer than the session holds.
+// Joins the stranger tries for seats from another network, one fewer than the session holds.
 constexpr int SeatTries = 31;
+// A loopback address outside the players' network (127.0.0.0/24).
+constexpr const char *OtherNetwork = "127.0.1.2";
 constexpr int ListedWaitMs = 10000;
 // How long a seat must stay open after its join to count as held.
 constexpr int SeatHoldMs = 1500;
@@ -162,10 +164,10 @@ int main(int argc, char **argv)
         Say(std::string("sent ") + name);
     }
 
-    // Every seat he can take from one more address: each joins the session and the game.
+    // Every seat he can take from one more network: each joins the session and the game.
     std::vector<std::unique_ptr<RawSession>> seats;
     for (int i = 1; i <= SeatTries; ++i) {
-        auto seat = std::make_unique<RawSession>(static_cast<uint16_t>(port), "127.0.0.2");
+        auto seat = std::make_unique<RawSession>(static_cast<uint16_t>(port), OtherNetwork);
         const uint32_t seat_id = seat->Open() ? seat->Join("Flood" + std::to_string(i)) : 0;
         if (seat_id == 0) continue;
         (void)seat->SendText("e" + std::to_string(seat_id) + " 0 Flood" + std::to_string(i));

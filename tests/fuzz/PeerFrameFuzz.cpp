@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Member member;
         uint32_t id = 0;
         std::vector<char> text;
+        std::vector<uint32_t> ids;
         switch (KindOf(body).value_or(FrameKind::Text)) {
         case FrameKind::Hello:
             DecodeHello(body, hello, error);
@@ -47,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case FrameKind::Text:
             DecodeText(body, text, error);
+            break;
+        case FrameKind::Linked:
+            DecodeLinked(body, ids, error);
+            break;
+        case FrameKind::Admit:
+            DecodeAdmit(body, id, error);
+            break;
+        case FrameKind::Ping:
+            DecodePing(body, error);
             break;
         }
     }

@@ -56,7 +56,8 @@ public:
         _connected = _socket.waitForConnected(RawSocketWaitMs);
     }
 
-    // The id the host gave, 0 when it turned the join away.
+    // The id the host gave, 0 when it turned the join away. It links to nobody and says it
+    // reached everyone, then waits for the host to admit it.
     unsigned Join(const char *name = "Raw")
     {
         if (!_connected) return 0;
@@ -67,17 +68,18 @@ public:
         hello._session_name = ModemMenu::SessionTitle;
         hello._name = name;
         Write(peer::EncodeHello(hello));
-        peer::FrameReader reader(peer::MaxWelcomeSize);
         std::vector<uint8_t> body;
-        std::string error;
-        while (reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
-            if (!_socket.waitForReadyRead(RawSocketWaitMs)) return 0;
-            const QByteArray data = _socket.readAll();
-            reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
-                        static_cast<size_t>(data.size()));
-        }
         peer::Welcome welcome;
-        return peer::DecodeWelcome(body, welcome, error) ? welcome._your_id : 0;
+        std::string error;
+        if (!NextFrame(body) || !peer::DecodeWelcome(body, welcome, error)) return 0;
+        Write(peer::EncodeLinked({}));
+        while (NextFrame(body)) {
+            uint32_t admitted = 0;
+            if (peer::KindOf(body) == peer::FrameKind::Admit &&
+                peer::DecodeAdmit(body, admitted, error))
+                return admitted == welcome._your_id ? admitted : 0;
+        }
+        return 0;
     }
 
     void Send(const std::string &text) { Write(peer::EncodeText(text)); }
@@ -91,8 +93,21 @@ private:
         _socket.waitForBytesWritten(RawSocketWaitMs);
     }
 
+    bool NextFrame(std::vector<uint8_t> &body)
+    {
+        std::string error;
+        while (_reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
+            if (!_socket.waitForReadyRead(RawSocketWaitMs)) return false;
+            const QByteArray data = _socket.readAll();
+            _reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
+                         static_cast<size_t>(data.size()));
+        }
+        return error.empty();
+    }
+
     QTcpSocket _socket;
     bool _connected = false;
+    peer::FrameReader _reader{peer::MaxFrameSize};
 };
 
 // The layers above: a session on the loopback interface, the phase layer's advance played by
@@ -117,11 +132,15 @@ public:
     {
         _calls.push_back("ReadTimer " + std::to_string(fields._minutes));
     }
+    // The phase layer's part: once the layer below lets the advance go on, the phase changes
+    // (the side to move turns when asked) and the new phase is taken up.
     bool AdvanceNext(bool confirm) override
     {
-        _calls.emplace_back("AdvanceNext");
         const bool done = ModemMenu::AdvanceNext(confirm);
+        if (!done) return false;
+        _calls.emplace_back("AdvanceNext");
         if (_turn_on_advance) Engine()->SetSide(1 - Engine()->CurrentSide());
+        (void)NewPhase();
         return done;
     }
     bool CheckStartup() override { return true; }
@@ -344,13 +363,21 @@ TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
     Objective &objective = Engine()._objectives[1][1];
     objective._value = {0, 0};
 
+    // The phase ends here once every Rebel has said he has seen its end: the Commander by his
+    // advance, the second Rebel by his word.
+    const auto ended = [&] {
+        second.Send(modem::PhaseEndedText(modem::CurrentPhaseMark(Engine())));
+    };
     // Still not the Union's turn when tried again after the advance: dropped.
     ally.Send("b1 1 3");
     ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 1; }));
     EXPECT_EQ(objective._value[0], 0);
     rebel.Send("p");
+    ASSERT_TRUE(WaitFor([&] { return w.IsEndingPhase(); }));
+    EXPECT_TRUE(w._calls.empty());
+    ended();
     ASSERT_TRUE(WaitFor([&] { return !w._calls.empty(); }));
-    EXPECT_EQ(w.SetAsideCount(), 0U);
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0; }));
     EXPECT_EQ(objective._value[0], 0);
 
     // The Union's turn after the advance: applied then, in the order sent, while the Rebels'
@@ -362,9 +389,49 @@ TEST_F(ModemSession, ABattleMessageOfTheSideNotToMoveWaitsForTheNextAdvance)
     second.Send("b1 1 1");
     ASSERT_TRUE(WaitFor([&] { return objective._value[0] == 1; }));
     rebel.Send("p");
+    ended();
     ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && objective._value[0] != 1; }));
     EXPECT_EQ(Engine().CurrentSide(), 0);
     EXPECT_EQ(objective._value[0], 2);
+}
+
+// A text set aside never holds up its sender's texts that may be taken now, and it waits only
+// for the next phase change this computer makes, its own advance included.
+TEST_F(ModemSession, ATextSetAsideWaitsForTheHostsOwnAdvanceAndHoldsBackNothingElse)
+{
+    SessionLayer &w = *_window;
+    Host();
+    LoopbackPeer rebel;
+    LoopbackPeer second;
+    ListPlayer(rebel, "Rebel", 1);
+    ListPlayer(second, "Second", 1);
+    const List<Item *> tops = MultiPlayers::SideTopOrganizations(Engine()._ob, 1);
+    ASSERT_GT(tops.Count(), 0);
+    ASSERT_TRUE(w.Players().SetAssignments(1, second.Id(), {tops.Get(1)->_value}));
+    Objective &objective = Engine()._objectives[1][1];
+    objective._value = {0, 0};
+    ASSERT_EQ(Engine().CurrentSide(), 0);
+
+    // In the Union's phase the second Rebel's battle message waits; his chat line does not.
+    second.Send("b1 1 3");
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 1; }));
+    second.Send(modem::Texts::Chat(false, false, "after the held one"));
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Chat() != nullptr && w.Chat()->LogText().find("after the held one") !=
+                                          std::string::npos;
+    }));
+    EXPECT_EQ(w.SetAsideCount(), 1U);
+
+    // The host ends the Union's phase itself: the message is tried at once in the Rebels'
+    // phase, and the second Rebel's next one is taken as it comes.
+    w._turn_on_advance = true;
+    ASSERT_TRUE(w.AdvanceNext(true));
+    EXPECT_EQ(Engine().CurrentSide(), 1);
+    ASSERT_TRUE(WaitFor([&] { return w.SetAsideCount() == 0 && objective._value[0] == 3; }));
+    second.Send("b1 1 5");
+    ASSERT_TRUE(WaitFor([&] { return objective._value[0] == 5; }));
+    EXPECT_EQ(w.SetAsideCount(), 0U);
+    EXPECT_TRUE(rebel.Has("p"));
 }
 
 TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrder)
@@ -601,12 +668,22 @@ TEST_F(ModemSession, NextMarksAPlayerWhoIsNotTheCommanderDoneAndTheCommanderAdva
     EXPECT_TRUE(w._ai_requests.empty());
     EXPECT_TRUE(host.With('p').empty());
 
-    // Promoted to Commander, the same Next ends the phase and tells the others.
+    // Promoted to Commander, the same Next ends the phase and tells the others at once; the
+    // phase changes here once the other Union player has said he has seen its end, and nothing
+    // more is done in it meanwhile.
     host.Send("y2 0");
     ASSERT_TRUE(WaitFor([&] { return w.IsCommander(0); }));
     ASSERT_TRUE(w.Commands().Run(PhaseMenu::NextTurnCommand));
-    EXPECT_NE(now(), before);
     ASSERT_TRUE(WaitFor([&] { return !host.With('p').empty(); }));
+    EXPECT_EQ(now(), before);
+    EXPECT_TRUE(w.IsEndingPhase());
+    EXPECT_FALSE(w.HasLocalControl());
+    EXPECT_EQ(w.StatusBar()->PaneText(0), ModemMenu::PhaseEndWait);
+    host.Send(modem::PhaseEndedText({std::get<2>(before), std::get<1>(before),
+                                     std::get<0>(before)}));
+    ASSERT_TRUE(WaitFor([&] { return now() != before; }));
+    EXPECT_FALSE(w.IsEndingPhase());
+    EXPECT_EQ(host.With('p').size(), 1U);
     EXPECT_EQ(std::count(host._texts.begin(), host._texts.end(), std::make_pair(own, done)), 1);
     ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
     EXPECT_EQ(w.Session(), nullptr);
@@ -1103,10 +1180,11 @@ void PrintTo(const RefusedSender &c, std::ostream *os) { *os << c._name; }
 class CallerRefusals : public ModemSessionGuard, public ::testing::WithParamInterface<RefusedSender>
 {};
 
-// Only the host drops players: a caller that dropped its host would take it for gone and carry
-// on without it, and one that dropped a fellow player would no longer see his moves. It refuses
-// and logs, within the log's budget, and goes on hearing him.
-TEST_P(CallerRefusals, ACallerRefusesAndLogsButNeverDrops)
+// A caller drops a peer whose messages keep being refused as the host does, at the same rate:
+// it ends its link to him and takes nothing more of his. A fellow player is then dropped by the
+// host for everyone, told of the lost link, so that every computer lists the same players; a
+// host that floods is taken for gone, and the caller hosts what is left of the game.
+TEST_P(CallerRefusals, ACallerDropsAPeerWhoseMessagesKeepBeingRefused)
 {
     SessionLayer &w = *_window;
     LoopbackPeer host;
@@ -1119,21 +1197,36 @@ TEST_P(CallerRefusals, ACallerRefusesAndLogsButNeverDrops)
         ASSERT_TRUE(WaitFor([&] { return w.Players().SideOf(fellow.Id()) == 1; }));
     }
     LoopbackPeer &sender = GetParam()._host ? host : fellow;
+    const unsigned flooder = sender.Id();
     const size_t log_before = ErrorLog().size();
     constexpr int Flood = 10 * ModemMenu::MaxRefusals;
     for (int i = 0; i < Flood; ++i)
         sender.Send("Z" + std::to_string(i));
-    Settle(sender, "Still heard");
-    EXPECT_TRUE(w.Session()->IsMember(sender.Id()));
-    EXPECT_TRUE(w.Session()->IsMember(host.Id()));
-    EXPECT_EQ(w.Mode(), ModeCaller);
-    EXPECT_FALSE(w.Session()->IsHost());
+    ASSERT_TRUE(WaitFor([&] { return !w.Session()->IsMember(flooder); }));
     const std::string log = NewLog(log_before);
-    EXPECT_NE(log.find(" refused: "), std::string::npos);
+    EXPECT_NE(log.find("player " + std::to_string(flooder) + " dropped: its messages keep being "
+                       "refused"),
+              std::string::npos)
+        << log;
     EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
-    EXPECT_EQ(log.find(" dropped"), std::string::npos) << log;
-    EXPECT_EQ(_boxes.find("has left the game"), std::string::npos) << _boxes;
-    EXPECT_EQ(_boxes.find("You are now the host computer"), std::string::npos) << _boxes;
+    EXPECT_EQ(w.Players().SideOf(flooder), -1);
+    if (GetParam()._host) {
+        EXPECT_TRUE(w.Session()->IsHost());
+        EXPECT_EQ(w.Mode(), ModeHost);
+        EXPECT_NE(_boxes.find("You are now the host computer"), std::string::npos) << _boxes;
+        return;
+    }
+    // The host dropped him for everyone: both list the same players, and the game goes on.
+    ASSERT_TRUE(WaitFor([&] { return host._session.Members() == w.Session()->Members(); }))
+        << ::testing::PrintToString(host._session.Members()) << " and "
+        << ::testing::PrintToString(w.Session()->Members());
+    EXPECT_EQ(w.Session()->Members(), (std::vector<unsigned>{host.Id(), w.LocalId()}));
+    EXPECT_NE(_boxes.find("Player 'Fellow' has left the game"), std::string::npos) << _boxes;
+    EXPECT_EQ(w.Mode(), ModeCaller);
+    host.Send(modem::Texts::Chat(false, true, "Still playing"));
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Chat() != nullptr && w.Chat()->LogText().find("Still playing") != std::string::npos;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(ModemSessionGuard, CallerRefusals,

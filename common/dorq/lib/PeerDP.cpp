@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <set>
 
 namespace
 {
@@ -87,6 +88,27 @@ QHostAddress PlainAddress(const QHostAddress &address)
     return is_v4 ? QHostAddress(v4) : address;
 }
 
+} // namespace
+
+// One machine cannot take more of the seats by using many of its network's addresses.
+std::string XCPeerDP::NetworkOf(const QHostAddress &address)
+{
+    bool is_v4 = false;
+    const quint32 v4 = address.toIPv4Address(&is_v4);
+    if (is_v4)
+        return QHostAddress(v4 & 0xFFFFFF00u).toString().toStdString() + "/24";
+    Q_IPV6ADDR v6 = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        v6[i] = 0;
+    return QHostAddress(v6).toString().toStdString() + "/64";
+}
+
+namespace
+{
+
+// A quiet link carries a ping this many times within the silence limit.
+constexpr int PingsPerSilence = 6;
+
 // Names travel to every player and into line-based messages: no control characters, and short
 // enough that no peer refuses them.
 std::string CleanName(const char *text)
@@ -110,6 +132,14 @@ QByteArray ToBytes(const std::vector<uint8_t> &frame)
 } // namespace
 
 // The links of one session, living on the session's worker thread; only that thread touches it.
+//
+// Who plays is the host's word alone: it welcomes a newcomer, and admits him once he has linked to
+// every other player, or has named those he could not reach and the host has asked each of them
+// itself (a probe). A player whom the host's probe does not reach either is dropped and the
+// newcomer admitted; when the host reaches him, the fault lies with the newcomer, who is turned
+// away. Later, a player who loses his link to another tells the host, and the host drops the other
+// for everyone. So every computer's list of players is the host's, and no member's behaviour keeps
+// a newcomer out for longer than the join's bound.
 class PeerMesh : public QObject
 {
 public:
@@ -125,6 +155,7 @@ public:
         int _timeout_ms = XCPeerDP::DefaultHandshakeTimeoutMs;
         int _admission_ms = 0;
         PlayerId _first_id = 0; // 0: drawn afresh
+        int _silence_ms = XCPeerDP::DefaultSilenceLimitMs;
     };
 
     PeerMesh(XCPeerDP &session, const peer::AppId &app_id)
@@ -147,11 +178,15 @@ private:
         enum class State
         {
             AwaitHello,    // accepted; the peer must say who it is
+            Parked,        // host: a join request waiting for the join before it to finish
+            Joining,       // host: a welcomed newcomer, linking to the other players
             AwaitAnnounce, // a newcomer linked before the host announced it
             AwaitWelcome,  // our join request to the host
-            AwaitAccept,   // our link to a member, as a newcomer
+            AwaitAdmit,    // our link to the host while we link to the other players
+            AwaitAccept,   // our link to a player, as a newcomer
+            Probing,       // host: asks a player whether he takes links
             Member,
-            Closing // answered an enumeration
+            Closing // answered an enumeration or a probe
         };
         QTcpSocket *_socket = nullptr;
         peer::FrameReader _reader;
@@ -160,56 +195,90 @@ private:
         peer::Token _token{};
         std::string _name;
         std::string _address;
+        std::string _network; // the seats' grouping of the remote address
         uint16_t _port = 0;
         QTimer *_timer = nullptr;
         bool _dead = false;
-        // A joiner on the host has sent its first text (always true without an admission time).
+        // Host: the player has sent his first text (always true without an admission time).
+        bool _spoken = true;
+        // Member: the host has admitted the newcomer at the other end. Until then his texts wait.
         bool _admitted = true;
+        std::deque<std::vector<char>> _early;
+        size_t _early_bytes = 0;
+        peer::Hello _hello; // a parked join request
+        std::chrono::steady_clock::time_point _last_read{};
+        std::chrono::steady_clock::time_point _last_write{};
     };
     using State = Link::State;
 
     bool Listen(const QHostAddress &local, uint16_t port);
+    void StartBeat();
+    void Beat();
     void OnIncoming();
     void MakeRoomFor(const QHostAddress &address);
-    void MakeSeatFor(const std::string &address);
-    size_t PlayersFrom(const std::string &address) const;
+    void MakeSeatFor(const std::string &network);
+    size_t PlayersFrom(const std::string &network) const;
     void LogDrop(const std::string &address, PlayerId id, const char *reason);
-    Link *AddLink(QTcpSocket *socket, State state);
+    Link *AddLink(QTcpSocket *socket, State state, int timeout_ms);
     void OnReadable(Link *link);
     void Handle(Link *link, const std::vector<uint8_t> &body);
     void OnHello(Link *link, const std::vector<uint8_t> &body);
     void OnJoinHello(Link *link, const peer::Hello &hello);
+    void StartJoinOf(Link *link);
+    void NextJoin();
+    void OnJoiningFrame(Link *link, const std::vector<uint8_t> &body);
+    void Probe(const peer::Member &member);
+    void OnProbeFrame(Link *link, const std::vector<uint8_t> &body);
+    void ProbeDone(PlayerId id, bool answered);
+    void Admit(Link *link);
+    void JoinAborted(Link *link);
     void OnLinkHello(Link *link, const peer::Hello &hello);
+    void OnProbeHello(Link *link);
     void CompleteLink(Link *link, const peer::Member &member);
     void OnWelcome(Link *link, const std::vector<uint8_t> &body);
+    void OnAdmitFrame(Link *link, const std::vector<uint8_t> &body);
     void OnAccept(Link *link, const std::vector<uint8_t> &body);
-    void SkipMember(Link *link);
+    void LinkFailed(PlayerId id);
+    void ReportLinks();
     void OnMemberFrame(Link *link, const std::vector<uint8_t> &body);
+    void OnText(Link *link, const std::vector<uint8_t> &body);
+    void OnReport(Link *link, const std::vector<uint8_t> &body);
     void OnManagement(Link *link, const std::vector<uint8_t> &body);
     PlayerId SuccessorId() const;
+    void ReportLost(PlayerId id);
     void OnAnnounce(Link *link, const std::vector<uint8_t> &body);
+    void OnAdmitted(Link *link, const std::vector<uint8_t> &body);
     void OnRemove(Link *link, const std::vector<uint8_t> &body);
     void OpenLink(const peer::Member &member);
     void Lost(Link *link, const char *reason, bool fault);
     void Kill(Link *link);
+    void RemovePlayer(PlayerId id);
+    void Broadcast(const std::vector<uint8_t> &frame, bool joiner_too);
     void Migrate();
     void JoinFinished(bool ok);
     void Write(Link *link, const std::vector<uint8_t> &frame);
     void Write(Link *link, const QByteArray &frame);
-    void MemberReady(Link *link);
+    void LinkReady(Link *link);
     size_t PlayerCount() const;
     Link *FindLink(PlayerId id, State state);
     void ScheduleSweep();
     peer::Hello MakeHello(peer::HelloPurpose purpose) const;
+    // How long a newcomer's link to a player, and the host's probe of one, may take: together
+    // within the join's bound.
+    int LinkWaitMs() const { return std::max(1, _timeout_ms / 2); }
 
     XCPeerDP &_session;
     peer::AppId _app_id;
     int _timeout_ms = XCPeerDP::DefaultHandshakeTimeoutMs;
     int _admission_ms = 0;
+    int _silence_ms = XCPeerDP::DefaultSilenceLimitMs;
     LogBudget _drop_log{DropLinesPerPeriod, DropLogPeriod};
     std::unique_ptr<QTcpServer> _server;
+    std::unique_ptr<QTimer> _beat;
     std::atomic<uint16_t> _listen_port{0};
     std::vector<std::unique_ptr<Link>> _links;
+    // Every other player in the session as the host listed him; this peer is not among them.
+    std::map<PlayerId, peer::Member> _roster;
     std::map<PlayerId, peer::Member> _announced; // newcomers the host told us to expect
     // From the successor, before this peer saw the host leave.
     std::vector<std::pair<PlayerId, std::vector<uint8_t>>> _early_management;
@@ -221,8 +290,18 @@ private:
     peer::Token _own_token{};
     std::string _session_name;
     std::string _name;
+    // Host: the one join in progress, the players its newcomer could not reach and the host is
+    // probing, and whether any of them answered.
+    Link *_joiner = nullptr;
+    std::deque<Link *> _parked;
+    std::vector<PlayerId> _unreached;
+    std::set<PlayerId> _probing;
+    bool _probe_answered = false;
+    // Newcomer: the join's promise, its deadline, the links still awaited and those that failed.
     bool _joining = false;
     size_t _pending_accepts = 0;
+    std::vector<PlayerId> _unlinked;
+    std::set<PlayerId> _lost_while_joining;
     std::promise<bool> *_join_done = nullptr;
     std::unique_ptr<QTimer> _join_timer;
     bool _sweep_pending = false;
@@ -244,11 +323,45 @@ bool PeerMesh::Listen(const QHostAddress &local, uint16_t port)
     return true;
 }
 
+// Every link to a player carries something at least every few seconds, and one that carries
+// nothing for the silence limit is taken for lost: a player whose computer stopped without closing
+// its links is found as one that left.
+void PeerMesh::StartBeat()
+{
+    _beat = std::make_unique<QTimer>();
+    connect(_beat.get(), &QTimer::timeout, this, [this] { Beat(); });
+    _beat->start(std::max(1, _silence_ms / PingsPerSilence));
+}
+
+void PeerMesh::Beat()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto interval = std::chrono::milliseconds(std::max(1, _silence_ms / PingsPerSilence));
+    const auto silence = std::chrono::milliseconds(_silence_ms);
+    const std::vector<uint8_t> ping = peer::EncodePing();
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *link = _links[i].get();
+        if (link->_dead)
+            continue;
+        const bool player = link->_state == State::Member || link->_state == State::Joining ||
+                            link->_state == State::AwaitAdmit;
+        if (!player)
+            continue;
+        if (link->_state == State::Member && now - link->_last_read > silence) {
+            Lost(link, "went silent", true);
+            continue;
+        }
+        if (now - link->_last_write >= interval)
+            Write(link, ping);
+    }
+}
+
 bool PeerMesh::StartHost(Start start)
 {
     XC_TRACE(TraceLevel);
     _timeout_ms = start._timeout_ms;
     _admission_ms = start._admission_ms;
+    _silence_ms = start._silence_ms;
     if (_server != nullptr || !Listen(start._local, start._port))
         return false;
     _own_id = start._first_id != 0 ? start._first_id : FirstPlayerId();
@@ -259,6 +372,7 @@ bool PeerMesh::StartHost(Start start)
     _session_name = std::move(start._session_name);
     _name = std::move(start._name);
     _session.SetMembership(_own_id, _host_id, _name);
+    StartBeat();
     return true;
 }
 
@@ -269,22 +383,24 @@ void PeerMesh::StartJoin(const XCPeerDP::FoundHost &host, Start start,
     _join_done = done;
     _joining = true;
     _timeout_ms = start._timeout_ms;
+    _silence_ms = start._silence_ms;
     _name = std::move(start._name);
     _session_name = host._session_name;
     if (_server != nullptr || !Listen(start._local, 0)) {
         JoinFinished(false);
         return;
     }
+    StartBeat();
     _join_timer = std::make_unique<QTimer>();
     _join_timer->setSingleShot(true);
     connect(_join_timer.get(), &QTimer::timeout, this, [this] {
         XC_LOG(LogToErrorLog, false, LogWarning, 0, "Joining the session timed out");
         JoinFinished(false);
     });
-    _join_timer->start(2 * _timeout_ms);
+    _join_timer->start(XCPeerDP::JoinBoundMs(_timeout_ms));
 
     auto *socket = new QTcpSocket(this);
-    Link *link = AddLink(socket, State::AwaitWelcome);
+    Link *link = AddLink(socket, State::AwaitWelcome, _timeout_ms);
     link->_reader.SetMaxFrameSize(peer::MaxWelcomeSize);
     link->_address = PlainAddress(host._address).toString().toStdString();
     link->_port = host._port;
@@ -313,7 +429,7 @@ void PeerMesh::OnIncoming()
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
         MakeRoomFor(socket->peerAddress());
-        AddLink(socket, State::AwaitHello);
+        AddLink(socket, State::AwaitHello, _timeout_ms);
     }
 }
 
@@ -328,9 +444,9 @@ void PeerMesh::MakeRoomFor(const QHostAddress &address)
     Link *oldest = nullptr;
     Link *oldest_from_address = nullptr;
     for (const auto &link : _links) {
-        const bool unfinished = link->_state == State::AwaitHello ||
-                                link->_state == State::AwaitAnnounce ||
-                                link->_state == State::Closing;
+        const bool unfinished =
+            link->_state == State::AwaitHello || link->_state == State::AwaitAnnounce ||
+            link->_state == State::Parked || link->_state == State::Closing;
         if (link->_dead || !unfinished)
             continue;
         ++total;
@@ -348,26 +464,30 @@ void PeerMesh::MakeRoomFor(const QHostAddress &address)
         Lost(oldest, "too many unfinished connections", true);
 }
 
-PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state)
+PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_ms)
 {
     auto owned = std::make_unique<Link>();
     Link *link = owned.get();
     link->_socket = socket;
     link->_state = state;
+    link->_last_read = link->_last_write = std::chrono::steady_clock::now();
     link->_timer = new QTimer(socket);
     link->_timer->setSingleShot(true);
     connect(link->_timer, &QTimer::timeout, socket, [this, link] {
-        Lost(link, link->_state == State::Member ? "sent nothing after joining" : "handshake timed out",
-             true);
+        const char *why = "handshake timed out";
+        if (link->_state == State::Member)
+            why = "sent nothing after joining";
+        else if (link->_state == State::Joining || link->_state == State::Parked)
+            why = "did not finish joining in time";
+        else if (link->_state == State::AwaitAccept || link->_state == State::Probing)
+            why = "took the link but did not answer";
+        Lost(link, why, true);
     });
-    link->_timer->start(_timeout_ms);
+    link->_timer->start(timeout_ms);
     connect(socket, &QTcpSocket::readyRead, socket, [this, link] { OnReadable(link); });
     connect(socket, &QTcpSocket::disconnected, socket,
             [this, link] { Lost(link, "connection closed", false); });
     connect(socket, &QTcpSocket::errorOccurred, socket, [this, link] {
-        if (link->_state == State::AwaitAccept &&
-            link->_socket->error() == QAbstractSocket::ConnectionRefusedError)
-            return SkipMember(link);
         Lost(link, link->_socket->errorString().toUtf8().constData(), false);
     });
     _links.push_back(std::move(owned));
@@ -379,6 +499,8 @@ void PeerMesh::OnReadable(Link *link)
     if (link->_dead)
         return;
     const QByteArray data = link->_socket->readAll();
+    if (!data.isEmpty())
+        link->_last_read = std::chrono::steady_clock::now();
     link->_reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
                        static_cast<size_t>(data.size()));
     std::vector<uint8_t> body;
@@ -403,15 +525,25 @@ void PeerMesh::Handle(Link *link, const std::vector<uint8_t> &body)
     case State::AwaitHello:
         OnHello(link, body);
         return;
+    case State::Joining:
+        OnJoiningFrame(link, body);
+        return;
     case State::AwaitWelcome:
         OnWelcome(link, body);
+        return;
+    case State::AwaitAdmit:
+        OnAdmitFrame(link, body);
         return;
     case State::AwaitAccept:
         OnAccept(link, body);
         return;
+    case State::Probing:
+        OnProbeFrame(link, body);
+        return;
     case State::Member:
         OnMemberFrame(link, body);
         return;
+    case State::Parked:
     case State::AwaitAnnounce:
     case State::Closing:
         Lost(link, "frame out of turn", true);
@@ -448,35 +580,58 @@ void PeerMesh::OnHello(Link *link, const std::vector<uint8_t> &body)
         return OnJoinHello(link, hello);
     case peer::HelloPurpose::Link:
         return OnLinkHello(link, hello);
+    case peer::HelloPurpose::Probe:
+        return OnProbeHello(link);
     }
 }
 
 size_t PeerMesh::PlayerCount() const
 {
-    const auto members = std::count_if(_links.begin(), _links.end(), [](const auto &link) {
-        return !link->_dead && link->_state == State::Member;
-    });
-    return 1 + static_cast<size_t>(members) + _announced.size();
+    return 1 + _roster.size() + (_joiner != nullptr ? 1 : 0) + _announced.size();
 }
 
 void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
 {
     if (!_hosting)
         return Lost(link, "join request to a peer that does not host", true);
-    if (PlayerCount() >= peer::MaxPlayers || _highest_id == UINT32_MAX)
-        return Lost(link, "session full", true);
     if (hello._listen_port == 0)
         return Lost(link, "joiner without a listening port", true);
-    link->_id = ++_highest_id;
-    link->_token = RandomToken();
-    link->_name = hello._name;
+    link->_hello = hello;
     link->_address = PlainAddress(link->_socket->peerAddress()).toString().toStdString();
-    link->_port = hello._listen_port;
+    link->_network = XCPeerDP::NetworkOf(link->_socket->peerAddress());
     if (link->_address.empty() || link->_address.size() > peer::MaxAddressLength)
         return Lost(link, "unusable peer address", true);
-    if (PlayersFrom(link->_address) >= XCPeerDP::MaxPlayersPerAddress)
-        return Lost(link, "session full: its address has all the seats it may take", true);
-    MakeSeatFor(link->_address);
+    // One join at a time: each newcomer links to the players the host lists in his welcome, and a
+    // newcomer still joining is not yet among them.
+    link->_state = State::Parked;
+    link->_timer->start(XCPeerDP::JoinBoundMs(_timeout_ms));
+    _parked.push_back(link);
+    NextJoin();
+}
+
+void PeerMesh::NextJoin()
+{
+    while (_joiner == nullptr && !_parked.empty()) {
+        Link *link = _parked.front();
+        _parked.pop_front();
+        if (!link->_dead && link->_state == State::Parked)
+            StartJoinOf(link);
+    }
+}
+
+void PeerMesh::StartJoinOf(Link *link)
+{
+    if (PlayerCount() >= peer::MaxPlayers || _highest_id == UINT32_MAX)
+        return Lost(link, "session full", true);
+    if (PlayersFrom(link->_network) >= XCPeerDP::MaxPlayersPerAddress)
+        return Lost(link, "session full: its network has all the seats it may take", true);
+    MakeSeatFor(link->_network);
+    if (link->_dead)
+        return;
+    link->_id = ++_highest_id;
+    link->_token = RandomToken();
+    link->_name = link->_hello._name;
+    link->_port = link->_hello._listen_port;
 
     peer::Welcome welcome;
     welcome._instance = _instance;
@@ -484,56 +639,161 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     welcome._host_id = _own_id;
     welcome._your_token = link->_token;
     welcome._members.push_back(peer::Member{_own_id, _name, "", 0, {}});
-    const peer::Member announce{link->_id, link->_name, link->_address, link->_port, link->_token};
-    const std::vector<uint8_t> announce_frame = peer::EncodeAnnounce(announce);
-    for (const auto &other : _links) {
-        if (other->_dead || other->_state != State::Member)
-            continue;
-        welcome._members.push_back(
-            peer::Member{other->_id, other->_name, other->_address, other->_port, {}});
-        Write(other.get(), announce_frame);
-    }
+    for (const auto &[id, member] : _roster)
+        welcome._members.push_back(peer::Member{id, member._name, member._address, member._port, {}});
+    Broadcast(peer::EncodeAnnounce(
+                  peer::Member{link->_id, link->_name, link->_address, link->_port, link->_token}),
+              false);
     Write(link, peer::EncodeWelcome(welcome));
-    MemberReady(link);
-    // A player says who he is at once; a joiner that says nothing does not keep its seat.
-    if (_admission_ms > 0 && !link->_dead) {
-        link->_admitted = false;
-        link->_timer->start(_admission_ms);
+    if (link->_dead)
+        return;
+    link->_state = State::Joining;
+    _joiner = link;
+    _unreached.clear();
+    _probing.clear();
+    _probe_answered = false;
+    link->_timer->start(XCPeerDP::JoinBoundMs(_timeout_ms));
+}
+
+// The newcomer names the players he could not link to.
+void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
+{
+    const auto kind = peer::KindOf(body);
+    if (kind == peer::FrameKind::Ping)
+        return;
+    std::vector<uint32_t> unlinked;
+    std::string error;
+    if (kind != peer::FrameKind::Linked || !_probing.empty() || !_unreached.empty())
+        return Lost(link, "frame out of turn", true);
+    if (!peer::DecodeLinked(body, unlinked, error))
+        return Lost(link, error.c_str(), true);
+    for (const PlayerId id : unlinked) {
+        if (_roster.count(id) != 0)
+            _unreached.push_back(id);
+    }
+    if (_unreached.empty())
+        return Admit(link);
+    for (const PlayerId id : _unreached) {
+        XC_LOG(LogToErrorLog, false, LogWarning, 0,
+               "Player %u cannot link to player %u; asking him whether he takes links", link->_id,
+               id);
+        Probe(_roster.at(id));
     }
 }
 
-// The joiners of one address that have spoken: each of them may have become a player.
-size_t PeerMesh::PlayersFrom(const std::string &address) const
+// The host asks a player, over a link of its own as a newcomer would, whether he takes links.
+void PeerMesh::Probe(const peer::Member &member)
+{
+    _probing.insert(member._id);
+    QHostAddress address;
+    if (!address.setAddress(QString::fromStdString(member._address)))
+        return ProbeDone(member._id, false);
+    auto *socket = new QTcpSocket(this);
+    Link *link = AddLink(socket, State::Probing, LinkWaitMs());
+    link->_id = member._id;
+    link->_address = member._address;
+    link->_port = member._port;
+    const QByteArray frame = ToBytes(peer::EncodeHello(MakeHello(peer::HelloPurpose::Probe)));
+    connect(socket, &QTcpSocket::connected, socket, [this, link, frame] { Write(link, frame); });
+    socket->connectToHost(address, member._port);
+}
+
+void PeerMesh::OnProbeFrame(Link *link, const std::vector<uint8_t> &body)
+{
+    PlayerId id = 0;
+    std::string error;
+    if (!peer::DecodeAccept(body, id, error) || id != link->_id)
+        return Lost(link, "answered a probe wrongly", true);
+    Kill(link);
+    ProbeDone(link->_id, true);
+}
+
+void PeerMesh::ProbeDone(PlayerId id, bool answered)
+{
+    if (_probing.erase(id) == 0)
+        return;
+    // A player who left meanwhile says nothing of the newcomer.
+    if (answered && _roster.count(id) != 0)
+        _probe_answered = true;
+    if (!_probing.empty() || _joiner == nullptr)
+        return;
+    Link *joiner = _joiner;
+    if (_probe_answered)
+        return Lost(joiner, "cannot reach a player whom the host reaches", true);
+    const std::vector<PlayerId> unreached = _unreached;
+    for (const PlayerId player : unreached) {
+        if (Link *member = FindLink(player, State::Member))
+            Lost(member, "takes no links from a newcomer", true);
+    }
+    if (!joiner->_dead)
+        Admit(joiner);
+}
+
+void PeerMesh::Admit(Link *link)
+{
+    _joiner = nullptr;
+    _unreached.clear();
+    LinkReady(link);
+    _roster[link->_id] = peer::Member{link->_id, link->_name, link->_address, link->_port, {}};
+    _session.OnCreatePlayer(link->_id, link->_name);
+    Broadcast(peer::EncodeAdmit(link->_id), false);
+    // A player says who he is at once; a joiner that says nothing does not keep its seat.
+    if (_admission_ms > 0 && !link->_dead) {
+        link->_spoken = false;
+        link->_timer->start(_admission_ms);
+    }
+    NextJoin();
+}
+
+// The newcomer is gone before the host admitted him: the players who expected him forget him.
+void PeerMesh::JoinAborted(Link *link)
+{
+    if (_joiner != link)
+        return;
+    _joiner = nullptr;
+    _unreached.clear();
+    for (const auto &other : _links) {
+        if (!other->_dead && other->_state == State::Probing)
+            Kill(other.get());
+    }
+    _probing.clear();
+    Broadcast(peer::EncodeRemove(link->_id), false);
+    NextJoin();
+}
+
+// The joiners of one network that have spoken: each of them may have become a player.
+size_t PeerMesh::PlayersFrom(const std::string &network) const
 {
     return static_cast<size_t>(std::count_if(_links.begin(), _links.end(), [&](const auto &link) {
-        return !link->_dead && link->_state == State::Member && link->_admitted &&
-               link->_address == address;
+        return !link->_dead && link->_state == State::Member && link->_spoken &&
+               link->_network == network;
     }));
 }
 
-// Joiners of one address that have not sent anything yet each hold a seat until their admission
+// Joiners of one network that have not sent anything yet each hold a seat until their admission
 // time runs out; beyond the cap the oldest of them gives way to the newcomer.
-void PeerMesh::MakeSeatFor(const std::string &address)
+void PeerMesh::MakeSeatFor(const std::string &network)
 {
     size_t silent = 0;
     Link *oldest = nullptr;
     for (const auto &link : _links) {
-        if (link->_dead || link->_state != State::Member || link->_admitted ||
-            link->_address != address)
+        if (link->_dead || link->_state != State::Member || link->_spoken ||
+            link->_network != network)
             continue;
         ++silent;
         if (oldest == nullptr)
             oldest = link.get();
     }
     if (silent >= XCPeerDP::MaxSilentJoinersPerAddress)
-        Lost(oldest, "too many joiners from its address that sent nothing", true);
+        Lost(oldest, "too many joiners from its network that sent nothing", true);
 }
 
 void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
 {
     const PlayerId id = hello._sender_id;
     // Several links may wait for the same id; the announcement's credential picks the real one.
-    if (id == 0 || id == _own_id || FindLink(id, State::Member) != nullptr)
+    if (id == 0 || id == _own_id || FindLink(id, State::Member) != nullptr ||
+        _roster.count(id) != 0)
         return Lost(link, "link from a player id in use", true);
     link->_id = id;
     link->_token = hello._token;
@@ -551,22 +811,32 @@ void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
     CompleteLink(link, member);
 }
 
+void PeerMesh::OnProbeHello(Link *link)
+{
+    if (_own_id == 0)
+        return Lost(link, "probe of a peer that plays in no session", true);
+    Write(link, peer::EncodeAccept(_own_id));
+    link->_state = State::Closing;
+    link->_socket->disconnectFromHost();
+}
+
+// A newcomer's link to this player: it carries his texts once the host has admitted him.
 void PeerMesh::CompleteLink(Link *link, const peer::Member &member)
 {
     link->_name = member._name;
     link->_address = member._address;
     link->_port = member._port;
+    link->_admitted = false;
     Write(link, peer::EncodeAccept(_own_id));
-    MemberReady(link);
+    LinkReady(link);
 }
 
-void PeerMesh::MemberReady(Link *link)
+void PeerMesh::LinkReady(Link *link)
 {
     link->_state = State::Member;
     link->_timer->stop();
     link->_reader.SetMaxFrameSize(peer::MaxFrameSize);
     _highest_id = std::max(_highest_id, link->_id);
-    _session.OnCreatePlayer(link->_id, link->_name);
 }
 
 void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
@@ -583,38 +853,41 @@ void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
     _session.SetMembership(_own_id, _host_id, _name);
     for (const peer::Member &member : welcome._members) {
         _highest_id = std::max(_highest_id, member._id);
+        _roster[member._id] = member;
         if (member._id == _host_id) {
             link->_id = member._id;
             link->_name = member._name;
         }
     }
-    MemberReady(link);
+    // The host's link waits for the admission; the join's own deadline bounds it.
+    link->_state = State::AwaitAdmit;
+    link->_timer->stop();
     for (const peer::Member &member : welcome._members) {
         if (member._id != _host_id)
             OpenLink(member);
     }
     if (_pending_accepts == 0)
-        JoinFinished(true);
+        ReportLinks();
 }
 
 void PeerMesh::OpenLink(const peer::Member &member)
 {
+    ++_pending_accepts;
     QHostAddress address;
     if (!address.setAddress(QString::fromStdString(member._address))) {
         XC_LOG(LogToErrorLog, false, LogWarning, 0, "The host gave an unusable address for %s",
                member._name.c_str());
-        JoinFinished(false);
+        LinkFailed(member._id);
         return;
     }
     auto *socket = new QTcpSocket(this);
-    Link *link = AddLink(socket, State::AwaitAccept);
+    Link *link = AddLink(socket, State::AwaitAccept, LinkWaitMs());
     link->_id = member._id;
     link->_name = member._name;
     link->_address = member._address;
     link->_port = member._port;
     const QByteArray frame = ToBytes(peer::EncodeHello(MakeHello(peer::HelloPurpose::Link)));
     connect(socket, &QTcpSocket::connected, socket, [this, link, frame] { Write(link, frame); });
-    ++_pending_accepts;
     socket->connectToHost(address, member._port);
 }
 
@@ -626,70 +899,167 @@ void PeerMesh::OnAccept(Link *link, const std::vector<uint8_t> &body)
         return Lost(link, error.c_str(), true);
     if (id != link->_id)
         return Lost(link, "a different player answered", true);
-    MemberReady(link);
+    LinkReady(link);
     if (_pending_accepts > 0 && --_pending_accepts == 0)
-        JoinFinished(true);
+        ReportLinks();
 }
 
-// Every player listens for links as long as he plays: a member whose address refuses them is no
-// player (a client that joined and never became one) and must not keep the newcomer out. The
-// newcomer goes on without him.
-void PeerMesh::SkipMember(Link *link)
+// A player who refused the newcomer's link, took it without answering, closed it or answered as
+// someone else: the host is told and decides.
+void PeerMesh::LinkFailed(PlayerId id)
 {
-    if (link->_dead)
-        return;
-    LogDrop(link->_address, link->_id, "takes no links; joined without it");
-    Kill(link);
+    _unlinked.push_back(id);
     if (_pending_accepts > 0 && --_pending_accepts == 0)
-        JoinFinished(true);
+        ReportLinks();
+}
+
+void PeerMesh::ReportLinks()
+{
+    if (Link *host = FindLink(_host_id, State::AwaitAdmit))
+        Write(host, peer::EncodeLinked(_unlinked));
+}
+
+// The host's answers while the newcomer waits for his admission.
+void PeerMesh::OnAdmitFrame(Link *link, const std::vector<uint8_t> &body)
+{
+    const auto kind = peer::KindOf(body);
+    if (kind == peer::FrameKind::Ping)
+        return;
+    if (kind == peer::FrameKind::Remove) {
+        // A player the host dropped for not taking links.
+        PlayerId id = 0;
+        std::string error;
+        if (!peer::DecodeRemove(body, id, error) || id == _own_id || id == _host_id)
+            return Lost(link, "unusable removal", true);
+        _roster.erase(id);
+        for (const auto &other : _links) {
+            if (other->_dead || other->_id != id || other.get() == link)
+                continue;
+            const bool awaited = other->_state == State::AwaitAccept;
+            Kill(other.get());
+            // Nothing to report of a player who is gone.
+            if (awaited && _pending_accepts > 0 && --_pending_accepts == 0)
+                ReportLinks();
+        }
+        _lost_while_joining.erase(id);
+        return;
+    }
+    PlayerId id = 0;
+    std::string error;
+    if (kind != peer::FrameKind::Admit || !peer::DecodeAdmit(body, id, error) || id != _own_id)
+        return Lost(link, "frame out of turn", true);
+    link->_state = State::Member;
+    link->_reader.SetMaxFrameSize(peer::MaxFrameSize);
+    // Everyone the host still lists, the host first, as though each had just joined.
+    const auto host = _roster.find(_host_id);
+    if (host != _roster.end())
+        _session.OnCreatePlayer(host->first, host->second._name);
+    for (const auto &[player, member] : _roster) {
+        if (player != _host_id)
+            _session.OnCreatePlayer(player, member._name);
+    }
+    // Links lost after the report: the host hears of them now, as from any player.
+    if (!_lost_while_joining.empty()) {
+        const std::vector<PlayerId> lost(_lost_while_joining.begin(), _lost_while_joining.end());
+        _lost_while_joining.clear();
+        Write(link, peer::EncodeLinked(lost));
+    }
+    JoinFinished(true);
 }
 
 void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
 {
     const auto kind = peer::KindOf(body);
-    if (kind == peer::FrameKind::Text) {
-        std::vector<char> text;
-        std::string error;
-        if (!peer::DecodeText(body, text, error))
-            return Lost(link, error.c_str(), true);
-        if (!link->_admitted) {
-            // Several joiners of one address may have waited silent; the first to speak beyond
-            // the address's seats is turned away as a join into a full session is.
-            if (PlayersFrom(link->_address) >= XCPeerDP::MaxPlayersPerAddress)
-                return Lost(link, "session full: its address has all the seats it may take", true);
-            link->_admitted = true;
-            link->_timer->stop();
-        }
-        if (!_session.OnReceive(std::move(text), link->_id))
-            Lost(link, "sends more than the game takes in", true);
+    if (!kind.has_value())
+        return Lost(link, "unexpected frame", true);
+    switch (*kind) {
+    case peer::FrameKind::Text:
+        return OnText(link, body);
+    case peer::FrameKind::Ping:
+        return;
+    case peer::FrameKind::Linked:
+        return OnReport(link, body);
+    case peer::FrameKind::Announce:
+    case peer::FrameKind::Remove:
+    case peer::FrameKind::Admit:
+        return OnManagement(link, body);
+    default:
+        return Lost(link, "unexpected frame", true);
+    }
+}
+
+void PeerMesh::OnText(Link *link, const std::vector<uint8_t> &body)
+{
+    std::vector<char> text;
+    std::string error;
+    if (!peer::DecodeText(body, text, error))
+        return Lost(link, error.c_str(), true);
+    if (!link->_admitted) {
+        // The newcomer's texts wait for the host's word that he plays.
+        if (link->_early_bytes + text.size() > XCPeerDP::MaxUnreadBytesPerPlayer)
+            return Lost(link, "sends more than the game takes in", true);
+        link->_early_bytes += text.size();
+        link->_early.push_back(std::move(text));
         return;
     }
-    if (kind == peer::FrameKind::Announce || kind == peer::FrameKind::Remove)
-        return OnManagement(link, body);
-    Lost(link, "unexpected frame", true);
+    if (!link->_spoken) {
+        // Several joiners of one network may have waited silent; the first to speak beyond the
+        // network's seats is turned away as a join into a full session is.
+        if (PlayersFrom(link->_network) >= XCPeerDP::MaxPlayersPerAddress)
+            return Lost(link, "session full: its network has all the seats it may take", true);
+        link->_spoken = true;
+        link->_timer->stop();
+    }
+    if (!_session.OnReceive(std::move(text), link->_id))
+        Lost(link, "sends more than the game takes in", true);
+}
+
+// A player's word to the host that he has no link to others: the host drops them for everyone.
+void PeerMesh::OnReport(Link *link, const std::vector<uint8_t> &body)
+{
+    std::vector<uint32_t> unlinked;
+    std::string error;
+    if (!_hosting)
+        return Lost(link, "link report to a peer that does not host", true);
+    if (!peer::DecodeLinked(body, unlinked, error))
+        return Lost(link, error.c_str(), true);
+    for (const PlayerId id : unlinked) {
+        if (id == link->_id || id == _own_id)
+            continue;
+        if (Link *member = FindLink(id, State::Member)) {
+            XC_LOG(LogToErrorLog, false, LogWarning, 0, "Player %u has lost his link to player %u",
+                   link->_id, id);
+            Lost(member, "a player lost his link to him", true);
+        }
+    }
 }
 
 // Only the host manages the players. Right after the host leaves, its successor may speak before
 // this peer has seen the host go: the successor's frames wait until then.
 void PeerMesh::OnManagement(Link *link, const std::vector<uint8_t> &body)
 {
-    if (link->_id == _host_id) {
-        if (peer::KindOf(body) == peer::FrameKind::Announce)
+    if (link->_id == _host_id && !_hosting) {
+        switch (peer::KindOf(body).value_or(peer::FrameKind::Text)) {
+        case peer::FrameKind::Announce:
             return OnAnnounce(link, body);
-        return OnRemove(link, body);
+        case peer::FrameKind::Admit:
+            return OnAdmitted(link, body);
+        default:
+            return OnRemove(link, body);
+        }
     }
-    if (link->_id != SuccessorId() || _early_management.size() >= peer::MaxPlayers)
+    if (_hosting || link->_id != SuccessorId() || _early_management.size() >= peer::MaxPlayers)
         return Lost(link, "player management from a peer that does not host", true);
     _early_management.emplace_back(link->_id, body);
 }
 
-// Who would host if the host left now.
+// Who would host if the host left now: the earliest-joined player the host lists.
 PeerMesh::PlayerId PeerMesh::SuccessorId() const
 {
     PlayerId successor = _own_id;
-    for (const auto &link : _links) {
-        if (!link->_dead && link->_state == State::Member && link->_id != _host_id)
-            successor = std::min(successor, link->_id);
+    for (const auto &[id, member] : _roster) {
+        if (id != _host_id)
+            successor = std::min(successor, id);
     }
     return successor;
 }
@@ -700,9 +1070,9 @@ void PeerMesh::OnAnnounce(Link *link, const std::vector<uint8_t> &body)
     std::string error;
     if (!peer::DecodeAnnounce(body, member, error))
         return Lost(link, error.c_str(), true);
-    if (member._id == _own_id || FindLink(member._id, State::Member) != nullptr ||
-        _announced.count(member._id) != 0 || member._address.empty() || member._port == 0 ||
-        PlayerCount() >= peer::MaxPlayers)
+    if (member._id == _own_id || _roster.count(member._id) != 0 ||
+        FindLink(member._id, State::Member) != nullptr || _announced.count(member._id) != 0 ||
+        member._address.empty() || member._port == 0 || PlayerCount() >= peer::MaxPlayers)
         return Lost(link, "announcement of an unusable player", true);
     _highest_id = std::max(_highest_id, member._id);
     bool linked = false;
@@ -719,17 +1089,57 @@ void PeerMesh::OnAnnounce(Link *link, const std::vector<uint8_t> &body)
     _announced.emplace(member._id, std::move(member));
 }
 
+// The host admits a newcomer: from now on he plays here too, and what he said meanwhile counts.
+void PeerMesh::OnAdmitted(Link *link, const std::vector<uint8_t> &body)
+{
+    PlayerId id = 0;
+    std::string error;
+    if (!peer::DecodeAdmit(body, id, error))
+        return Lost(link, error.c_str(), true);
+    Link *newcomer = FindLink(id, State::Member);
+    if (newcomer != nullptr && !newcomer->_admitted) {
+        newcomer->_admitted = true;
+        _roster[id] = peer::Member{id, newcomer->_name, newcomer->_address, newcomer->_port, {}};
+        _session.OnCreatePlayer(id, newcomer->_name);
+        std::deque<std::vector<char>> early;
+        early.swap(newcomer->_early);
+        newcomer->_early_bytes = 0;
+        for (std::vector<char> &text : early) {
+            if (newcomer->_dead)
+                break;
+            if (!_session.OnReceive(std::move(text), id))
+                Lost(newcomer, "sends more than the game takes in", true);
+        }
+        return;
+    }
+    const auto announced = _announced.find(id);
+    if (announced == _announced.end())
+        return Lost(link, "admission of an unknown player", true);
+    // He plays, yet has no link to this player: the host hears so and drops him.
+    _roster[id] = announced->second;
+    _announced.erase(announced);
+    while (Link *waiting = FindLink(id, State::AwaitAnnounce))
+        Kill(waiting);
+    _session.OnCreatePlayer(id, _roster[id]._name);
+    Write(link, peer::EncodeLinked({id}));
+}
+
 void PeerMesh::OnRemove(Link *link, const std::vector<uint8_t> &body)
 {
     PlayerId id = 0;
     std::string error;
     if (!peer::DecodeRemove(body, id, error))
         return Lost(link, error.c_str(), true);
+    if (id == _own_id)
+        return;
     _announced.erase(id);
-    if (Link *member = FindLink(id, State::Member))
-        Lost(member, "removed by the host", false);
-    else if (Link *waiting = FindLink(id, State::AwaitAnnounce))
-        Kill(waiting);
+    const bool listed = _roster.erase(id) != 0;
+    for (const auto &other : _links) {
+        if (!other->_dead && other->_id == id && other.get() != link)
+            Kill(other.get());
+    }
+    if (listed)
+        _session.OnDestroyPlayer(id);
 }
 
 PeerMesh::Link *PeerMesh::FindLink(PlayerId id, State state)
@@ -751,6 +1161,7 @@ void PeerMesh::Write(Link *link, const QByteArray &frame)
     if (link->_dead)
         return;
     link->_socket->write(frame);
+    link->_last_write = std::chrono::steady_clock::now();
     if (link->_socket->bytesToWrite() > MaxPendingBytes)
         Lost(link, "peer does not take its data", true);
 }
@@ -764,10 +1175,31 @@ void PeerMesh::Send(PlayerId id, const QByteArray &frame)
     }
 }
 
+// To every player's link, and to the newcomer still joining when he must hear it too.
+void PeerMesh::Broadcast(const std::vector<uint8_t> &frame, bool joiner_too)
+{
+    const QByteArray bytes = ToBytes(frame);
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *link = _links[i].get();
+        if (!link->_dead &&
+            (link->_state == State::Member || (joiner_too && link->_state == State::Joining)))
+            Write(link, bytes);
+    }
+}
+
 void PeerMesh::Drop(PlayerId id, const std::string &reason)
 {
-    if (Link *member = FindLink(id, State::Member))
-        Lost(member, reason.c_str(), true);
+    Link *member = FindLink(id, State::Member);
+    if (member == nullptr)
+        return;
+    if (_hosting || id == _host_id)
+        return Lost(member, reason.c_str(), true);
+    // Another player: the host drops him for everyone, and his links close then. Closing ours
+    // first would have him report this computer as lost, and the host might hear him first.
+    if (_roster.count(id) != 0) {
+        LogDrop(member->_address, id, reason.c_str());
+        ReportLost(id);
+    }
 }
 
 void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reason)
@@ -810,6 +1242,15 @@ void PeerMesh::ScheduleSweep()
         Qt::QueuedConnection);
 }
 
+// On the host: the player is gone for everyone.
+void PeerMesh::RemovePlayer(PlayerId id)
+{
+    if (_roster.erase(id) == 0)
+        return;
+    _session.OnDestroyPlayer(id);
+    Broadcast(peer::EncodeRemove(id), true);
+}
+
 void PeerMesh::Lost(Link *link, const char *reason, bool fault)
 {
     if (link->_dead)
@@ -821,38 +1262,79 @@ void PeerMesh::Lost(Link *link, const char *reason, bool fault)
     Kill(link);
     switch (state) {
     case State::Member:
-        _session.OnDestroyPlayer(link->_id);
-        if (_hosting) {
-            const std::vector<uint8_t> remove = peer::EncodeRemove(link->_id);
-            for (size_t i = 0; i < _links.size(); ++i) {
-                if (!_links[i]->_dead && _links[i]->_state == State::Member)
-                    Write(_links[i].get(), remove);
-            }
-        }
-        if (link->_id == _host_id)
+        if (_hosting)
+            RemovePlayer(link->_id);
+        else if (link->_id == _host_id)
             Migrate();
+        else if (_roster.count(link->_id) != 0)
+            ReportLost(link->_id);
+        return;
+    case State::Joining:
+        JoinAborted(link);
         return;
     case State::AwaitWelcome:
-    case State::AwaitAccept:
+    case State::AwaitAdmit:
         JoinFinished(false);
         return;
+    case State::AwaitAccept:
+        LinkFailed(link->_id);
+        return;
+    case State::Probing:
+        ProbeDone(link->_id, false);
+        return;
     case State::AwaitHello:
+    case State::Parked:
     case State::AwaitAnnounce:
     case State::Closing:
         return;
     }
 }
 
+// Only the host says who plays: it hears of a lost link and decides for everyone. A newcomer
+// tells it in his report, or once admitted when he had reported already.
+void PeerMesh::ReportLost(PlayerId id)
+{
+    if (Link *host = FindLink(_host_id, State::Member)) {
+        Write(host, peer::EncodeLinked({id}));
+        return;
+    }
+    if (FindLink(_host_id, State::AwaitAdmit) == nullptr)
+        return;
+    if (_pending_accepts > 0)
+        _unlinked.push_back(id);
+    else
+        _lost_while_joining.insert(id);
+}
+
+// The host is gone: the earliest-joined player it listed hosts from now on. A new host drops the
+// players it has no link to, as it would had they lost theirs.
 void PeerMesh::Migrate()
 {
-    PlayerId host = _own_id;
-    for (const auto &link : _links) {
-        if (!link->_dead && link->_state == State::Member)
-            host = std::min(host, link->_id);
-    }
+    const PlayerId old_host = _host_id;
+    const PlayerId host = SuccessorId();
+    if (_roster.erase(old_host) != 0)
+        _session.OnDestroyPlayer(old_host);
     _host_id = host;
     _hosting = host == _own_id;
+    // Joins the old host had under way end with it.
+    _announced.clear();
+    for (const auto &link : _links) {
+        if (!link->_dead && ((link->_state == State::Member && !link->_admitted) ||
+                             link->_state == State::AwaitAnnounce))
+            Kill(link.get());
+    }
     _session.OnHostMigrate(host);
+    if (_hosting) {
+        std::vector<PlayerId> unlinked;
+        for (const auto &[id, member] : _roster) {
+            if (FindLink(id, State::Member) == nullptr)
+                unlinked.push_back(id);
+        }
+        for (const PlayerId id : unlinked)
+            RemovePlayer(id);
+        _early_management.clear();
+        return;
+    }
     std::vector<std::pair<PlayerId, std::vector<uint8_t>>> early;
     early.swap(_early_management);
     Link *new_host = FindLink(host, State::Member);
@@ -889,9 +1371,12 @@ void PeerMesh::Shutdown()
         link->_socket->abort();
     }
     _links.clear();
+    _parked.clear();
+    _joiner = nullptr;
     // Sockets of dropped links may still wait for their deferred deletion.
     qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
     _server.reset();
+    _beat.reset();
     _join_timer.reset();
     JoinFinished(false);
 }
@@ -954,9 +1439,14 @@ bool XCPeerDP::Host(const char *session_name)
     const std::string title = CleanName(session_name);
     bool ok = false;
     PeerMesh *mesh = _peer.get();
-    PeerMesh::Start start{
-        _device_address->_address, _device_address->_port, title,    _player_name.Str(),
-        _handshake_timeout_ms,     _admission_timeout_ms,  _first_id};
+    PeerMesh::Start start{_device_address->_address,
+                          _device_address->_port,
+                          title,
+                          _player_name.Str(),
+                          _handshake_timeout_ms,
+                          _admission_timeout_ms,
+                          _first_id,
+                          _silence_limit_ms};
     QMetaObject::invokeMethod(
         mesh, [&] { ok = mesh->StartHost(std::move(start)); }, Qt::BlockingQueuedConnection);
     if (!ok) {
@@ -1095,13 +1585,19 @@ bool XCPeerDP::Connect(const void *user_data, size_t user_data_size)
     std::promise<bool> done;
     std::future<bool> result = done.get_future();
     PeerMesh *mesh = _peer.get();
-    PeerMesh::Start start{_device_address->_address, 0, host._session_name, _player_name.Str(),
-                          _handshake_timeout_ms};
+    PeerMesh::Start start{_device_address->_address,
+                          0,
+                          host._session_name,
+                          _player_name.Str(),
+                          _handshake_timeout_ms,
+                          0,
+                          0,
+                          _silence_limit_ms};
     QMetaObject::invokeMethod(
         mesh, [&] { mesh->StartJoin(host, std::move(start), std::move(data), &done); },
         Qt::BlockingQueuedConnection);
     // The worker's own deadline ends the join; this wait only guards against a stuck worker.
-    const auto limit = std::chrono::milliseconds(4 * _handshake_timeout_ms);
+    const auto limit = std::chrono::milliseconds(2 * JoinBoundMs(_handshake_timeout_ms));
     if (result.wait_for(limit) != std::future_status::ready) {
         QMetaObject::invokeMethod(mesh, [mesh] { mesh->Shutdown(); },
                                   Qt::BlockingQueuedConnection);
@@ -1189,6 +1685,15 @@ bool XCPeerDP::IsMember(PlayerId id) const
 {
     const std::lock_guard<std::mutex> lock(_players_lock);
     return _members.count(id) != 0;
+}
+
+std::vector<XCPeerDP::PlayerId> XCPeerDP::Members() const
+{
+    const std::lock_guard<std::mutex> lock(_players_lock);
+    std::vector<PlayerId> ids;
+    for (const auto &[id, name] : _members)
+        ids.push_back(id);
+    return ids;
 }
 
 void XCPeerDP::DropPlayer(PlayerId id, const char *reason)

@@ -37,6 +37,11 @@ public:
     static constexpr auto HostMigrated = static_cast<QEvent::Type>(UserMessage + 2);
     static constexpr auto PlayerLeft = static_cast<QEvent::Type>(UserMessage + 3);
     static constexpr int DefaultHandshakeTimeoutMs = 5000;
+    // A join ends within this, whatever the other players do: the newcomer plays, or is refused.
+    static constexpr int JoinBoundMs(int handshake_timeout_ms) { return 2 * handshake_timeout_ms; }
+    // A player's link that carries nothing for this long is taken for lost (each side sends a
+    // ping on a quiet link several times within it).
+    static constexpr int DefaultSilenceLimitMs = 30000;
     // Connections still in their handshake: a joiner opens one to the host and one to each
     // member, and a few players behind one address may join at once. Beyond these the oldest
     // gives way, so a flood of connections that never finish cannot keep a real player out.
@@ -45,11 +50,12 @@ public:
     // A player's texts waiting for the interface: two of the largest frames (a whole battle
     // state and more). A player sending beyond it is dropped rather than the queue growing.
     static constexpr size_t MaxUnreadBytesPerPlayer = 2 * static_cast<size_t>(peer::MaxFrameSize);
-    // Joiners of one address that have not sent their first text yet: beyond these the oldest
-    // gives way, so that joins which never become players cannot fill the session's seats.
+    // Joiners of one network (an IPv4 /24, an IPv6 /64) that have not sent their first text yet:
+    // beyond these the oldest gives way, so that joins which never become players cannot fill the
+    // session's seats.
     static constexpr size_t MaxSilentJoinersPerAddress = MaxHalfOpenPerAddress;
-    // Joiners of one address that have spoken (become players) on the host: enough for a room of
-    // players behind one router to field both sides, while one machine can hold no more than an
+    // Joiners of one network that have spoken (become players) on the host: enough for a room of
+    // players behind one router to field both sides, while one network can hold no more than an
     // eighth of the session's seats. A join beyond it is refused as a join into a full session.
     static constexpr size_t MaxPlayersPerAddress = 4;
 
@@ -120,6 +126,9 @@ public:
     // On the host: how long a joiner may take to send its first text before it is dropped; 0
     // (the default) lets it wait. Set before Host.
     void SetAdmissionTimeout(int milliseconds) { _admission_timeout_ms = milliseconds; }
+    // How long a player's link may carry nothing before it is taken for lost. Set before Host or
+    // Connect.
+    void SetSilenceLimit(int milliseconds) { _silence_limit_ms = milliseconds; }
     // Set before Host or Connect.
     void SetTextLimit(const TextLimit &limit) { _text_limit = limit; }
     // The id a host numbers itself with, drawn afresh for every session unless set here (for
@@ -127,13 +136,19 @@ public:
     void SetFirstId(PlayerId id) { _first_id = id; }
     // The texts dropped by the text limit since the last call, per sender.
     std::map<PlayerId, size_t> TakeDroppedTexts();
-    // The player is still in the session.
+    // The player is in the session, as the host lists him.
     bool IsMember(PlayerId id) const;
-    // Ends the links to a player, as though it had left: on the host everyone drops it. The
-    // reason goes to the error log.
+    // Every player in the session, this one included, in the order of their ids.
+    std::vector<PlayerId> Members() const;
+    // Drops a player: on the host for everyone. Elsewhere the host is asked to, and drops him
+    // for everyone (the host himself: his link ends, and the host is taken for gone). The reason
+    // goes to the error log.
     void DropPlayer(PlayerId id, const char *reason);
 
     static std::vector<FoundHost> FoundHosts();
+    // The network an address counts its seats in: its IPv4 /24 or its IPv6 /64, an IPv4 address
+    // reached over IPv6 counted as IPv4 ("192.168.7.0/24", "2001:db8:1:2::/64").
+    static std::string NetworkOf(const QHostAddress &address);
 
     // Peers played in process instead of over links, for a driver of the window's side (the
     // fuzz target of a hosting window): what the links report, queued and posted as they would
@@ -215,5 +230,6 @@ private:
     uint16_t _port = peer::DefaultPort;
     int _handshake_timeout_ms = DefaultHandshakeTimeoutMs;
     int _admission_timeout_ms = 0;
+    int _silence_limit_ms = DefaultSilenceLimitMs;
     PlayerId _first_id = 0;
 };

@@ -286,9 +286,44 @@ TEST(PeerFrame, KindOfKnowsOnlyTheDefinedKinds)
 {
     EXPECT_EQ(KindOf({}), std::nullopt);
     EXPECT_EQ(KindOf({0}), std::nullopt);
-    EXPECT_EQ(KindOf({8}), std::nullopt);
+    EXPECT_EQ(KindOf({11}), std::nullopt);
     EXPECT_EQ(KindOf({1}), FrameKind::Hello);
     EXPECT_EQ(KindOf({7, 0}), FrameKind::Text);
+    EXPECT_EQ(KindOf({10}), FrameKind::Ping);
+}
+
+// What a peer reports of its links: the ids come back as sent; none twice, none 0, within the
+// session's size, nothing left over.
+TEST(PeerFrame, LinkReportsCarryDistinctIdsWithinTheSessionsSize)
+{
+    std::string error;
+    std::vector<uint32_t> ids;
+    ASSERT_TRUE(DecodeLinked(BodyOf(EncodeLinked({})), ids, error)) << error;
+    EXPECT_TRUE(ids.empty());
+    ASSERT_TRUE(DecodeLinked(BodyOf(EncodeLinked({7, 3})), ids, error)) << error;
+    EXPECT_EQ(ids, (std::vector<uint32_t>{7, 3}));
+
+    std::vector<uint32_t> too_many(MaxPlayers + 1);
+    for (size_t i = 0; i < too_many.size(); ++i)
+        too_many[i] = static_cast<uint32_t>(i + 1);
+    std::vector<uint8_t> extra = BodyOf(EncodeLinked({4}));
+    extra.push_back(0);
+    const std::vector<std::pair<const char *, std::vector<uint8_t>>> bad = {
+        {"repeated", BodyOf(EncodeLinked({4, 4}))},
+        {"zero", BodyOf(EncodeLinked({0}))},
+        {"too many", BodyOf(EncodeLinked(too_many))},
+        {"left over", extra},
+        {"cut short", std::vector<uint8_t>{static_cast<uint8_t>(FrameKind::Linked), 0, 2, 0}},
+    };
+    for (const auto &[name, body] : bad)
+        EXPECT_FALSE(DecodeLinked(body, ids, error)) << name;
+
+    uint32_t id = 0;
+    ASSERT_TRUE(DecodeAdmit(BodyOf(EncodeAdmit(9)), id, error)) << error;
+    EXPECT_EQ(id, 9u);
+    EXPECT_FALSE(DecodeAdmit(BodyOf(EncodeAdmit(0)), id, error));
+    EXPECT_TRUE(DecodePing(BodyOf(EncodePing()), error)) << error;
+    EXPECT_FALSE(DecodePing(std::vector<uint8_t>{static_cast<uint8_t>(FrameKind::Ping), 1}, error));
 }
 
 TEST(PeerFrame, ParsesHostAndPort)

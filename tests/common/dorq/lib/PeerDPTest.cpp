@@ -9,10 +9,20 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <future>
 #include <map>
@@ -384,8 +394,16 @@ public:
         _socket.waitForBytesWritten(WaitLimitMs);
     }
 
-    // Joins properly and answers the id the host gave; the welcome stays in _welcome.
+    // Joins properly: says it reached every other player (it links to none) and waits for the
+    // host to admit it. The id the host gave, 0 when it gave none; the welcome stays in _welcome.
     PlayerId Join(uint16_t listen_port = 1)
+    {
+        const PlayerId id = Welcome(listen_port);
+        return id != 0 && Report({}) ? id : 0;
+    }
+
+    // The join request and the host's welcome, nothing more.
+    PlayerId Welcome(uint16_t listen_port = 1)
     {
         peer::Hello hello;
         hello._app_id = GameApp;
@@ -397,6 +415,21 @@ public:
         std::string error;
         const std::vector<uint8_t> body = Receive();
         return peer::DecodeWelcome(body, _welcome, error) ? _welcome._your_id : 0;
+    }
+
+    // Names the players it could not link to; true once the host admits it.
+    bool Report(const std::vector<uint32_t> &unlinked)
+    {
+        Send(peer::EncodeLinked(unlinked));
+        for (;;) {
+            const std::vector<uint8_t> body = Receive();
+            const auto kind = peer::KindOf(body);
+            if (!kind.has_value()) return false;
+            if (*kind != peer::FrameKind::Admit) continue;
+            uint32_t id = 0;
+            std::string error;
+            return peer::DecodeAdmit(body, id, error) && id == _welcome._your_id;
+        }
     }
 
     // The next frame body, empty when none came.
@@ -518,7 +551,7 @@ TEST_F(PeerSession, AMemberSendingABadFrameIsDroppedAsLeft)
 TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounced)
 {
     RawPeer newcomer(_host._session.ListenPort());
-    const PlayerId id = newcomer.Join();
+    const PlayerId id = newcomer.Welcome();
     ASSERT_EQ(id, 4u);
     const auto alpha = std::find_if(newcomer._welcome._members.begin(),
                                     newcomer._welcome._members.end(),
@@ -545,18 +578,25 @@ TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounce
     std::string error;
     ASSERT_TRUE(peer::DecodeAccept(link.Receive(), accepted_by, error)) << error;
     EXPECT_EQ(accepted_by, 2u);
+    RawPeer to_beta(_beta._session.ListenPort());
+    to_beta.Send(peer::EncodeHello(hello));
+    ASSERT_TRUE(peer::DecodeAccept(to_beta.Receive(), accepted_by, error)) << error;
+    EXPECT_EQ(accepted_by, 3u);
+
+    // What he says before the host admits him waits for the admission.
+    link.Send(peer::EncodeText("from four"));
+    ASSERT_TRUE(newcomer.Report({}));
     ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._joined.size() == 3; }));
     EXPECT_EQ(_alpha._recorder._joined.back(), Player(4, "Raw"));
 
-    // Texts on that link now come from player 4.
-    link.Send(peer::EncodeText("from four"));
+    // Texts on that link come from player 4.
     ASSERT_TRUE(WaitFor([&] { return _alpha._recorder._texts.size() == 1; }));
     EXPECT_EQ(_alpha._recorder._texts.front(), Player(4, "from four"));
 }
 
 // The listening end of a hand-driven player, on a thread of its own because the test thread is
 // blocked in Connect while a newcomer links to it. It accepts one link, answers it as player
-// accepted_as, then sends what it is given on that link and holds it open until destroyed.
+// accepted_as, then writes on that link whatever it is given, until destroyed.
 class RawListener
 {
 public:
@@ -569,9 +609,11 @@ public:
     }
     ~RawListener()
     {
-        if (!_sent)
-            _outgoing.set_value({});
-        _stop.set_value();
+        {
+            const std::lock_guard<std::mutex> lock(_lock);
+            _stop = true;
+        }
+        _wake.notify_all();
         _thread.join();
     }
     RawListener(const RawListener &) = delete;
@@ -581,43 +623,46 @@ public:
     // Hands the bytes to the thread, which writes them on the accepted link.
     void Send(std::vector<uint8_t> bytes)
     {
-        _outgoing.set_value(std::move(bytes));
-        _sent = true;
+        {
+            const std::lock_guard<std::mutex> lock(_lock);
+            _outgoing.push_back(std::move(bytes));
+        }
+        _wake.notify_all();
     }
 
 private:
-    static void Write(QTcpSocket &socket, const std::vector<uint8_t> &bytes)
-    {
-        socket.write(reinterpret_cast<const char *>(bytes.data()),
-                     static_cast<qint64>(bytes.size()));
-        socket.waitForBytesWritten(WaitLimitMs);
-    }
-
     void Run(PlayerId accepted_as, std::promise<uint16_t> &port)
     {
         QTcpServer server;
         server.listen(QHostAddress::LocalHost, 0);
         port.set_value(server.serverPort());
-        std::future<std::vector<uint8_t>> outgoing = _outgoing.get_future();
-        const auto limit = std::chrono::milliseconds(WaitLimitMs);
         if (!server.waitForNewConnection(WaitLimitMs))
             return;
         QTcpSocket *link = server.nextPendingConnection();
         if (!link->waitForReadyRead(WaitLimitMs))
             return;
         link->readAll();
-        Write(*link, peer::EncodeAccept(accepted_as));
-        if (outgoing.wait_for(limit) == std::future_status::ready)
-            Write(*link, outgoing.get());
-        _stop_requested.wait_for(limit);
+        std::vector<uint8_t> bytes = peer::EncodeAccept(accepted_as);
+        for (;;) {
+            link->write(reinterpret_cast<const char *>(bytes.data()),
+                        static_cast<qint64>(bytes.size()));
+            link->waitForBytesWritten(WaitLimitMs);
+            std::unique_lock<std::mutex> lock(_lock);
+            if (!_wake.wait_for(lock, std::chrono::milliseconds(WaitLimitMs),
+                                [this] { return _stop || !_outgoing.empty(); }) ||
+                _stop)
+                return;
+            bytes = std::move(_outgoing.front());
+            _outgoing.pop_front();
+        }
     }
 
     std::thread _thread;
     uint16_t _port = 0;
-    std::promise<std::vector<uint8_t>> _outgoing;
-    bool _sent = false;
-    std::promise<void> _stop;
-    std::shared_future<void> _stop_requested = _stop.get_future().share();
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::deque<std::vector<uint8_t>> _outgoing;
+    bool _stop = false;
 };
 
 TEST_F(PeerSession, TheSuccessorsAnnouncementWaitsUntilTheHostIsSeenLeaving)
@@ -660,6 +705,8 @@ TEST_F(PeerSession, TheSuccessorsAnnouncementWaitsUntilTheHostIsSeenLeaving)
     std::string error;
     ASSERT_TRUE(peer::DecodeAccept(newcomer.Receive(), accepted_by, error)) << error;
     EXPECT_EQ(accepted_by, 3u);
+    // He plays once the new host says so.
+    successor_end.Send(peer::EncodeAdmit(ghost._id));
     ASSERT_TRUE(WaitFor([&] { return alpha._recorder._joined.size() == 3; }));
     EXPECT_EQ(alpha._recorder._joined.back(), Player(10, "Ghost"));
 }
@@ -682,9 +729,10 @@ TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
 {
     Peer host;
     ASSERT_TRUE(host.Host("Host"));
-    // Spread over as many loopback addresses as the seats of one address need.
+    // Spread over as many loopback networks as the seats of one network need.
     const auto address = [](size_t player) {
-        return QHostAddress(QString("127.0.0.%1").arg(2 + player / XCPeerDP::MaxPlayersPerAddress));
+        return QHostAddress(
+            QString("127.0.%1.2").arg(2 + player / XCPeerDP::MaxPlayersPerAddress));
     };
     std::vector<std::unique_ptr<RawPeer>> players;
     for (size_t i = 1; i < peer::MaxPlayers; ++i) {
@@ -856,17 +904,230 @@ TEST_F(PeerSession, SilentJoinersOfOneAddressHoldOnlySoManySeats)
     ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 1; }));
 }
 
-TEST_F(PeerSession, ANewcomerJoinsWithoutAMemberWhoseAddressRefusesLinks)
+// The listening end of a scripted player, on a thread of its own: it answers links and probes as
+// a player does until told to behave otherwise.
+class ScriptedEnd
 {
+public:
+    enum class Way
+    {
+        Answers,     // as a player: every link and probe answered with its id
+        Refuses,     // nothing listens: every link is refused
+        StaysSilent, // takes links and says nothing
+        Closes,      // takes links and closes them at once
+        OtherId,     // answers as another player
+        Vanishes,    // its computer stopped: links are taken by the system, nothing more happens
+        ProbesOnly   // answers the host's probes, closes every newcomer's link
+    };
+
+    explicit ScriptedEnd(PlayerId id)
+        : _id(id)
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(::bind(_listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+        EXPECT_EQ(::listen(_listener, 16), 0);
+        EXPECT_EQ(::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { Run(); });
+    }
+    ~ScriptedEnd()
+    {
+        _stop = true;
+        _thread.join();
+        for (const int fd : _links)
+            ::close(fd);
+        if (_listener >= 0)
+            ::close(_listener);
+    }
+    ScriptedEnd(const ScriptedEnd &) = delete;
+    ScriptedEnd &operator=(const ScriptedEnd &) = delete;
+
+    uint16_t Port() const { return _port; }
+    // Returns once the thread behaves so: nothing after it meets the old way.
+    void Behave(Way way)
+    {
+        _way = way;
+        while (_seen != way)
+            std::this_thread::yield();
+    }
+
+private:
+    void Run()
+    {
+        std::map<int, peer::FrameReader> readers;
+        while (!_stop) {
+            const Way way = _way;
+            if (way == Way::Refuses && _listener >= 0) {
+                ::close(_listener);
+                _listener = -1;
+            }
+            _seen = way;
+            std::vector<pollfd> ready;
+            if (_listener >= 0 && way != Way::Vanishes)
+                ready.push_back({_listener, POLLIN, 0});
+            for (const int fd : _links) {
+                if (way != Way::Vanishes)
+                    ready.push_back({fd, POLLIN, 0});
+            }
+            if (::poll(ready.data(), ready.size(), 20) <= 0)
+                continue;
+            for (const pollfd &one : ready) {
+                if ((one.revents & POLLIN) == 0)
+                    continue;
+                if (one.fd == _listener) {
+                    const int fd = ::accept(_listener, nullptr, nullptr);
+                    if (fd < 0)
+                        continue;
+                    if (way == Way::Closes) {
+                        ::close(fd);
+                        continue;
+                    }
+                    _links.push_back(fd);
+                    readers.emplace(fd, peer::FrameReader());
+                    continue;
+                }
+                uint8_t buffer[4096];
+                const ssize_t n = ::recv(one.fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    Forget(one.fd, readers);
+                    continue;
+                }
+                peer::FrameReader &reader = readers[one.fd];
+                reader.Feed(buffer, static_cast<size_t>(n));
+                std::vector<uint8_t> body;
+                std::string error;
+                while (reader.Next(body, error) == peer::FrameReader::Result::Frame) {
+                    peer::Hello hello;
+                    if (!peer::DecodeHello(body, hello, error))
+                        continue;
+                    if (way == Way::StaysSilent)
+                        continue;
+                    const bool probe = hello._purpose == peer::HelloPurpose::Probe;
+                    if (way == Way::ProbesOnly && !probe) {
+                        Forget(one.fd, readers);
+                        break;
+                    }
+                    const std::vector<uint8_t> accept =
+                        peer::EncodeAccept(way == Way::OtherId ? _id + 100 : _id);
+                    (void)::send(one.fd, accept.data(), accept.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+    }
+
+    void Forget(int fd, std::map<int, peer::FrameReader> &readers)
+    {
+        ::close(fd);
+        readers.erase(fd);
+        std::erase(_links, fd);
+    }
+
+    PlayerId _id;
+    int _listener = -1;
+    uint16_t _port = 0;
+    std::vector<int> _links;
+    std::atomic<Way> _way{Way::Answers};
+    std::atomic<Way> _seen{Way::Answers};
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+// Whatever a player does with a newcomer's link, the join ends within its bound, and afterwards
+// every computer lists the same players: a player who takes no links from the newcomer, nor from
+// the host, is dropped for everyone and the newcomer plays; one whom the host reaches stays, and
+// the newcomer is refused.
+TEST_F(PeerSession, ANewcomerJoinsOrIsRefusedWhateverAPlayerDoesWithHisLinkAndAllListTheSame)
+{
+    constexpr int HandshakeMs = 2000;
+    using Way = ScriptedEnd::Way;
+    struct Case
+    {
+        const char *_name;
+        Way _way;
+        bool _joins;
+    };
+    const Case cases[] = {
+        {"refuses", Way::Refuses, true},         {"stays silent", Way::StaysSilent, true},
+        {"closes", Way::Closes, true},           {"answers as another", Way::OtherId, true},
+        {"vanishes mid-game", Way::Vanishes, true}, {"answers the host only", Way::ProbesOnly, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        Peer host;
+        host._session.SetHandshakeTimeout(HandshakeMs);
+        ASSERT_TRUE(host.Host("Host"));
+        // The scripted player joins first, so that the real one links to him as to any player.
+        ScriptedEnd scripted_end(2);
+        RawPeer scripted(host._session.ListenPort());
+        ASSERT_EQ(scripted.Join(scripted_end.Port()), 2u);
+        Peer alpha;
+        alpha._session.SetHandshakeTimeout(HandshakeMs);
+        ASSERT_TRUE(alpha.Join("Alpha", host));
+        ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 2; }));
+        const std::vector<PlayerId> before = host._session.Members();
+        EXPECT_EQ(before, (std::vector<PlayerId>{1, 2, 3}));
+        EXPECT_EQ(alpha._session.Members(), before);
+
+        scripted_end.Behave(c._way);
+        Peer newcomer;
+        newcomer._session.SetHandshakeTimeout(HandshakeMs);
+        ::testing::internal::CaptureStdout();
+        const bool joined = newcomer.Join("Newcomer", host);
+        (void)::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(joined, c._joins);
+
+        const std::vector<PlayerId> after =
+            c._joins ? std::vector<PlayerId>{1, 3, 4} : std::vector<PlayerId>{1, 2, 3};
+        ASSERT_TRUE(WaitFor([&] {
+            return host._session.Members() == after && alpha._session.Members() == after;
+        })) << "the host and the other player list the same players: "
+            << ::testing::PrintToString(host._session.Members()) << " and "
+            << ::testing::PrintToString(alpha._session.Members());
+        if (c._joins) {
+            EXPECT_EQ(newcomer._session.Members(), after);
+            ASSERT_TRUE(WaitFor([&] { return alpha._recorder._left.size() == 1; }));
+            EXPECT_EQ(alpha._recorder._left.front().first, 2u);
+            // Every message reaches every player still listed.
+            EXPECT_TRUE(newcomer._session.SendTo(0, "cto all"));
+            ASSERT_TRUE(WaitFor([&] {
+                return host._recorder._texts.size() == 1 && alpha._recorder._texts.size() == 1;
+            }));
+        } else {
+            EXPECT_TRUE(alpha._recorder._left.empty());
+        }
+    }
+}
+
+// A player whose computer stops without closing its links is found by the silence of his link and
+// dropped for everyone; players whose computers run on stay, however quiet they are.
+TEST_F(PeerSession, APlayerWhoseLinkFallsSilentIsDroppedForEveryone)
+{
+    constexpr int SilenceMs = 1500;
     Peer host;
+    host._session.SetSilenceLimit(SilenceMs);
     ASSERT_TRUE(host.Host("Host"));
-    RawPeer raw(host._session.ListenPort());
-    ASSERT_EQ(raw.Join(), 2u);
-    Peer player;
-    ASSERT_TRUE(player.Join("Player", host));
-    ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 2; }));
-    EXPECT_EQ(player._recorder._joined, (std::vector<Player>{{1, "Host"}}));
-    EXPECT_FALSE(player._session.IsMember(2));
+    // It answers links (the other player joins through it) but sends nothing of its own.
+    ScriptedEnd silent_end(2);
+    RawPeer silent(host._session.ListenPort());
+    ASSERT_EQ(silent.Join(silent_end.Port()), 2u);
+    Peer alpha;
+    alpha._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._left.front().first, 2u);
+    ASSERT_TRUE(WaitFor([&] { return alpha._session.Members() == host._session.Members(); }));
+    EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
+    // Several silence limits later the two who send nothing but their pings still play.
+    QTimer later;
+    later.setSingleShot(true);
+    later.start(3 * SilenceMs);
+    ASSERT_TRUE(WaitFor([&] { return !later.isActive(); }));
+    EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
+    EXPECT_TRUE(alpha._recorder._left.size() == 1);
 }
 
 TEST_F(ThreePlayers, ADroppedPlayerLeavesEveryoneWhenTheHostDropsHim)
@@ -943,10 +1204,10 @@ TEST_F(PeerSession, EachSessionNumbersItsPlayersUpFromANumberOfItsOwn)
     EXPECT_EQ(beta._session.HostId(), first_id);
 }
 
-// One address holds a few seats: one more player from it is turned away as a join into a full
-// session is, while a player from another address still finds a seat, and a seat given back is
+// One network holds a few seats: one more player from it is turned away as a join into a full
+// session is, while a player from another network still finds a seat, and a seat given back is
 // free again.
-TEST_F(PeerSession, AnAddressTakesOnlyItsFewSeats)
+TEST_F(PeerSession, ANetworkTakesOnlyItsFewSeats)
 {
     Peer host;
     ASSERT_TRUE(host.Host("Host"));
@@ -959,7 +1220,11 @@ TEST_F(PeerSession, AnAddressTakesOnlyItsFewSeats)
     RawPeer one_more(port);
     EXPECT_EQ(one_more.Join(), 0u);
     EXPECT_TRUE(one_more.Dropped());
-    RawPeer elsewhere(port, QHostAddress("127.0.0.2"));
+    // Another address of the same network is the same network.
+    RawPeer neighbour(port, QHostAddress("127.0.0.2"));
+    EXPECT_EQ(neighbour.Join(), 0u);
+    EXPECT_TRUE(neighbour.Dropped());
+    RawPeer elsewhere(port, QHostAddress("127.0.1.2"));
     EXPECT_NE(elsewhere.Join(), 0u);
     const size_t joined = XCPeerDP::MaxPlayersPerAddress + 1;
     ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == joined; }));
@@ -968,6 +1233,23 @@ TEST_F(PeerSession, AnAddressTakesOnlyItsFewSeats)
     ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
     RawPeer again(port);
     EXPECT_NE(again.Join(), 0u);
+}
+
+// Seats are counted by IPv4 /24 and IPv6 /64; an IPv4 address reached over IPv6 is IPv4.
+TEST(PeerNetwork, AddressesAreGroupedByTheirNetwork)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"192.168.7.1", "192.168.7.0/24"},
+        {"192.168.7.254", "192.168.7.0/24"},
+        {"192.168.8.1", "192.168.8.0/24"},
+        {"::ffff:10.1.2.3", "10.1.2.0/24"},
+        {"::1", "::/64"},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:bbbb:cccc:dddd:eeee", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+    };
+    for (const auto &[address, network] : cases)
+        EXPECT_EQ(XCPeerDP::NetworkOf(QHostAddress(address)), network) << address;
 }
 
 // Joiners who say nothing do not count until they do: then the first to speak beyond the seats
