@@ -36,6 +36,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -875,6 +877,34 @@ private:
                 }
             }
             Line("error where " + what + " not shown");
+        } else if (kind == "row" || kind == "tree") {
+            // A row of a dialog's list by its number from 0, or an item of its tree by a part
+            // of its text.
+            const std::string text = words.size() > 3 ? words[3] : std::string();
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (!widget->isVisible() || widget->objectName().toStdString() != words[1])
+                    continue;
+                QWidget *control = FindControl(widget, std::atoi(words[2].c_str()));
+                if (auto *list = qobject_cast<QListWidget *>(control); list && kind == "row") {
+                    QListWidgetItem *item = list->item(std::atoi(words[3].c_str()));
+                    if (item == nullptr) break;
+                    list->scrollToItem(item);
+                    At(what, list->viewport(), list->visualItemRect(item).center());
+                    return;
+                }
+                if (auto *tree = qobject_cast<QTreeWidget *>(control); tree && kind == "tree") {
+                    const QList<QTreeWidgetItem *> found = tree->findItems(
+                        QString::fromStdString(text), Qt::MatchContains | Qt::MatchRecursive);
+                    if (found.isEmpty()) break;
+                    for (QTreeWidgetItem *up = found.front()->parent(); up != nullptr;
+                         up = up->parent())
+                        up->setExpanded(true);
+                    tree->scrollToItem(found.front());
+                    At(what, tree->viewport(), tree->visualItemRect(found.front()).center());
+                    return;
+                }
+            }
+            Line("error where " + what + " not shown");
         }
     }
 
@@ -910,8 +940,8 @@ private:
              std::to_string(fired));
     }
 
-    // A hex in view whose units are of the local side, with a clear and empty neighbour in view:
-    // "move <from x> <from y> <to x> <to y>".
+    // A hex in view whose units are of the local side and commanded by the local player, with a
+    // clear and empty neighbour in view: "move <from x> <from y> <to x> <to y>".
     void FindMove()
     {
         ApplWindow *frame = Frame();
@@ -925,7 +955,7 @@ private:
         for (int x = 0; x < engine.Width(); ++x)
             for (int y = 0; y < engine.Height(); ++y) {
                 if (engine.HexSide(x, y) != modem->Side() || !engine.HexShowsUnits(x, y) ||
-                    !InView(view, {x, y}))
+                    !modem->CommandsHex(x, y) || !InView(view, {x, y}))
                     continue;
                 for (const int direction : DirectionBits) {
                     HexCoord next;

@@ -327,6 +327,8 @@ bool Script::ParseWhere(const std::vector<std::string> &words, size_t &at, Actio
     static const Place Places[] = {
         {"hex", {true, true}},      {"box", {true}}, {"menu", {false}}, {"item", {false}},
         {"control", {false, true}}, {"main", {}},
+        // A dialog's list row by its number, a dialog's tree item by a part of its text.
+        {"row", {false, true, true}}, {"tree", {false, true, false}},
     };
     if (at == words.size()) {
         error = "where needs what it looks for";
@@ -346,7 +348,7 @@ bool Script::ParseWhere(const std::vector<std::string> &words, size_t &at, Actio
         }
         return true;
     }
-    error = "where looks for hex, box, menu, item, control or main: " + kind;
+    error = "where looks for hex, box, menu, item, control, row, tree or main: " + kind;
     return false;
 }
 
