@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -43,27 +44,45 @@ qreal TextWidthInPixels()
 bool FitPictures(QTextDocument &document, const QString &source)
 {
     const qreal widest = TextWidthInPixels();
+    struct Picture
+    {
+        int _position;
+        int _length;
+        QTextImageFormat _format;
+    };
+    // Found first, changed after: a new format may split or merge the fragments walked.
+    std::vector<Picture> pictures;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QVariant data = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
-            QImage picture = data.value<QImage>();
-            if (picture.isNull()) picture = QImage::fromData(data.toByteArray());
-            if (picture.isNull()) {
-                std::fprintf(stderr, "MakeManuals: %s: cannot read the picture %s\n",
-                             qPrintable(source), qPrintable(format.name()));
-                return false;
-            }
-            if (picture.width() <= widest) continue;
-            format.setWidth(widest);
-            format.setHeight(widest * picture.height() / picture.width());
-            QTextCursor cursor(&document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+            if (fragment.isValid() && fragment.charFormat().isImageFormat())
+                pictures.push_back({fragment.position(), fragment.length(),
+                                    fragment.charFormat().toImageFormat()});
         }
+    }
+    for (Picture &picture : pictures) {
+        QTextImageFormat &format = picture._format;
+        // Printing lays out a copy of the document, which resolves names against the current
+        // folder: the picture is named by its full path and handed over ready.
+        const QUrl full = document.baseUrl().resolved(QUrl(format.name()));
+        const QVariant data = document.resource(QTextDocument::ImageResource, full);
+        QImage image = data.value<QImage>();
+        if (image.isNull()) image = QImage::fromData(data.toByteArray());
+        if (image.isNull()) {
+            std::fprintf(stderr, "MakeManuals: %s: cannot read the picture %s\n",
+                         qPrintable(source), qPrintable(format.name()));
+            return false;
+        }
+        format.setName(full.toString());
+        document.addResource(QTextDocument::ImageResource, full, image);
+        if (image.width() > widest) {
+            format.setWidth(widest);
+            format.setHeight(widest * image.height() / image.width());
+        }
+        QTextCursor cursor(&document);
+        cursor.setPosition(picture._position);
+        cursor.setPosition(picture._position + picture._length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
     }
     return true;
 }
