@@ -7,6 +7,7 @@
 #include "common/platform/FilePath.h"
 #include "common/vulm/lib/FileDialog.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fstream>
@@ -25,6 +26,9 @@ std::string LocalPath(const QString &path)
 bool OpenLogFile(QWidget *parent, std::unique_ptr<std::ostream> &log, QString *path)
 {
     XC_TRACE(TraceLevel);
+    // A fresh game folder has no "Saves" yet; without it the dialog would open elsewhere and the
+    // recording be put where "Replay..." does not look.
+    (void)QDir().mkpath(QString::fromLatin1(RecordFolder));
     XCFileSaveDialog dialog(RecordFolder, RecordExtension, RecordFileName,
                             OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, RecordFilter, parent);
     if (!dialog.DoModal()) return false;

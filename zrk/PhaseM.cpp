@@ -160,7 +160,7 @@ bool PhaseMenu::NewPhase()
         std::filesystem::exists(PassFileName) ? std::string() : _GameHomeDirectory;
     if (_test_mode && PassFileStopsAI(pass_folder, static_cast<const Phase &>(engine).Turn(),
                                       engine.CurrentSide())) {
-        logit_raw(LogToEngineLog, "PhaseMenu::NewPhase", "%s", AIStoppedLine);
+        XC_LOG(LogToEngineLog, false, LogInfo, 1, "%s", AIStoppedLine);
         RequestAI(AIRequest::Stop);
         resume = false;
     }

@@ -35,9 +35,9 @@ inline constexpr Colour DialogFaceColour = Rgb(240, 240, 240);
 void SetDialogColours(QDialog &dialog, QListWidget *list);
 
 // A line of the Selection Dialog for the unit of the hex: "Unknown" when its side is played with
-// fog of war and the hex is in no zone of control of its enemy; else, for a non-leader, "[???] "
-// under fog of war or "[" strength, weapon letter "] "; the name; ", " and the formation's name
-// when it has one other than itself.
+// fog of war and the hex is in no zone of control of its enemy; else a leader's name alone; else
+// "[???] " under fog of war or "[" strength, weapon letter "] ", the name, and ", " and the
+// formation's name when it has one other than itself.
 String SelectionLine(const Control &engine, HexCoord hex, const Counter &counter);
 
 // The top-left corner of a window of the size centred on the cursor, kept at 0 or more and, where

@@ -61,16 +61,16 @@ void SetDialogColours(QDialog &dialog, QListWidget *list)
 String SelectionLine(const Control &engine, HexCoord hex, const Counter &counter)
 {
     if (HiddenUnit(engine, hex, counter)) return String("Unknown");
+    // A leader's line is his name alone.
+    if (counter.IsLeader()) return counter.Name();
     std::ostringstream line;
-    if (!counter.IsLeader()) {
-        if (engine.HasFogOfWar(CounterSide(counter))) {
-            line << "[???] ";
-        } else {
-            line << '[' << counter._strength;
-            const char letter = counter._item == nullptr ? ' ' : counter._item->WeaponCode();
-            if (letter != ' ' && letter != '\0') line << letter;
-            line << "] ";
-        }
+    if (engine.HasFogOfWar(CounterSide(counter))) {
+        line << "[???] ";
+    } else {
+        line << '[' << counter._strength;
+        const char letter = counter._item == nullptr ? ' ' : counter._item->WeaponCode();
+        if (letter != ' ' && letter != '\0') line << letter;
+        line << "] ";
     }
     line << counter.Name().Text();
     const Item *formation = counter.Formation();

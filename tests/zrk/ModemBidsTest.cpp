@@ -408,11 +408,14 @@ TEST_F(ModemBids, TheEmailKeyIsASettingWithTheBuiltInDefault)
 
 TEST_F(ModemBids, TheRecordFileIsAskedInSavesAndOpened)
 {
-    ASSERT_TRUE(QDir().mkpath("Saves"));
+    // A fresh game folder: "Saves" is made before the dialog opens in it.
+    QDir("Saves").removeRecursively();
     std::vector<FileDialogRequest> requests;
+    std::vector<bool> saves_there;
     std::optional<QString> answer;
     SetFileDialogHook([&](const FileDialogRequest &request) {
         requests.push_back(request);
+        saves_there.push_back(QDir("Saves").exists());
         return answer;
     });
     modem::RecordLog log;
@@ -425,6 +428,7 @@ TEST_F(ModemBids, TheRecordFileIsAskedInSavesAndOpened)
     EXPECT_TRUE(requests[0]._flags & OFN_OVERWRITEPROMPT);
     EXPECT_TRUE(requests[0]._initial_path.endsWith("/Saves/battle.btr"))
         << requests[0]._initial_path.toStdString();
+    EXPECT_EQ(saves_there, std::vector<bool>{true});
 
     const QString path = QDir::current().absoluteFilePath("Saves/battle.btr");
     answer = path;

@@ -450,9 +450,18 @@ TEST_F(PhaseMenuTest, TestModeStopsTheComputerOpponentUnlessThePassFileLetsItPla
         _window.reset();
     }
     _GameHomeDirectory = home;
+    // Each stop is an engine-log line like any other: the date, the program and the severity
+    // before it, and the line's end after it, so that the next line starts on its own.
     std::ifstream log(RealPath(EngineLogPath));
-    const std::string text{std::istreambuf_iterator<char>(log), {}};
-    EXPECT_NE(text.find(AIStoppedLine), std::string::npos);
+    const std::regex headed(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S*: \[INFO ID 1\] )" +
+                            std::string(AIStoppedLine));
+    int stops = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find(AIStoppedLine) == std::string::npos) continue;
+        ++stops;
+        EXPECT_TRUE(std::regex_match(line, headed)) << line;
+    }
+    EXPECT_GE(stops, 1);
 }
 
 // With results off the map a phase start puts the computer opponent's speed 0 back to the default,

@@ -41,11 +41,12 @@ TEST_F(UnitsDialogs, SelectionLines)
         const char *_line;
     };
     const std::array cases = {
-        Case{KesslerHex, 1, -1, "Col. Jonas Kessler, Kessler's Brigade"},
+        // A leader: his name alone, never his formation.
+        Case{KesslerHex, 1, -1, "Col. Jonas Kessler"},
         Case{KesslerHex, 2, -1, "[420R] 14th Infantry, Kessler's Brigade"},
         Case{BatteryHex, 1, -1, "[6X] Battery F Light Artillery, Third Division"},
         Case{CavalryHex, 1, -1, "[300C] 5th Cavalry, Third Division"},
-        Case{WhitcombeHex, 1, -1, "Gen. Amos Whitcombe, Third Division"},
+        Case{WhitcombeHex, 1, -1, "Gen. Amos Whitcombe"},
         Case{CoulterHex, 2, -1, "[440R] 3rd Infantry, Coulter's Brigade"},
         // A side played with fog of war, no enemy touching the hex: nothing is told.
         Case{CoulterHex, 1, ConfederateSide, "Unknown"},
