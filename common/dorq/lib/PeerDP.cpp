@@ -673,6 +673,8 @@ void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
     }
     if (_unreached.empty())
         return Admit(link);
+    // Every probe is counted before any can end.
+    _probing.insert(_unreached.begin(), _unreached.end());
     for (const PlayerId id : _unreached) {
         XC_LOG(LogToErrorLog, false, LogWarning, 0,
                "Player %u cannot link to player %u; asking him whether he takes links", link->_id,
@@ -684,7 +686,6 @@ void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
 // The host asks a player, over a link of its own as a newcomer would, whether he takes links.
 void PeerMesh::Probe(const peer::Member &member)
 {
-    _probing.insert(member._id);
     QHostAddress address;
     if (!address.setAddress(QString::fromStdString(member._address)))
         return ProbeDone(member._id, false);
@@ -915,6 +916,8 @@ void PeerMesh::LinkFailed(PlayerId id)
 
 void PeerMesh::ReportLinks()
 {
+    std::sort(_unlinked.begin(), _unlinked.end());
+    _unlinked.erase(std::unique(_unlinked.begin(), _unlinked.end()), _unlinked.end());
     if (Link *host = FindLink(_host_id, State::AwaitAdmit))
         Write(host, peer::EncodeLinked(_unlinked));
 }
