@@ -431,7 +431,7 @@ TEST_F(ModemSession, ATextSetAsideWaitsForTheHostsOwnAdvanceAndHoldsBackNothingE
     second.Send("b1 1 5");
     ASSERT_TRUE(WaitFor([&] { return objective._value[0] == 5; }));
     EXPECT_EQ(w.SetAsideCount(), 0U);
-    EXPECT_TRUE(rebel.Has("p"));
+    ASSERT_TRUE(WaitFor([&] { return rebel.Has("p"); }));
 }
 
 TEST_F(ModemSession, ACallerAppliesTextsThatArriveDuringTheKeyDialogAfterItInOrder)
@@ -1202,18 +1202,22 @@ TEST_P(CallerRefusals, ACallerDropsAPeerWhoseMessagesKeepBeingRefused)
     constexpr int Flood = 10 * ModemMenu::MaxRefusals;
     for (int i = 0; i < Flood; ++i)
         sender.Send("Z" + std::to_string(i));
-    ASSERT_TRUE(WaitFor([&] { return !w.Session()->IsMember(flooder); }));
+    // Gone from the session, then from the window's lists once it has taken the news.
+    const std::string left = GetParam()._host ? "You are now the host computer"
+                                              : "Player 'Fellow' has left the game";
+    ASSERT_TRUE(WaitFor([&] {
+        return !w.Session()->IsMember(flooder) && w.Players().SideOf(flooder) == -1 &&
+               _boxes.find(left) != std::string::npos;
+    })) << _boxes;
     const std::string log = NewLog(log_before);
     EXPECT_NE(log.find("player " + std::to_string(flooder) + " dropped: its messages keep being "
                        "refused"),
               std::string::npos)
         << log;
     EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
-    EXPECT_EQ(w.Players().SideOf(flooder), -1);
     if (GetParam()._host) {
         EXPECT_TRUE(w.Session()->IsHost());
         EXPECT_EQ(w.Mode(), ModeHost);
-        EXPECT_NE(_boxes.find("You are now the host computer"), std::string::npos) << _boxes;
         return;
     }
     // The host dropped him for everyone: both list the same players, and the game goes on.
@@ -1221,7 +1225,6 @@ TEST_P(CallerRefusals, ACallerDropsAPeerWhoseMessagesKeepBeingRefused)
         << ::testing::PrintToString(host._session.Members()) << " and "
         << ::testing::PrintToString(w.Session()->Members());
     EXPECT_EQ(w.Session()->Members(), (std::vector<unsigned>{host.Id(), w.LocalId()}));
-    EXPECT_NE(_boxes.find("Player 'Fellow' has left the game"), std::string::npos) << _boxes;
     EXPECT_EQ(w.Mode(), ModeCaller);
     host.Send(modem::Texts::Chat(false, true, "Still playing"));
     ASSERT_TRUE(WaitFor([&] {

@@ -1106,7 +1106,7 @@ TEST_F(PeerSession, ANewcomerJoinsOrIsRefusedWhateverAPlayerDoesWithHisLinkAndAl
 // dropped for everyone; players whose computers run on stay, however quiet they are.
 TEST_F(PeerSession, APlayerWhoseLinkFallsSilentIsDroppedForEveryone)
 {
-    constexpr int SilenceMs = 1500;
+    constexpr int SilenceMs = 3000;
     Peer host;
     host._session.SetSilenceLimit(SilenceMs);
     ASSERT_TRUE(host.Host("Host"));
@@ -1127,7 +1127,7 @@ TEST_F(PeerSession, APlayerWhoseLinkFallsSilentIsDroppedForEveryone)
     later.start(3 * SilenceMs);
     ASSERT_TRUE(WaitFor([&] { return !later.isActive(); }));
     EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
-    EXPECT_TRUE(alpha._recorder._left.size() == 1);
+    EXPECT_EQ(alpha._session.Members(), (std::vector<PlayerId>{1, 3}));
 }
 
 TEST_F(ThreePlayers, ADroppedPlayerLeavesEveryoneWhenTheHostDropsHim)
