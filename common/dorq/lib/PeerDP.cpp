@@ -250,6 +250,8 @@ private:
     void OnAdmitted(Link *link, const std::vector<uint8_t> &body);
     void OnRemove(Link *link, const std::vector<uint8_t> &body);
     void OpenLink(const peer::Member &member);
+    // A link of ours to a player, its hello sent once connected; null for an unusable address.
+    Link *Dial(const peer::Member &member, State state, peer::HelloPurpose purpose);
     void Lost(Link *link, const char *reason, bool fault);
     void Kill(Link *link);
     void RemovePlayer(PlayerId id);
@@ -686,17 +688,26 @@ void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
 // The host asks a player, over a link of its own as a newcomer would, whether he takes links.
 void PeerMesh::Probe(const peer::Member &member)
 {
+    if (Dial(member, State::Probing, peer::HelloPurpose::Probe) == nullptr)
+        ProbeDone(member._id, false);
+}
+
+PeerMesh::Link *PeerMesh::Dial(const peer::Member &member, State state,
+                               peer::HelloPurpose purpose)
+{
     QHostAddress address;
     if (!address.setAddress(QString::fromStdString(member._address)))
-        return ProbeDone(member._id, false);
+        return nullptr;
     auto *socket = new QTcpSocket(this);
-    Link *link = AddLink(socket, State::Probing, LinkWaitMs());
+    Link *link = AddLink(socket, state, LinkWaitMs());
     link->_id = member._id;
+    link->_name = member._name;
     link->_address = member._address;
     link->_port = member._port;
-    const QByteArray frame = ToBytes(peer::EncodeHello(MakeHello(peer::HelloPurpose::Probe)));
+    const QByteArray frame = ToBytes(peer::EncodeHello(MakeHello(purpose)));
     connect(socket, &QTcpSocket::connected, socket, [this, link, frame] { Write(link, frame); });
     socket->connectToHost(address, member._port);
+    return link;
 }
 
 void PeerMesh::OnProbeFrame(Link *link, const std::vector<uint8_t> &body)
@@ -874,22 +885,11 @@ void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
 void PeerMesh::OpenLink(const peer::Member &member)
 {
     ++_pending_accepts;
-    QHostAddress address;
-    if (!address.setAddress(QString::fromStdString(member._address))) {
-        XC_LOG(LogToErrorLog, false, LogWarning, 0, "The host gave an unusable address for %s",
-               member._name.c_str());
-        LinkFailed(member._id);
+    if (Dial(member, State::AwaitAccept, peer::HelloPurpose::Link) != nullptr)
         return;
-    }
-    auto *socket = new QTcpSocket(this);
-    Link *link = AddLink(socket, State::AwaitAccept, LinkWaitMs());
-    link->_id = member._id;
-    link->_name = member._name;
-    link->_address = member._address;
-    link->_port = member._port;
-    const QByteArray frame = ToBytes(peer::EncodeHello(MakeHello(peer::HelloPurpose::Link)));
-    connect(socket, &QTcpSocket::connected, socket, [this, link, frame] { Write(link, frame); });
-    socket->connectToHost(address, member._port);
+    XC_LOG(LogToErrorLog, false, LogWarning, 0, "The host gave an unusable address for %s",
+           member._name.c_str());
+    LinkFailed(member._id);
 }
 
 void PeerMesh::OnAccept(Link *link, const std::vector<uint8_t> &body)
