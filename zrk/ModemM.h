@@ -517,6 +517,7 @@ private:
     // advance run again from the event loop.
     void CheckPhaseEnd();
     void RunPhaseEnd();
+    // The player's word that he has seen the end of that phase.
     void NotePhaseEnded(unsigned player, const modem::PhaseMark &mark);
     // The player has said he has seen the end of the phase being played here: his texts belong
     // to the next one.

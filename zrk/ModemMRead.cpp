@@ -209,9 +209,8 @@ bool ModemMenu::SetAside(const Inbound &inbound, bool checked)
 void ModemMenu::ReleaseSetAside()
 {
     if (_set_aside.empty()) return;
-    // One that waited for its phase without a check is checked now; one already checked once is
-    // refused if it fails again.
-    // They arrived before everything still queued.
+    // They arrived before everything still queued. One that waited for its phase unchecked is
+    // checked now; one checked once already is refused if it fails again.
     while (!_set_aside.empty()) {
         _waiting[_set_aside.back()._sender]._bytes += _set_aside.back()._text.size();
         _inbox.push_front(std::move(_set_aside.back()));
@@ -296,7 +295,6 @@ void ModemMenu::NotePhaseEnded(unsigned player, const modem::PhaseMark &mark)
     marks.push_back(mark);
     // A player is at most a phase or two ahead; words older than that are of no use.
     if (marks.size() > MaxPhaseMarks) marks.pop_front();
-    CheckPhaseEnd();
 }
 
 bool ModemMenu::IsAhead(unsigned player) const
@@ -339,9 +337,8 @@ void ModemMenu::DropSender(unsigned sender, const char *reason)
     if (_session == nullptr) return;
     if (!_dropping.insert(sender).second) return;
     LogBounded("player " + std::to_string(sender) + " dropped: " + reason, _drop_log);
-    // The host drops him for everyone. Elsewhere this computer ends its link to him, and the
-    // host, told of the lost link, drops him for everyone: no computer keeps a list of its own.
-    // Nothing more of his is taken here meanwhile.
+    // The host drops him for everyone; elsewhere the host is asked to, and does: no computer
+    // keeps a list of its own. Nothing more of his is taken here meanwhile.
     _session->DropPlayer(sender, reason);
     ForgetSender(sender);
 }
@@ -486,12 +483,15 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
             Refuse(code, inbound._sender, "the sender is not a listed player");
         else if (!modem::ParsePhaseEnded(text, mark))
             Refuse(code, inbound._sender, "it names no phase");
-        else
+        else {
             NotePhaseEnded(inbound._sender, mark);
+            CheckPhaseEnd();
+        }
         return modem::Outcome::Continue;
     }
     // What a player sends after his word that the phase played here has ended belongs to the
-    // next phase: it waits for it, whatever it is (his chat lines excepted).
+    // next phase: it waits for it, whatever it is (his chat lines excepted). One set aside once
+    // already for failing its check is judged now.
     if (network && code != 'c' && !inbound._retried && IsAhead(inbound._sender)) {
         if (SetAside(inbound, false)) {
             verdict = Verdict::SetAside;
@@ -589,12 +589,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     }
     case 'p': {
         // The Commander's advance is also his word that he has seen the phase end.
-        if (network) {
-            const modem::PhaseMark mark = modem::CurrentPhaseMark(engine);
-            std::deque<modem::PhaseMark> &marks = _passed[inbound._sender];
-            if (std::count(marks.begin(), marks.end(), mark) == 0) marks.push_back(mark);
-            if (marks.size() > MaxPhaseMarks) marks.pop_front();
-        }
+        if (network) NotePhaseEnded(inbound._sender, modem::CurrentPhaseMark(engine));
         const HexCoord message_hex = _draw->HexMessageHex();
         if (message_hex._x != -1 && message_hex._y != -1) PumpMessages(ReportTime());
         (void)AdvanceNext(false);
