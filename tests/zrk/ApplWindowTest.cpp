@@ -794,7 +794,7 @@ TEST_F(Frame, TheBareKeyRStartsRoamingOnlyWhileTheMapHasTheFocus)
     w.LoadAccelerators();
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, TestWaitMs));
     w.Panel()->setFocusPolicy(Qt::StrongFocus);
     w.Panel()->setFocus();
     QCoreApplication::processEvents();
@@ -1036,7 +1036,7 @@ TEST_F(Frame, TheFirstPaintRunsTheStartupCheckOnceAfterThePaint)
 {
     auto &w = Open<CountingWindow>();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, TestWaitMs));
     w.repaint();
     EXPECT_FALSE(_first_paint);
     QCoreApplication::processEvents();
@@ -1092,7 +1092,7 @@ TEST_F(Intro, WithoutAVideoOnlyTheSplashShowsOverTheCurtainWithItsSound)
     EXPECT_GT(_sound_id, 0);
     EXPECT_TRUE(_curtain_up);
     // The curtain went at the first paint.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, TestWaitMs));
     EXPECT_FALSE(_first_paint);
     EXPECT_EQ(w.Curtain(), nullptr);
 }
