@@ -320,15 +320,19 @@ TEST_F(Frame, ABlinkTickRepaintsOnlyTheOutlinesRectangle)
     ApplWindow &w = Open();
     Draw &view = *w.MapView();
     ASSERT_TRUE(view.IsBlinking());
-    w.SelectHex(3, 4);
-    QCoreApplication::processEvents();
     QTimer *blink = nullptr;
     for (QTimer *timer : view.findChildren<QTimer *>())
         if (timer->interval() == MapDraw::BlinkPeriod) blink = timer;
     ASSERT_NE(blink, nullptr);
+    ASSERT_TRUE(blink->isActive());
+    // The ticks come from here alone: the real one would tick in between on a slow machine.
+    blink->stop();
+    w.SelectHex(3, 4);
+    QCoreApplication::processEvents();
     const XCRect outline = view.CurrentOutlineRect();
     const QRect shown(outline._left - view.ViewOriginX(), outline._top - view.ViewOriginY(),
                       outline.Width(), outline.Height());
+    ASSERT_TRUE(view.BlinkPhase()) << "a new current hex starts shown";
     for (int tick = 0; tick < 4; ++tick) {
         SCOPED_TRACE(tick);
         PaintRecorder recorder;
