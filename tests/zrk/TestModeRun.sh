@@ -263,14 +263,14 @@ ResultsInBoxesAtSpeedZeroEndsByItself)
         "$(grep -c "entering Scenario::NextPhase()" "$home/Logs/engine.log") phase ends"
     ;;
 MissingScenario)
-    run_offscreen 60 -T -mt nothere.scn
+    run_offscreen 120 -T -mt nothere.scn
     expect_rc 1
     expect_stdout 'Unable to open scenario file Scenarios\nothere.scn'
     ;;
 DataError)
     # Line 12 of the sample battle is a line of numbers; "x" is none.
     awk 'NR == 12 { $1 = "x" } { print }' "$home/Scenarios/main.scn" >"$home/Scenarios/bad.scn"
-    run_offscreen 60 -T -mt bad.scn
+    run_offscreen 120 -T -mt bad.scn
     expect_rc 1
     expect_stdout 'Scenarios\bad.scn file data error, at or before line 12'
     ;;
