@@ -4,7 +4,7 @@
 #                                  # own xvfb-run server; exit 77 when the tools are missing
 #   e2e_home a; home=$E2E_HOME     # a fresh home folder with its own Logs, Saves and profile
 #   e2e_start "$home" script.txt -- -C -t main.scn; pid=$E2E_PID
-#   wait_for_line "$home/driver.out" "end" 120 || e2e_fail "no end"
+#   wait_for_line "$home/driver.out" "end" "$E2E_WAIT" || e2e_fail "no end"
 #   e2e_pass
 # The logs, battle files, driver output and shots of a failing run are kept in
 # <build>/e2e-failed/<test name>/.
@@ -13,6 +13,11 @@ set -u
 
 # The screen of the virtual X server.
 E2E_SCREEN="1280x1024x24"
+
+# Seconds a test waits at most for the program's next line (a start, a box, a grab, an exit): enough
+# for a loaded two-core machine running the sanitizer build. A wait ends as soon as its line
+# comes, so a passing run never waits it out.
+E2E_WAIT=120
 
 # Skips the test (exit 77) when a tool is missing: the ones named, or with none named, those
 # every test needs.
