@@ -18,6 +18,7 @@
 #include "src/Ai/Control.h"
 #include "src/Scenario/TripFire.h"
 #include "tests/e2e/Script.h"
+#include "zrk/AIM.h"
 #include "zrk/Appl.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemDialogs.h"
@@ -1014,7 +1015,8 @@ private:
     }
 
     // "state turn <t> side <side to move> phase <p> control <0|1> mode <m> local <side> move <0|1>
-    // objectives <0|1> status <the status line's first pane>"
+    // objectives <0|1> ai <0|1> status <the status line's first pane>"; "ai 1" while a step of the
+    // computer opponent is due (its step timer runs).
     void State()
     {
         ApplWindow *frame = Frame();
@@ -1030,7 +1032,8 @@ private:
              std::to_string(modem->HasLocalControl() ? 1 : 0) + " mode " +
              std::to_string(modem->Mode()) + " local " + std::to_string(modem->Side()) + " move " +
              std::to_string(frame->MoveFireMode() ? 1 : 0) + " objectives " +
-             std::to_string(frame->MapView()->ShowObjectives() ? 1 : 0) + " status " +
+             std::to_string(frame->MapView()->ShowObjectives() ? 1 : 0) + " ai " +
+             std::to_string(frame->HasTimer(AIMenu::StepTimer) ? 1 : 0) + " status " +
              frame->StatusBar()->PaneText(0).toStdString());
     }
 
