@@ -65,8 +65,9 @@ namespace {
 
 Application application;
 
-// Longest wait for a window to be shown on the X server before it is grabbed anyway.
-constexpr int ExposeWaitMs = 5000;
+// Longest wait for a window to be shown on the X server before it is grabbed anyway: a loaded
+// machine running the sanitizer build may take far longer than a quiet one.
+constexpr int ExposeWaitMs = 60000;
 // How often the title and the engine log are looked at.
 constexpr int WatchIntervalMs = 100;
 
