@@ -69,16 +69,19 @@ e2e_cleanup() {
     exit "$status"
 }
 
-# What a program that still runs at a failure is doing: the stacks of its threads (when gdb is
-# installed) and the X server's screen, so that a wait that never ended shows where it stood.
+# What a program that still runs at a failure is doing: the stacks of its threads and of its
+# own child processes (when gdb is installed) and the X server's screen, so that a wait that never
+# ended shows where it stood.
 e2e_keep_running() {
-    local pid
+    local pid child
     mkdir -p "$E2E_FAILED"
     for pid in "${E2E_PIDS[@]}"; do
         kill -0 "$pid" 2>/dev/null || continue
         if command -v gdb >/dev/null 2>&1; then
-            timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt" \
-                >"$E2E_FAILED/stacks-$pid.txt" 2>&1
+            for child in "$pid" $(pgrep -P "$pid"); do
+                timeout 60 gdb -p "$child" -batch -ex "thread apply all bt" \
+                    >"$E2E_FAILED/stacks-$child.txt" 2>&1
+            done
         fi
     done
     if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
