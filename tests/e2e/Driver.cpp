@@ -18,6 +18,7 @@
 #include "src/Ai/Control.h"
 #include "src/Scenario/TripFire.h"
 #include "tests/e2e/Script.h"
+#include "zrk/AIM.h"
 #include "zrk/Appl.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemDialogs.h"
@@ -66,8 +67,9 @@ namespace {
 
 Application application;
 
-// Longest wait for a window to be shown on the X server before it is grabbed anyway.
-constexpr int ExposeWaitMs = 5000;
+// Longest wait for a window to be shown on the X server before it is grabbed anyway: a loaded
+// machine running the sanitizer build may take far longer than a quiet one.
+constexpr int ExposeWaitMs = 60000;
 // How often the title and the engine log are looked at.
 constexpr int WatchIntervalMs = 100;
 
@@ -1044,7 +1046,8 @@ private:
     }
 
     // "state turn <t> side <side to move> phase <p> control <0|1> mode <m> local <side> move <0|1>
-    // objectives <0|1> status <the status line's first pane>"
+    // objectives <0|1> ai <0|1> status <the status line's first pane>"; "ai 1" while a step of the
+    // computer opponent is due (its step timer runs).
     void State()
     {
         ApplWindow *frame = Frame();
@@ -1060,7 +1063,8 @@ private:
              std::to_string(modem->HasLocalControl() ? 1 : 0) + " mode " +
              std::to_string(modem->Mode()) + " local " + std::to_string(modem->Side()) + " move " +
              std::to_string(frame->MoveFireMode() ? 1 : 0) + " objectives " +
-             std::to_string(frame->MapView()->ShowObjectives() ? 1 : 0) + " status " +
+             std::to_string(frame->MapView()->ShowObjectives() ? 1 : 0) + " ai " +
+             std::to_string(frame->HasTimer(AIMenu::StepTimer) ? 1 : 0) + " status " +
              frame->StatusBar()->PaneText(0).toStdString());
     }
 

@@ -4,7 +4,7 @@
 #                                  # own xvfb-run server; exit 77 when the tools are missing
 #   e2e_home a; home=$E2E_HOME     # a fresh home folder with its own Logs, Saves and profile
 #   e2e_start "$home" script.txt -- -C -t main.scn; pid=$E2E_PID
-#   wait_for_line "$home/driver.out" "end" 120 || e2e_fail "no end"
+#   wait_for_line "$home/driver.out" "end" "$E2E_WAIT" || e2e_fail "no end"
 #   e2e_pass
 # The logs, battle files, driver output and shots of a failing run are kept in
 # <build>/e2e-failed/<test name>/.
@@ -13,6 +13,11 @@ set -u
 
 # The screen of the virtual X server.
 E2E_SCREEN="1280x1024x24"
+
+# Seconds a test waits at most for the program's next line (a start, a box, a grab, an exit): enough
+# for a loaded two-core machine running the sanitizer build. A wait ends as soon as its line
+# comes, so a passing run never waits it out.
+E2E_WAIT=120
 
 # Skips the test (exit 77) when a tool is missing: the ones named, or with none named, those
 # every test needs.
@@ -64,16 +69,19 @@ e2e_cleanup() {
     exit "$status"
 }
 
-# What a program that still runs at a failure is doing: the stacks of its threads (when gdb is
-# installed) and the X server's screen, so that a wait that never ended shows where it stood.
+# What a program that still runs at a failure is doing: the stacks of its threads and of its
+# own child processes (when gdb is installed) and the X server's screen, so that a wait that never
+# ended shows where it stood.
 e2e_keep_running() {
-    local pid
+    local pid child
     mkdir -p "$E2E_FAILED"
     for pid in "${E2E_PIDS[@]}"; do
         kill -0 "$pid" 2>/dev/null || continue
         if command -v gdb >/dev/null 2>&1; then
-            timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt" \
-                >"$E2E_FAILED/stacks-$pid.txt" 2>&1
+            for child in "$pid" $(pgrep -P "$pid"); do
+                timeout 60 gdb -p "$child" -batch -ex "thread apply all bt" \
+                    >"$E2E_FAILED/stacks-$child.txt" 2>&1
+            done
         fi
     done
     if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then

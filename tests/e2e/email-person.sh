@@ -40,13 +40,13 @@ run_home() {
     common_rules >"$E2E_WORK/$tag.txt"
     [ "$tag" = a1 ] && echo "dialog NewModemDialog ok 101=1" >>"$E2E_WORK/$tag.txt"
     person_start "$home" "$E2E_WORK/$tag.txt" -- "$@"
-    wait_for_line "$home/driver.out" "mark started" 60 || e2e_fail "$tag did not start"
+    wait_for_line "$home/driver.out" "mark started" "$E2E_WAIT" || e2e_fail "$tag did not start"
 }
 
 # leave <home> <tag>: File > Exit, as the player leaves; the run's output kept.
 leave() {
     person_menu "$1" File Exit
-    e2e_wait_exit "$E2E_PID" 30 || e2e_fail "$2: File > Exit did not end the program"
+    e2e_wait_exit "$E2E_PID" "$E2E_WAIT" || e2e_fail "$2: File > Exit did not end the program"
     grep -q "^mark refused" "$1/driver.out" && e2e_fail "$2: a command was refused"
     grep '^unscripted\|^error' "$1/driver.out" && e2e_fail "$2: the script did not go as written"
     mv "$1/driver.out" "$1/driver-$2.out"
@@ -55,7 +55,7 @@ leave() {
 
 # opened <home> <tag>: the file was read, its replay watched, and the player's turn has begun.
 opened() {
-    wait_for_line "$1/driver.out" "mark turn" 120 || e2e_fail "$2: the turn did not begin"
+    wait_for_line "$1/driver.out" "mark turn" "$E2E_WAIT" || e2e_fail "$2: the turn did not begin"
     grep -q "^box ok End of Battle Replay" "$1/driver.out" || e2e_fail "$2: no replay was watched"
     sleep 1
     shown_is_drawn "$1" "$2-turn"
@@ -77,7 +77,7 @@ done
 run_home "$home_a" a1 -e main.scn
 person_move "$home_a"
 person_menu "$home_a" File Save
-wait_for_line "$home_a/driver.out" "file Saves/game.bte" 30 || e2e_fail "a1: the battle was not saved"
+wait_for_line "$home_a/driver.out" "file Saves/game.bte" "$E2E_WAIT" || e2e_fail "a1: the battle was not saved"
 leave "$home_a" a1
 run_home "$home_a" a1-resumed -e -o game.bte
 shown_is_drawn "$home_a" a1-resumed

@@ -57,7 +57,7 @@ play_turn() {
     pid=$E2E_PID
     wait_for_file "$home/Logs/sent-$tag.btl" 300 || e2e_fail "$tag wrote no e-mail file"
     # The player is told last: the file is whole by then.
-    wait_for_regex "$home/driver.out" '^box ok (Battle file is ready|End of Play-by-Email game)' 30 ||
+    wait_for_regex "$home/driver.out" '^box ok (Battle file is ready|End of Play-by-Email game)' "$E2E_WAIT" ||
         e2e_fail "$tag: the player was not told that the file is written"
     # Every reported phase end kept, then the run ended.
     local k
@@ -129,7 +129,7 @@ peek_seed() {
     printf '%s\n' 'box "battle replay" cancel' >"$E2E_WORK/$2.txt"
     e2e_start "$1" "$E2E_WORK/$2.txt" -- -C -e -L2 -o game.bte
     local pid=$E2E_PID
-    wait_for_regex "$1/driver.out" '^box cancel .*battle replay' 120 || e2e_fail "$2: the file did not open"
+    wait_for_regex "$1/driver.out" '^box cancel .*battle replay' "$E2E_WAIT" || e2e_fail "$2: the file did not open"
     e2e_stop "$pid"
     mv "$1/driver.out" "$1/driver-$2.out"
 }
@@ -178,9 +178,9 @@ for ((run = 0; run < 40; run++)); do
         wait_for_exact "$home/driver.out" end 300 || e2e_fail "$tag: the replay did not end the battle"
         # The battle's end comes before its boxes; after the replay's own end box the local turn
         # starts with a new message log, and the run is ended only once that log is made.
-        wait_for_regex "$home/driver.out" '^box ok End of Battle Replay' 120 ||
+        wait_for_regex "$home/driver.out" '^box ok End of Battle Replay' "$E2E_WAIT" ||
             e2e_fail "$tag: the replay did not end"
-        wait_for_regex "$home/driver.out" '^readback ' 60 ||
+        wait_for_regex "$home/driver.out" '^readback ' "$E2E_WAIT" ||
             e2e_fail "$tag: the local turn did not start after the replay"
         for ((k = 1; k <= $(phase_count "$home/driver.out"); k++)); do
             phase_file "$home" "$tag" "$home/driver.out" "$k" >/dev/null

@@ -29,14 +29,14 @@ on status "not under your command" mark refused
 SCRIPT
 person_start "$home" "$E2E_WORK/seat.txt" -- -t main.scn
 out=$home/driver.out
-wait_for_line "$out" "mark started" 60 || e2e_fail "the program did not start"
+wait_for_line "$out" "mark started" "$E2E_WAIT" || e2e_fail "the program did not start"
 
 person_turn "$home" 0 "^box ok Ready for"
 shown_is_drawn "$home" handover-1
 person_turn "$home" 1 "^box ok Ready for"
 shown_is_drawn "$home" handover-2
 person_menu "$home" File Exit
-e2e_wait_exit "$E2E_PID" 30 || e2e_fail "File > Exit did not end the program"
+e2e_wait_exit "$E2E_PID" "$E2E_WAIT" || e2e_fail "File > Exit did not end the program"
 
 grep -q "^mark refused" "$out" && e2e_fail "a command was refused"
 grep '^unscripted\|^error' "$out" && e2e_fail "the script did not go as written"

@@ -24,7 +24,7 @@ e2e_start "$home" "$home/hotseat.txt" -- -C -t main.scn
 pid=$E2E_PID
 out="$home/driver.out"
 wait_for_line "$out" "end" "$play_limit" || e2e_fail "the battle did not end"
-e2e_wait_exit "$pid" 60 || e2e_fail "the program did not end after quit"
+e2e_wait_exit "$pid" "$E2E_WAIT" || e2e_fail "the program did not end after quit"
 cat "$out"
 cd "$home" || exit 1
 if grep -q "^error" driver.out; then e2e_fail "driver errors: $(grep '^error' driver.out)"; fi

@@ -38,7 +38,7 @@ pid=$E2E_PID
 # its grab of that name.
 step() {
     touch "$home/go/$1"
-    wait_for_line "$out" "shot $1 " 30 || e2e_fail "the driver did not act on $1"
+    wait_for_line "$out" "shot $1 " "$E2E_WAIT" || e2e_fail "the driver did not act on $1"
 }
 # current_field <n> <field>: a field of the n-th "current" line (1 column, 2 row, 4 zoom,
 # 6 selected; the status from 8 on).
@@ -62,7 +62,7 @@ changed() {
     [ "${pixels%% *}" != 0 ]
 }
 
-wait_for_line "$out" "shot start" 60 || e2e_fail "the battle did not open"
+wait_for_line "$out" "shot start" "$E2E_WAIT" || e2e_fail "the battle did not open"
 [ "$(current_field 1 1) $(current_field 1 2)" = "6 3" ] ||
     e2e_fail "the Find dialog did not reach the 5th Cavalry: $(grep '^current' "$out" | head -1)"
 [ "$(current_field 1 6)" = 1 ] || e2e_fail "the unit is not selected"
@@ -115,7 +115,7 @@ changed kp8 tab || e2e_fail "Tab changed nothing on the map"
 read -r bx by <<<"$(at button 202)"
 [ -n "$bx" ] || e2e_fail "the Next button was not located"
 xdotool mousemove "$bx" "$by"
-wait_for_line "$out" "shot prompt-button" 30 || e2e_fail "no prompt for the Next button"
+wait_for_line "$out" "shot prompt-button" "$E2E_WAIT" || e2e_fail "no prompt for the Next button"
 xdotool mousemove "$mx" "$my"
 step off-button
 status=$(status_of 7)
@@ -125,15 +125,15 @@ case "$status" in *"Turn 1 of"*) ;; *) e2e_fail "the status line kept the prompt
 read -r sx sy <<<"$(at menu Settings)"
 [ -n "$sx" ] || e2e_fail "the Settings menu was not located"
 xdotool mousemove "$sx" "$sy" click 1
-wait_for_line "$out" "at item 1103" 30 || e2e_fail "the Settings menu did not open"
+wait_for_line "$out" "at item 1103" "$E2E_WAIT" || e2e_fail "the Settings menu did not open"
 read -r ix iy <<<"$(at item 1103)"
 xdotool mousemove "$ix" "$iy"
-wait_for_line "$out" "shot prompt-item" 30 || e2e_fail "no prompt for Beep on Error"
+wait_for_line "$out" "shot prompt-item" "$E2E_WAIT" || e2e_fail "no prompt for Beep on Error"
 xdotool key Escape
 step off-menu
 status=$(status_of 8)
 case "$status" in *"Turn 1 of"*) ;; *) e2e_fail "the status line kept the menu's prompt: $status" ;; esac
-e2e_wait_exit "$pid" 60 || e2e_fail "the program did not end after quit"
+e2e_wait_exit "$pid" "$E2E_WAIT" || e2e_fail "the program did not end after quit"
 cat "$out"
 if grep -q "^error" "$out"; then e2e_fail "driver errors: $(grep '^error' "$out")"; fi
 e2e_check_no_errors "$home"

@@ -22,7 +22,7 @@ SCRIPT
 capture_phases "$host" run
 e2e_start "$host" "$E2E_WORK/host.txt" -- -C -h -L2 main.scn
 host_pid=$E2E_PID
-port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
+port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host reported no port"
 
 e2e_home caller
 caller=$E2E_HOME
@@ -39,7 +39,7 @@ on title "Harrow Creek" command 906
 SCRIPT
 capture_phases "$caller" run
 e2e_start "$caller" "$E2E_WORK/caller.txt" -- -C -c -L2
-wait_for_line "$host/driver.out" "dialog NewModemDialog ok" 60 ||
+wait_for_line "$host/driver.out" "dialog NewModemDialog ok" "$E2E_WAIT" ||
     e2e_fail "the key did not start the host's battle"
 
 # The second Union player plays the host's side. Given the Union at once, his computer must not
@@ -63,29 +63,29 @@ wait_for_line "$host/driver.out" "phase 1.3 " 300 || e2e_fail "the Union's part 
 # The host is lost once all three know each other: a survivor who never heard of the other
 # cannot share a session with him. On a loaded machine the computer opponent can end the Union's
 # part before the news of the join has gone round.
-wait_for_line "$caller/Logs/engine.log" "player joined: 'Union2'" 60 ||
+wait_for_line "$caller/Logs/engine.log" "player joined: 'Union2'" "$E2E_WAIT" ||
     e2e_fail "the caller never heard that the second Union player joined"
-wait_for_line "$union/Logs/engine.log" "player joined: 'Caller'" 60 ||
+wait_for_line "$union/Logs/engine.log" "player joined: 'Caller'" "$E2E_WAIT" ||
     e2e_fail "the second Union player never heard of the caller"
 # ... and once the host's list of players has reached the second Union player.
 # Only the host sends a player's entry ('d'); its id is drawn for the session.
-wait_for_regex "$union/Logs/engine.log" "from [0-9]+: d" 60 ||
+wait_for_regex "$union/Logs/engine.log" "from [0-9]+: d" "$E2E_WAIT" ||
     e2e_fail "the second Union player never had the host's list of players"
 kill -KILL "$host_pid"
 wait "$host_pid" 2>/dev/null
 union_part=$(phase_count "$host/driver.out")
 
 for home in "$caller" "$union"; do
-    wait_for_line "$home/driver.out" "box ok Player 'Host' has left the game" 60 ||
+    wait_for_line "$home/driver.out" "box ok Player 'Host' has left the game" "$E2E_WAIT" ||
         e2e_fail "$(basename "$home") was not told that the host left"
 done
-wait_for_line "$caller/driver.out" "box ok You are now the host computer" 60 ||
+wait_for_line "$caller/driver.out" "box ok You are now the host computer" "$E2E_WAIT" ||
     e2e_fail "the earliest-joined survivor did not become the host"
-wait_for_line "$union/driver.out" "box ok You are the Commander for your side" 60 ||
+wait_for_line "$union/driver.out" "box ok You are the Commander for your side" "$E2E_WAIT" ||
     e2e_fail "the Union player did not become Union Commander"
 
 wait_for_exact "$caller/driver.out" end 600 || e2e_fail "the caller did not reach the end"
-wait_for_exact "$union/driver.out" end 120 || e2e_fail "the Union player did not reach the end"
+wait_for_exact "$union/driver.out" end "$E2E_WAIT" || e2e_fail "the Union player did not reach the end"
 # The loss came during the Confederacy's part of turn 1: before its last phase of turn 1 ended.
 told=$(grep -n "^box ok Player 'Host' has left the game" "$caller/driver.out" | head -1 | cut -d: -f1)
 part_end=$(grep -n '^phase ' "$caller/driver.out" | sed -n "$((2 * union_part))p" | cut -d: -f1)

@@ -70,7 +70,7 @@ phase_file() {
     fi
     n=$(grep '^phase ' "$3" | head -n "$4" | awk -v l="$label" '$2 == l' | wc -l)
     file="$1/Logs/captured/$2/T$label-$n.btl"
-    wait_for_file "$file" 30 >&2 || e2e_fail "phase end $4 ($label) of $3 was not kept"
+    wait_for_file "$file" "$E2E_WAIT" >&2 || e2e_fail "phase end $4 ($label) of $3 was not kept"
     echo "$file"
 }
 

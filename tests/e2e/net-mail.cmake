@@ -9,10 +9,10 @@ target_include_directories(e2e_email_decode PRIVATE ${PROJECT_SOURCE_DIR})
 
 # name, script, time-out in seconds, processes
 set(xc_net_mail_runs
-    "E2E.NetworkLoopback\;net-play.sh\;300\;2"
-    "E2E.NetworkHostLost\;net-host-lost.sh\;300\;3"
+    "E2E.NetworkLoopback\;net-play.sh\;600\;2"
+    "E2E.NetworkHostLost\;net-host-lost.sh\;600\;3"
     # The two homes play one after the other: one process at a time; some ten program starts.
-    "E2E.EmailTwoHomes\;email-play.sh\;600\;1")
+    "E2E.EmailTwoHomes\;email-play.sh\;1200\;1")
 foreach(run IN LISTS xc_net_mail_runs)
     list(GET run 0 name)
     list(GET run 1 script)
@@ -47,7 +47,7 @@ set_tests_properties(E2E.NetworkCrossing PROPERTIES
     ENVIRONMENT "E2E_PROXY=$<TARGET_FILE:e2e_proxy>")
 # Two games by hand (mouse and keys through the X server), the second with the stranger: some ten
 # program windows in all, two at a time.
-xc_e2e_test(E2E.NetworkStranger net-stranger.sh 300 2)
+xc_e2e_test(E2E.NetworkStranger net-stranger.sh 900 2)
 set_tests_properties(E2E.NetworkStranger PROPERTIES
     ENVIRONMENT "E2E_STRANGER=$<TARGET_FILE:e2e_stranger>")
 if(E2E_LONG)

@@ -55,14 +55,14 @@ person_start "$caller" "$E2E_WORK/caller.txt" -- -l
 # The host hosts and opens the sample battle; the caller joins the Rebels ("Play same side as Host
 # player" left unticked) and gives the key once he is told he commands his side.
 person_network "$host" "$caller"
-wait_for_line "$caller/driver.out" "box ok You are the Commander for your side" 5 ||
+wait_for_line "$caller/driver.out" "box ok You are the Commander for your side" "$E2E_WAIT" ||
     e2e_fail "the caller was not made the Rebels' Commander"
 
 # A line of chat each way, typed into the chat window and sent with Enter.
 person_chat "$caller" "Rebels in line behind the creek"
-wait_for_line "$host/driver.out" "mark heard" 20 || e2e_fail "the host did not get the caller's line"
+wait_for_line "$host/driver.out" "mark heard" "$E2E_WAIT" || e2e_fail "the host did not get the caller's line"
 person_chat "$host" "Union ready at Millbury"
-wait_for_line "$caller/driver.out" "mark heard" 20 || e2e_fail "the caller did not get the host's line"
+wait_for_line "$caller/driver.out" "mark heard" "$E2E_WAIT" || e2e_fail "the caller did not get the host's line"
 echo "a line of chat went each way"
 
 # The phases, each ended with Ctrl+N by the player who has it: the Union moves a unit in its first

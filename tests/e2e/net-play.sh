@@ -22,7 +22,7 @@ SCRIPT
 capture_phases "$host" run
 e2e_start "$host" "$E2E_WORK/host.txt" -- -C -h main.scn
 host_pid=$E2E_PID
-port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
+port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host reported no port"
 
 e2e_home caller
 caller=$E2E_HOME
@@ -42,13 +42,13 @@ capture_phases "$caller" run
 e2e_start "$caller" "$E2E_WORK/caller.txt" -- -C -c
 caller_pid=$E2E_PID
 
-wait_for_line "$caller/driver.out" "box ok You are the Commander for your side" 60 ||
+wait_for_line "$caller/driver.out" "box ok You are the Commander for your side" "$E2E_WAIT" ||
     e2e_fail "the caller did not become the Confederate Commander"
-wait_for_line "$caller/driver.out" "dialog KeyDialog ok" 30 || e2e_fail "the caller gave no key"
-wait_for_line "$host/driver.out" "dialog NewModemDialog ok" 60 ||
+wait_for_line "$caller/driver.out" "dialog KeyDialog ok" "$E2E_WAIT" || e2e_fail "the caller gave no key"
+wait_for_line "$host/driver.out" "dialog NewModemDialog ok" "$E2E_WAIT" ||
     e2e_fail "the key did not start the host's battle"
 wait_for_exact "$host/driver.out" end 600 || e2e_fail "the host did not reach the end"
-wait_for_exact "$caller/driver.out" end 120 || e2e_fail "the caller did not reach the end"
+wait_for_exact "$caller/driver.out" end "$E2E_WAIT" || e2e_fail "the caller did not reach the end"
 
 phases=$(phase_count "$host/driver.out")
 [ "$phases" -gt 0 ] || e2e_fail "no phase ended"

@@ -43,7 +43,7 @@ dialog VictoryLeader ok
 SCRIPT
 e2e_start "$host" "$E2E_WORK/host.txt" -- -C -h main.scn
 host_pid=$E2E_PID
-port=$(driver_port "$host" 60) || e2e_fail "the host reported no port"
+port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host reported no port"
 
 e2e_home caller
 caller=$E2E_HOME
@@ -61,10 +61,10 @@ SCRIPT
 e2e_start "$caller" "$E2E_WORK/caller.txt" -- -C -c
 caller_pid=$E2E_PID
 
-wait_for_line "$host/driver.out" "dialog NewModemDialog ok" 60 ||
+wait_for_line "$host/driver.out" "dialog NewModemDialog ok" "$E2E_WAIT" ||
     e2e_fail "the key did not start the host's battle"
-wait_for_line "$host/driver.out" "phase " 120 || e2e_fail "the host ended no phase"
-wait_for_line "$caller/driver.out" "phase " 120 || e2e_fail "the caller ended no phase"
+wait_for_line "$host/driver.out" "phase " "$E2E_WAIT" || e2e_fail "the host ended no phase"
+wait_for_line "$caller/driver.out" "phase " "$E2E_WAIT" || e2e_fail "the caller ended no phase"
 
 # The host's resident size as the storm starts, every few seconds through it, and as it ends.
 rss_start=$(resident_kb "$host_pid")

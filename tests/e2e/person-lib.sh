@@ -11,7 +11,7 @@
 #   person_key "$home" ctrl+n
 
 # Seconds a question to the driver may take.
-PERSON_WAIT=20
+PERSON_WAIT=$E2E_WAIT
 
 person_init() {
     local tool
@@ -41,9 +41,9 @@ person_display() {
     local home=$1 file="$E2E_WORK/display-$(basename "$1")"
     Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp 3>"$file" 2>/dev/null &
     E2E_PIDS+=("$!")
-    local deadline=$((SECONDS + 20))
+    local deadline=$((SECONDS + E2E_WAIT))
     while ! grep -q '[0-9]' "$file" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no X server for $(basename "$home") within 20 s"
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no X server for $(basename "$home") within $E2E_WAIT s"
         sleep 0.1
     done
     PERSON_DISPLAY[$home]=":$(tr -d '[:space:]' <"$file")"
@@ -78,6 +78,25 @@ person_ask() {
     return 1
 }
 
+# person_until <home> <request> <answer start> <extended regular expression>: the request asked
+# again until its answer matches (an error line counts as no answer yet): the program takes the X
+# input sent before in its own time, and its answers tell when it has. Prints the matching answer;
+# fails after PERSON_WAIT seconds, printing the last answer to standard error.
+person_until() {
+    local home=$1 request=$2 answer=$3 want=$4 line deadline=$((SECONDS + PERSON_WAIT))
+    while :; do
+        if line=$(person_ask "$home" "$request" "$answer" 2>&1) && [[ "$line" =~ $want ]]; then
+            echo "$line"
+            return 0
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "$(basename "$home"): '$request' still answered '$line' after $PERSON_WAIT s" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
 # person_xdo <home> <xdotool arguments...>: xdotool on that home's X server.
 person_xdo() {
     local home=$1
@@ -96,8 +115,8 @@ person_click_at() {
     else
         person_xdo "$home" click "$button"
     fi
-    # The program takes the click in its own time.
-    sleep 0.3
+    # The program takes the click in its own time: what depends on it asks until it shows
+    # (person_until); X input that follows comes after it all the same.
 }
 
 # person_click <home> <where words...>: a left click where the driver says the thing is.
@@ -108,7 +127,8 @@ person_click() {
     for word in "$@"; do
         request+=" \"$word\""
     done
-    line=$(person_ask "$home" "$request" "at $1") || e2e_fail "$(basename "$home"): no $* to click"
+    # Asked until it is there: a menu's items once the click on the menu has opened it.
+    line=$(person_until "$home" "$request" "at $1" "") || e2e_fail "$(basename "$home"): no $* to click"
     read -r -a at <<<"$line"
     person_click_at "$home" "${at[-2]}" "${at[-1]}" 1
 }
@@ -121,7 +141,6 @@ person_key() {
     line=$(person_ask "$home" "where main" "at main") || e2e_fail "$(basename "$home"): no main window"
     person_xdo "$home" windowfocus --sync "${line##* }"
     person_xdo "$home" key --delay 50 "$@"
-    sleep 0.3
 }
 
 # person_type <home> <window id> <text>: the window takes the keyboard, the text is typed.
@@ -136,22 +155,24 @@ person_type() {
 person_dialog() {
     local home=$1 template=$2 text=$3 line id
     shift 3
-    wait_for_regex "$home/driver.out" "^dialog $template person " 60 ||
+    wait_for_regex "$home/driver.out" "^dialog $template person " "$E2E_WAIT" ||
         e2e_fail "$(basename "$home"): no $template came up"
     line=$(grep "^dialog $template person " "$home/driver.out" | tail -1)
     id=${line##* }
     person_type "$home" "$id" "$text"
     person_xdo "$home" key --delay 50 "${@:-Return}"
-    sleep 0.3
 }
 
 # person_chat <home> <text>: a line typed into the chat window's input and sent with Enter.
 person_chat() {
     local home=$1
     person_click "$home" control COMMDIALOG 101
-    person_type "$home" "$(person_xdo "$home" getwindowfocus)" "$2"
+    # The window under the pointer takes the keyboard: not the focus as the program may not have
+    # set it yet, since it takes the click in its own time (the keys come after the click).
+    local WINDOW
+    eval "$(person_xdo "$home" getmouselocation --shell | grep '^WINDOW=')"
+    person_type "$home" "$WINDOW" "$2"
     person_xdo "$home" key Return
-    sleep 0.3
 }
 
 # person_menu <home> <menu> <item>: the menu opened by a click on the menu bar, the item clicked.
@@ -171,9 +192,7 @@ person_move() {
     line=$(person_ask "$home" "where hex $tx $ty" "at hex") || e2e_fail "$name: hex $tx,$ty not in view"
     read -r -a at <<<"$line"
     person_click_at "$home" "${at[-2]}" "${at[-1]}" 3
-    line=$(person_ask "$home" "count $tx $ty" count) || e2e_fail "$name: no count"
-    read -r _ _ _ units _ <<<"$line"
-    [ "$units" -ge 1 ] ||
+    person_until "$home" "count $tx $ty" count "^count $tx $ty [1-9]" >/dev/null ||
         e2e_fail "$name: the unit of $fx,$fy did not reach $tx,$ty: $(status_of "$home")"
     echo "$name moved the unit of $fx,$fy to $tx,$ty by hand"
 }
@@ -185,6 +204,9 @@ person_select() {
     line=$(person_ask "$home" "where hex $2 $3" "at hex") || e2e_fail "$(basename "$home"): hex $2,$3 not in view"
     read -r -a at <<<"$line"
     person_click_at "$home" "${at[-2]}" "${at[-1]}" 1
+    # The hex panel shows that hex's units once the click made it the current hex.
+    person_until "$home" current current "^current $2 $3 " >/dev/null ||
+        e2e_fail "$(basename "$home"): the click did not make $2,$3 the current hex"
     person_click "$home" box "${4:-0}"
 }
 
@@ -195,8 +217,8 @@ person_objectives() {
     state=$(person_ask "$1" state state) || e2e_fail "$(basename "$1"): no state"
     [[ "$state" == *" objectives $2 "* ]] && return 0
     person_key "$1" o
-    state=$(person_ask "$1" state state) || e2e_fail "$(basename "$1"): no state"
-    [[ "$state" == *" objectives $2 "* ]] || e2e_fail "$(basename "$1"): the key O did not toggle the objectives"
+    person_until "$1" state state " objectives $2 " >/dev/null ||
+        e2e_fail "$(basename "$1"): the key O did not toggle the objectives"
 }
 
 # person_deselect <home>: an empty hex clicked, so that no units stay selected (the marks of a
@@ -223,8 +245,7 @@ person_fire() {
     line=$(person_ask "$home" "where hex $tx $ty" "at hex") || e2e_fail "target hex $tx,$ty not in view"
     read -r -a at <<<"$line"
     person_click_at "$home" "${at[-2]}" "${at[-1]}" 3 "$held"
-    line=$(person_ask "$home" "count $fx $fy" count) || e2e_fail "$(basename "$home"): no count"
-    [ "${line##* }" -ge 1 ] ||
+    person_until "$home" "count $fx $fy" count " fired [1-9]" >/dev/null ||
         e2e_fail "$(basename "$home"): the unit of $fx,$fy did not fire at $tx,$ty: $(status_of "$home")"
     echo "$(basename "$home") fired from $fx,$fy at $tx,$ty by hand${held:+ (Ctrl held)}"
 }
@@ -247,10 +268,20 @@ wait_more() {
 person_turn() {
     local home=$1 side=$2 end=$3 out="$1/driver.out" state now phase moved= step ends before
     before=$(grep -cE -- "$end" "$out")
-    for ((step = 1; step <= 8; step++)); do
+    # Eight phases at most, the state looked at once more after the last.
+    for ((step = 1; step <= 9; step++)); do
         state=$(person_ask "$home" state state) || e2e_fail "$(basename "$home"): no state"
         read -r _ _ _ _ now _ phase _ <<<"$state"
+        # The turn is over once its end line came or the other side moves: the end line comes
+        # in the program's own time, perhaps after the state's answer.
+        if [ "$step" -gt 1 ] && { [ "$now" != "$side" ] || [ "$(grep -cE -- "$end" "$out")" -gt "$before" ]; }; then
+            wait_more "$out" "$end" "$before" "$E2E_WAIT" ||
+                e2e_fail "$(basename "$home"): side $side's turn ended without its end line"
+            [ -n "$moved" ] || e2e_fail "$(basename "$home"): side $side's turn ended without a move"
+            return 0
+        fi
         [ "$now" = "$side" ] || e2e_fail "$(basename "$home"): side $now moves where side $side should"
+        [ "$step" -le 8 ] || break
         if [ "$phase" = 0 ] && [ -z "$moved" ]; then
             person_move "$home"
             moved=1
@@ -259,16 +290,9 @@ person_turn() {
         person_deselect "$home"
         ends=$(grep -c "^phase " "$out")
         person_key "$home" ctrl+n
-        wait_more "$out" "^phase " "$ends" 30 || e2e_fail "$(basename "$home"): Ctrl+N ended no phase"
-        # Answered once the key's work is done: whatever ends the turn comes before it.
-        sleep 0.5
-        person_ask "$home" state state >/dev/null || e2e_fail "$(basename "$home"): no state after Ctrl+N"
-        if [ "$(grep -cE -- "$end" "$out")" -gt "$before" ]; then
-            [ -n "$moved" ] || e2e_fail "$(basename "$home"): side $side's turn ended without a move"
-            return 0
-        fi
+        wait_more "$out" "^phase " "$ends" "$E2E_WAIT" || e2e_fail "$(basename "$home"): Ctrl+N ended no phase"
     done
-    e2e_fail "$(basename "$home"): side $side's turn did not end within $step phases"
+    e2e_fail "$(basename "$home"): side $side's turn did not end within 8 phases"
 }
 
 # shown_is_drawn <home> <name>: the map as the window shows it is the map view drawn afresh, so
@@ -322,19 +346,19 @@ same_pictures() {
 # his name, the host's address and the key. Sets PERSON_PORT to the host's port.
 person_network() {
     local host=$1 caller=$2
-    wait_for_line "$host/driver.out" "mark started" 60 || e2e_fail "the host did not start"
+    wait_for_line "$host/driver.out" "mark started" "$E2E_WAIT" || e2e_fail "the host did not start"
     person_menu "$host" Modes "Direct-Play Host"
     person_dialog "$host" PlayerDialog Hawthorne
-    PERSON_PORT=$(driver_port "$host" 30) || e2e_fail "the host does not listen"
+    PERSON_PORT=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host does not listen"
     person_menu "$host" File "New..."
-    wait_for_line "$host/driver.out" "mark battle" 60 || e2e_fail "the host's battle did not open"
+    wait_for_line "$host/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the host's battle did not open"
 
-    wait_for_line "$caller/driver.out" "mark started" 60 || e2e_fail "the caller did not start"
+    wait_for_line "$caller/driver.out" "mark started" "$E2E_WAIT" || e2e_fail "the caller did not start"
     person_menu "$caller" Modes "Direct-Play Caller"
     person_dialog "$caller" PlayerDialog Lockwood
     person_dialog "$caller" IPAddressDialog "127.0.0.1:$PERSON_PORT"
     person_dialog "$caller" KeyDialog loopback-key
-    wait_for_line "$caller/driver.out" "mark battle" 60 || e2e_fail "the caller did not get the battle"
+    wait_for_line "$caller/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the caller did not get the battle"
 }
 
 # person_play_rules: the driver's rules two people playing share: the phase box, the command report
@@ -368,7 +392,7 @@ person_next_phase() {
     done
     person_key "$actor" ctrl+n
     for home in "$@"; do
-        deadline=$((SECONDS + 30))
+        deadline=$((SECONDS + E2E_WAIT))
         while [ "$(phase_count "$home/driver.out")" -le "${before[$home]}" ]; do
             [ "$SECONDS" -lt "$deadline" ] || e2e_fail "Ctrl+N ended no phase on $(basename "$home")"
             sleep 0.1

@@ -36,7 +36,7 @@ differing() {
     compare -metric AE "$(shot "$1")" "$(shot "$2")" null: 2>&1 || true
 }
 
-wait_for_line "$out" "shot l0-before" 60 || e2e_fail "the battle did not open"
+wait_for_line "$out" "shot l0-before" "$E2E_WAIT" || e2e_fail "the battle did not open"
 [ "$(current_field 1 4)" = 0 ] || e2e_fail "the view is not at level 0: $(grep '^current' "$out")"
 window=$(xwininfo -root -tree | awk '/\("zrk" "zrk"\)/ {print $1; exit}')
 [ -n "$window" ] || e2e_fail "the program's window was not found"
@@ -49,7 +49,7 @@ for level in 0 2; do
     # shellcheck disable=SC2086
     xdotool key --delay 40 $keys
     touch "$home/go/l$level"
-    wait_for_line "$out" "shot l$level-drawn" 60 || e2e_fail "no grabs after the steps at level $level"
+    wait_for_line "$out" "shot l$level-drawn" "$E2E_WAIT" || e2e_fail "no grabs after the steps at level $level"
     [ "$(differing "l$level-before" "l$level-shown")" != 0 ] ||
         e2e_fail "the arrow keys did not move the view at level $level"
     differ=$(differing "l$level-shown" "l$level-drawn")
@@ -57,11 +57,11 @@ for level in 0 2; do
         e2e_fail "level $level: the window after the steps differs from a full redraw in $differ pixels"
     echo "level $level: the window after the steps equals a full redraw"
     if [ "$level" = 0 ]; then
-        wait_for_line "$out" "shot l2-before" 60 || e2e_fail "no grab at level 2"
+        wait_for_line "$out" "shot l2-before" "$E2E_WAIT" || e2e_fail "no grab at level 2"
         [ "$(current_field 3 4)" = 2 ] || e2e_fail "the view is not at level 2: $(grep '^current' "$out")"
     fi
 done
-e2e_wait_exit "$pid" 60 || e2e_fail "the program did not end after quit"
+e2e_wait_exit "$pid" "$E2E_WAIT" || e2e_fail "the program did not end after quit"
 cat "$out"
 if grep -q "^error" "$out"; then e2e_fail "driver errors: $(grep '^error' "$out")"; fi
 e2e_check_no_errors "$home"

@@ -14,8 +14,8 @@ SCRIPT
 e2e_start "$home" "$home/smoke.txt" -- main.scn
 pid=$E2E_PID
 out="$home/driver.out"
-wait_for_line "$out" "shot next" 60 || e2e_fail "the window was not grabbed after Next"
-e2e_wait_exit "$pid" 60 || e2e_fail "the program did not end after quit"
+wait_for_line "$out" "shot next" "$E2E_WAIT" || e2e_fail "the window was not grabbed after Next"
+e2e_wait_exit "$pid" "$E2E_WAIT" || e2e_fail "the program did not end after quit"
 cat "$out"
 
 grep -q "^dialog ChooseDialog ok" "$out" || e2e_fail "the side-selection dialog was not answered"

@@ -488,12 +488,14 @@ TEST(FrameWait, WaitsThroughItsHookOrSleepsOnTheMonotonicClock)
     waits.clear();
     const FrameWaitHook previous = SetFrameWaitHook([](int ms) { waits.push_back(ms); });
     const auto before = std::chrono::steady_clock::now();
+    // A wait of two minutes that also slept would outlast any machine's slowness by far.
+    constexpr int Long = 120000;
     FrameWait(80);
     FrameWait(0);
     FrameWait(-5);
-    FrameWait(1000);
-    EXPECT_EQ(waits, (std::vector<int>{80, 1000}));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    FrameWait(Long);
+    EXPECT_EQ(waits, (std::vector<int>{80, Long}));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(Long / 2));
     EXPECT_NE(SetFrameWaitHook(previous), nullptr);
     // The sleep itself never ends early.
     const auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -268,13 +269,26 @@ inline XCRect AroundHex(const Geometry &view, int column, int row, int a = 1, in
             cy + b * view.RowHeight()};
 }
 
-// A window of the given client size over the map, created (buffer, art, timer) and started.
+// The view's own blink timer, found by its period; null when the view has none.
+inline QTimer *BlinkTimer(const MapDraw &view)
+{
+    for (QTimer *timer : view.findChildren<QTimer *>())
+        if (timer->interval() == MapDraw::BlinkPeriod) return timer;
+    return nullptr;
+}
+
+// A window of the given client size over the map, created (buffer, art, timer) and started. Its
+// blink timer is stopped: a test ticks it by hand (OnBlinkTimer), where the clock would tick in
+// between a test's steps on a slow machine and flip the outline under it.
 inline void OpenView(MapDraw &view, int width, int height)
 {
     view.resize(width, height);
     view.show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(view.OnCreate());
+    QTimer *blink = BlinkTimer(view);
+    ASSERT_TRUE(blink != nullptr || !view.IsBlinking());
+    if (blink != nullptr) blink->stop();
     view.Startup();
 }
 

@@ -17,7 +17,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
-#include <QThread>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,17 +27,22 @@ namespace {
 
 constexpr int ClientWidth = 480;
 constexpr int ClientHeight = 360;
-constexpr int SettleMilliseconds = 500;
+// The longest the window system may take to show the window: enough for a loaded machine.
+constexpr int ExposeLimitMilliseconds = 60000;
 
-// Lets the window system and the paint events catch up.
-void Settle()
+// Lets the window system and the paint events catch up: once the window is shown on the server,
+// every posted event (the paints) is delivered and the server has taken all the program sent it
+// (a round trip), however slow the machine.
+void Settle(QWidget &window)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < SettleMilliseconds) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) &&
+           clock.elapsed() < ExposeLimitMilliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QGuiApplication::sync();
 }
 
 // Counts the paints of a widget.
@@ -78,16 +84,16 @@ int main(int argc, char **argv)
     view.setWindowTitle("mapview");
     view.resize(ClientWidth, ClientHeight);
     view.show();
-    Settle();
+    Settle(view);
     if (!view.OnCreate()) return 1;
     view.Startup();
     if (!view.SetZoomLevel(1, 10, 7)) return 1;
     view.SetCurrentHex(9, 7);
     view.ToggleBlink(); // the outline stays, so the photograph cannot catch it hidden
-    Settle();
+    Settle(view);
     const int before = view.PosX();
     view.ScrollRight();
-    Settle();
+    Settle(view);
     if (view.PosX() != before + 1) {
         std::fprintf(stderr, "MapViewWindow: the view did not scroll\n");
         return 1;
@@ -98,7 +104,7 @@ int main(int argc, char **argv)
     for (int tick = 0; tick < 3; ++tick) {
         if (tick == 1) view.viewport()->installEventFilter(&paints);
         view.OnBlinkTimer();
-        Settle();
+        Settle(view);
     }
     view.viewport()->removeEventFilter(&paints);
     if (view.BlinkPhase()) return 1;
@@ -110,7 +116,7 @@ int main(int argc, char **argv)
     // What the window system holds for the window, shown as it stands.
     QBackingStore *store = view.window()->backingStore();
     store->flush(QRegion(QRect(QPoint(0, 0), view.window()->size())), view.windowHandle());
-    Settle();
+    Settle(view);
     const QImage client = view.BackBuffer()->Image().copy(0, 0, view.ClientSize().width(),
                                                           view.ClientSize().height());
     if (!client.save(argv[1])) return 1;

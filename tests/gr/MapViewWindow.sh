@@ -33,7 +33,8 @@ out=$2
 "$program" "$out/buffer.png" >"$out/program.txt" 2>&1 &
 pid=$!
 status=1
-for _ in $(seq 1 150); do
+# Two minutes at most for the window: a loaded machine running the sanitizer build is slow.
+for _ in $(seq 1 600); do
     if grep -q ready "$out/program.txt" 2>/dev/null; then
         window=$(xwininfo -name mapview | awk '/Window id:/ {print $4}')
         xwd -id "$window" -silent >"$out/photo.xwd"

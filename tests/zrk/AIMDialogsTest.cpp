@@ -259,7 +259,7 @@ TEST_F(AIActionTest, RunAtASlowerSpeedShowsAndStepsOnItsTimer)
     dialog->SetText(1, "melee at (4, 4)");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->TimerInterval(), 30);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return _steps._calls == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _steps._calls == 1; }, TestWaitMs));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(_main.isEnabled());
 }

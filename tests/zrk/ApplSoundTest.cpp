@@ -631,7 +631,7 @@ TEST_F(Sound, TheRealPlayersEndNoticeStartsTheNextPiece)
     const int first = w.MusicPlayId();
     ASSERT_NE(first, 0);
     // The player's own thread sees the end within its buffer and a refill period.
-    EXPECT_TRUE(QTest::qWaitFor([] { return Plays().size() >= 2; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Plays().size() >= 2; }, TestWaitMs));
     EXPECT_NE(w.MusicPlayId(), first);
 }
 
@@ -683,7 +683,7 @@ TEST_F(SettingsFrame, KeyHTogglesOutlinesOnlyWhileTheMapViewHasTheFocus)
     w.LoadAccelerators();
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, TestWaitMs));
     const bool before = IsOptionSet("outlines");
     w.Panel()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);

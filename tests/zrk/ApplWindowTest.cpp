@@ -320,15 +320,19 @@ TEST_F(Frame, ABlinkTickRepaintsOnlyTheOutlinesRectangle)
     ApplWindow &w = Open();
     Draw &view = *w.MapView();
     ASSERT_TRUE(view.IsBlinking());
-    w.SelectHex(3, 4);
-    QCoreApplication::processEvents();
     QTimer *blink = nullptr;
     for (QTimer *timer : view.findChildren<QTimer *>())
         if (timer->interval() == MapDraw::BlinkPeriod) blink = timer;
     ASSERT_NE(blink, nullptr);
+    ASSERT_TRUE(blink->isActive());
+    // The ticks come from here alone: the real one would tick in between on a slow machine.
+    blink->stop();
+    w.SelectHex(3, 4);
+    QCoreApplication::processEvents();
     const XCRect outline = view.CurrentOutlineRect();
     const QRect shown(outline._left - view.ViewOriginX(), outline._top - view.ViewOriginY(),
                       outline.Width(), outline.Height());
+    ASSERT_TRUE(view.BlinkPhase()) << "a new current hex starts shown";
     for (int tick = 0; tick < 4; ++tick) {
         SCOPED_TRACE(tick);
         PaintRecorder recorder;
@@ -794,7 +798,7 @@ TEST_F(Frame, TheBareKeyRStartsRoamingOnlyWhileTheMapHasTheFocus)
     w.LoadAccelerators();
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, TestWaitMs));
     w.Panel()->setFocusPolicy(Qt::StrongFocus);
     w.Panel()->setFocus();
     QCoreApplication::processEvents();
@@ -1036,7 +1040,7 @@ TEST_F(Frame, TheFirstPaintRunsTheStartupCheckOnceAfterThePaint)
 {
     auto &w = Open<CountingWindow>();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, TestWaitMs));
     w.repaint();
     EXPECT_FALSE(_first_paint);
     QCoreApplication::processEvents();
@@ -1092,7 +1096,7 @@ TEST_F(Intro, WithoutAVideoOnlyTheSplashShowsOverTheCurtainWithItsSound)
     EXPECT_GT(_sound_id, 0);
     EXPECT_TRUE(_curtain_up);
     // The curtain went at the first paint.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, TestWaitMs));
     EXPECT_FALSE(_first_paint);
     EXPECT_EQ(w.Curtain(), nullptr);
 }

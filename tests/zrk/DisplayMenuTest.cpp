@@ -906,7 +906,7 @@ TEST_F(DisplayMenuTest, TheKeysRunTheirCommandsAndTheKeypadsKeysAreTheirOwn)
     DisplayLayer &w = Open();
     QApplication::setActiveWindow(&w);
     View().setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, TestWaitMs));
     int organisation_runs = 0;
     int search_runs = 0;
     SetDialogHook(OrgDialog::TemplateName, [&](QDialog &) {

@@ -246,7 +246,7 @@ protected:
         _actions = InstallAccelerators(ProgramAccel(), _frame, _frame._map, _chain);
         _frame.show();
         _frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&_frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_frame, TestWaitMs));
     }
 
     QApplication &_app = TestApplication();

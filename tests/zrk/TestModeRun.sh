@@ -10,7 +10,7 @@
 #       test battle after every phase that hands over to the next, the last one in the battle's last
 #       turn, no stop of the computer opponent, no error log, a screenshot of the window.
 #   ResultsInBoxesAtSpeedZeroEndsByItself  the sample battle in turns with results off the map
-#       (report boxes) and every action delay 0: it ends by itself, as above, within 120 s (about
+#       (report boxes) and every action delay 0: it ends by itself, as above, within 600 s (about
 #       4 s), no report box waiting for a person.
 #   MissingScenario, DataError  exit code 1 right after the run's one line on standard output.
 #   SavedBattleInItsLastTurn  "-T -o" of a battle saved in its last turn plays on to the end.
@@ -218,7 +218,7 @@ WholeBattleInTurns | WholeBattleInPhases)
         phases_per_side=4 # movement, defensive fire, offensive fire, melee
     fi
     # Log level 2 writes a line for every save and every phase advance.
-    run_window 420 -L2 -T "$how" main.scn
+    run_window 900 -L2 -T "$how" main.scn
     expect_rc 0
     expect_stdout main
     expect_no_stop
@@ -248,8 +248,8 @@ ResultsInBoxesAtSpeedZeroEndsByItself)
     # Results off the map: each reaction fire's report goes to a report box, shown only at an
     # action delay of 1024 ms or more; every delay stays 0 through the run.
     sed -i 's/^onmap=1$/onmap=0/' "$home/config/zrk.ini"
-    run_window 120 -L2 -T -mt main.scn
-    [ -e "$home/timed-out" ] && fail "the run did not end by itself within 120 s"
+    run_window 600 -L2 -T -mt main.scn
+    [ -e "$home/timed-out" ] && fail "the run did not end by itself within 600 s"
     expect_rc 0
     expect_stdout main
     expect_no_stop
@@ -263,14 +263,14 @@ ResultsInBoxesAtSpeedZeroEndsByItself)
         "$(grep -c "entering Scenario::NextPhase()" "$home/Logs/engine.log") phase ends"
     ;;
 MissingScenario)
-    run_offscreen 60 -T -mt nothere.scn
+    run_offscreen 120 -T -mt nothere.scn
     expect_rc 1
     expect_stdout 'Unable to open scenario file Scenarios\nothere.scn'
     ;;
 DataError)
     # Line 12 of the sample battle is a line of numbers; "x" is none.
     awk 'NR == 12 { $1 = "x" } { print }' "$home/Scenarios/main.scn" >"$home/Scenarios/bad.scn"
-    run_offscreen 60 -T -mt bad.scn
+    run_offscreen 120 -T -mt bad.scn
     expect_rc 1
     expect_stdout 'Scenarios\bad.scn file data error, at or before line 12'
     ;;
@@ -279,7 +279,7 @@ SavedBattleInItsLastTurn)
     # turn, played in turns, leaves the trial file at its last phase.
     # shellcheck disable=SC2016 # an awk statement, for awk to expand
     scenario_copy main.scn last.scn '$8 = $9'
-    run_offscreen 120 -T -mt last.scn
+    run_offscreen 300 -T -mt last.scn
     expect_rc 0
     expect_stdout last
     if [ ! -e "$home/last TEST TRIAL.btl" ]; then
@@ -292,7 +292,7 @@ SavedBattleInItsLastTurn)
         read -r _ turn _ last _ <<<"${standing//,/}"
         [ "$turn" = "$last" ] || fail "the saved battle is not in its last turn: $standing"
         rm -f "$home/Logs/"*
-        run_offscreen 120 -T -o final.btl
+        run_offscreen 300 -T -o final.btl
         expect_rc 0
         # The name of a battle opened is cut at ".scn" only: a saved battle keeps ".btl".
         expect_stdout final.btl
@@ -312,7 +312,7 @@ PassStopsTheConfederacyInTurn2)
         } if (cut) { $0 = $0; $1 = $1 } }
         { print }' "$home/Scenarios/main.scn" >"$home/Scenarios/short.scn"
     printf '2B' >"$home/pass"
-    run_window 240 -L2 -T -mt short.scn
+    run_window 600 -L2 -T -mt short.scn
     stops=$(grep -c "AI stopped; toggle AI > Activate AI to restart" "$home/Logs/engine.log")
     [ "$stops" -eq 1 ] || fail "the computer opponent was stopped $stops times, expected once"
     [ -e "$home/ended-by-test" ] || fail "the program was not stopped in turn 2 with the Confederacy to move"

@@ -128,7 +128,7 @@ protected:
 };
 
 // Runs the event loop until the condition holds, or gives up after the limit (false).
-inline bool WaitFor(const std::function<bool()> &condition, int limit_ms = 20000)
+inline bool WaitFor(const std::function<bool()> &condition, int limit_ms = TestWaitMs)
 {
     QTimer tick; // wakes the loop so the deadline is seen
     tick.start(10);

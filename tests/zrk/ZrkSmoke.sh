@@ -42,7 +42,8 @@ main_window() {
 }
 found=""
 window=""
-for _ in $(seq 1 300); do
+# Two minutes at most for the window: a loaded machine running the sanitizer build is slow.
+for _ in $(seq 1 600); do
     window=$(main_window)
     if [ -n "$window" ]; then
         found=yes

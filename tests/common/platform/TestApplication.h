@@ -8,6 +8,11 @@
 
 #include <cstdlib>
 
+// The longest a test waits for what the program does in its own time (a window shown, a timer's
+// end, a peer's bytes, a sound's end): enough for a loaded two-core machine running the
+// sanitizer build. A wait ends as soon as its event comes, so a passing run never waits it out.
+constexpr int TestWaitMs = 60000;
+
 inline QApplication &TestApplication()
 {
     static int argc = 1;

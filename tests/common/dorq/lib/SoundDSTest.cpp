@@ -309,7 +309,7 @@ TEST_F(SoundPlayer, TheOutputOpensOnceBesideTheCreationAndFailsAtTheCreation)
             player.BeginOpen();
             player.BeginOpen(); // once is enough
             // It runs without waiting for the creation.
-            ASSERT_EQ(begun.get_future().wait_for(std::chrono::seconds(30)),
+            ASSERT_EQ(begun.get_future().wait_for(std::chrono::milliseconds(TestWaitMs)),
                       std::future_status::ready);
             EXPECT_NE(opened_on, std::this_thread::get_id());
             QCoreApplication::processEvents();
@@ -404,7 +404,7 @@ public:
     bool WaitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(_mutex);
-        return _changed.wait_for(lock, std::chrono::seconds(WaitLimitSeconds),
+        return _changed.wait_for(lock, std::chrono::milliseconds(TestWaitMs),
                                  [this] { return _held; });
     }
     void Release()
@@ -417,8 +417,6 @@ public:
     }
 
 private:
-    static constexpr int WaitLimitSeconds = 20;
-
     static ssize_t Read(void *cookie, char *into, size_t size)
     {
         auto *self = static_cast<SlowFile *>(cookie);
@@ -485,7 +483,7 @@ TEST_F(SoundPlayer, ASlowReadHoldsUpNoSound)
     auto mixing =
         std::async(std::launch::async, [this] { return _player->Device()->Render(Mixed); });
     const bool mixed_meanwhile =
-        mixing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        mixing.wait_for(std::chrono::milliseconds(TestWaitMs)) == std::future_status::ready;
     slow.Release();
     refill.join();
     EXPECT_TRUE(mixed_meanwhile) << "the output waited for the file";

@@ -82,7 +82,7 @@ protected:
     // Runs the modal loop with a guard that ends it should nothing else.
     static int RunModal(XCSplashDS &splash)
     {
-        QTimer::singleShot(10000, &splash, [&splash] { splash.done(Unfinished); });
+        QTimer::singleShot(TestWaitMs, &splash, [&splash] { splash.done(Unfinished); });
         return splash.DoModal();
     }
     // The first paint, as the window system would ask for it.

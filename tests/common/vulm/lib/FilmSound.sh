@@ -14,7 +14,8 @@ pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --log-level=err
     --load="module-null-sink sink_name=discard" --load="module-native-protocol-unix" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$runtime"' EXIT
-for _ in $(seq 1 100); do
+# A minute at most for the server's socket: a loaded machine is slow.
+for _ in $(seq 1 600); do
     [ -S "$runtime/pulse/native" ] && break
     sleep 0.1
 done

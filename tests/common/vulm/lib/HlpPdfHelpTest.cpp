@@ -127,7 +127,7 @@ protected:
         QPointer<QProcess> opener = OpenWithDesktop(pdf);
         EXPECT_NE(opener, nullptr);
         if (opener != nullptr) {
-            EXPECT_TRUE(opener->waitForFinished(10000));
+            EXPECT_TRUE(opener->waitForFinished(TestWaitMs));
         }
         QCoreApplication::processEvents();
         return pdf;
@@ -169,7 +169,7 @@ TEST_F(DesktopOpener, MissingOpenerIsToldInABox)
 {
     // No stand-in: nothing on the path opens documents.
     PdfHelp("zrk.pdf");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaitMs);
     while (_boxes.empty() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(_boxes.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(DesktopOpener, HelpHandsTheFoundDocumentToTheOpener)
 {
     StandIn(0);
     PdfHelp("zrk.pdf");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaitMs);
     while (Asked().empty() && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(fs::path(Asked()), fs::canonical(_home / "Manuals" / "zrk.pdf"));
@@ -213,7 +213,7 @@ TEST(RealWindowHelp, ShippedManualOpensInAViewerWindow)
         return QString();
     };
     QString shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaitMs);
     while (shown.isEmpty() && boxes.empty() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         shown = viewer_window();

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace {
@@ -45,7 +47,7 @@ TEST(Video, MissingFileClosesTheDialogAtOnce)
 {
     TestApplication();
     XCVideo video("VideoDialog", nullptr, "Media\\no-such-intro.avi", nullptr, 0);
-    QTimer::singleShot(10000, &video, [&video] { video.done(Unfinished); });
+    QTimer::singleShot(TestWaitMs, &video, [&video] { video.done(Unfinished); });
     EXPECT_EQ(video.DoModal(), QDialog::Rejected);
     EXPECT_EQ(video.VideoWindow(), nullptr);
 }
@@ -87,8 +89,10 @@ TEST(Video, WhileTheMinimumTimeRunsNothingEndsIt)
                           {"click", 0, QDialog::Rejected}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c._what);
-        XCVideo video("VideoDialog", nullptr, nullptr, nullptr, 5);
-        EXPECT_EQ(video.MinimumSeconds(), 5);
+        // An hour: the real timer never ends it during the test, the hand's tick below does.
+        constexpr int Minimum = 3600;
+        XCVideo video("VideoDialog", nullptr, nullptr, nullptr, Minimum);
+        EXPECT_EQ(video.MinimumSeconds(), Minimum);
         video.show();
         video.setResult(Unfinished);
         c._key == 0 ? LeftClick(video) : PressKey(video, c._key);
@@ -143,7 +147,7 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
     if (!QFileInfo::exists(QString::fromStdString(intro))) GTEST_SKIP() << "built without ffmpeg";
     XCVideo video("VideoDialog", nullptr, intro.c_str(), nullptr, 0);
     video.SetPosition(QPoint(400, 300));
-    QTimer::singleShot(30000, &video, [&video] { video.done(Unfinished); });
+    QTimer::singleShot(TestWaitMs, &video, [&video] { video.done(Unfinished); });
     // While it plays: the film has a sound track, and its sound goes to an audio output when
     // the machine has an audio device (silent, without failing, when it has none).
     bool track_seen = false;
@@ -181,22 +185,25 @@ namespace {
 class RealWindow : public ::testing::Test
 {
 protected:
-    static constexpr int SettleMs = 400;
-
     void SetUp() override
     {
         TestApplication();
         if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     }
-    // What the screen shows, kept as a picture for whoever looks into a failure.
-    static QImage Screen(const char *name)
+    // What the screen shows once it shows what is awaited, or when the wait is over: the X server
+    // maps, stacks and exposes in its own time, and the windows paint on its answers. The last
+    // picture is kept for whoever looks into a failure.
+    static QImage Screen(const char *name, const std::function<bool(const QImage &)> &awaited)
     {
-        // The X server maps, stacks and exposes on its own time: let its answers come in.
-        QEventLoop settle;
-        QTimer::singleShot(SettleMs, &settle, &QEventLoop::quit);
-        settle.exec();
         QScreen *screen = QGuiApplication::primaryScreen();
-        const QImage shot = screen->grabWindow(0).toImage();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaitMs);
+        QImage shot;
+        for (;;) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            shot = screen->grabWindow(0).toImage();
+            if (awaited(shot) || std::chrono::steady_clock::now() > deadline) break;
+        }
         shot.save(QString::fromStdString(std::string(XC_TEST_BINARY_DIR) + "/" + name));
         return shot;
     }
@@ -222,13 +229,24 @@ TEST_F(RealWindow, CurtainCoversTheScreenAndStaysOverTheFrameUntilClosed)
     frame.show();
     frame.raise();
     frame.activateWindow();
-    const QImage covered = Screen("curtain-up.png");
+    const auto covered_screen = [](const QImage &shot) {
+        return AllBlack(shot, shot.rect());
+    };
+    const auto frame_shown = [](const QImage &shot) {
+        return (shot.pixel(260, 200) & 0xFFFFFF) == 0xFFFFFFu;
+    };
+    // The frame's activation comes back from the server: the curtain rises over it then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaitMs);
+    while (!frame.isActiveWindow() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(frame.isActiveWindow());
+    const QImage covered = Screen("curtain-up.png", covered_screen);
     EXPECT_EQ(covered.size(), screen.size());
-    EXPECT_TRUE(AllBlack(covered, covered.rect()));
+    EXPECT_TRUE(covered_screen(covered));
     curtain.close();
-    const QImage uncovered = Screen("curtain-closed.png");
-    EXPECT_EQ(uncovered.pixel(260, 200) & 0xFFFFFF, 0xFFFFFFu); // the frame shows
-    EXPECT_EQ(uncovered.pixel(700, 600) & 0xFFFFFF, 0u);        // the bare screen
+    const QImage uncovered = Screen("curtain-closed.png", frame_shown);
+    EXPECT_TRUE(frame_shown(uncovered));
+    EXPECT_EQ(uncovered.pixel(700, 600) & 0xFFFFFF, 0u); // the bare screen
 }
 
 } // namespace
