@@ -28,8 +28,9 @@
 class RawSession
 {
 public:
-    // How long one read or write may wait: a host that stalls shows as a failure, not a hang.
-    static constexpr int IoTimeoutMs = 2000;
+    // How long one read or write may wait: a host that stalls shows as a failure, not a hang,
+    // and a loaded one still answers within it.
+    static constexpr int IoTimeoutMs = 30000;
     // Each link carries a ping this often, well within any silence limit.
     static constexpr int PingEveryMs = 2000;
 

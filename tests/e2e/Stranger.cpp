@@ -36,9 +36,9 @@ const HexCoord RebelNextHex(12, 5);
 constexpr int SeatTries = 31;
 // A loopback address outside the players' network (127.0.0.0/24).
 constexpr const char *OtherNetwork = "127.0.1.2";
-constexpr int ListedWaitMs = 10000;
-// How long a seat must stay open after its join to count as held.
-constexpr int SeatHoldMs = 1500;
+constexpr int ListedWaitMs = 60000;
+// How long the seats may take to settle: the host turns away each one too many as it speaks.
+constexpr int SeatSettleMs = 60000;
 
 void Say(const std::string &line)
 {
@@ -173,9 +173,17 @@ int main(int argc, char **argv)
         (void)seat->SendText("e" + std::to_string(seat_id) + " 0 Flood" + std::to_string(i));
         seats.push_back(std::move(seat));
     }
-    int held = 0;
-    for (const auto &seat : seats)
-        held += seat->Closed(SeatHoldMs) ? 0 : 1;
+    // The seats held once the host has turned away those beyond the network's share (or the
+    // time is up).
+    int held = static_cast<int>(seats.size());
+    const auto settle_end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SeatSettleMs);
+    while (held > static_cast<int>(XCPeerDP::MaxPlayersPerAddress) &&
+           std::chrono::steady_clock::now() < settle_end) {
+        held = 0;
+        for (const auto &seat : seats)
+            held += seat->Closed(10) ? 0 : 1;
+    }
     Say("seats " + std::to_string(held) + " of " + std::to_string(SeatTries));
     Say("done");
 

@@ -59,11 +59,11 @@ mkfifo "$E2E_WORK/proxy.in"
 "$proxy_program" "$port" <"$E2E_WORK/proxy.in" >"$E2E_WORK/proxy.out" 2>&1 &
 E2E_PIDS+=("$!")
 exec 7>"$E2E_WORK/proxy.in"
-wait_for_regex "$E2E_WORK/proxy.out" '^listening [0-9]+$' 20 || e2e_fail "the relay does not listen"
+wait_for_regex "$E2E_WORK/proxy.out" '^listening [0-9]+$' "$E2E_WAIT" || e2e_fail "the relay does not listen"
 relay=$(awk '/^listening/ { print $2 }' "$E2E_WORK/proxy.out")
 relay_says() {
     echo "$1" >&7
-    wait_for_line "$E2E_WORK/proxy.out" "$2" 20 || e2e_fail "the relay did not answer $1"
+    wait_for_line "$E2E_WORK/proxy.out" "$2" "$E2E_WAIT" || e2e_fail "the relay did not answer $1"
 }
 
 e2e_home union
@@ -78,12 +78,12 @@ person_display "$union"
     player_rules
 } >"$E2E_WORK/union.txt"
 person_start "$union" "$E2E_WORK/union.txt" -- -l
-wait_for_line "$union/driver.out" "mark started" 60 || e2e_fail "the second Union player did not start"
+wait_for_line "$union/driver.out" "mark started" "$E2E_WAIT" || e2e_fail "the second Union player did not start"
 person_menu "$union" Modes "Direct-Play Caller"
 # His name, then "Play same side as Host player" ticked (the box after the name).
 person_dialog "$union" PlayerDialog Ashby Tab space Return
 person_dialog "$union" IPAddressDialog "127.0.0.1:$relay"
-wait_for_line "$union/driver.out" "mark battle" 60 || e2e_fail "the second Union player did not get the battle"
+wait_for_line "$union/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the second Union player did not get the battle"
 
 # The host gives him Kessler's Brigade: his row of the Union's players, the brigade in the Union's
 # organisations, "Assign".
@@ -96,7 +96,7 @@ line=$(person_ask "$host" "where tree MultiDialog 103 \"Kessler's Brigade\"" "at
 read -r -a at <<<"$line"
 person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
 person_click "$host" control MultiDialog 105
-wait_for_line "$union/driver.out" "box ok Your org assignments have been changed" 30 ||
+wait_for_line "$union/driver.out" "box ok Your org assignments have been changed" "$E2E_WAIT" ||
     e2e_fail "the second Union player was not told of his brigade"
 
 state=$(person_ask "$union" state state) || e2e_fail "no state"
@@ -108,7 +108,7 @@ relay_says hold held
 line=$(person_ask "$union" "find move" move) || e2e_fail "the second Union player has no unit to move"
 read -r _ fx fy tx ty <<<"$line"
 person_move "$union"
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + E2E_WAIT))
 until line=$(person_ask "$rebel" "count $tx $ty" count) && read -r _ _ _ units _ <<<"$line" &&
     [ "$units" -ge 1 ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the Rebels' computer did not get the move"
@@ -126,7 +126,7 @@ before_rebel=$(phase_count "$rebel/driver.out")
 person_deselect "$host"
 person_key "$host" ctrl+n
 for home in "$union" "$rebel"; do
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + E2E_WAIT))
     before=$([ "$home" = "$union" ] && echo "$before_union" || echo "$before_rebel")
     while [ "$(phase_count "$home/driver.out")" -le "$before" ]; do
         [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$(basename "$home") did not end the phase"
@@ -141,7 +141,7 @@ line=$(person_ask "$host" current current) || e2e_fail "the host gave no status"
 echo "the host waits for the second Union player"
 
 relay_says release released
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + E2E_WAIT))
 while [ "$(phase_count "$host/driver.out")" -le "$before_host" ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the host did not end the phase once the move came"
     sleep 0.1

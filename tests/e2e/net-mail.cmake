@@ -42,7 +42,7 @@ target_include_directories(e2e_stranger PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(e2e_proxy Proxy.cpp)
 # Three players by hand, a Union player's move crossing his Commander's phase end on its way to
 # the host.
-xc_e2e_test(E2E.NetworkCrossing net-crossing.sh 300 3)
+xc_e2e_test(E2E.NetworkCrossing net-crossing.sh 900 3)
 set_tests_properties(E2E.NetworkCrossing PROPERTIES
     ENVIRONMENT "E2E_PROXY=$<TARGET_FILE:e2e_proxy>")
 # Two games by hand (mouse and keys through the X server), the second with the stranger: some ten

@@ -55,14 +55,14 @@ play() {
     if [ "$with_stranger" = 1 ]; then
         # The stranger builds his texts from the battle the host holds as it opened.
         printf 'write Logs/opened.btl\n' >>"$host/requests.txt"
-        wait_for_file "$host/Logs/opened.btl" 20 || e2e_fail "the host wrote no battle"
+        wait_for_file "$host/Logs/opened.btl" "$E2E_WAIT" || e2e_fail "the host wrote no battle"
         mkfifo "$E2E_WORK/stranger.in"
         "$stranger_program" "$host" "$port" "$host/Logs/opened.btl" "$old_join" \
             <"$E2E_WORK/stranger.in" >"$E2E_WORK/stranger.out" 2>&1 &
         E2E_PIDS+=("$!")
         # Held open until the end: the stranger keeps his seats as long as it is.
         exec 7>"$E2E_WORK/stranger.in"
-        wait_for_line "$E2E_WORK/stranger.out" "done" 60 || {
+        wait_for_line "$E2E_WORK/stranger.out" "done" "$E2E_WAIT" || {
             cat "$E2E_WORK/stranger.out"
             e2e_fail "the stranger did not get through his attempts"
         }
@@ -72,12 +72,12 @@ play() {
         local id code
         id=$(awk '$1 == "joined" { print $2 }' "$E2E_WORK/stranger.out")
         for code in p x g s e z; do
-            wait_for_line "$host/Logs/error.log" "message '$code' from player $id refused" 20 ||
+            wait_for_line "$host/Logs/error.log" "message '$code' from player $id refused" "$E2E_WAIT" ||
                 e2e_fail "the host did not refuse the stranger's '$code'"
         done
         [ "$(grep -c "message 'p' from player $id refused" "$host/Logs/error.log")" -eq 3 ] ||
             e2e_fail "the host did not refuse each of the stranger's three advances"
-        wait_for_line "$host/Logs/error.log" "refused: it names another player's id" 20 ||
+        wait_for_line "$host/Logs/error.log" "refused: it names another player's id" "$E2E_WAIT" ||
             e2e_fail "the host took the join played back from the first game"
         grep "refused" "$host/Logs/error.log" | grep -v "from player $id refused" |
             grep -v "refused: it names another player's id" &&

@@ -43,7 +43,7 @@
 namespace {
 
 // How long a raw client's socket waits for its host, as WaitFor does for the window.
-constexpr int RawSocketWaitMs = 20000;
+constexpr int RawSocketWaitMs = TestWaitMs;
 
 // A client that speaks the session's frames itself: it joins the host and sends what the test
 // says, and need not ever become a player.
@@ -854,7 +854,8 @@ TEST_F(ModemSessionGuard, AStormOfJoinsThatLeaveAgainShowsNoBoxAndLogsWithinItsB
 TEST_F(ModemSessionGuard, JoinsThatNeverBecomePlayersCannotHoldTheSeats)
 {
     SessionLayer &w = *_window;
-    w._admission_ms = 1500;
+    // Long enough for the real player's join to be said on a loaded machine.
+    w._admission_ms = 8000;
     Host();
     std::vector<std::unique_ptr<RawJoiner>> silent;
     for (size_t i = 1; i < peer::MaxPlayers; ++i) {

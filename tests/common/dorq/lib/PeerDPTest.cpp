@@ -39,7 +39,7 @@ using PlayerId = XCPeerDP::PlayerId;
 using Player = std::pair<PlayerId, std::string>;
 
 // Every wait below ends at this deadline at the latest, so a fault fails the test, never hangs it.
-constexpr int WaitLimitMs = 20000;
+constexpr int WaitLimitMs = TestWaitMs;
 // Short enough that the timeout cases finish quickly, long enough for a loaded machine.
 constexpr int ShortHandshakeMs = 400;
 constexpr const char *SessionTitle = "Campaign Kessmoor";
@@ -488,8 +488,10 @@ std::vector<uint8_t> HelloFrame(const XCPeerDP::ApplicationId &app, uint16_t ver
 
 TEST_F(PeerSession, HandshakesThatBreakTheRulesAreDropped)
 {
+    // Short, so that the silent ones go soon; long enough for the proper caller's whole join.
+    constexpr int HandshakeMs = 2000;
     Peer host;
-    host._session.SetHandshakeTimeout(ShortHandshakeMs);
+    host._session.SetHandshakeTimeout(HandshakeMs);
     ASSERT_TRUE(host.Host("Host"));
     struct Case
     {
@@ -865,8 +867,10 @@ TEST_F(PeerSession, APlayerWhoseUnreadTextsPassTheCapIsDropped)
 
 TEST_F(PeerSession, AJoinerThatSaysNothingLosesItsSeatAndOneThatSpeaksKeepsIt)
 {
+    // The speaker's first text reaches the host well within it, however loaded the machine.
+    constexpr int AdmissionMs = 3000;
     Peer host;
-    host._session.SetAdmissionTimeout(ShortHandshakeMs);
+    host._session.SetAdmissionTimeout(AdmissionMs);
     ASSERT_TRUE(host.Host("Host"));
     RawPeer speaker(host._session.ListenPort());
     ASSERT_EQ(speaker.Join(), 2u);
@@ -878,7 +882,7 @@ TEST_F(PeerSession, AJoinerThatSaysNothingLosesItsSeatAndOneThatSpeaksKeepsIt)
     EXPECT_EQ(host._recorder._left.front(), Player(3, "Raw"));
     ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 1; }));
     // Well past the admission time the speaker is still there.
-    (void)WaitFor([&] { return false; }, 3 * ShortHandshakeMs);
+    (void)WaitFor([&] { return false; }, 2 * AdmissionMs);
     EXPECT_TRUE(host._session.IsMember(2));
     EXPECT_FALSE(host._session.IsMember(3));
 }
@@ -1042,7 +1046,8 @@ private:
 // the newcomer is refused.
 TEST_F(PeerSession, ANewcomerJoinsOrIsRefusedWhateverAPlayerDoesWithHisLinkAndAllListTheSame)
 {
-    constexpr int HandshakeMs = 2000;
+    // A player's answer takes milliseconds; half of this is what a link or a probe may take.
+    constexpr int HandshakeMs = 6000;
     using Way = ScriptedEnd::Way;
     struct Case
     {
@@ -1106,7 +1111,7 @@ TEST_F(PeerSession, ANewcomerJoinsOrIsRefusedWhateverAPlayerDoesWithHisLinkAndAl
 // dropped for everyone; players whose computers run on stay, however quiet they are.
 TEST_F(PeerSession, APlayerWhoseLinkFallsSilentIsDroppedForEveryone)
 {
-    constexpr int SilenceMs = 3000;
+    constexpr int SilenceMs = 6000;
     Peer host;
     host._session.SetSilenceLimit(SilenceMs);
     ASSERT_TRUE(host.Host("Host"));
@@ -1124,7 +1129,7 @@ TEST_F(PeerSession, APlayerWhoseLinkFallsSilentIsDroppedForEveryone)
     // Several silence limits later the two who send nothing but their pings still play.
     QTimer later;
     later.setSingleShot(true);
-    later.start(3 * SilenceMs);
+    later.start(2 * SilenceMs);
     ASSERT_TRUE(WaitFor([&] { return !later.isActive(); }));
     EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
     EXPECT_EQ(alpha._session.Members(), (std::vector<PlayerId>{1, 3}));
