@@ -372,14 +372,27 @@ AllClientView<Draw> *ShownBattle(benchmark::State &state, int battle, int level,
 // (the benchmark library runs a case a few times), never to the place it is at.
 std::size_t next_place = 0;
 
-// The headline: what a player waits for after the view moves, bench250 with its units. Move 0, a
-// jump: the view jumps to a hex far from the last (six places across the map in turn, none of
-// them the place of a case before) and makes it current, as the overview's click does, and the
-// window is repainted. Move 1, a zoom: from the next level to this one about the battle's fullest
-// hex (the change is not timed), then the window's repaint. Each iteration is the first redraw at
-// its place: no kept picture of the terrain holds it, and at a zoom the art the level before did
-// not draw with was given back. Timed by hand, the untimed moves left out.
-void BenchBattleMoveShown(benchmark::State &state)
+// What a move finds kept from before it.
+enum class Kept {
+    Nothing, // every kept picture and all converted art given back, untimed, before the move
+    Cached,  // whatever the moves before it left
+};
+
+// The faults of the process's memory so far (minor and major): a page of fresh memory costs about
+// as much as drawing a few thousand pixels on this machine.
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The moves of the headline, bench250 with its units. Move 0, a jump: the view jumps to a hex far
+// from the last (six places across the map in turn) and makes it current, as the overview's click
+// does, and the window is repainted. Move 1, a zoom: from the next level to this one about the
+// battle's fullest hex (the change away is not timed), then the window's repaint. Timed by hand,
+// the untimed steps left out.
+void MoveShown(benchmark::State &state, Kept kept)
 {
     const int level = static_cast<int>(state.range(0));
     const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
@@ -390,8 +403,7 @@ void BenchBattleMoveShown(benchmark::State &state)
     const Control &engine = the_forces->_battle._engine;
     const int w = engine.Width();
     // Far apart, each from the one before it, and at every level and size a place of its own
-    // (rows 80 to 170 stay apart even where the map's whole width is in view): never the place
-    // of the picture of the terrain last kept.
+    // (rows 80 to 170 stay apart even where the map's whole width is in view).
     const std::vector<HexCoord> places = {{w / 8, 80},      {7 * w / 8, 170}, {w / 5, 100},
                                           {4 * w / 5, 150}, {w / 2 + 3, 120}, {w / 3, 135}};
     const int other = (level + 1) % 5;
@@ -401,11 +413,17 @@ void BenchBattleMoveShown(benchmark::State &state)
     Repaint(*view);
     int from_picture = 0;
     int tiles = 0;
+    long faults = 0;
     for (auto _ : state) {
         if (!jump) {
             view->SetZoomLevel(other, centre._x, centre._y);
             Repaint(*view);
         }
+        if (kept == Kept::Nothing) {
+            view->DropKeptPictures();
+            view->DropConvertedArt();
+        }
+        const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();
         if (jump) {
             const HexCoord to = places[next_place++ % places.size()];
@@ -416,16 +434,26 @@ void BenchBattleMoveShown(benchmark::State &state)
         Repaint(*view);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        faults += PageFaults() - faults_before;
         from_picture += view->TerrainFromPicture() ? 1 : 0;
         tiles += view->MapPictureTilesDrawn();
     }
     view->SetCurrentHex(-1, -1);
     const double n = static_cast<double>(state.iterations());
-    // Copied from the picture of the whole map, and its tiles drawn at a redraw, on average.
+    // Copied from a kept picture, its tiles drawn at a redraw, and the page faults of a move, on
+    // average.
     state.counters["from_picture"] = from_picture / n;
     state.counters["tiles_drawn"] = tiles / n;
+    state.counters["faults"] = static_cast<double>(faults) / n;
     state.counters["under_x"] = UnderX() ? 1 : 0;
     state.SetItemsProcessed(state.iterations());
+}
+
+// The headline: the first redraw after the view moves, what a player meets the first time at a
+// place: nothing the runs before kept stands in for it.
+void BenchBattleMoveShown(benchmark::State &state)
+{
+    MoveShown(state, Kept::Nothing);
 }
 BENCHMARK(BenchBattleMoveShown)
     ->ArgNames({"level", "width", "height", "move"})
@@ -434,14 +462,28 @@ BENCHMARK(BenchBattleMoveShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The same moves with the terrain drawn at every redraw, no picture of it kept: to compare.
+// The same moves with no picture of the terrain kept at all, the terrain drawn at every redraw:
+// the view drawn directly, which the headline is never to be slower than.
 void BenchBattleMoveShownDrawn(benchmark::State &state)
 {
     MapDraw::KeepTerrainPictures(false);
-    BenchBattleMoveShown(state);
+    MoveShown(state, Kept::Nothing);
     MapDraw::KeepTerrainPictures(true);
 }
 BENCHMARK(BenchBattleMoveShownDrawn)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Cached: the same moves with what the moves before kept (the art, the tiles of the pictures of
+// the places visited before).
+void BenchBattleMoveShownCached(benchmark::State &state)
+{
+    MoveShown(state, Kept::Cached);
+}
+BENCHMARK(BenchBattleMoveShownCached)
     ->ArgNames({"level", "width", "height", "move"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})

@@ -106,6 +106,13 @@ void MapCopy::DropIdleArt()
         sheet.DropIfIdle();
 }
 
+void MapCopy::DropConvertedArt()
+{
+    JumpMap::DropConvertedArt();
+    for (ArtSheet &sheet : _unit_sheets)
+        sheet.Drop();
+}
+
 void MapCopy::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
 {
     JumpMap::CollectLevelArt(sheets);

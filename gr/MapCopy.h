@@ -30,6 +30,7 @@ public:
     // Looks at the files of the unit sheets; each is converted when first drawn.
     void LoadUnitBitmaps();
     void DropIdleArt() override;
+    void DropConvertedArt() override;
     void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const override;
 
     // The mouse, at a window pixel; the modifier keys as the event carried them.

@@ -99,6 +99,8 @@ public:
     // stays converted is what the level left and the one before it drew with: a change back to
     // the level before, as the zoom keys and the wheel go to and fro, draws at once.
     void DropIfIdle();
+    // Gives the drawing form back now.
+    void Drop();
 
 private:
     std::string _path;
@@ -317,6 +319,11 @@ public:
     // At a change of zoom level: the sheets the level before did not draw with are given back.
     // The layers with art of their own add theirs.
     virtual void DropIdleArt();
+    // Gives back every converted sheet and every kept picture of the terrain, as a view that has
+    // drawn nothing yet holds none: the next redraw is the first one anywhere (for benchmarks and
+    // checks). The layers with art of their own add theirs.
+    virtual void DropConvertedArt();
+    void DropKeptPictures();
     // The sheets the current level draws with; the layers with art of their own add theirs.
     virtual void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const;
     // The files of the terrain sheets converted now ("Map/2DGround50.bmp", ...), for checks.

@@ -157,6 +157,18 @@ void ArtSheet::DropIfIdle()
     _job.reset();
 }
 
+void ArtSheet::Drop()
+{
+    _idle = KeptIdleChanges;
+    _drawn = false;
+    _bitmap.reset();
+    if (_job != nullptr) {
+        const std::lock_guard<std::mutex> lock(_job->_mutex);
+        if (_job->_state == ArtJob::State::Waiting) _job->_state = ArtJob::State::Taken;
+    }
+    _job.reset();
+}
+
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
 {
     const Dib dib((std::string(MapArtFolder) + name).c_str());
@@ -261,6 +273,14 @@ void MapDraw::DropIdleArt()
     for (SheetGroup MapDraw::*group : TerrainGroups())
         for (ArtSheet &sheet : (this->*group)._sheets)
             sheet.DropIfIdle();
+}
+
+void MapDraw::DropConvertedArt()
+{
+    WaitForPreparedArt();
+    for (SheetGroup MapDraw::*group : TerrainGroups())
+        for (ArtSheet &sheet : (this->*group)._sheets)
+            sheet.Drop();
 }
 
 std::vector<std::string> MapDraw::ConvertedSheets() const

@@ -232,6 +232,12 @@ void MapDraw::DropTerrainPicture()
     _terrain_from_picture = false;
 }
 
+void MapDraw::DropKeptPictures()
+{
+    DropTerrainPicture();
+    _map_pictures.clear();
+}
+
 MapDraw::MapPicture::MapPicture()
     : _dc(std::make_unique<XCMemoryDC>())
 {}
