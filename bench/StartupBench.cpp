@@ -33,6 +33,7 @@
 // unless set: a machine without a sound server would otherwise open a message box at start.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,6 +53,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -68,6 +70,8 @@ constexpr auto SettleTime = std::chrono::milliseconds(500);
 constexpr auto IdleSettleTime = std::chrono::seconds(3);
 // The map drawn within this long of the answer, in every run: the target.
 constexpr long long AnswerToMapTarget = 300000000LL;
+// Before memory is read in a tour, the program is left alone this long.
+constexpr auto TourSettleTime = std::chrono::seconds(3);
 // The period of the current hex's blinking, ms.
 constexpr double BlinkPeriodMs = 512;
 // The caption of the dialog a start-up asks the sides' players in.
@@ -239,6 +243,17 @@ public:
         return name;
     }
 
+    // A window's size; empty when the server does not answer.
+    std::pair<int, int> SizeOf(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t *reply =
+            xcb_get_geometry_reply(_connection, xcb_get_geometry(_connection, window), nullptr);
+        std::pair<int, int> size(0, 0);
+        if (reply != nullptr) size = {reply->width, reply->height};
+        std::free(reply);
+        return size;
+    }
+
 private:
     pid_t PidOf(xcb_window_t window)
     {
@@ -265,6 +280,7 @@ struct RunResult
     long long _answered = -1;
     long long _drawn = -1;
     long long _peak_kb = -1;
+    xcb_window_t _window = 0; // the main window
 };
 
 // The key a player answers the dialog with, by xdotool in a process of its own (reaped by
@@ -317,6 +333,7 @@ RunResult Watch(MapWatch &x, Child &child, long long start, bool wait_for_map_dr
                 }
             } else if (result._mapped < 0) {
                 result._mapped = at;
+                result._window = mapped._window;
             }
         }
         if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
@@ -347,6 +364,7 @@ struct Options
     fs::path _home = XC_BENCH_HOME;
     bool _music = true;
     fs::path _programs;
+    std::vector<std::pair<int, int>> _tours; // window sizes
 };
 
 // A fresh home: links to the build's home folders, the scenario folders copied, a profile of its
@@ -547,6 +565,192 @@ int MeasureIdle(MapWatch &x, const Options &options)
     return 0;
 }
 
+// Runs xdotool with the arguments and waits for it; false when it failed.
+bool Xdotool(const std::vector<std::string> &arguments)
+{
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        std::vector<char *> argv = {const_cast<char *>("xdotool")};
+        for (const std::string &a : arguments)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the probe's "painted" lines tell of the map view.
+struct Painted
+{
+    int _level = -1;
+    int _column = -1;
+    int _row = -1;
+    int _width = 0;
+    int _height = 0;
+};
+
+// A program driven through the map by keys and clicks, as a player drives it.
+class Tour
+{
+public:
+    Tour(MapWatch &x, Child &child, xcb_window_t window)
+        : _x(x)
+        , _child(child)
+        , _window(window)
+    {}
+
+    const Painted &Shown() const { return _shown; }
+
+    // Waits until the view has painted with what the test asks for; false after the limit.
+    template <typename Wanted>
+    bool WaitForPaint(Wanted wanted)
+    {
+        const long long limit = Now() + StepLimit;
+        while (!wanted(_shown)) {
+            if (Now() > limit) return false;
+            pollfd fds[1] = {{_child._out, POLLIN, 0}};
+            (void)poll(fds, 1, 100);
+            if ((fds[0].revents & (POLLIN | POLLHUP)) == 0) continue;
+            for (const std::string &line : _child.ReadLines()) {
+                std::istringstream words(line);
+                std::string what;
+                Painted painted;
+                if (words >> what && what == "painted" &&
+                    words >> painted._level >> painted._column >> painted._row >>
+                        painted._width >> painted._height)
+                    _shown = painted;
+            }
+            if ((fds[0].revents & POLLHUP) != 0 && (fds[0].revents & POLLIN) == 0) return false;
+        }
+        return true;
+    }
+
+    // The keys pressed in the main window, which takes the keyboard first.
+    bool Keys(const std::string &keys)
+    {
+        const std::string id = std::to_string(_window);
+        return Xdotool({"windowfocus", "--sync", id}) && Xdotool({"key", keys});
+    }
+
+    // A zoom by its key (1 to 5); the map painted at that level.
+    bool Zoom(int level)
+    {
+        if (!Keys(std::to_string(level + 1))) return false;
+        return WaitForPaint([level](const Painted &p) { return p._level == level; });
+    }
+
+    // The Jump Dialog opened by its key and clicked at a share of its width and height; the map
+    // painted at the hex chosen.
+    bool Jump(double across, double down)
+    {
+        (void)_x.MappedWindows();
+        if (!Keys("j")) return false;
+        xcb_window_t dialog = 0;
+        const long long limit = Now() + StepLimit;
+        while (dialog == 0 && Now() < limit) {
+            pollfd fds[1] = {{_x.Descriptor(), POLLIN, 0}};
+            (void)poll(fds, 1, 100);
+            for (const MapWatch::Mapped &mapped : _x.MappedWindows())
+                if (mapped._pid == _child._pid && _x.NameOf(mapped._window) == "Jump Dialog")
+                    dialog = mapped._window;
+        }
+        if (dialog == 0) return false;
+        const auto [width, height] = _x.SizeOf(dialog);
+        const Painted before = _shown;
+        const std::string id = std::to_string(dialog);
+        if (!Xdotool({"mousemove", "--window", id, std::to_string(static_cast<int>(width * across)),
+                      std::to_string(static_cast<int>(height * down)), "click", "1"}))
+            return false;
+        return WaitForPaint([&before](const Painted &p) {
+            return p._column != before._column || p._row != before._row;
+        });
+    }
+
+private:
+    // A key or a click shows its map within this long, or the tour is given up.
+    static constexpr long long StepLimit = 30 * Second;
+
+    MapWatch &_x;
+    Child &_child;
+    xcb_window_t _window;
+    Painted _shown;
+};
+
+long long RssKb(pid_t pid)
+{
+    return StatusValue(ReadFile(fs::path("/proc") / std::to_string(pid) / "status"), "VmRSS");
+}
+
+// The tour of the map a player may make: the program on a scenario in a window of that size
+// (shipped settings, the intro off), then the zoom keys 1 to 5, then 1 and 3, with three jumps
+// through the Jump Dialog at each level. The resident memory after each step, before the tour
+// and back at level 0 (each read once the program has been left alone for a while), and the peak.
+int RunTour(MapWatch &x, const Options &options, const std::string &scenario, int width,
+            int height)
+{
+    const fs::path home = MakeHome(options, "tour", {"intro=0"});
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), scenario}, home, Environment(home));
+    if (child == nullptr) return 1;
+    const RunResult shown = Watch(x, *child, start, true);
+    std::printf("tour of %s in a window of %dx%d:\n", scenario.c_str(), width, height);
+    if (!shown._ok) {
+        std::printf("  the program showed no map\n");
+        return 1;
+    }
+    Tour tour(x, *child, shown._window);
+    // The window made that size (its map view a little smaller, by the panels around it).
+    if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
+                  std::to_string(height)}) ||
+        !tour.WaitForPaint([](const Painted &p) { return p._level >= 0; })) {
+        std::printf("  the window was not resized\n");
+        return 1;
+    }
+    const pid_t pid = child->_pid;
+    std::this_thread::sleep_for(TourSettleTime);
+    const long long before = RssKb(pid);
+    std::printf("  before: level %d, map view %dx%d, resident %.1f MB\n", tour.Shown()._level,
+                tour.Shown()._width, tour.Shown()._height, static_cast<double>(before) / 1024);
+    // Jumps to places across the overview, apart from each other.
+    constexpr std::array<std::pair<double, double>, 3> JumpPlaces = {
+        {{0.15, 0.2}, {0.85, 0.8}, {0.5, 0.45}}};
+    long long back_at_0 = -1;
+    int step = 0;
+    for (const int level : {0, 1, 2, 3, 4, 0, 2}) {
+        ++step;
+        if (!tour.Zoom(level)) {
+            std::printf("  the zoom to level %d showed no map\n", level);
+            return 1;
+        }
+        const long long zoomed = RssKb(pid);
+        long long jumped = zoomed;
+        for (const auto &[across, down] : JumpPlaces) {
+            if (!tour.Jump(across, down)) {
+                std::printf("  a jump at level %d showed no map\n", level);
+                return 1;
+            }
+            jumped = std::max(jumped, RssKb(pid));
+        }
+        std::printf("  step %d, level %d: resident %.1f MB after the zoom, at most %.1f MB "
+                    "after the jumps\n",
+                    step, level, static_cast<double>(zoomed) / 1024,
+                    static_cast<double>(jumped) / 1024);
+        if (step == 6) {
+            std::this_thread::sleep_for(TourSettleTime);
+            back_at_0 = RssKb(pid);
+        }
+    }
+    const long long peak = PeakKb(pid);
+    std::printf("  peak %.1f MB; back at level 0 %.1f MB, %+.1f MB against before the tour\n",
+                static_cast<double>(peak) / 1024, static_cast<double>(back_at_0) / 1024,
+                static_cast<double>(back_at_0 - before) / 1024);
+    return 0;
+}
+
 void Report(const char *what, const std::vector<RunResult> &runs, bool program)
 {
     std::vector<double> mapped;
@@ -601,7 +805,7 @@ int main(int argc, char *argv[])
         const std::string option = argv[i];
         const bool has_value = i + 1 < argc;
         if (option == "--runs" && has_value) {
-            options._runs = std::max(1, std::atoi(argv[++i]));
+            options._runs = std::max(0, std::atoi(argv[++i]));
         } else if (option == "--idle" && has_value) {
             options._idle_seconds = std::max(0, std::atoi(argv[++i]));
         } else if (option == "--scenario" && has_value) {
@@ -612,10 +816,19 @@ int main(int argc, char *argv[])
             options._home = fs::absolute(argv[++i]);
         } else if (option == "--music" && has_value) {
             options._music = std::atoi(argv[++i]) != 0;
+        } else if (option == "--tour" && has_value) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 ||
+                height <= 0) {
+                std::fprintf(stderr, "--tour takes a window size, as 1024x768\n");
+                return 2;
+            }
+            options._tours.emplace_back(width, height);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
-                         "[--home FOLDER] [--music 0|1]\n",
+                         "[--home FOLDER] [--music 0|1] [--tour WIDTHxHEIGHT]...\n",
                          argv[0]);
             return 2;
         }
@@ -631,6 +844,12 @@ int main(int argc, char *argv[])
     (void)RunPlain(x, options);
     for (const std::string &scenario : options._scenarios)
         (void)RunProgram(x, options, scenario);
+    int status = 0;
+    for (const auto &[width, height] : options._tours) {
+        for (const std::string &scenario : options._scenarios)
+            status |= RunTour(x, options, scenario, width, height);
+        std::printf("load average after the tours: %s\n", LoadAverage().c_str());
+    }
     std::vector<RunResult> plain;
     std::map<std::string, std::vector<RunResult>> program;
     // Interleaved, so that a change of the machine's load touches every kind alike.
@@ -639,13 +858,14 @@ int main(int argc, char *argv[])
         for (const std::string &scenario : options._scenarios)
             program[scenario].push_back(RunProgram(x, options, scenario));
     }
-    Report("plain Qt main window", plain, false);
-    for (const std::string &scenario : options._scenarios)
-        Report(("the program on " + scenario).c_str(), program[scenario], true);
-    std::printf("load average after the runs: %s\n", LoadAverage().c_str());
-    int status = 0;
+    if (options._runs > 0) {
+        Report("plain Qt main window", plain, false);
+        for (const std::string &scenario : options._scenarios)
+            Report(("the program on " + scenario).c_str(), program[scenario], true);
+        std::printf("load average after the runs: %s\n", LoadAverage().c_str());
+    }
     if (options._idle_seconds > 0) {
-        status = MeasureIdle(x, options);
+        status |= MeasureIdle(x, options);
         std::printf("load average after the idle measurement: %s\n", LoadAverage().c_str());
     }
     Reap(true);

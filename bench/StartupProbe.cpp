@@ -6,7 +6,10 @@
 // nanoseconds (the clock every process of the machine shares, so the benchmark compares it with
 // its own):
 //   answered <t>   the A/I Selection Dialog was answered (its OK taken);
-//   drawn <t>      the map view has painted the battle on the screen.
+//   drawn <t>      the map view has painted the battle on the screen;
+//   painted <level> <column> <row> <width> <height> <t>
+//                  the map view has painted after its level, its current hex or its size
+//                  changed (the first such line is the one after "drawn").
 // Then it runs on as the program would, until ended by a signal.
 // Usage: StartupProbe <zrk's command line ...>
 
@@ -43,8 +46,9 @@ void Tell(const char *what)
     std::fflush(stdout);
 }
 
-// Tells "drawn" at the map view's first paint of a loaded battle: the stamp is taken from the
-// event loop after that paint, so the picture has gone to the X server.
+// Tells "drawn" at the map view's first paint of a loaded battle, then "painted" at each paint
+// after which the view shows another level, current hex or size than at the last one told: the
+// stamps are taken from the event loop after the paint, so the picture has gone to the X server.
 class PaintWatch : public QObject
 {
 public:
@@ -54,19 +58,40 @@ public:
     {}
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !_told && _window.Engine()->Width() > 0) {
-            _told = true;
-            QTimer::singleShot(0, [] { Tell("drawn"); });
-            watched->removeEventFilter(this);
-        }
+        if (event->type() != QEvent::Paint || _window.Engine()->Width() <= 0) return false;
+        const Draw &view = *_window.MapView();
+        const QSize size = view.ClientSize();
+        const State now{view.Zoom(), view.CurrentHex()._x, view.CurrentHex()._y, size.width(),
+                        size.height()};
+        if (_told && now == _last) return false;
+        const bool first = !_told;
+        _told = true;
+        _last = now;
+        QTimer::singleShot(0, [first, now] {
+            if (first) Tell("drawn");
+            char what[96];
+            std::snprintf(what, sizeof what, "painted %d %d %d %d %d", now._level, now._column,
+                          now._row, now._width, now._height);
+            Tell(what);
+        });
         return false;
     }
 
 private:
+    struct State
+    {
+        int _level = -1;
+        int _column = -1;
+        int _row = -1;
+        int _width = 0;
+        int _height = 0;
+        bool operator==(const State &) const = default;
+    };
     ApplWindow &_window;
     bool _told = false;
+    State _last;
 };
 
 } // namespace
