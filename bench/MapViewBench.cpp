@@ -375,7 +375,7 @@ std::size_t next_place = 0;
 // What a move finds kept from before it.
 enum class Kept {
     Nothing, // every kept picture and all converted art given back, untimed, before the move
-    Cached,  // whatever the moves before it left
+    Cached,  // what the moves before it left, with the idle time after each (untimed)
 };
 
 // The faults of the process's memory so far (minor and major): a page of fresh memory costs about
@@ -412,7 +412,6 @@ void MoveShown(benchmark::State &state, Kept kept)
     view->SetZoomLevel(level, centre._x, centre._y);
     Repaint(*view);
     int from_picture = 0;
-    int tiles = 0;
     long faults = 0;
     for (auto _ : state) {
         if (!jump) {
@@ -436,14 +435,13 @@ void MoveShown(benchmark::State &state, Kept kept)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         faults += PageFaults() - faults_before;
         from_picture += view->TerrainFromPicture() ? 1 : 0;
-        tiles += view->MapPictureTilesDrawn();
+        // What the program does when left alone after the move.
+        if (kept == Kept::Cached) view->FillKeptPicture();
     }
     view->SetCurrentHex(-1, -1);
     const double n = static_cast<double>(state.iterations());
-    // Copied from a kept picture, its tiles drawn at a redraw, and the page faults of a move, on
-    // average.
+    // Copied from a kept picture, and the page faults of a move, on average.
     state.counters["from_picture"] = from_picture / n;
-    state.counters["tiles_drawn"] = tiles / n;
     state.counters["faults"] = static_cast<double>(faults) / n;
     state.counters["under_x"] = UnderX() ? 1 : 0;
     state.SetItemsProcessed(state.iterations());
@@ -477,16 +475,18 @@ BENCHMARK(BenchBattleMoveShownDrawn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Cached: the same moves with what the moves before kept (the art, the tiles of the pictures of
-// the places visited before).
+// Cached: the same jumps with what the moves before kept and the program's idle time after each
+// (the art of the level, and at the flat levels the picture's tiles of the places shown before:
+// every place from the seventh jump on). A zoom gives back the art and the pictures of the level
+// it leaves: it finds nothing kept, as in the headline.
 void BenchBattleMoveShownCached(benchmark::State &state)
 {
     MoveShown(state, Kept::Cached);
 }
 BENCHMARK(BenchBattleMoveShownCached)
     ->ArgNames({"level", "width", "height", "move"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -5,11 +5,14 @@
 // picture), two window sizes, the shipped and the probe art, and with the overlays on (outlines,
 // contours, coordinates, labels with the compass). And the ground cells tile: an all-Clear map
 // shows no margin black inside its hexes. The pictures of the terrain a view keeps, of its client
-// or of the whole map, equal the terrain drawn anew after every change and move.
+// or of the whole map, filled when the program is idle, equal the terrain drawn anew after every
+// change and move.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/vulm/lib/Dib.h"
 #include "tests/gr/MapViewKit.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -396,16 +399,19 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
         ASSERT_TRUE(view.SetZoomLevel(std::get<0>(GetParam()), 10, 7));
         ASSERT_EQ(view.KeepsMapPicture(), std::get<1>(GetParam()));
         if (change._before) change._before(view, map);
-        // Drawn twice alike, the terrain is kept, and the third redraw copies it.
-        for (int i = 0; i < 3; ++i)
-            view.RedrawAll();
+        // Nothing is kept before the program is idle: drawn again, the terrain is drawn; filled
+        // as the idle time fills it, the picture holds it.
+        view.RedrawAll();
+        EXPECT_FALSE(view.TerrainFromPicture());
+        view.FillKeptPicture();
+        view.RedrawAll();
         ASSERT_TRUE(view.TerrainFromPicture());
         const QImage before = view.Client();
         change._change(view, map);
         QCoreApplication::processEvents();
         view.RedrawAll();
         const QImage first = view.Client();
-        view.RedrawAll();
+        view.FillKeptPicture();
         view.RedrawAll();
         EXPECT_TRUE(view.TerrainFromPicture()) << "kept again";
         const QImage kept = view.Client();
@@ -427,9 +433,10 @@ INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture,
                                     (std::get<1>(info.param) ? "WholeMap" : "Client");
                          });
 
-// The picture of the whole map at a level where it is small enough: a full redraw draws the tiles
-// of its client never shown and copies the rest, a jump back draws none, and a scroll that
-// exposes a large strip takes the strip from it; every picture equals one drawn anew.
+// The picture of the whole map at a level where it is small enough: filled with the tiles the
+// client shows only when the program is idle, so that a redraw at a place never shown draws its
+// terrain; a jump back, and a scroll that exposes a large strip, copy from it; every picture
+// equals one drawn anew.
 class MapPicture : public ::testing::Test
 {
 protected:
@@ -465,12 +472,20 @@ protected:
     std::unique_ptr<TestView> _view;
 };
 
-TEST_F(MapPicture, AJumpDrawsOnlyTheTilesNeverShown)
+TEST_F(MapPicture, IsFilledWhenIdleAndCopiedOnlyWhereItHoldsThePlace)
 {
     TestView &view = *_view;
-    // The zoom's redraw drew the client's tiles; drawn again, nothing is drawn anew.
+    // The zoom's redraw drew the terrain and left the client's tiles to the idle time.
+    EXPECT_TRUE(view.HasPictureWork());
     view.RedrawAll();
-    EXPECT_EQ(view.MapPictureTilesDrawn(), 0);
+    EXPECT_FALSE(view.TerrainFromPicture()) << "nothing kept before the program is idle";
+    // Idle: the event loop's own time fills the picture.
+    QElapsedTimer waited;
+    waited.start();
+    while (view.HasPictureWork() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_FALSE(view.HasPictureWork());
+    view.RedrawAll();
     EXPECT_TRUE(view.TerrainFromPicture());
     ExpectAsDrawn("first");
     const QPoint start(view.PosX(), view.PosY());
@@ -478,31 +493,43 @@ TEST_F(MapPicture, AJumpDrawsOnlyTheTilesNeverShown)
     ASSERT_GT(far.x() - start.x(), 30);
     ASSERT_GT(far.y() - start.y(), 15);
     view.ScrollTo(far.x(), far.y());
-    EXPECT_GT(view.MapPictureTilesDrawn(), 0) << "tiles never shown";
+    EXPECT_FALSE(view.TerrainFromPicture()) << "a place never shown";
     ExpectAsDrawn("jumped");
+    view.FillKeptPicture();
     view.ScrollTo(start.x(), start.y());
-    EXPECT_EQ(view.MapPictureTilesDrawn(), 0) << "all shown before";
-    EXPECT_TRUE(view.TerrainFromPicture());
+    EXPECT_TRUE(view.TerrainFromPicture()) << "back where the picture holds it";
     ExpectAsDrawn("back");
-    // Another level and back: the picture stays.
+    // Another level and back: the level's picture was given back with it.
     ASSERT_TRUE(view.SetZoomLevel(1, 10, 7));
     ASSERT_TRUE(view.SetZoomLevel(0, 10, 7));
-    EXPECT_EQ(view.MapPictureTilesDrawn(), 0);
+    EXPECT_FALSE(view.TerrainFromPicture());
+    EXPECT_EQ(view.KeptPictureBytes(), 0);
     ExpectAsDrawn("zoomed back");
-    // A changed display setting draws the client's tiles anew.
+    // A changed display setting: drawn, and kept again when idle.
+    view.FillKeptPicture();
     view.ToggleSlopes();
-    EXPECT_GT(view.MapPictureTilesDrawn(), 0);
+    EXPECT_FALSE(view.TerrainFromPicture());
     ExpectAsDrawn("slopes off");
+    view.FillKeptPicture();
+    view.RedrawAll();
+    EXPECT_TRUE(view.TerrainFromPicture());
+    ExpectAsDrawn("slopes off, kept");
+    // A changed hex in view: the picture no longer holds the place.
+    _map.SetTerrain(view.PosX() + 2, view.PosY() + 2, TerrainWater);
+    view.RedrawAll();
+    EXPECT_FALSE(view.TerrainFromPicture());
+    ExpectAsDrawn("a hex changed");
 }
 
 TEST_F(MapPicture, AScrollOfALargeStripTakesItFromThePicture)
 {
     TestView &view = *_view;
-    view.RedrawAll();
-    // Every tile of the map drawn once, from a jump to each corner.
+    // Every tile of the map drawn once, from a jump to each corner and the idle time after it.
     for (const QPoint at : {QPoint(view.MaxX(), 0), QPoint(view.MaxX(), view.MaxY()),
-                            QPoint(0, view.MaxY()), QPoint(0, 0)})
+                            QPoint(0, view.MaxY()), QPoint(0, 0)}) {
         view.ScrollTo(at.x(), at.y());
+        view.FillKeptPicture();
+    }
     const int rows = view.VisibleHexCount().height() / 2 + 1;
     const int columns = view.VisibleHexCount().width() / 2 + 1;
     for (const QPoint step : {QPoint(0, rows), QPoint(columns, 0), QPoint(0, -rows),
