@@ -703,12 +703,23 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
         return 1;
     }
     Tour tour(x, *child, shown._window);
-    // The window made that size (its map view a little smaller, by the panels around it).
-    if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
-                  std::to_string(height)}) ||
-        !tour.WaitForPaint([](const Painted &p) { return p._level >= 0; })) {
-        std::printf("  the window was not resized\n");
+    // The map as first painted, then the window made that size (its map view a little smaller,
+    // by the panels around it) and the map painted at its new size.
+    const auto [was_width, was_height] = x.SizeOf(shown._window);
+    if (!tour.WaitForPaint([](const Painted &p) { return p._level >= 0; })) {
+        std::printf("  the map was not painted\n");
         return 1;
+    }
+    const Painted first = tour.Shown();
+    if (was_width != width || was_height != height) {
+        if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
+                      std::to_string(height)}) ||
+            !tour.WaitForPaint([&first](const Painted &p) {
+                return p._width != first._width || p._height != first._height;
+            })) {
+            std::printf("  the window was not resized\n");
+            return 1;
+        }
     }
     const pid_t pid = child->_pid;
     std::this_thread::sleep_for(TourSettleTime);
