@@ -117,7 +117,7 @@ public:
     void Drop() const;
     // Sheets up to this many pixels are converted whole at their first drawing: the many small
     // sprites of the far levels then draw without looking their part up.
-    static constexpr int WholeSheetPixels = 200 * 1000;
+    static constexpr int WholeSheetPixels = 64 * 1024;
 
 private:
     struct Part

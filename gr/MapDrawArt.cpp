@@ -10,8 +10,11 @@
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -47,6 +50,22 @@ constexpr LevelSheet SheetOfLevel(int level)
 constexpr int AtScaling(int v, int scaling)
 {
     return scaling < 0 ? v / 2 : (scaling > 0 ? v * 2 : v);
+}
+
+// A row of a true-colour file as the one-pass picture holds it: the transparent colour 0, every
+// other pixel opaque. Each pixel but the last is read as four bytes (the fourth, the next
+// pixel's, masked off): the last row of the file may end the mapping.
+void ConvertRow(const unsigned char *in, QRgb *out, int width, QRgb key)
+{
+    for (int x = 0; x + 1 < width; ++x, in += BytesPerPixel) {
+        std::uint32_t bytes = 0;
+        std::memcpy(&bytes, in, sizeof bytes);
+        const QRgb rgb = qFromLittleEndian(bytes) & RgbBits;
+        out[x] = rgb == key ? 0 : OpaqueAlpha | rgb;
+    }
+    if (width <= 0) return;
+    const QRgb rgb = QRgb{in[2]} << 16 | QRgb{in[1]} << 8 | QRgb{in[0]};
+    out[width - 1] = rgb == key ? 0 : OpaqueAlpha | rgb;
 }
 
 std::uint32_t DrawOf(RandomSC &random)
@@ -165,30 +184,37 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
         part._picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
     if (part._picture.isNull()) return part;
-    _file.Prepare(rect._top, rect._bottom);
     // Pixel (0, 0), the transparent colour, starts the file's last row.
     const unsigned char *corner = rows._bits + (rows._height - 1) * rows._row_bytes;
     const QRgb key = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
+    // The file keeps its rows bottom first: the part is read from its last row up, forward
+    // through memory, each row's bytes asked for while the row before is converted (a part's rows
+    // lie a file row apart, out of the cache's reach).
+    const std::int64_t stride = rows._row_bytes;
+    const unsigned char *last = rows._bits + (rows._height - rect._bottom) * stride +
+                                static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
+    const auto row_bytes = static_cast<std::size_t>(width) * BytesPerPixel;
+    constexpr std::size_t CacheLine = 64;
+    for (int i = 0; i < height; ++i) {
+        const unsigned char *in = last + i * stride;
+        if (i + 1 < height)
+            for (std::size_t at = 0; at < row_bytes; at += CacheLine)
+                __builtin_prefetch(in + stride + at);
+        ConvertRow(in, reinterpret_cast<QRgb *>(part._picture.scanLine(height - 1 - i)), width,
+                   key);
+    }
     part._runs._first.reserve(static_cast<std::size_t>(height) + 1);
     for (int y = 0; y < height; ++y) {
         part._runs._first.push_back(static_cast<int>(part._runs._runs.size()));
-        const unsigned char *in = rows._bits +
-                                  (rows._height - 1 - (rect._top + y)) * rows._row_bytes +
-                                  static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
-        auto *out = reinterpret_cast<QRgb *>(part._picture.scanLine(y));
-        int from = -1;
-        for (int x = 0; x < width; ++x, in += BytesPerPixel) {
-            const QRgb rgb = QRgb{in[2]} << 16 | QRgb{in[1]} << 8 | QRgb{in[0]};
-            if (rgb == key) {
-                out[x] = 0;
-                if (from >= 0) part._runs._runs.push_back({from, x});
-                from = -1;
-                continue;
-            }
-            out[x] = OpaqueAlpha | rgb;
-            if (from < 0) from = x;
+        const auto *row = reinterpret_cast<const QRgb *>(part._picture.constScanLine(y));
+        for (int x = 0; x < width;) {
+            while (x < width && row[x] == 0)
+                ++x;
+            const int from = x;
+            while (x < width && row[x] != 0)
+                ++x;
+            if (x > from) part._runs._runs.push_back({from, x});
         }
-        if (from >= 0) part._runs._runs.push_back({from, width});
     }
     part._runs._first.push_back(static_cast<int>(part._runs._runs.size()));
     return part;

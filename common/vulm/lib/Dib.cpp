@@ -7,7 +7,6 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -260,24 +259,4 @@ void MappedBmp::Close()
     _address = nullptr;
     _length = 0;
     _rows = BmpRows{};
-}
-
-void MappedBmp::Prepare(int first, int end) const
-{
-#ifdef MADV_POPULATE_READ
-    first = std::max(first, 0);
-    end = std::min(end, _rows._height);
-    if (_address == nullptr || first >= end) return;
-    // Bottom row first: the rows from first to end lie from row height - end on.
-    const unsigned char *from = _rows._bits + (_rows._height - end) * _rows._row_bytes;
-    const unsigned char *to = _rows._bits + (_rows._height - first) * _rows._row_bytes;
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from) & ~(page - 1);
-    // A kernel without the request leaves the pages to their faults.
-    (void)madvise(reinterpret_cast<void *>(start), reinterpret_cast<std::uintptr_t>(to) - start,
-                  MADV_POPULATE_READ);
-#else
-    (void)first;
-    (void)end;
-#endif
 }

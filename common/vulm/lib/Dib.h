@@ -87,9 +87,6 @@ public:
     void Close();
     bool IsOpen() const { return _address != nullptr; }
     const BmpRows &Rows() const { return _rows; }
-    // Has the system map the pages of the rows from first to end (counted from the top) in one
-    // request, rather than one fault a page as they are read; nothing where it cannot.
-    void Prepare(int first, int end) const;
 
 private:
     void *_address = nullptr;

@@ -429,8 +429,6 @@ TEST_F(DibFiles, AMappedFileShowsTheRowsTheReaderReads)
     EXPECT_EQ(mapped.Rows()._bit_count, 24);
     const Dib read(path.c_str());
     EXPECT_EQ(std::memcmp(mapped.Rows()._bits, read.Bits(), 3 * read.RowBytes()), 0);
-    // Asking for rows beyond the picture maps nothing more and reads nothing.
-    mapped.Prepare(-4, 10);
     // A missing file, and a file the reader refuses, map nothing.
     MappedBmp none;
     EXPECT_FALSE(none.Open((_folder / "none.bmp").string()));
