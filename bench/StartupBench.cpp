@@ -18,6 +18,13 @@
 // after the map was drawn. Each kind of run is made once unmeasured first, so that every
 // measured run finds the files in the page cache.
 //
+// A tour (--tour) drives the program as a player: in a window of the size asked for, the zoom keys
+// 1 to 5, then 1 and 3, with three jumps through the Jump Dialog (its key, then a click on its
+// map) at each level, each waited for until the probe tells the map painted. It reports the
+// resident memory (VmRSS) before the tour and after each step, back at level 0 (both read once the
+// program has been left alone for a few seconds, as a player looking at the map leaves it), and
+// the peak (VmHWM).
+//
 // The idle measurements start the program on the sample battle, wait for the map and a few
 // seconds more, then read from /proc over the given time: the processor time of every thread
 // (the scheduler's count in nanoseconds) and the wake-ups, counted as context switches (voluntary
@@ -29,8 +36,11 @@
 //
 // Options: --runs N (8), --idle SECONDS (30; 0 skips them), --scenario NAME (main.scn and
 // bench250.scn; repeat the option to name others), --home FOLDER (the build's benchmarks' home),
-// --music 0|1 (the measurement with music on; 1). Needs xdotool. SDL_AUDIODRIVER is "dummy"
-// unless set: a machine without a sound server would otherwise open a message box at start.
+// --music 0|1 (the measurement with music on; 1), --tour WIDTHxHEIGHT (a tour of the map in a
+// window of that size, below; repeat for others), --set SETTING=VALUE (a profile line the tours
+// add), --shots FOLDER (the tours' screenshots there, by ImageMagick's import). Needs xdotool.
+// SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
+// message box at start.
 
 #include <algorithm>
 #include <array>
@@ -365,6 +375,8 @@ struct Options
     bool _music = true;
     fs::path _programs;
     std::vector<std::pair<int, int>> _tours; // window sizes
+    std::vector<std::string> _settings;      // profile lines the tours add ("blink=0")
+    fs::path _shots;                         // where a tour puts its screenshots; none if empty
 };
 
 // A fresh home: links to the build's home folders, the scenario folders copied, a profile of its
@@ -679,6 +691,25 @@ private:
     Painted _shown;
 };
 
+// A picture of the whole screen into the shots folder, named by the tour's step, level and jump
+// (0 after the zoom), when the options ask for them.
+void Shoot(const Options &options, const std::string &scenario, int width, int height, int step,
+           int level, int jump)
+{
+    if (options._shots.empty()) return;
+    fs::create_directories(options._shots);
+    char name[160];
+    std::snprintf(name, sizeof name, "%s-%dx%d-step%d-level%d-jump%d.png",
+                  fs::path(scenario).stem().c_str(), width, height, step, level, jump);
+    const std::string file = (options._shots / name).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("import", "import", "-window", "root", file.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid > 0) waitpid(pid, nullptr, 0);
+}
+
 long long RssKb(pid_t pid)
 {
     return StatusValue(ReadFile(fs::path("/proc") / std::to_string(pid) / "status"), "VmRSS");
@@ -691,7 +722,9 @@ long long RssKb(pid_t pid)
 int RunTour(MapWatch &x, const Options &options, const std::string &scenario, int width,
             int height)
 {
-    const fs::path home = MakeHome(options, "tour", {"intro=0"});
+    std::vector<std::string> profile = {"intro=0"};
+    profile.insert(profile.end(), options._settings.begin(), options._settings.end());
+    const fs::path home = MakeHome(options, "tour", profile);
     const long long start = Now();
     std::unique_ptr<Child> child =
         Start({(options._programs / "StartupProbe").string(), scenario}, home, Environment(home));
@@ -738,13 +771,16 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
             return 1;
         }
         const long long zoomed = RssKb(pid);
+        Shoot(options, scenario, width, height, step, level, 0);
         long long jumped = zoomed;
+        int jump = 0;
         for (const auto &[across, down] : JumpPlaces) {
             if (!tour.Jump(across, down)) {
                 std::printf("  a jump at level %d showed no map\n", level);
                 return 1;
             }
             jumped = std::max(jumped, RssKb(pid));
+            Shoot(options, scenario, width, height, step, level, ++jump);
         }
         std::printf("  step %d, level %d: resident %.1f MB after the zoom, at most %.1f MB "
                     "after the jumps\n",
@@ -836,10 +872,15 @@ int main(int argc, char *argv[])
                 return 2;
             }
             options._tours.emplace_back(width, height);
+        } else if (option == "--set" && has_value) {
+            options._settings.emplace_back(argv[++i]);
+        } else if (option == "--shots" && has_value) {
+            options._shots = fs::absolute(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
-                         "[--home FOLDER] [--music 0|1] [--tour WIDTHxHEIGHT]...\n",
+                         "[--home FOLDER] [--music 0|1] [--tour WIDTHxHEIGHT]... "
+                         "[--set SETTING=VALUE]... [--shots FOLDER]\n",
                          argv[0]);
             return 2;
         }
