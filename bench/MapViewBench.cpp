@@ -565,10 +565,7 @@ void BenchBattleMovedShownOnce(benchmark::State &state)
 }
 void BenchBattleMovedShown(benchmark::State &state)
 {
-    // The picture of the client, not of the whole map, which holds every place of level 0.
-    MapDraw::KeepMapPictures(false);
     BenchBattleMovedShownOnce(state);
-    MapDraw::KeepMapPictures(true);
 }
 BENCHMARK(BenchBattleMovedShown)
     ->ArgNames({"level", "width", "height", "repaint"})

@@ -600,8 +600,10 @@ struct Painted
     int _level = -1;
     int _column = -1;
     int _row = -1;
-    int _width = 0;
+    int _width = 0; // the map view's
     int _height = 0;
+    int _window_width = 0; // the main window's
+    int _window_height = 0;
 };
 
 // A program driven through the map by keys and clicks, as a player drives it.
@@ -632,7 +634,8 @@ public:
                 Painted painted;
                 if (words >> what && what == "painted" &&
                     words >> painted._level >> painted._column >> painted._row >>
-                        painted._width >> painted._height)
+                        painted._width >> painted._height >> painted._window_width >>
+                        painted._window_height)
                     _shown = painted;
             }
             if ((fds[0].revents & POLLHUP) != 0 && (fds[0].revents & POLLIN) == 0) return false;
@@ -736,23 +739,15 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
         return 1;
     }
     Tour tour(x, *child, shown._window);
-    // The map as first painted, then the window made that size (its map view a little smaller,
-    // by the panels around it) and the map painted at its new size.
-    const auto [was_width, was_height] = x.SizeOf(shown._window);
-    if (!tour.WaitForPaint([](const Painted &p) { return p._level >= 0; })) {
-        std::printf("  the map was not painted\n");
+    // The window made that size (its map view a little smaller, by the panels around it), and
+    // the map painted in it.
+    if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
+                  std::to_string(height)}) ||
+        !tour.WaitForPaint([width, height](const Painted &p) {
+            return p._window_width == width && p._window_height == height;
+        })) {
+        std::printf("  the window was not resized\n");
         return 1;
-    }
-    const Painted first = tour.Shown();
-    if (was_width != width || was_height != height) {
-        if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
-                      std::to_string(height)}) ||
-            !tour.WaitForPaint([&first](const Painted &p) {
-                return p._width != first._width || p._height != first._height;
-            })) {
-            std::printf("  the window was not resized\n");
-            return 1;
-        }
     }
     const pid_t pid = child->_pid;
     std::this_thread::sleep_for(TourSettleTime);

@@ -7,9 +7,9 @@
 // its own):
 //   answered <t>   the A/I Selection Dialog was answered (its OK taken);
 //   drawn <t>      the map view has painted the battle on the screen;
-//   painted <level> <column> <row> <width> <height> <t>
-//                  the map view has painted after its level, its current hex or its size
-//                  changed (the first such line is the one after "drawn").
+//   painted <level> <column> <row> <width> <height> <window width> <window height> <t>
+//                  the map view has painted after its level, its current hex, its size or the
+//                  main window's changed (the first such line is the one after "drawn").
 // Then it runs on as the program would, until ended by a signal.
 // Usage: StartupProbe <zrk's command line ...>
 
@@ -63,8 +63,9 @@ protected:
         if (event->type() != QEvent::Paint || _window.Engine()->Width() <= 0) return false;
         const Draw &view = *_window.MapView();
         const QSize size = view.ClientSize();
-        const State now{view.Zoom(), view.CurrentHex()._x, view.CurrentHex()._y, size.width(),
-                        size.height()};
+        const QSize window = _window.size();
+        const State now{view.Zoom(),  view.CurrentHex()._x, view.CurrentHex()._y, size.width(),
+                        size.height(), window.width(),        window.height()};
         if (_told && now == _last) return false;
         const bool first = !_told;
         _told = true;
@@ -72,8 +73,9 @@ protected:
         QTimer::singleShot(0, [first, now] {
             if (first) Tell("drawn");
             char what[96];
-            std::snprintf(what, sizeof what, "painted %d %d %d %d %d", now._level, now._column,
-                          now._row, now._width, now._height);
+            std::snprintf(what, sizeof what, "painted %d %d %d %d %d %d %d", now._level,
+                          now._column, now._row, now._width, now._height, now._window_width,
+                          now._window_height);
             Tell(what);
         });
         return false;
@@ -87,6 +89,8 @@ private:
         int _row = -1;
         int _width = 0;
         int _height = 0;
+        int _window_width = 0;
+        int _window_height = 0;
         bool operator==(const State &) const = default;
     };
     ApplWindow &_window;

@@ -131,6 +131,7 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
     , _alt_art_loaded(false)
     , _current_hex(0, 0)
     , _blink_timer(new QTimer(this))
+    , _tile_dc(std::make_unique<XCMemoryDC>())
     , _fill_timer(new QTimer(this))
 {
     XC_TRACE(TraceLevel);
@@ -692,7 +693,7 @@ void MapDraw::DrawExposed(int dx, int dy)
     if (dy < 0) strip._top = strip._bottom + dy;
     const long long area = static_cast<long long>(strip.Width()) * strip.Height();
     _strip_from_picture =
-        KeepsMapPicture() &&
+        !Is3D() &&
         area * StripFromPictureShare >= static_cast<long long>(client.width()) * client.height();
     RedrawRect(strip);
     _strip_from_picture = false;

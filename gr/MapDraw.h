@@ -365,33 +365,27 @@ public:
     const ArtArena &Arena() const { return _art_arena; }
 
     // At the flat levels a view keeps a picture of the terrain (the ground, features, lines, label
-    // symbols, outlines and contours): of all the view may show of the map at its size where that
-    // makes a picture of at most MapPictureBytes, else of the client at its place. A full redraw
-    // (or a scroll's large strip) whose part of the picture is all drawn copies it from there
-    // instead of drawing the terrain; the units, highlights and texts are drawn over it as
-    // before. The picture is filled only when the program is idle (IdleFillDelay ms after the
-    // last drawing), in tiles of MapPictureTile pixels, with the tiles the client shows: a redraw
-    // at a place never drawn draws its terrain as though nothing were kept. It is used while the
-    // level, the display settings, the art, the client's size (and, for the client's picture, its
-    // place) are as when it was begun and the hexes it shows are as they were then; a change of
-    // level gives it back. Off: no picture, every redraw draws the terrain (for comparing), in
-    // every view.
+    // symbols, outlines and contours) in tiles of KeptTile pixels on the whole map's grid. A full
+    // redraw (or a scroll's large strip) whose tiles are all kept copies its terrain from them
+    // instead of drawing it; the units, highlights and texts are drawn over it as before. Tiles
+    // are drawn only when the program is idle (IdleFillDelay ms after the last drawing), those
+    // the client shows, one at a time: a redraw at a place never drawn draws its terrain as though
+    // nothing were kept. They are used while the level, the display settings and the art are as
+    // when the first was drawn and the hexes a redraw shows are as they were then; a change of
+    // level gives them back, and of the tiles not in the client those shown longest ago are given
+    // back once there are more than KeptClients clients' worth. Off: no tiles, every redraw draws
+    // the terrain (for comparing), in every view.
     static void KeepTerrainPictures(bool on);
-    // Off: no level keeps a picture of the whole map; the client's is kept as at the larger
-    // levels (for comparing).
-    static void KeepMapPictures(bool on);
-    static constexpr long long MapPictureBytes = 64LL << 20;
-    static constexpr int MapPictureTile = 256;
+    static constexpr int KeptTile = 256;
+    static constexpr int KeptClients = 2;
     static constexpr int IdleFillDelay = 250;
-    // The last full redraw at a flat level copied its terrain from the kept picture.
+    // The last full redraw at a flat level copied its terrain from the kept tiles.
     bool TerrainFromPicture() const { return _terrain_from_picture; }
-    // The level keeps a picture of the terrain of the whole map at the view's size.
-    bool KeepsMapPicture() const;
-    // Tiles of the kept picture the client shows are still to be drawn when the program is idle.
+    // Tiles the client shows are still to be drawn when the program is idle.
     bool HasPictureWork() const { return _fill_pending; }
     // Draws them now, as the idle time would (for benchmarks and checks).
     void FillKeptPicture();
-    // The memory the kept picture holds, in bytes of drawn tiles.
+    // The memory the kept tiles hold, in bytes.
     long long KeptPictureBytes() const;
 
     // What the window shows, for the snapshot and for checks; null before window creation.
@@ -612,15 +606,10 @@ private:
     // The lowest and highest elevation level of the map, read at start-up.
     void FindLevelSpan();
 
-    // What the terrain of a kept picture depends on besides the map: the level, the display
-    // settings, the art, and the area the picture covers (whole-map pixels).
+    // What the kept tiles depend on besides the map: the level, the display settings, the art.
     struct TerrainKey
     {
         int _zoom = -1;
-        int _origin_x = 0;
-        int _origin_y = 0;
-        int _width = 0;
-        int _height = 0;
         bool _slopes = false;
         bool _outlines = false;
         bool _contours = false;
@@ -629,24 +618,24 @@ private:
         std::uint64_t _art = 0;
         bool operator==(const TerrainKey &) const = default;
     };
-    // The key of the picture the view would keep now: of the whole map, or of the client.
     TerrainKey CurrentTerrainKey() const;
     // The terrain of a rectangle as the background draws it at a flat level: the area outside the
     // map, the hexes, the label symbols, the outlines and the contours.
     void DrawTerrainOf(XCDC *dc, const XCRect &rect);
-    // All the view may show of the map at its size, from (0, 0), in whole-map pixels.
-    QSize MapPictureExtent() const;
-    // Copies the terrain of a full redraw (or of a scroll's large strip) from the kept picture
-    // when it holds it; true when copied.
+    // Copies the terrain of a full redraw (or of a scroll's large strip) from the kept tiles when
+    // they hold it; true when copied.
     bool CopyKeptTerrain(XCDC *dc, const XCRect &rect);
-    // The kept picture, where it is for the current key and holds the window part; null else.
-    bool KeptPictureHolds(const XCRect &window);
-    // Draws one tile of the kept picture the client shows (beginning the picture where there is
-    // none for the current key); false when none is left to draw.
+    // The kept tiles are for the current key and hold the whole-map rectangle.
+    bool KeptTilesHold(const XCRect &rect);
+    // Draws one tile the client shows and is not kept (starting anew where the tiles are for
+    // another key or the hexes in view changed); false when none is left to draw.
     bool FillOneTile();
     void OnFillTimer();
     // After a drawing not from the fill: the fill waits for the program to be idle again.
     void PostponeFill();
+    // Of the tiles not in the client, those shown longest ago given back while there are more
+    // than KeptClients times the client's.
+    void GiveBackOldTiles(int client_tiles);
     void DropTerrainPicture();
 
     QTimer *_blink_timer;
@@ -696,23 +685,27 @@ private:
     // looks: its hexes and one more all round (shores, slopes and lines look at their
     // neighbours), the labels and the map's values.
     bool SameTerrain(const MapState &state, const XCRect &rect) const;
-    // The kept picture of the terrain at a flat level, in tiles drawn when the program is idle.
-    struct KeptPicture
+    // The kept terrain of a flat level: tiles on the whole map's grid, by their place.
+    struct KeptTerrain
     {
-        KeptPicture();
-        ~KeptPicture();
-        KeptPicture(const KeptPicture &) = delete;
-        KeptPicture &operator=(const KeptPicture &) = delete;
-
-        XCDeviceBitmap _bitmap;
-        std::unique_ptr<XCMemoryDC> _dc;
+        struct Tile
+        {
+            std::unique_ptr<XCDeviceBitmap> _bitmap;
+            std::uint64_t _shown = 0; // when last in the client
+        };
+        static std::uint64_t Place(int tx, int ty)
+        {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(ty)) << 32 |
+                   static_cast<std::uint32_t>(tx);
+        }
         TerrainKey _key;
         MapState _state;
-        std::vector<bool> _drawn;
-        int _columns = 0;
-        int _tiles_drawn = 0;
+        std::unordered_map<std::uint64_t, Tile> _tiles;
+        std::uint64_t _clock = 0;
     };
-    std::unique_ptr<KeptPicture> _kept;
+    std::unique_ptr<KeptTerrain> _kept;
+    // Draws a tile into the kept terrain.
+    std::unique_ptr<XCMemoryDC> _tile_dc;
     QTimer *_fill_timer;
     bool _fill_pending = false;
     bool _filling = false;

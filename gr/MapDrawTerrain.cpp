@@ -72,33 +72,16 @@ std::array<int, 6> ValuesOf(const Map &map)
 } // namespace
 
 bool MapDraw::_keep_terrain_pictures = true;
-bool MapDraw::_keep_map_pictures = true;
 
 void MapDraw::KeepTerrainPictures(bool on)
 {
     _keep_terrain_pictures = on;
 }
 
-void MapDraw::KeepMapPictures(bool on)
-{
-    _keep_map_pictures = on;
-}
-
 MapDraw::TerrainKey MapDraw::CurrentTerrainKey() const
 {
-    const QSize client = ClientSize();
     TerrainKey key;
     key._zoom = _zoom;
-    if (KeepsMapPicture()) {
-        const QSize extent = MapPictureExtent();
-        key._width = extent.width();
-        key._height = extent.height();
-    } else {
-        key._origin_x = ViewOriginX();
-        key._origin_y = ViewOriginY();
-        key._width = std::min(client.width(), _back_bitmap->Width());
-        key._height = std::min(client.height(), _back_bitmap->Height());
-    }
     key._slopes = _slopes;
     key._outlines = _outlines;
     key._contours = _contours;
@@ -121,8 +104,8 @@ MapDraw::MapState MapDraw::StateOf(const Map &map)
     }
     ListIterator<MapLabel> labels(map.Labels());
     for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next())
-        state._labels.push_back(
-            {node->_value._position._x, node->_value._position._y, node->_value._colour});
+        state._labels.push_back({node->_value._position._x, node->_value._position._y,
+                                 node->_value._colour});
     return state;
 }
 
@@ -140,8 +123,8 @@ bool MapDraw::SameTerrain(const MapState &state, const XCRect &rect) const
     if (first_row < end_row) {
         const auto rows = static_cast<std::size_t>(end_row - first_row);
         for (int column = first_column; column < end_column; ++column) {
-            const Hex *kept =
-                state._hexes.data() + static_cast<std::size_t>(column) * map.Height() + first_row;
+            const Hex *kept = state._hexes.data() +
+                              static_cast<std::size_t>(column) * map.Height() + first_row;
             if (std::memcmp(kept, &map.GetHex(column, first_row), rows * sizeof(Hex)) != 0)
                 return false;
         }
@@ -156,24 +139,14 @@ bool MapDraw::SameTerrain(const MapState &state, const XCRect &rect) const
     return n == state._labels.size();
 }
 
-bool MapDraw::KeptPictureHolds(const XCRect &window)
+bool MapDraw::KeptTilesHold(const XCRect &rect)
 {
     if (_kept == nullptr || _kept->_key != CurrentTerrainKey()) return false;
-    const TerrainKey &key = _kept->_key;
-    const XCRect shown{ViewOriginX() + window._left - key._origin_x,
-                       ViewOriginY() + window._top - key._origin_y,
-                       ViewOriginX() + window._right - key._origin_x,
-                       ViewOriginY() + window._bottom - key._origin_y};
-    if (shown._left < 0 || shown._top < 0 || shown._right > key._width ||
-        shown._bottom > key._height)
-        return false;
-    for (int ty = shown._top / MapPictureTile; ty * MapPictureTile < shown._bottom; ++ty)
-        for (int tx = shown._left / MapPictureTile; tx * MapPictureTile < shown._right; ++tx)
-            if (!_kept->_drawn[static_cast<std::size_t>(ty) * _kept->_columns + tx]) return false;
-    // A hex the part shows changed since the picture was begun: the picture is stale.
-    if (!SameTerrain(_kept->_state,
-                     {ViewOriginX() + window._left, ViewOriginY() + window._top,
-                      ViewOriginX() + window._right, ViewOriginY() + window._bottom})) {
+    for (int ty = rect._top / KeptTile; ty * KeptTile < rect._bottom; ++ty)
+        for (int tx = rect._left / KeptTile; tx * KeptTile < rect._right; ++tx)
+            if (!_kept->_tiles.contains(KeptTerrain::Place(tx, ty))) return false;
+    // A hex the rectangle shows changed since the tiles were begun: they are stale.
+    if (!SameTerrain(_kept->_state, rect)) {
         DropTerrainPicture();
         return false;
     }
@@ -188,25 +161,40 @@ bool MapDraw::CopyKeptTerrain(XCDC *dc, const XCRect &rect)
     const bool whole = window == XCRect{0, 0, std::min(client.width(), _back_bitmap->Width()),
                                         std::min(client.height(), _back_bitmap->Height())};
     if (whole) _terrain_from_picture = false;
-    if (!_keep_terrain_pictures || (!whole && !_strip_from_picture)) return false;
-    if (!KeptPictureHolds(window)) {
-        // Drawn now, as though nothing were kept; the picture gets the client's tiles when the
+    if (!_keep_terrain_pictures || (!whole && !_strip_from_picture) || window.IsEmpty())
+        return false;
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    const XCRect shown{ox + window._left, oy + window._top, ox + window._right,
+                       oy + window._bottom};
+    if (!KeptTilesHold(shown)) {
+        // Drawn now, as though nothing were kept; the tiles the client shows are drawn when the
         // program is idle.
         _fill_pending = true;
         PostponeFill();
         return false;
     }
-    const TerrainKey &key = _kept->_key;
-    const QImage &from = std::as_const(_kept->_bitmap).Image();
     QImage &to = _back_bitmap->Image();
-    const int x = ViewOriginX() - key._origin_x;
-    const int y = ViewOriginY() - key._origin_y;
-    const auto bytes = static_cast<std::size_t>(window.Width()) * sizeof(QRgb);
-    for (int row = window._top; row < window._bottom; ++row)
-        std::memcpy(to.scanLine(row) + static_cast<std::size_t>(window._left) * sizeof(QRgb),
-                    from.constScanLine(y + row) +
-                        static_cast<std::size_t>(x + window._left) * sizeof(QRgb),
-                    bytes);
+    const std::uint64_t now = ++_kept->_clock;
+    for (int ty = shown._top / KeptTile; ty * KeptTile < shown._bottom; ++ty) {
+        for (int tx = shown._left / KeptTile; tx * KeptTile < shown._right; ++tx) {
+            KeptTerrain::Tile &tile = _kept->_tiles.at(KeptTerrain::Place(tx, ty));
+            tile._shown = now;
+            const QImage &from = std::as_const(*tile._bitmap).Image();
+            const XCRect part{std::max(shown._left, tx * KeptTile),
+                              std::max(shown._top, ty * KeptTile),
+                              std::min(shown._right, (tx + 1) * KeptTile),
+                              std::min(shown._bottom, (ty + 1) * KeptTile)};
+            const auto bytes = static_cast<std::size_t>(part.Width()) * sizeof(QRgb);
+            for (int y = part._top; y < part._bottom; ++y)
+                std::memcpy(to.scanLine(y - oy) + static_cast<std::size_t>(part._left - ox) *
+                                                      sizeof(QRgb),
+                            from.constScanLine(y - ty * KeptTile) +
+                                static_cast<std::size_t>(part._left - tx * KeptTile) *
+                                    sizeof(QRgb),
+                            bytes);
+        }
+    }
     if (whole) _terrain_from_picture = true;
     return true;
 }
@@ -239,66 +227,75 @@ bool MapDraw::FillOneTile()
     if (Is3D() || !_keep_terrain_pictures || _back_bitmap == nullptr || !_ready) return false;
     const TerrainKey key = CurrentTerrainKey();
     const QSize client = ClientSize();
-    const XCRect view{ViewOriginX(), ViewOriginY(), ViewOriginX() + client.width(),
-                      ViewOriginY() + client.height()};
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    const XCRect view{ox, oy, ox + client.width(), oy + client.height()};
     if (_kept != nullptr && (_kept->_key != key || !SameTerrain(_kept->_state, view)))
         DropTerrainPicture();
     if (_kept == nullptr) {
-        // Made anew and not filled: its pages are taken from the system as its tiles are drawn.
-        auto picture = std::make_unique<KeptPicture>();
-        const QImage pixels(key._width, key._height, QImage::Format_RGB32);
-        if (pixels.isNull() || !picture->_bitmap.Attach(pixels, false)) return false;
-        picture->_dc->SelectObject(&picture->_bitmap);
-        picture->_key = key;
-        picture->_state = StateOf(*_map);
-        picture->_columns = (key._width + MapPictureTile - 1) / MapPictureTile;
-        const int rows = (key._height + MapPictureTile - 1) / MapPictureTile;
-        picture->_drawn.assign(static_cast<std::size_t>(picture->_columns) * rows, false);
-        _kept = std::move(picture);
+        _kept = std::make_unique<KeptTerrain>();
+        _kept->_key = key;
+        _kept->_state = StateOf(*_map);
     }
-    KeptPicture &picture = *_kept;
-    // The client's part of the picture, cut to it.
-    const XCRect shown{std::max(view._left - key._origin_x, 0),
-                       std::max(view._top - key._origin_y, 0),
-                       std::min(view._right - key._origin_x, key._width),
-                       std::min(view._bottom - key._origin_y, key._height)};
-    for (int ty = shown._top / MapPictureTile; ty * MapPictureTile < shown._bottom; ++ty) {
-        for (int tx = shown._left / MapPictureTile; tx * MapPictureTile < shown._right; ++tx) {
-            const std::size_t tile = static_cast<std::size_t>(ty) * picture._columns + tx;
-            if (picture._drawn[tile]) continue;
-            // The tile drawn as a part of the map is: clipped to it, whole-map pixels.
-            const XCRect in_picture{tx * MapPictureTile, ty * MapPictureTile,
-                                    std::min((tx + 1) * MapPictureTile, key._width),
-                                    std::min((ty + 1) * MapPictureTile, key._height)};
-            XCDC *dc = picture._dc.get();
+    KeptTerrain &kept = *_kept;
+    const std::uint64_t now = ++kept._clock;
+    const int first_tx = view._left / KeptTile;
+    const int first_ty = view._top / KeptTile;
+    const int end_tx = (view._right + KeptTile - 1) / KeptTile;
+    const int end_ty = (view._bottom + KeptTile - 1) / KeptTile;
+    for (int ty = first_ty; ty < end_ty; ++ty) {
+        for (int tx = first_tx; tx < end_tx; ++tx) {
+            const std::uint64_t place = KeptTerrain::Place(tx, ty);
+            if (const auto found = kept._tiles.find(place); found != kept._tiles.end()) {
+                found->second._shown = now;
+                continue;
+            }
+            // Its own memory, taken from the system as it is drawn and given back with it.
+            auto bitmap = std::make_unique<XCDeviceBitmap>();
+            if (!bitmap->Create(KeptTile, KeptTile, false)) return false;
+            // The tile drawn as a part of the map is: clipped to it, whole-map pixels; a new
+            // bitmap is black, as a new buffer is, where the terrain leaves a pixel alone.
+            XCDC *dc = _tile_dc.get();
+            dc->SelectObject(bitmap.get());
             dc->SetViewportOrg(0, 0);
-            // Black first, as a new buffer is, where the terrain leaves a pixel alone (no art).
-            dc->FillSolidRect(in_picture, BlackColour);
             dc->SetBkMode(OPAQUE);
             dc->SetTextColor(BlackColour);
             dc->SetBkColor(WhiteColour);
-            PushClip(dc, XCRegion::Rect(in_picture));
-            dc->SetViewportOrg(-key._origin_x, -key._origin_y);
-            const XCRect rect{in_picture._left + key._origin_x, in_picture._top + key._origin_y,
-                              in_picture._right + key._origin_x,
-                              in_picture._bottom + key._origin_y};
+            PushClip(dc, XCRegion::Rect({0, 0, KeptTile, KeptTile}));
+            dc->SetViewportOrg(-tx * KeptTile, -ty * KeptTile);
             _filling = true;
-            DrawTerrainOf(dc, rect);
+            DrawTerrainOf(dc, {tx * KeptTile, ty * KeptTile, (tx + 1) * KeptTile,
+                               (ty + 1) * KeptTile});
             _filling = false;
             dc->SetViewportOrg(0, 0);
             PopClip(dc);
-            picture._drawn[tile] = true;
-            ++picture._tiles_drawn;
+            _tile_dc->RestoreBitmap();
+            kept._tiles.emplace(place, KeptTerrain::Tile{std::move(bitmap), now});
+            GiveBackOldTiles((end_tx - first_tx) * (end_ty - first_ty));
             return true;
         }
     }
     return false;
 }
 
+void MapDraw::GiveBackOldTiles(int client_tiles)
+{
+    const auto budget = static_cast<std::size_t>(KeptClients * client_tiles);
+    KeptTerrain &kept = *_kept;
+    while (kept._tiles.size() > budget) {
+        // The tile shown longest ago; those of the client were shown at this fill's turn.
+        auto oldest = kept._tiles.begin();
+        for (auto it = kept._tiles.begin(); it != kept._tiles.end(); ++it)
+            if (it->second._shown < oldest->second._shown) oldest = it;
+        if (oldest->second._shown == kept._clock) return;
+        kept._tiles.erase(oldest);
+    }
+}
+
 long long MapDraw::KeptPictureBytes() const
 {
     if (_kept == nullptr) return 0;
-    return static_cast<long long>(_kept->_tiles_drawn) * MapPictureTile * MapPictureTile *
+    return static_cast<long long>(_kept->_tiles.size()) * KeptTile * KeptTile *
            static_cast<long long>(sizeof(QRgb));
 }
 
@@ -313,30 +310,6 @@ void MapDraw::DropKeptPictures()
     DropTerrainPicture();
     _fill_timer->stop();
     _fill_pending = false;
-}
-
-MapDraw::KeptPicture::KeptPicture()
-    : _dc(std::make_unique<XCMemoryDC>())
-{}
-
-MapDraw::KeptPicture::~KeptPicture()
-{
-    _dc->RestoreBitmap();
-}
-
-QSize MapDraw::MapPictureExtent() const
-{
-    // The client at the farthest scroll position, or the map where that is larger.
-    const QSize client = ClientSize();
-    return {std::max(MapPixelWidth(), _max_x * ColumnPitch() + client.width()),
-            std::max(MapPixelHeight(), _max_y * RowHeight() + client.height())};
-}
-
-bool MapDraw::KeepsMapPicture() const
-{
-    if (Is3D() || !_keep_terrain_pictures || !_keep_map_pictures) return false;
-    const QSize extent = MapPictureExtent();
-    return static_cast<long long>(extent.width()) * extent.height() * 4 <= MapPictureBytes;
 }
 
 void MapDraw::DrawTerrainOf(XCDC *dc, const XCRect &rect)

@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
-#include <tuple>
 
 namespace {
 
@@ -368,19 +368,14 @@ const std::vector<PictureChange> &PictureChanges()
     return changes;
 }
 
-// A level, and whether it keeps the picture of the whole map (else the client's).
-class TerrainPicture : public ::testing::TestWithParam<std::tuple<int, bool>>
+// A flat level.
+class TerrainPicture : public ::testing::TestWithParam<int>
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("terrain-picture", HomeArt::Probe);
-        MapDraw::KeepMapPictures(std::get<1>(GetParam()));
-    }
+    void SetUp() override { _home.Enter("terrain-picture", HomeArt::Probe); }
     void TearDown() override
     {
         MapDraw::KeepTerrainPictures(true);
-        MapDraw::KeepMapPictures(true);
         _home.Leave();
     }
 
@@ -396,11 +391,10 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
         TestView view(&map);
         OpenView(view, 257, 181);
         view.ToggleBlink();
-        ASSERT_TRUE(view.SetZoomLevel(std::get<0>(GetParam()), 10, 7));
-        ASSERT_EQ(view.KeepsMapPicture(), std::get<1>(GetParam()));
+        ASSERT_TRUE(view.SetZoomLevel(GetParam(), 10, 7));
         if (change._before) change._before(view, map);
-        // Nothing is kept before the program is idle: drawn again, the terrain is drawn; filled
-        // as the idle time fills it, the picture holds it.
+        // Nothing is kept before the program is idle: drawn again, the terrain is drawn; the
+        // tiles drawn as the idle time draws them, they hold it.
         view.RedrawAll();
         EXPECT_FALSE(view.TerrainFromPicture());
         view.FillKeptPicture();
@@ -426,17 +420,13 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture,
-                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Bool()),
-                         [](const auto &info) {
-                             return "Level" + std::to_string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "WholeMap" : "Client");
-                         });
+INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture, ::testing::Values(0, 1, 2),
+                         [](const auto &info) { return "Level" + std::to_string(info.param); });
 
-// The picture of the whole map at a level where it is small enough: filled with the tiles the
-// client shows only when the program is idle, so that a redraw at a place never shown draws its
-// terrain; a jump back, and a scroll that exposes a large strip, copy from it; every picture
-// equals one drawn anew.
+// The kept tiles: drawn, those the client shows, only when the program is idle, so that a redraw
+// at a place never shown draws its terrain; a jump back, and a scroll that exposes a large strip,
+// copy from them; the tiles of places shown long ago are given back; every picture equals one
+// drawn anew.
 class MapPicture : public ::testing::Test
 {
 protected:
@@ -448,7 +438,6 @@ protected:
         OpenView(*_view, 257, 181);
         _view->ToggleBlink();
         ASSERT_TRUE(_view->SetZoomLevel(0, 10, 7));
-        ASSERT_TRUE(_view->KeepsMapPicture());
     }
     void TearDown() override
     {
@@ -524,22 +513,43 @@ TEST_F(MapPicture, IsFilledWhenIdleAndCopiedOnlyWhereItHoldsThePlace)
 TEST_F(MapPicture, AScrollOfALargeStripTakesItFromThePicture)
 {
     TestView &view = *_view;
-    // Every tile of the map drawn once, from a jump to each corner and the idle time after it.
-    for (const QPoint at : {QPoint(view.MaxX(), 0), QPoint(view.MaxX(), view.MaxY()),
-                            QPoint(0, view.MaxY()), QPoint(0, 0)}) {
-        view.ScrollTo(at.x(), at.y());
-        view.FillKeptPicture();
-    }
+    view.FillKeptPicture();
     const int rows = view.VisibleHexCount().height() / 2 + 1;
     const int columns = view.VisibleHexCount().width() / 2 + 1;
-    for (const QPoint step : {QPoint(0, rows), QPoint(columns, 0), QPoint(0, -rows),
+    // Each step there and back, the idle time after each: a step back exposes a strip of tiles
+    // kept from before.
+    for (const QPoint step : {QPoint(0, rows), QPoint(0, -rows), QPoint(columns, 0),
                               QPoint(-columns, 0), QPoint(0, 1), QPoint(1, 0)}) {
         SCOPED_TRACE(std::to_string(step.x()) + "," + std::to_string(step.y()));
         view._drawn.clear();
         view.ScrollTo(view.PosX() + step.x(), view.PosY() + step.y());
         ASSERT_EQ(view._drawn.size(), 1u) << "a strip, not the whole client";
         ExpectAsDrawn("scrolled");
+        view.FillKeptPicture();
     }
+}
+
+TEST_F(MapPicture, TheTilesOfPlacesShownLongAgoAreGivenBack)
+{
+    TestView &view = *_view;
+    const QSize client = view.ClientSize();
+    // The tiles a client may touch: one more across and down than it covers whole.
+    const long long client_tiles = (client.width() / MapDraw::KeptTile + 2LL) *
+                                   (client.height() / MapDraw::KeptTile + 2LL);
+    const long long tile_bytes = 4LL * MapDraw::KeptTile * MapDraw::KeptTile;
+    const std::array corners = {QPoint(0, 0), QPoint(view.MaxX(), 0),
+                                QPoint(view.MaxX(), view.MaxY()), QPoint(0, view.MaxY())};
+    for (const QPoint at : corners) {
+        view.ScrollTo(at.x(), at.y());
+        view.FillKeptPicture();
+        EXPECT_LE(view.KeptPictureBytes(), MapDraw::KeptClients * client_tiles * tile_bytes);
+    }
+    // The last place is kept; the first, two places before it, is given back.
+    view.RedrawAll();
+    EXPECT_TRUE(view.TerrainFromPicture());
+    view.ScrollTo(corners[0].x(), corners[0].y());
+    EXPECT_FALSE(view.TerrainFromPicture());
+    ExpectAsDrawn("drawn again");
 }
 
 } // namespace
