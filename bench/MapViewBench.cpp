@@ -425,7 +425,9 @@ void MoveShown(benchmark::State &state, Kept kept)
         const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();
         if (jump) {
-            const HexCoord to = places[next_place++ % places.size()];
+            // Cached, to and fro between two places, whose tiles the view keeps both.
+            const std::size_t count = kept == Kept::Cached ? 2 : places.size();
+            const HexCoord to = places[next_place++ % count];
             view->JumpTo(view->HexCentre(to._x, to._y));
         } else {
             view->SetZoomLevel(level, centre._x, centre._y);
@@ -475,10 +477,55 @@ BENCHMARK(BenchBattleMoveShownDrawn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Cached: the same jumps with what the moves before kept and the program's idle time after each
-// (the art of the level, and at the flat levels the picture's tiles of the places shown before:
-// every place from the seventh jump on). A zoom gives back the art and the pictures of the level
-// it leaves: it finds nothing kept, as in the headline.
+// The headline's moves with the map's display settings as the program ships them (hex outlines,
+// labels with their white halo, slope marks, bases, leaders on top, carnage), which the view
+// above leaves off: the first picture a player with the shipped settings meets.
+void BenchBattleMoveShownShipped(benchmark::State &state)
+{
+    AllClientView<Draw> *view =
+        ShownBattle(state, 1, static_cast<int>(state.range(0)),
+                    QSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
+    if (view == nullptr) return;
+    struct Shipped
+    {
+        explicit Shipped(Draw &view)
+            : _view(view)
+            , _outlines(view.Outlines())
+            , _labels(view.Labels())
+            , _alt_labels(view.AltLabels())
+        {
+            Set(true, true, true);
+            _view.SetBases(true);
+            _view.SetLeadersOnTop(true);
+            _view.SetCarnage(true);
+        }
+        ~Shipped() { Set(_outlines, _labels, _alt_labels); }
+        void Set(bool outlines, bool labels, bool alt_labels)
+        {
+            if (_view.Outlines() != outlines) _view.ToggleOutlines();
+            if (!_view.Slopes()) _view.ToggleSlopes();
+            _view.SetLabels(labels, false);
+            _view.SetAltLabels(alt_labels);
+        }
+        Draw &_view;
+        bool _outlines;
+        bool _labels;
+        bool _alt_labels;
+    };
+    const Shipped shipped(*view);
+    MoveShown(state, Kept::Nothing);
+}
+BENCHMARK(BenchBattleMoveShownShipped)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Cached: jumps to and fro between two of the places with what the moves before kept and the
+// program's idle time after each (the art of the level, and at the flat levels the tiles of both
+// places: every jump from the third on copies its terrain). A zoom gives back the art and the
+// tiles of the level it leaves: it finds nothing kept, as in the headline.
 void BenchBattleMoveShownCached(benchmark::State &state)
 {
     MoveShown(state, Kept::Cached);

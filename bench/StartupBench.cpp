@@ -604,6 +604,8 @@ struct Painted
     int _height = 0;
     int _window_width = 0; // the main window's
     int _window_height = 0;
+    long long _at = 0;    // when painted, and when the last key or click before came to it
+    long long _input = 0;
 };
 
 // A program driven through the map by keys and clicks, as a player drives it.
@@ -617,6 +619,13 @@ public:
     {}
 
     const Painted &Shown() const { return _shown; }
+    // From the last key or click that came to the program to the map painted after it, in ms;
+    // -1 when none came before the paint.
+    double ShownAfterInput() const
+    {
+        if (_shown._input <= 0 || _shown._input > _shown._at) return -1;
+        return Ms(_shown._at - _shown._input);
+    }
 
     // Waits until the view has painted with what the test asks for; false after the limit.
     template <typename Wanted>
@@ -632,11 +641,15 @@ public:
                 std::istringstream words(line);
                 std::string what;
                 Painted painted;
-                if (words >> what && what == "painted" &&
+                if (!(words >> what)) continue;
+                if (what == "input") words >> _input;
+                if (what == "painted" &&
                     words >> painted._level >> painted._column >> painted._row >>
                         painted._width >> painted._height >> painted._window_width >>
-                        painted._window_height)
+                        painted._window_height >> painted._at) {
+                    painted._input = _input;
                     _shown = painted;
+                }
             }
             if ((fds[0].revents & POLLHUP) != 0 && (fds[0].revents & POLLIN) == 0) return false;
         }
@@ -692,6 +705,7 @@ private:
     Child &_child;
     xcb_window_t _window;
     Painted _shown;
+    long long _input = 0;
 };
 
 // A picture of the whole screen into the shots folder, named by the tour's step, level and jump
@@ -766,6 +780,9 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
             return 1;
         }
         const long long zoomed = RssKb(pid);
+        char after_zoom[32];
+        std::snprintf(after_zoom, sizeof after_zoom, "%.1f, jumps", tour.ShownAfterInput());
+        std::string shown = after_zoom;
         Shoot(options, scenario, width, height, step, level, 0);
         long long jumped = zoomed;
         int jump = 0;
@@ -775,12 +792,15 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
                 return 1;
             }
             jumped = std::max(jumped, RssKb(pid));
+            char after[32];
+            std::snprintf(after, sizeof after, " %.1f", tour.ShownAfterInput());
+            shown += after;
             Shoot(options, scenario, width, height, step, level, ++jump);
         }
         std::printf("  step %d, level %d: resident %.1f MB after the zoom, at most %.1f MB "
-                    "after the jumps\n",
+                    "after the jumps; the map painted after the key or click in ms: zoom %s\n",
                     step, level, static_cast<double>(zoomed) / 1024,
-                    static_cast<double>(jumped) / 1024);
+                    static_cast<double>(jumped) / 1024, shown.c_str());
         if (step == 6) {
             std::this_thread::sleep_for(TourSettleTime);
             back_at_0 = RssKb(pid);

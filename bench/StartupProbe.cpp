@@ -7,6 +7,7 @@
 // its own):
 //   answered <t>   the A/I Selection Dialog was answered (its OK taken);
 //   drawn <t>      the map view has painted the battle on the screen;
+//   input <t>      a key press or a mouse button press has come to the program (once for each);
 //   painted <level> <column> <row> <width> <height> <window width> <window height> <t>
 //                  the map view has painted after its level, its current hex, its size or the
 //                  main window's changed (the first such line is the one after "drawn").
@@ -20,9 +21,11 @@
 #include "zrk/PhaseM.h"
 #include "zrk/Zrk.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QInputEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -98,6 +101,30 @@ private:
     State _last;
 };
 
+// Tells "input" as a key or button press comes to the program, once however far it travels.
+class InputWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A key the menus take as a shortcut comes as its override request only.
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride &&
+            event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto stamp = static_cast<QInputEvent *>(event)->timestamp();
+        if (stamp == _last) return false;
+        _last = stamp;
+        Tell("input");
+        return false;
+    }
+
+private:
+    quint64 _last = 0;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,6 +135,7 @@ int main(int argc, char *argv[])
             if (auto *window = dynamic_cast<ApplWindow *>(application.MainWindow())) {
                 QWidget *map = window->MapView()->viewport();
                 map->installEventFilter(new PaintWatch(*window, map));
+                qApp->installEventFilter(new InputWatch(window));
             }
         });
         // Left to the player's key.
