@@ -25,18 +25,21 @@
 // program has been left alone for a few seconds, as a player looking at the map leaves it), and
 // the peak (VmHWM).
 //
-// The idle measurements start the program on the sample battle, wait for the map and a few
+// The idle measurements start a program, wait for its window (the program's map) and a few
 // seconds more, then read from /proc over the given time: the processor time of every thread
 // (the scheduler's count in nanoseconds) and the wake-ups, counted as context switches (voluntary
-// and not) of every thread, and of the main thread alone; the threads are listed by name. Three of
-// them, one after the other: as shipped with sound and music off (the current hex blinks), with
-// blinking off as well, and with music on (sound off, blinking on); from the first two, the
+// and not) of every thread, and of the main thread alone; the threads are listed by name. Side by
+// side, in rounds: the yardstick, a plain Qt window with a text field whose cursor blinks (it is
+// given the keyboard, as a player's window has it), the program on the sample battle as shipped
+// (every setting as it ships: sound, music and the blinking current hex on; only the intro film
+// off), and with music off. Then, once, with sound and music off, blinking on and off: the
 // processor time a blink tick costs (the difference over the ticks of the time measured, one each
 // 512 ms).
 //
-// Options: --runs N (8), --idle SECONDS (30; 0 skips them), --scenario NAME (main.scn and
-// bench250.scn; repeat the option to name others), --home FOLDER (the build's benchmarks' home),
-// --music 0|1 (the measurement with music on; 1), --tour WIDTHxHEIGHT (a tour of the map in a
+// Options: --runs N (8; 0 leaves the start-up runs out), --idle SECONDS (30; 0 skips them),
+// --idle-rounds N (3), --scenario NAME (main.scn and bench250.scn; repeat the option to name
+// others), --home FOLDER (the build's benchmarks' home), --music 0|1 (the measurement with music
+// off beside the shipped one; 1), --tour WIDTHxHEIGHT (a tour of the map in a
 // window of that size, below; repeat for others), --set SETTING=VALUE (a profile line the tours
 // add), --shots FOLDER (the tours' screenshots there, by ImageMagick's import). Needs xdotool.
 // SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
@@ -319,6 +322,23 @@ void Reap(bool wait)
     }
 }
 
+// Runs xdotool with the arguments and waits for it; false when it failed.
+bool Xdotool(const std::vector<std::string> &arguments)
+{
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        std::vector<char *> argv = {const_cast<char *>("xdotool")};
+        for (const std::string &a : arguments)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Waits until the child's main window is mapped and, when asked, its map drawn; the side
 // dialog is answered once it is mapped. The child is left running.
 RunResult Watch(MapWatch &x, Child &child, long long start, bool wait_for_map_drawn)
@@ -373,6 +393,7 @@ struct Options
     std::vector<std::string> _scenarios;
     fs::path _home = XC_BENCH_HOME;
     bool _music = true;
+    int _idle_rounds = 3;
     fs::path _programs;
     std::vector<std::pair<int, int>> _tours; // window sizes
     std::vector<std::string> _settings;      // profile lines the tours add ("blink=0")
@@ -504,26 +525,16 @@ struct IdleResult
 {
     bool _ok = false;
     double _seconds = 0;
-    double _cpu = 0; // s
+    double _cpu = 0;     // s
+    double _wakeups = 0; // a second
 };
 
-// One idle measurement of the program on the sample battle with the profile's lines.
-IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
-                       const std::vector<std::string> &profile)
+// The processor time and wake-ups of a process left alone for the options' idle time, begun
+// after it settled; each thread's wake-ups and the sums printed under the heading.
+IdleResult MeasureIdleOf(pid_t pid, const Options &options, const std::string &what)
 {
     IdleResult idle;
-    const fs::path home = MakeHome(options, "idle", profile);
-    const long long start = Now();
-    std::unique_ptr<Child> child =
-        Start({(options._programs / "StartupProbe").string(), "main.scn"}, home, Environment(home));
-    if (child == nullptr) return idle;
-    const RunResult shown = Watch(x, *child, start, true);
-    if (!shown._ok) {
-        std::printf("idle %s: the program showed no map\n", what);
-        return idle;
-    }
     std::this_thread::sleep_for(IdleSettleTime);
-    const pid_t pid = child->_pid;
     const std::map<int, ThreadCounts> before = Switches(pid);
     const std::map<int, long long> cpu_before = CpuNs(pid);
     const long long from = Now();
@@ -534,7 +545,8 @@ IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
     const double cpu = static_cast<double>(CpuNsBetween(cpu_before, cpu_after)) / Second;
     long long wakeups = 0;
     long long main_wakeups = 0;
-    std::printf("idle on main.scn, %s, over %.1f s:\n", what, seconds);
+    std::printf("idle, %s, over %.1f s (load %s):\n", what.c_str(), seconds,
+                LoadAverage().c_str());
     for (const auto &[tid, counts] : after) {
         const auto was = before.find(tid);
         const long long delta = counts._switches - (was != before.end() ? was->second._switches : 0);
@@ -554,44 +566,88 @@ IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
     idle._ok = true;
     idle._seconds = seconds;
     idle._cpu = cpu;
+    idle._wakeups = static_cast<double>(wakeups) / seconds;
     return idle;
 }
 
-// As shipped (sound and music off, the current hex blinking), with blinking off, and with music
-// on; the processor time of a blink tick from the first two.
-int MeasureIdle(MapWatch &x, const Options &options)
+// One idle measurement of the program on the sample battle with the profile's lines.
+IdleResult MeasureIdle(MapWatch &x, const Options &options, const std::string &what,
+                       const std::vector<std::string> &profile)
 {
-    const IdleResult shipped = MeasureIdle(x, options, "as shipped (sound and music off, blink on)",
-                                           {"intro=0", "sound=0", "music=0"});
-    const IdleResult still = MeasureIdle(x, options, "sound and music off, blink off",
-                                         {"intro=0", "sound=0", "music=0", "blink=0"});
-    if (!shipped._ok || !still._ok) return 1;
-    const double ticks = shipped._seconds * 1000.0 / BlinkPeriodMs;
-    std::printf("a blink tick: %.3f ms of processor time (over %.0f ticks)\n",
-                1000.0 * (shipped._cpu - still._cpu * shipped._seconds / still._seconds) / ticks,
-                ticks);
-    if (options._music && !MeasureIdle(x, options, "music on (sound off, blink on)",
-                                       {"intro=0", "sound=0", "music=1"})
-                               ._ok)
-        return 1;
-    return 0;
+    const fs::path home = MakeHome(options, "idle", profile);
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), "main.scn"}, home, Environment(home));
+    if (child == nullptr) return {};
+    const RunResult shown = Watch(x, *child, start, true);
+    if (!shown._ok) {
+        std::printf("idle %s: the program showed no map\n", what.c_str());
+        return {};
+    }
+    return MeasureIdleOf(child->_pid, options, "the program on main.scn, " + what);
 }
 
-// Runs xdotool with the arguments and waits for it; false when it failed.
-bool Xdotool(const std::vector<std::string> &arguments)
+// The yardstick of the idle time: the plain Qt window with a text field whose cursor blinks,
+// given the keyboard as the program's window is.
+IdleResult MeasurePlainIdle(MapWatch &x, const Options &options)
 {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        std::vector<char *> argv = {const_cast<char *>("xdotool")};
-        for (const std::string &a : arguments)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp("xdotool", argv.data());
-        _exit(127);
+    const fs::path folder = fs::temp_directory_path();
+    const long long start = Now();
+    std::unique_ptr<Child> child = Start(
+        {(options._programs / "PlainWindow").string(), "--text-cursor"}, folder, Environment(folder));
+    if (child == nullptr) return {};
+    const RunResult shown = Watch(x, *child, start, false);
+    if (!shown._ok || !Xdotool({"windowfocus", "--sync", std::to_string(shown._window)})) {
+        std::printf("idle of the plain window: not shown\n");
+        return {};
     }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return MeasureIdleOf(child->_pid, options,
+                         "a plain Qt window with a blinking text cursor (the yardstick)");
+}
+
+// Side by side, in rounds: the yardstick, the program as shipped (every setting as the program
+// ships it: sound, music and the blinking current hex on; only the intro film off), and with
+// music off; then, once, sound and music off with blinking on and off, for the processor time of
+// a blink tick.
+int MeasureIdle(MapWatch &x, const Options &options)
+{
+    struct Contender
+    {
+        const char *_what;
+        std::vector<std::string> _profile; // empty: the yardstick
+        std::vector<IdleResult> _results;
+    };
+    std::vector<Contender> contenders = {
+        {"the yardstick", {}, {}},
+        {"as shipped (sound, music and blinking on)", {"intro=0"}, {}},
+    };
+    if (options._music)
+        contenders.push_back({"music off (sound and blinking on)", {"intro=0", "music=0"}, {}});
+    for (int round = 0; round < options._idle_rounds; ++round)
+        for (Contender &c : contenders)
+            c._results.push_back(c._profile.empty() ? MeasurePlainIdle(x, options)
+                                                    : MeasureIdle(x, options, c._what, c._profile));
+    std::printf("idle, side by side over %d rounds (processor %% of one CPU, wake-ups a second, "
+                "each round):\n",
+                options._idle_rounds);
+    for (const Contender &c : contenders) {
+        std::printf("  %-45s", c._what);
+        for (const IdleResult &r : c._results)
+            std::printf("  %.3f %% %.2f/s", r._seconds > 0 ? 100.0 * r._cpu / r._seconds : 0.0,
+                        r._wakeups);
+        std::printf("\n");
+    }
+    const IdleResult blinking = MeasureIdle(x, options, "sound and music off, blink on",
+                                            {"intro=0", "sound=0", "music=0"});
+    const IdleResult still = MeasureIdle(x, options, "sound and music off, blink off",
+                                         {"intro=0", "sound=0", "music=0", "blink=0"});
+    if (!blinking._ok || !still._ok) return 1;
+    const double ticks = blinking._seconds * 1000.0 / BlinkPeriodMs;
+    std::printf("a blink tick: %.3f ms of processor time (over %.0f ticks)\n",
+                1000.0 * (blinking._cpu - still._cpu * blinking._seconds / still._seconds) /
+                    ticks,
+                ticks);
+    return 0;
 }
 
 // What the probe's "painted" lines tell of the map view.
@@ -878,6 +934,8 @@ int main(int argc, char *argv[])
             options._home = fs::absolute(argv[++i]);
         } else if (option == "--music" && has_value) {
             options._music = std::atoi(argv[++i]) != 0;
+        } else if (option == "--idle-rounds" && has_value) {
+            options._idle_rounds = std::max(1, std::atoi(argv[++i]));
         } else if (option == "--tour" && has_value) {
             int width = 0;
             int height = 0;
@@ -894,7 +952,7 @@ int main(int argc, char *argv[])
         } else {
             std::fprintf(stderr,
                          "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
-                         "[--home FOLDER] [--music 0|1] [--tour WIDTHxHEIGHT]... "
+                         "[--home FOLDER] [--music 0|1] [--idle-rounds N] [--tour WIDTHxHEIGHT]... "
                          "[--set SETTING=VALUE]... [--shots FOLDER]\n",
                          argv[0]);
             return 2;
