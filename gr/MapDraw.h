@@ -81,9 +81,10 @@ private:
 // unopenable file is logged at window creation; its pixels are converted only when drawn, and
 // only the part drawn: a cell (the rectangle a sprite draws) is converted from the mapped file at
 // its first drawing into the view's arena and kept until the sheet is given back (a change of
-// level gives back every sheet). A small sheet is converted whole at its first drawing. Beside
-// the parts, the whole sheet as a bitmap (Get), for the drawings that need one (animations, a
-// surface the parts cannot be drawn on), converted when first asked for.
+// level gives back every sheet). A part lies in memory on its own, its rows one after the other:
+// drawn, it is read from fewer cache lines than the same cell of a whole sheet. Beside the parts,
+// the whole sheet as a bitmap (Get), for the drawings that need one (animations, a surface the
+// parts cannot be drawn on), converted when first asked for.
 class ArtSheet
 {
 public:
@@ -115,9 +116,6 @@ public:
     // The converted parts and the sheet's bitmap given back, the file unmapped: what the sheet
     // keeps of its file, never the file itself.
     void Drop() const;
-    // Sheets up to this many pixels are converted whole at their first drawing: the many small
-    // sprites of the far levels then draw without looking their part up.
-    static constexpr int WholeSheetPixels = 64 * 1024;
 
 private:
     struct Part
@@ -141,7 +139,6 @@ private:
     mutable bool _mapping_tried = false;
     mutable bool _by_parts = false;
     mutable std::unordered_map<std::uint64_t, Part> _parts;
-    mutable Part _whole;
 };
 
 // One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for

@@ -222,11 +222,6 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
 
 const ArtSheet::Part &ArtSheet::PartOf(const XCRect &rect) const
 {
-    const BmpRows &rows = _file.Rows();
-    if (static_cast<long long>(rows._width) * rows._height <= WholeSheetPixels) {
-        if (!IsCurrent(_whole)) _whole = Make({0, 0, rows._width, rows._height});
-        return _whole;
-    }
     // Sides and places fit 16 bits each: the reader refuses larger pictures.
     const auto key =
         static_cast<std::uint64_t>(rect._left) << 48 | static_cast<std::uint64_t>(rect._top) << 32 |
@@ -250,15 +245,11 @@ void ArtSheet::Draw(XCDC *dc, const XCRect &rect, QPoint source) const
                             std::min(wanted._bottom, rows._height)};
         if (inside.IsEmpty()) return;
         const Part &part = PartOf(inside);
-        if (!part._picture.isNull()) {
-            // A whole sheet is drawn from the source point, a part from its own corner.
-            const bool whole = &part == &_whole;
-            const QPoint from = whole ? QPoint(inside._left, inside._top) : QPoint(0, 0);
-            if (dc->DrawMasked(rect._left + inside._left - wanted._left,
-                               rect._top + inside._top - wanted._top, inside.Width(),
-                               inside.Height(), part._picture, from.x(), from.y(), &part._runs))
-                return;
-        }
+        if (!part._picture.isNull() &&
+            dc->DrawMasked(rect._left + inside._left - wanted._left,
+                           rect._top + inside._top - wanted._top, inside.Width(), inside.Height(),
+                           part._picture, 0, 0, &part._runs))
+            return;
     }
     // A surface the one-pass copy does not serve (monochrome, or other text and background
     // colours), or a sheet not drawn in parts: the bitmap's two passes.
@@ -277,7 +268,7 @@ int ArtSheet::PictureHeight() const
 
 bool ArtSheet::IsConverted() const
 {
-    if (_bitmap != nullptr || IsCurrent(_whole)) return true;
+    if (_bitmap != nullptr) return true;
     return std::any_of(_parts.begin(), _parts.end(),
                        [this](const auto &part) { return IsCurrent(part.second); });
 }
@@ -286,7 +277,6 @@ void ArtSheet::Drop() const
 {
     _bitmap.reset();
     _parts.clear();
-    _whole = Part{};
     _file.Close();
     _mapping_tried = false;
     _by_parts = false;

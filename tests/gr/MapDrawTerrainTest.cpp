@@ -794,13 +794,11 @@ TEST_F(TerrainTest, APartOfASheetDrawsAsTheWholeSheetsBitmap)
 {
     _home.Enter("art-parts", {}, false);
     ArtArena arena;
-    // Drawn in parts, and converted whole at its first drawing.
+    // A large sheet and a small one, whose part may be most of it.
     const ArtSheet large("2DFeatures100.bmp", &arena);
     const ArtSheet small("2DFeatures25.bmp", &arena);
     ASSERT_NE(large.Get(), nullptr);
     ASSERT_NE(small.Get(), nullptr);
-    ASSERT_GT(large.Get()->Width() * large.Get()->Height(), ArtSheet::WholeSheetPixels);
-    ASSERT_LE(small.Get()->Width() * small.Get()->Height(), ArtSheet::WholeSheetPixels);
     XCRegion two;
     two.Combine(XCRegion::Rect({0, 0, 70, 60}), XCRegion::Rect({90, 70, 160, 120}), RGN_OR);
     struct Source
