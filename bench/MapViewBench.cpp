@@ -1,8 +1,11 @@
 // The headline, what a player waits for after the view moves: the 250 x 250 battle with its
 // units, the first redraw after a jump across the map and after a zoom from the next level, with
 // the window's repaint (timed until the X server has taken it, under an X server:
-// QT_QPA_PLATFORM=xcb), at every level at 1920 x 1080 and 3840 x 2160; and the same with the
-// terrain drawn at every redraw (no picture of it kept), to compare.
+// QT_QPA_PLATFORM=xcb), at every level at 1920 x 1080 and 3840 x 2160, each finding nothing kept
+// from before (every kept picture of the terrain and all converted art given back, untimed, before
+// it); beside it the same with no terrain ever kept (the view drawn directly, which the headline is
+// never to be slower than), with the display settings the program ships, and (cached) jumps to and
+// fro between two places with the art and the tiles the moves and the idle time after them kept.
 // Then: the map view's back buffer on the shipped 250 x 250 map with the shipped art: a full
 // redraw at 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a
 // pre-drawn picture of the map; one scroll step of a column and of a row (at the oblique levels a
@@ -11,13 +14,14 @@
 // counters a side) drawn by the whole chain of the forces layers: a full redraw at every level at
 // both sizes, and one hex redrawn at level 4; the same battle at levels 0 and 1 with each range
 // overlay of the final layer on, in both hex-overlay styles. The sample battle and the 250 x 250
-// battle with their units, a full redraw at the same place again and again (from the second on,
-// the kept picture of the terrain holds it) at every level at both sizes and a scroll step by the
-// arrow keys' calls, each alone and with the window's repaint; the flat levels' full redraws of
-// the 250 x 250 battle also where the picture of the client does not hold the view, and with the
-// terrain drawn every time; its flat levels' scroll steps with the buffer's pixels moved at every
-// step, and with every step shown by the window's scroll or by a whole repaint. The full redraws
-// with the masked pictures copied by their opaque runs and drawn by the painter, in one run.
+// battle with their units, a full redraw at the same place again and again (the program left idle
+// there first, so that at the flat levels the kept tiles hold it) at every level at both sizes and
+// a scroll step by the arrow keys' calls, each alone and with the window's repaint; the flat
+// levels' full redraws of the 250 x 250 battle also where the kept tiles do not hold the view, and
+// with the terrain drawn every time; its flat levels' scroll steps with the buffer's pixels moved
+// at every step, and with every step shown by the window's scroll or by a whole repaint. The full
+// redraws with the masked pictures copied by their opaque runs and drawn by the painter, in one
+// run.
 // Offscreen unless asked otherwise; the view is a shown top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
@@ -537,7 +541,8 @@ BENCHMARK(BenchBattleMoveShownCached)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A full redraw of the battle with its units, and with the repaint.
+// A full redraw of the battle with its units, and with the repaint, again and again at one place
+// (cached: after the idle time there).
 void BenchBattleShown(benchmark::State &state)
 {
     const int level = static_cast<int>(state.range(0));
@@ -545,6 +550,8 @@ void BenchBattleShown(benchmark::State &state)
     const bool repaint = state.range(3) != 0;
     AllClientView<Draw> *view = ShownBattle(state, static_cast<int>(state.range(4)), level, client);
     if (view == nullptr) return;
+    // The program left idle at the place: the tiles its client shows are kept.
+    view->FillKeptPicture();
     for (auto _ : state) {
         view->RedrawAll();
         if (repaint) Repaint(*view);
