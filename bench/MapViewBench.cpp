@@ -1,8 +1,11 @@
 // The headline, what a player waits for after the view moves: the 250 x 250 battle with its
 // units, the first redraw after a jump across the map and after a zoom from the next level, with
 // the window's repaint (timed until the X server has taken it, under an X server:
-// QT_QPA_PLATFORM=xcb), at every level at 1920 x 1080 and 3840 x 2160; and the same with the
-// terrain drawn at every redraw (no picture of it kept), to compare.
+// QT_QPA_PLATFORM=xcb), at every level at 1920 x 1080 and 3840 x 2160, each finding nothing kept
+// from before (every kept picture of the terrain and all converted art given back, untimed, before
+// it); beside it the same with no terrain ever kept (the view drawn directly, which the headline is
+// never to be slower than), with the display settings the program ships, and (cached) jumps to and
+// fro between two places with the art and the tiles the moves and the idle time after them kept.
 // Then: the map view's back buffer on the shipped 250 x 250 map with the shipped art: a full
 // redraw at 1920 x 1080 and 3840 x 2160 at every level, at the oblique levels also from a
 // pre-drawn picture of the map; one scroll step of a column and of a row (at the oblique levels a
@@ -11,13 +14,14 @@
 // counters a side) drawn by the whole chain of the forces layers: a full redraw at every level at
 // both sizes, and one hex redrawn at level 4; the same battle at levels 0 and 1 with each range
 // overlay of the final layer on, in both hex-overlay styles. The sample battle and the 250 x 250
-// battle with their units, a full redraw at the same place again and again (from the second on,
-// the kept picture of the terrain holds it) at every level at both sizes and a scroll step by the
-// arrow keys' calls, each alone and with the window's repaint; the flat levels' full redraws of
-// the 250 x 250 battle also where the picture of the client does not hold the view, and with the
-// terrain drawn every time; its flat levels' scroll steps with the buffer's pixels moved at every
-// step, and with every step shown by the window's scroll or by a whole repaint. The full redraws
-// with the masked pictures copied by their opaque runs and drawn by the painter, in one run.
+// battle with their units, a full redraw at the same place again and again (the program left idle
+// there first, so that at the flat levels the kept tiles hold it) at every level at both sizes and
+// a scroll step by the arrow keys' calls, each alone and with the window's repaint; the flat
+// levels' full redraws of the 250 x 250 battle also where the kept tiles do not hold the view, and
+// with the terrain drawn every time; its flat levels' scroll steps with the buffer's pixels moved
+// at every step, and with every step shown by the window's scroll or by a whole repaint. The full
+// redraws with the masked pictures copied by their opaque runs and drawn by the painter, in one
+// run.
 // Offscreen unless asked otherwise; the view is a shown top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
@@ -372,14 +376,27 @@ AllClientView<Draw> *ShownBattle(benchmark::State &state, int battle, int level,
 // (the benchmark library runs a case a few times), never to the place it is at.
 std::size_t next_place = 0;
 
-// The headline: what a player waits for after the view moves, bench250 with its units. Move 0, a
-// jump: the view jumps to a hex far from the last (six places across the map in turn, none of
-// them the place of a case before) and makes it current, as the overview's click does, and the
-// window is repainted. Move 1, a zoom: from the next level to this one about the battle's fullest
-// hex (the change is not timed), then the window's repaint. Each iteration is the first redraw at
-// its place: no kept picture of the terrain holds it, and at a zoom the art the level before did
-// not draw with was given back. Timed by hand, the untimed moves left out.
-void BenchBattleMoveShown(benchmark::State &state)
+// What a move finds kept from before it.
+enum class Kept {
+    Nothing, // every kept picture and all converted art given back, untimed, before the move
+    Cached,  // what the moves before it left, with the idle time after each (untimed)
+};
+
+// The faults of the process's memory so far (minor and major): a page of fresh memory costs about
+// as much as drawing a few thousand pixels on this machine.
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The moves of the headline, bench250 with its units. Move 0, a jump: the view jumps to a hex far
+// from the last (six places across the map in turn) and makes it current, as the overview's click
+// does, and the window is repainted. Move 1, a zoom: from the next level to this one about the
+// battle's fullest hex (the change away is not timed), then the window's repaint. Timed by hand,
+// the untimed steps left out.
+void MoveShown(benchmark::State &state, Kept kept)
 {
     const int level = static_cast<int>(state.range(0));
     const QSize client(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
@@ -390,8 +407,7 @@ void BenchBattleMoveShown(benchmark::State &state)
     const Control &engine = the_forces->_battle._engine;
     const int w = engine.Width();
     // Far apart, each from the one before it, and at every level and size a place of its own
-    // (rows 80 to 170 stay apart even where the map's whole width is in view): never the place
-    // of the picture of the terrain last kept.
+    // (rows 80 to 170 stay apart even where the map's whole width is in view).
     const std::vector<HexCoord> places = {{w / 8, 80},      {7 * w / 8, 170}, {w / 5, 100},
                                           {4 * w / 5, 150}, {w / 2 + 3, 120}, {w / 3, 135}};
     const int other = (level + 1) % 5;
@@ -400,15 +416,22 @@ void BenchBattleMoveShown(benchmark::State &state)
     view->SetZoomLevel(level, centre._x, centre._y);
     Repaint(*view);
     int from_picture = 0;
-    int tiles = 0;
+    long faults = 0;
     for (auto _ : state) {
         if (!jump) {
             view->SetZoomLevel(other, centre._x, centre._y);
             Repaint(*view);
         }
+        if (kept == Kept::Nothing) {
+            view->DropKeptPictures();
+            view->DropConvertedArt();
+        }
+        const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();
         if (jump) {
-            const HexCoord to = places[next_place++ % places.size()];
+            // Cached, to and fro between two places, whose tiles the view keeps both.
+            const std::size_t count = kept == Kept::Cached ? 2 : places.size();
+            const HexCoord to = places[next_place++ % count];
             view->JumpTo(view->HexCentre(to._x, to._y));
         } else {
             view->SetZoomLevel(level, centre._x, centre._y);
@@ -416,16 +439,25 @@ void BenchBattleMoveShown(benchmark::State &state)
         Repaint(*view);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        faults += PageFaults() - faults_before;
         from_picture += view->TerrainFromPicture() ? 1 : 0;
-        tiles += view->MapPictureTilesDrawn();
+        // What the program does when left alone after the move.
+        if (kept == Kept::Cached) view->FillKeptPicture();
     }
     view->SetCurrentHex(-1, -1);
     const double n = static_cast<double>(state.iterations());
-    // Copied from the picture of the whole map, and its tiles drawn at a redraw, on average.
+    // Copied from a kept picture, and the page faults of a move, on average.
     state.counters["from_picture"] = from_picture / n;
-    state.counters["tiles_drawn"] = tiles / n;
+    state.counters["faults"] = static_cast<double>(faults) / n;
     state.counters["under_x"] = UnderX() ? 1 : 0;
     state.SetItemsProcessed(state.iterations());
+}
+
+// The headline: the first redraw after the view moves, what a player meets the first time at a
+// place: nothing the runs before kept stands in for it.
+void BenchBattleMoveShown(benchmark::State &state)
+{
+    MoveShown(state, Kept::Nothing);
 }
 BENCHMARK(BenchBattleMoveShown)
     ->ArgNames({"level", "width", "height", "move"})
@@ -434,11 +466,12 @@ BENCHMARK(BenchBattleMoveShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The same moves with the terrain drawn at every redraw, no picture of it kept: to compare.
+// The same moves with no picture of the terrain kept at all, the terrain drawn at every redraw:
+// the view drawn directly, which the headline is never to be slower than.
 void BenchBattleMoveShownDrawn(benchmark::State &state)
 {
     MapDraw::KeepTerrainPictures(false);
-    BenchBattleMoveShown(state);
+    MoveShown(state, Kept::Nothing);
     MapDraw::KeepTerrainPictures(true);
 }
 BENCHMARK(BenchBattleMoveShownDrawn)
@@ -448,7 +481,68 @@ BENCHMARK(BenchBattleMoveShownDrawn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A full redraw of the battle with its units, and with the repaint.
+// The headline's moves with the map's display settings as the program ships them (hex outlines,
+// labels with their white halo, slope marks, bases, leaders on top, carnage), which the view
+// above leaves off: the first picture a player with the shipped settings meets.
+void BenchBattleMoveShownShipped(benchmark::State &state)
+{
+    AllClientView<Draw> *view =
+        ShownBattle(state, 1, static_cast<int>(state.range(0)),
+                    QSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
+    if (view == nullptr) return;
+    struct Shipped
+    {
+        explicit Shipped(Draw &view)
+            : _view(view)
+            , _outlines(view.Outlines())
+            , _labels(view.Labels())
+            , _alt_labels(view.AltLabels())
+        {
+            Set(true, true, true);
+            _view.SetBases(true);
+            _view.SetLeadersOnTop(true);
+            _view.SetCarnage(true);
+        }
+        ~Shipped() { Set(_outlines, _labels, _alt_labels); }
+        void Set(bool outlines, bool labels, bool alt_labels)
+        {
+            if (_view.Outlines() != outlines) _view.ToggleOutlines();
+            if (!_view.Slopes()) _view.ToggleSlopes();
+            _view.SetLabels(labels, false);
+            _view.SetAltLabels(alt_labels);
+        }
+        Draw &_view;
+        bool _outlines;
+        bool _labels;
+        bool _alt_labels;
+    };
+    const Shipped shipped(*view);
+    MoveShown(state, Kept::Nothing);
+}
+BENCHMARK(BenchBattleMoveShownShipped)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Cached: jumps to and fro between two of the places with what the moves before kept and the
+// program's idle time after each (the art of the level, and at the flat levels the tiles of both
+// places: every jump from the third on copies its terrain). A zoom gives back the art and the
+// tiles of the level it leaves: it finds nothing kept, as in the headline.
+void BenchBattleMoveShownCached(benchmark::State &state)
+{
+    MoveShown(state, Kept::Cached);
+}
+BENCHMARK(BenchBattleMoveShownCached)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A full redraw of the battle with its units, and with the repaint, again and again at one place
+// (cached: after the idle time there).
 void BenchBattleShown(benchmark::State &state)
 {
     const int level = static_cast<int>(state.range(0));
@@ -456,6 +550,8 @@ void BenchBattleShown(benchmark::State &state)
     const bool repaint = state.range(3) != 0;
     AllClientView<Draw> *view = ShownBattle(state, static_cast<int>(state.range(4)), level, client);
     if (view == nullptr) return;
+    // The program left idle at the place: the tiles its client shows are kept.
+    view->FillKeptPicture();
     for (auto _ : state) {
         view->RedrawAll();
         if (repaint) Repaint(*view);
@@ -523,10 +619,7 @@ void BenchBattleMovedShownOnce(benchmark::State &state)
 }
 void BenchBattleMovedShown(benchmark::State &state)
 {
-    // The picture of the client, not of the whole map, which holds every place of level 0.
-    MapDraw::KeepMapPictures(false);
     BenchBattleMovedShownOnce(state);
-    MapDraw::KeepMapPictures(true);
 }
 BENCHMARK(BenchBattleMovedShown)
     ->ArgNames({"level", "width", "height", "repaint"})

@@ -18,21 +18,35 @@
 // after the map was drawn. Each kind of run is made once unmeasured first, so that every
 // measured run finds the files in the page cache.
 //
-// The idle measurements start the program on the sample battle, wait for the map and a few
+// A tour (--tour) drives the program as a player: in a window of the size asked for, the zoom keys
+// 1 to 5, then 1 and 3, with three jumps through the Jump Dialog (its key, then a click on its
+// map) at each level, each waited for until the probe tells the map painted. It reports the
+// resident memory (VmRSS) before the tour and after each step, back at level 0 (both read once the
+// program has been left alone for a few seconds, as a player looking at the map leaves it), and
+// the peak (VmHWM).
+//
+// The idle measurements start a program, wait for its window (the program's map) and a few
 // seconds more, then read from /proc over the given time: the processor time of every thread
 // (the scheduler's count in nanoseconds) and the wake-ups, counted as context switches (voluntary
-// and not) of every thread, and of the main thread alone; the threads are listed by name. Three of
-// them, one after the other: as shipped with sound and music off (the current hex blinks), with
-// blinking off as well, and with music on (sound off, blinking on); from the first two, the
+// and not) of every thread, and of the main thread alone; the threads are listed by name. Side by
+// side, in rounds: the yardstick, a plain Qt window with a text field whose cursor blinks (it is
+// given the keyboard, as a player's window has it), the program on the sample battle as shipped
+// (every setting as it ships: sound, music and the blinking current hex on; only the intro film
+// off), and with music off. Then, once, with sound and music off, blinking on and off: the
 // processor time a blink tick costs (the difference over the ticks of the time measured, one each
 // 512 ms).
 //
-// Options: --runs N (8), --idle SECONDS (30; 0 skips them), --scenario NAME (main.scn and
-// bench250.scn; repeat the option to name others), --home FOLDER (the build's benchmarks' home),
-// --music 0|1 (the measurement with music on; 1). Needs xdotool. SDL_AUDIODRIVER is "dummy"
-// unless set: a machine without a sound server would otherwise open a message box at start.
+// Options: --runs N (8; 0 leaves the start-up runs out), --idle SECONDS (30; 0 skips them),
+// --idle-rounds N (3), --scenario NAME (main.scn and bench250.scn; repeat the option to name
+// others), --home FOLDER (the build's benchmarks' home), --music 0|1 (the measurement with music
+// off beside the shipped one; 1), --tour WIDTHxHEIGHT (a tour of the map in a
+// window of that size, below; repeat for others), --set SETTING=VALUE (a profile line the tours
+// add), --shots FOLDER (the tours' screenshots there, by ImageMagick's import). Needs xdotool.
+// SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
+// message box at start.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,6 +66,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -68,6 +83,8 @@ constexpr auto SettleTime = std::chrono::milliseconds(500);
 constexpr auto IdleSettleTime = std::chrono::seconds(3);
 // The map drawn within this long of the answer, in every run: the target.
 constexpr long long AnswerToMapTarget = 300000000LL;
+// Before memory is read in a tour, the program is left alone this long.
+constexpr auto TourSettleTime = std::chrono::seconds(3);
 // The period of the current hex's blinking, ms.
 constexpr double BlinkPeriodMs = 512;
 // The caption of the dialog a start-up asks the sides' players in.
@@ -239,6 +256,17 @@ public:
         return name;
     }
 
+    // A window's size; empty when the server does not answer.
+    std::pair<int, int> SizeOf(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t *reply =
+            xcb_get_geometry_reply(_connection, xcb_get_geometry(_connection, window), nullptr);
+        std::pair<int, int> size(0, 0);
+        if (reply != nullptr) size = {reply->width, reply->height};
+        std::free(reply);
+        return size;
+    }
+
 private:
     pid_t PidOf(xcb_window_t window)
     {
@@ -265,6 +293,7 @@ struct RunResult
     long long _answered = -1;
     long long _drawn = -1;
     long long _peak_kb = -1;
+    xcb_window_t _window = 0; // the main window
 };
 
 // The key a player answers the dialog with, by xdotool in a process of its own (reaped by
@@ -293,6 +322,23 @@ void Reap(bool wait)
     }
 }
 
+// Runs xdotool with the arguments and waits for it; false when it failed.
+bool Xdotool(const std::vector<std::string> &arguments)
+{
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        std::vector<char *> argv = {const_cast<char *>("xdotool")};
+        for (const std::string &a : arguments)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Waits until the child's main window is mapped and, when asked, its map drawn; the side
 // dialog is answered once it is mapped. The child is left running.
 RunResult Watch(MapWatch &x, Child &child, long long start, bool wait_for_map_drawn)
@@ -317,6 +363,7 @@ RunResult Watch(MapWatch &x, Child &child, long long start, bool wait_for_map_dr
                 }
             } else if (result._mapped < 0) {
                 result._mapped = at;
+                result._window = mapped._window;
             }
         }
         if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
@@ -346,7 +393,11 @@ struct Options
     std::vector<std::string> _scenarios;
     fs::path _home = XC_BENCH_HOME;
     bool _music = true;
+    int _idle_rounds = 3;
     fs::path _programs;
+    std::vector<std::pair<int, int>> _tours; // window sizes
+    std::vector<std::string> _settings;      // profile lines the tours add ("blink=0")
+    fs::path _shots;                         // where a tour puts its screenshots; none if empty
 };
 
 // A fresh home: links to the build's home folders, the scenario folders copied, a profile of its
@@ -474,26 +525,16 @@ struct IdleResult
 {
     bool _ok = false;
     double _seconds = 0;
-    double _cpu = 0; // s
+    double _cpu = 0;     // s
+    double _wakeups = 0; // a second
 };
 
-// One idle measurement of the program on the sample battle with the profile's lines.
-IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
-                       const std::vector<std::string> &profile)
+// The processor time and wake-ups of a process left alone for the options' idle time, begun
+// after it settled; each thread's wake-ups and the sums printed under the heading.
+IdleResult MeasureIdleOf(pid_t pid, const Options &options, const std::string &what)
 {
     IdleResult idle;
-    const fs::path home = MakeHome(options, "idle", profile);
-    const long long start = Now();
-    std::unique_ptr<Child> child =
-        Start({(options._programs / "StartupProbe").string(), "main.scn"}, home, Environment(home));
-    if (child == nullptr) return idle;
-    const RunResult shown = Watch(x, *child, start, true);
-    if (!shown._ok) {
-        std::printf("idle %s: the program showed no map\n", what);
-        return idle;
-    }
     std::this_thread::sleep_for(IdleSettleTime);
-    const pid_t pid = child->_pid;
     const std::map<int, ThreadCounts> before = Switches(pid);
     const std::map<int, long long> cpu_before = CpuNs(pid);
     const long long from = Now();
@@ -504,7 +545,8 @@ IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
     const double cpu = static_cast<double>(CpuNsBetween(cpu_before, cpu_after)) / Second;
     long long wakeups = 0;
     long long main_wakeups = 0;
-    std::printf("idle on main.scn, %s, over %.1f s:\n", what, seconds);
+    std::printf("idle, %s, over %.1f s (load %s):\n", what.c_str(), seconds,
+                LoadAverage().c_str());
     for (const auto &[tid, counts] : after) {
         const auto was = before.find(tid);
         const long long delta = counts._switches - (was != before.end() ? was->second._switches : 0);
@@ -524,26 +566,306 @@ IdleResult MeasureIdle(MapWatch &x, const Options &options, const char *what,
     idle._ok = true;
     idle._seconds = seconds;
     idle._cpu = cpu;
+    idle._wakeups = static_cast<double>(wakeups) / seconds;
     return idle;
 }
 
-// As shipped (sound and music off, the current hex blinking), with blinking off, and with music
-// on; the processor time of a blink tick from the first two.
+// One idle measurement of the program on the sample battle with the profile's lines.
+IdleResult MeasureIdle(MapWatch &x, const Options &options, const std::string &what,
+                       const std::vector<std::string> &profile)
+{
+    const fs::path home = MakeHome(options, "idle", profile);
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), "main.scn"}, home, Environment(home));
+    if (child == nullptr) return {};
+    const RunResult shown = Watch(x, *child, start, true);
+    if (!shown._ok) {
+        std::printf("idle %s: the program showed no map\n", what.c_str());
+        return {};
+    }
+    return MeasureIdleOf(child->_pid, options, "the program on main.scn, " + what);
+}
+
+// The yardstick of the idle time: the plain Qt window with a text field whose cursor blinks,
+// given the keyboard as the program's window is.
+IdleResult MeasurePlainIdle(MapWatch &x, const Options &options)
+{
+    const fs::path folder = fs::temp_directory_path();
+    const long long start = Now();
+    std::unique_ptr<Child> child = Start(
+        {(options._programs / "PlainWindow").string(), "--text-cursor"}, folder, Environment(folder));
+    if (child == nullptr) return {};
+    const RunResult shown = Watch(x, *child, start, false);
+    if (!shown._ok || !Xdotool({"windowfocus", "--sync", std::to_string(shown._window)})) {
+        std::printf("idle of the plain window: not shown\n");
+        return {};
+    }
+    return MeasureIdleOf(child->_pid, options,
+                         "a plain Qt window with a blinking text cursor (the yardstick)");
+}
+
+// Side by side, in rounds: the yardstick, the program as shipped (every setting as the program
+// ships it: sound, music and the blinking current hex on; only the intro film off), and with
+// music off; then, once, sound and music off with blinking on and off, for the processor time of
+// a blink tick.
 int MeasureIdle(MapWatch &x, const Options &options)
 {
-    const IdleResult shipped = MeasureIdle(x, options, "as shipped (sound and music off, blink on)",
-                                           {"intro=0", "sound=0", "music=0"});
+    struct Contender
+    {
+        const char *_what;
+        std::vector<std::string> _profile; // empty: the yardstick
+        std::vector<IdleResult> _results;
+    };
+    std::vector<Contender> contenders = {
+        {"the yardstick", {}, {}},
+        {"as shipped (sound, music and blinking on)", {"intro=0"}, {}},
+    };
+    if (options._music)
+        contenders.push_back({"music off (sound and blinking on)", {"intro=0", "music=0"}, {}});
+    for (int round = 0; round < options._idle_rounds; ++round)
+        for (Contender &c : contenders)
+            c._results.push_back(c._profile.empty() ? MeasurePlainIdle(x, options)
+                                                    : MeasureIdle(x, options, c._what, c._profile));
+    std::printf("idle, side by side over %d rounds (processor %% of one CPU, wake-ups a second, "
+                "each round):\n",
+                options._idle_rounds);
+    for (const Contender &c : contenders) {
+        std::printf("  %-45s", c._what);
+        for (const IdleResult &r : c._results)
+            std::printf("  %.3f %% %.2f/s", r._seconds > 0 ? 100.0 * r._cpu / r._seconds : 0.0,
+                        r._wakeups);
+        std::printf("\n");
+    }
+    const IdleResult blinking = MeasureIdle(x, options, "sound and music off, blink on",
+                                            {"intro=0", "sound=0", "music=0"});
     const IdleResult still = MeasureIdle(x, options, "sound and music off, blink off",
                                          {"intro=0", "sound=0", "music=0", "blink=0"});
-    if (!shipped._ok || !still._ok) return 1;
-    const double ticks = shipped._seconds * 1000.0 / BlinkPeriodMs;
+    if (!blinking._ok || !still._ok) return 1;
+    const double ticks = blinking._seconds * 1000.0 / BlinkPeriodMs;
     std::printf("a blink tick: %.3f ms of processor time (over %.0f ticks)\n",
-                1000.0 * (shipped._cpu - still._cpu * shipped._seconds / still._seconds) / ticks,
+                1000.0 * (blinking._cpu - still._cpu * blinking._seconds / still._seconds) /
+                    ticks,
                 ticks);
-    if (options._music && !MeasureIdle(x, options, "music on (sound off, blink on)",
-                                       {"intro=0", "sound=0", "music=1"})
-                               ._ok)
+    return 0;
+}
+
+// What the probe's "painted" lines tell of the map view.
+struct Painted
+{
+    int _level = -1;
+    int _column = -1;
+    int _row = -1;
+    int _width = 0; // the map view's
+    int _height = 0;
+    int _window_width = 0; // the main window's
+    int _window_height = 0;
+    long long _at = 0;    // when painted, and when the last key or click before came to it
+    long long _input = 0;
+};
+
+// A program driven through the map by keys and clicks, as a player drives it.
+class Tour
+{
+public:
+    Tour(MapWatch &x, Child &child, xcb_window_t window)
+        : _x(x)
+        , _child(child)
+        , _window(window)
+    {}
+
+    const Painted &Shown() const { return _shown; }
+    // From the last key or click that came to the program to the map painted after it, in ms;
+    // -1 when none came before the paint.
+    double ShownAfterInput() const
+    {
+        if (_shown._input <= 0 || _shown._input > _shown._at) return -1;
+        return Ms(_shown._at - _shown._input);
+    }
+
+    // Waits until the view has painted with what the test asks for; false after the limit.
+    template <typename Wanted>
+    bool WaitForPaint(Wanted wanted)
+    {
+        const long long limit = Now() + StepLimit;
+        while (!wanted(_shown)) {
+            if (Now() > limit) return false;
+            pollfd fds[1] = {{_child._out, POLLIN, 0}};
+            (void)poll(fds, 1, 100);
+            if ((fds[0].revents & (POLLIN | POLLHUP)) == 0) continue;
+            for (const std::string &line : _child.ReadLines()) {
+                std::istringstream words(line);
+                std::string what;
+                Painted painted;
+                if (!(words >> what)) continue;
+                if (what == "input") words >> _input;
+                if (what == "painted" &&
+                    words >> painted._level >> painted._column >> painted._row >>
+                        painted._width >> painted._height >> painted._window_width >>
+                        painted._window_height >> painted._at) {
+                    painted._input = _input;
+                    _shown = painted;
+                }
+            }
+            if ((fds[0].revents & POLLHUP) != 0 && (fds[0].revents & POLLIN) == 0) return false;
+        }
+        return true;
+    }
+
+    // The keys pressed in the main window, which takes the keyboard first.
+    bool Keys(const std::string &keys)
+    {
+        const std::string id = std::to_string(_window);
+        return Xdotool({"windowfocus", "--sync", id}) && Xdotool({"key", keys});
+    }
+
+    // A zoom by its key (1 to 5); the map painted at that level.
+    bool Zoom(int level)
+    {
+        if (!Keys(std::to_string(level + 1))) return false;
+        return WaitForPaint([level](const Painted &p) { return p._level == level; });
+    }
+
+    // The Jump Dialog opened by its key and clicked at a share of its width and height; the map
+    // painted at the hex chosen.
+    bool Jump(double across, double down)
+    {
+        (void)_x.MappedWindows();
+        if (!Keys("j")) return false;
+        xcb_window_t dialog = 0;
+        const long long limit = Now() + StepLimit;
+        while (dialog == 0 && Now() < limit) {
+            pollfd fds[1] = {{_x.Descriptor(), POLLIN, 0}};
+            (void)poll(fds, 1, 100);
+            for (const MapWatch::Mapped &mapped : _x.MappedWindows())
+                if (mapped._pid == _child._pid && _x.NameOf(mapped._window) == "Jump Dialog")
+                    dialog = mapped._window;
+        }
+        if (dialog == 0) return false;
+        const auto [width, height] = _x.SizeOf(dialog);
+        const Painted before = _shown;
+        const std::string id = std::to_string(dialog);
+        if (!Xdotool({"mousemove", "--window", id, std::to_string(static_cast<int>(width * across)),
+                      std::to_string(static_cast<int>(height * down)), "click", "1"}))
+            return false;
+        return WaitForPaint([&before](const Painted &p) {
+            return p._column != before._column || p._row != before._row;
+        });
+    }
+
+private:
+    // A key or a click shows its map within this long, or the tour is given up.
+    static constexpr long long StepLimit = 30 * Second;
+
+    MapWatch &_x;
+    Child &_child;
+    xcb_window_t _window;
+    Painted _shown;
+    long long _input = 0;
+};
+
+// A picture of the whole screen into the shots folder, named by the tour's step, level and jump
+// (0 after the zoom), when the options ask for them.
+void Shoot(const Options &options, const std::string &scenario, int width, int height, int step,
+           int level, int jump)
+{
+    if (options._shots.empty()) return;
+    fs::create_directories(options._shots);
+    char name[160];
+    std::snprintf(name, sizeof name, "%s-%dx%d-step%d-level%d-jump%d.png",
+                  fs::path(scenario).stem().c_str(), width, height, step, level, jump);
+    const std::string file = (options._shots / name).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("import", "import", "-window", "root", file.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid > 0) waitpid(pid, nullptr, 0);
+}
+
+long long RssKb(pid_t pid)
+{
+    return StatusValue(ReadFile(fs::path("/proc") / std::to_string(pid) / "status"), "VmRSS");
+}
+
+// The tour of the map a player may make: the program on a scenario in a window of that size
+// (shipped settings, the intro off), then the zoom keys 1 to 5, then 1 and 3, with three jumps
+// through the Jump Dialog at each level. The resident memory after each step, before the tour
+// and back at level 0 (each read once the program has been left alone for a while), and the peak.
+int RunTour(MapWatch &x, const Options &options, const std::string &scenario, int width,
+            int height)
+{
+    std::vector<std::string> profile = {"intro=0"};
+    profile.insert(profile.end(), options._settings.begin(), options._settings.end());
+    const fs::path home = MakeHome(options, "tour", profile);
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), scenario}, home, Environment(home));
+    if (child == nullptr) return 1;
+    const RunResult shown = Watch(x, *child, start, true);
+    std::printf("tour of %s in a window of %dx%d:\n", scenario.c_str(), width, height);
+    if (!shown._ok) {
+        std::printf("  the program showed no map\n");
         return 1;
+    }
+    Tour tour(x, *child, shown._window);
+    // The window made that size (its map view a little smaller, by the panels around it), and
+    // the map painted in it.
+    if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
+                  std::to_string(height)}) ||
+        !tour.WaitForPaint([width, height](const Painted &p) {
+            return p._window_width == width && p._window_height == height;
+        })) {
+        std::printf("  the window was not resized\n");
+        return 1;
+    }
+    const pid_t pid = child->_pid;
+    std::this_thread::sleep_for(TourSettleTime);
+    const long long before = RssKb(pid);
+    std::printf("  before: level %d, map view %dx%d, resident %.1f MB\n", tour.Shown()._level,
+                tour.Shown()._width, tour.Shown()._height, static_cast<double>(before) / 1024);
+    // Jumps to places across the overview, apart from each other.
+    constexpr std::array<std::pair<double, double>, 3> JumpPlaces = {
+        {{0.15, 0.2}, {0.85, 0.8}, {0.5, 0.45}}};
+    long long back_at_0 = -1;
+    int step = 0;
+    for (const int level : {0, 1, 2, 3, 4, 0, 2}) {
+        ++step;
+        if (!tour.Zoom(level)) {
+            std::printf("  the zoom to level %d showed no map\n", level);
+            return 1;
+        }
+        const long long zoomed = RssKb(pid);
+        char after_zoom[32];
+        std::snprintf(after_zoom, sizeof after_zoom, "%.1f, jumps", tour.ShownAfterInput());
+        std::string shown = after_zoom;
+        Shoot(options, scenario, width, height, step, level, 0);
+        long long jumped = zoomed;
+        int jump = 0;
+        for (const auto &[across, down] : JumpPlaces) {
+            if (!tour.Jump(across, down)) {
+                std::printf("  a jump at level %d showed no map\n", level);
+                return 1;
+            }
+            jumped = std::max(jumped, RssKb(pid));
+            char after[32];
+            std::snprintf(after, sizeof after, " %.1f", tour.ShownAfterInput());
+            shown += after;
+            Shoot(options, scenario, width, height, step, level, ++jump);
+        }
+        std::printf("  step %d, level %d: resident %.1f MB after the zoom, at most %.1f MB "
+                    "after the jumps; the map painted after the key or click in ms: zoom %s\n",
+                    step, level, static_cast<double>(zoomed) / 1024,
+                    static_cast<double>(jumped) / 1024, shown.c_str());
+        if (step == 6) {
+            std::this_thread::sleep_for(TourSettleTime);
+            back_at_0 = RssKb(pid);
+        }
+    }
+    const long long peak = PeakKb(pid);
+    std::printf("  peak %.1f MB; back at level 0 %.1f MB, %+.1f MB against before the tour\n",
+                static_cast<double>(peak) / 1024, static_cast<double>(back_at_0) / 1024,
+                static_cast<double>(back_at_0 - before) / 1024);
     return 0;
 }
 
@@ -601,7 +923,7 @@ int main(int argc, char *argv[])
         const std::string option = argv[i];
         const bool has_value = i + 1 < argc;
         if (option == "--runs" && has_value) {
-            options._runs = std::max(1, std::atoi(argv[++i]));
+            options._runs = std::max(0, std::atoi(argv[++i]));
         } else if (option == "--idle" && has_value) {
             options._idle_seconds = std::max(0, std::atoi(argv[++i]));
         } else if (option == "--scenario" && has_value) {
@@ -612,10 +934,26 @@ int main(int argc, char *argv[])
             options._home = fs::absolute(argv[++i]);
         } else if (option == "--music" && has_value) {
             options._music = std::atoi(argv[++i]) != 0;
+        } else if (option == "--idle-rounds" && has_value) {
+            options._idle_rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--tour" && has_value) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 ||
+                height <= 0) {
+                std::fprintf(stderr, "--tour takes a window size, as 1024x768\n");
+                return 2;
+            }
+            options._tours.emplace_back(width, height);
+        } else if (option == "--set" && has_value) {
+            options._settings.emplace_back(argv[++i]);
+        } else if (option == "--shots" && has_value) {
+            options._shots = fs::absolute(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
-                         "[--home FOLDER] [--music 0|1]\n",
+                         "[--home FOLDER] [--music 0|1] [--idle-rounds N] [--tour WIDTHxHEIGHT]... "
+                         "[--set SETTING=VALUE]... [--shots FOLDER]\n",
                          argv[0]);
             return 2;
         }
@@ -631,6 +969,12 @@ int main(int argc, char *argv[])
     (void)RunPlain(x, options);
     for (const std::string &scenario : options._scenarios)
         (void)RunProgram(x, options, scenario);
+    int status = 0;
+    for (const auto &[width, height] : options._tours) {
+        for (const std::string &scenario : options._scenarios)
+            status |= RunTour(x, options, scenario, width, height);
+        std::printf("load average after the tours: %s\n", LoadAverage().c_str());
+    }
     std::vector<RunResult> plain;
     std::map<std::string, std::vector<RunResult>> program;
     // Interleaved, so that a change of the machine's load touches every kind alike.
@@ -639,13 +983,14 @@ int main(int argc, char *argv[])
         for (const std::string &scenario : options._scenarios)
             program[scenario].push_back(RunProgram(x, options, scenario));
     }
-    Report("plain Qt main window", plain, false);
-    for (const std::string &scenario : options._scenarios)
-        Report(("the program on " + scenario).c_str(), program[scenario], true);
-    std::printf("load average after the runs: %s\n", LoadAverage().c_str());
-    int status = 0;
+    if (options._runs > 0) {
+        Report("plain Qt main window", plain, false);
+        for (const std::string &scenario : options._scenarios)
+            Report(("the program on " + scenario).c_str(), program[scenario], true);
+        std::printf("load average after the runs: %s\n", LoadAverage().c_str());
+    }
     if (options._idle_seconds > 0) {
-        status = MeasureIdle(x, options);
+        status |= MeasureIdle(x, options);
         std::printf("load average after the idle measurement: %s\n", LoadAverage().c_str());
     }
     Reap(true);

@@ -6,7 +6,11 @@
 // nanoseconds (the clock every process of the machine shares, so the benchmark compares it with
 // its own):
 //   answered <t>   the A/I Selection Dialog was answered (its OK taken);
-//   drawn <t>      the map view has painted the battle on the screen.
+//   drawn <t>      the map view has painted the battle on the screen;
+//   input <t>      a key press or a mouse button press has come to the program (once for each);
+//   painted <level> <column> <row> <width> <height> <window width> <window height> <t>
+//                  the map view has painted after its level, its current hex, its size or the
+//                  main window's changed (the first such line is the one after "drawn").
 // Then it runs on as the program would, until ended by a signal.
 // Usage: StartupProbe <zrk's command line ...>
 
@@ -17,9 +21,11 @@
 #include "zrk/PhaseM.h"
 #include "zrk/Zrk.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QInputEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,8 +49,9 @@ void Tell(const char *what)
     std::fflush(stdout);
 }
 
-// Tells "drawn" at the map view's first paint of a loaded battle: the stamp is taken from the
-// event loop after that paint, so the picture has gone to the X server.
+// Tells "drawn" at the map view's first paint of a loaded battle, then "painted" at each paint
+// after which the view shows another level, current hex or size than at the last one told: the
+// stamps are taken from the event loop after the paint, so the picture has gone to the X server.
 class PaintWatch : public QObject
 {
 public:
@@ -54,19 +61,68 @@ public:
     {}
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !_told && _window.Engine()->Width() > 0) {
-            _told = true;
-            QTimer::singleShot(0, [] { Tell("drawn"); });
-            watched->removeEventFilter(this);
-        }
+        if (event->type() != QEvent::Paint || _window.Engine()->Width() <= 0) return false;
+        const Draw &view = *_window.MapView();
+        const QSize size = view.ClientSize();
+        const QSize window = _window.size();
+        const State now{view.Zoom(),  view.CurrentHex()._x, view.CurrentHex()._y, size.width(),
+                        size.height(), window.width(),        window.height()};
+        if (_told && now == _last) return false;
+        const bool first = !_told;
+        _told = true;
+        _last = now;
+        QTimer::singleShot(0, [first, now] {
+            if (first) Tell("drawn");
+            char what[96];
+            std::snprintf(what, sizeof what, "painted %d %d %d %d %d %d %d", now._level,
+                          now._column, now._row, now._width, now._height, now._window_width,
+                          now._window_height);
+            Tell(what);
+        });
         return false;
     }
 
 private:
+    struct State
+    {
+        int _level = -1;
+        int _column = -1;
+        int _row = -1;
+        int _width = 0;
+        int _height = 0;
+        int _window_width = 0;
+        int _window_height = 0;
+        bool operator==(const State &) const = default;
+    };
     ApplWindow &_window;
     bool _told = false;
+    State _last;
+};
+
+// Tells "input" as a key or button press comes to the program, once however far it travels.
+class InputWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A key the menus take as a shortcut comes as its override request only.
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride &&
+            event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto stamp = static_cast<QInputEvent *>(event)->timestamp();
+        if (stamp == _last) return false;
+        _last = stamp;
+        Tell("input");
+        return false;
+    }
+
+private:
+    quint64 _last = 0;
 };
 
 } // namespace
@@ -79,6 +135,7 @@ int main(int argc, char *argv[])
             if (auto *window = dynamic_cast<ApplWindow *>(application.MainWindow())) {
                 QWidget *map = window->MapView()->viewport();
                 map->installEventFilter(new PaintWatch(*window, map));
+                qApp->installEventFilter(new InputWatch(window));
             }
         });
         // Left to the player's key.

@@ -428,7 +428,7 @@ XCRect ForcesDraw::CounterRect(int column, int row) const
 
 void ForcesDraw::DrawSymbol(XCDC *dc, int cell, const XCRect &rect) const
 {
-    const XCBitmap *sheet = UnitSheet();
+    const ArtSheet *sheet = UnitArtAt(_zoom, -1);
     if (sheet == nullptr) return;
     sheet->Draw(dc, rect, UnitSymbolCell(cell));
 }

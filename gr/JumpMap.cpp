@@ -137,8 +137,9 @@ void JumpMap::BuildOverview(int w, int h)
 
 void JumpMap::DrawOverviewTerrain(XCDC *dc, int w, int h)
 {
-    const XCBitmap *features = _features_2d._sheets[0].Get();
-    const XCBitmap *ground = _ground_2d._sheets[0].Get();
+    // A sheet whose file was missing draws nothing.
+    const ArtSheet &features = _features_2d._sheets[0];
+    const ArtSheet &ground = _ground_2d._sheets[0];
     const int columns = _map->Width();
     const int rows = _map->Height();
     for (int x = 0; x < w; x += Block) {
@@ -153,24 +154,22 @@ void JumpMap::DrawOverviewTerrain(XCDC *dc, int w, int h)
             const int middle_x = v * Cell25Width + CellMiddleX;
             const XCRect block{x, y + a, x + Block, y + a + Block};
             if (terrain == TerrainBlocked) {
-                if (features != nullptr)
-                    features->Draw(dc, block,
-                                   {Features2DBlockedColumn * Cell25Width + CellMiddleX,
-                                    Features2DLastRow * Cell25Height + CellMiddleY});
+                features.Draw(dc, block,
+                              {Features2DBlockedColumn * Cell25Width + CellMiddleX,
+                               Features2DLastRow * Cell25Height + CellMiddleY});
             } else if (terrain == TerrainWater) {
-                if (features != nullptr)
-                    features->Draw(dc, block,
-                                   {middle_x, Features2DWaterRow * Cell25Height + CellMiddleY});
-            } else if (ground != nullptr) {
+                features.Draw(dc, block,
+                              {middle_x, Features2DWaterRow * Cell25Height + CellMiddleY});
+            } else {
                 // The ground sheet's last shading row serves every higher level, as in 2D.
                 const int shade = std::clamp(ShadeIndex(column, row), 0, Ground2DShadingRows - 1);
-                ground->Draw(dc, block, {middle_x, shade * Cell25Height + CellMiddleY});
+                ground.Draw(dc, block, {middle_x, shade * Cell25Height + CellMiddleY});
             }
             const int symbol = SymbolRow(terrain);
-            if (symbol < 0 || features == nullptr) continue;
+            if (symbol < 0) continue;
             const int height = terrain == TerrainOrchard ? OrchardSymbolHeight : SymbolHeight;
-            features->Draw(dc, {x, y + a, x + SymbolWidth, y + a + height},
-                           {middle_x, symbol * Cell25Height + CellMiddleY});
+            features.Draw(dc, {x, y + a, x + SymbolWidth, y + a + height},
+                          {middle_x, symbol * Cell25Height + CellMiddleY});
         }
     }
 }

@@ -96,14 +96,14 @@ void MapCopy::LoadUnitBitmaps()
     XC_TRACE(TraceLevel);
     _unit_sheets.clear();
     for (const std::string &name : UnitSheetFiles())
-        _unit_sheets.emplace_back(name);
+        _unit_sheets.emplace_back(name, &_art_arena);
 }
 
-void MapCopy::DropIdleArt()
+void MapCopy::CollectArt(std::vector<const ArtSheet *> &sheets) const
 {
-    JumpMap::DropIdleArt();
-    for (ArtSheet &sheet : _unit_sheets)
-        sheet.DropIfIdle();
+    JumpMap::CollectArt(sheets);
+    for (const ArtSheet &sheet : _unit_sheets)
+        sheets.push_back(&sheet);
 }
 
 void MapCopy::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
@@ -308,10 +308,9 @@ void MapCopy::RedrawHexes(const List<HexCoord> &hexes)
         RedrawHex(node->_value._x, node->_value._y);
 }
 
-const XCBitmap *MapCopy::Sheet(std::size_t index) const
+const ArtSheet *MapCopy::Art(std::size_t index) const
 {
-    if (index >= _unit_sheets.size()) return nullptr;
-    return _unit_sheets[index].Get();
+    return index < _unit_sheets.size() ? &_unit_sheets[index] : nullptr;
 }
 
 const XCBitmap *MapCopy::UnitSheet(int figure_type) const
@@ -351,20 +350,28 @@ const ArtSheet *MapCopy::UnitArtAt(int level, int figure_type) const
     return index < _unit_sheets.size() ? &_unit_sheets[index] : nullptr;
 }
 
-const XCBitmap *MapCopy::BaseSheet(int base_type) const
+const ArtSheet *MapCopy::BaseArt(int base_type) const
 {
     if (base_type < 0 || base_type >= BaseSheetCount) return nullptr;
-    return Sheet(FirstBases + 2 * static_cast<std::size_t>(base_type) + (_zoom == 3 ? 1 : 0));
+    return Art(FirstBases + 2 * static_cast<std::size_t>(base_type) + (_zoom == 3 ? 1 : 0));
+}
+
+const XCBitmap *MapCopy::BaseSheet(int base_type) const
+{
+    const ArtSheet *art = BaseArt(base_type);
+    return art == nullptr ? nullptr : art->Get();
 }
 
 const XCBitmap *MapCopy::ExplosionSheet() const
 {
-    return Sheet(Explosion100 + (_zoom == 3 ? 1 : 0));
+    const ArtSheet *art = Art(Explosion100 + (_zoom == 3 ? 1 : 0));
+    return art == nullptr ? nullptr : art->Get();
 }
 
 const XCBitmap *MapCopy::FiringSheet() const
 {
-    return Sheet(Firing100 + (_zoom == 3 ? 1 : 0));
+    const ArtSheet *art = Art(Firing100 + (_zoom == 3 ? 1 : 0));
+    return art == nullptr ? nullptr : art->Get();
 }
 
 QPoint MapCopy::UnitSymbolCell(int n) const

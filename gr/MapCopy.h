@@ -29,7 +29,7 @@ public:
     bool OnCreate() override;
     // Looks at the files of the unit sheets; each is converted when first drawn.
     void LoadUnitBitmaps();
-    void DropIdleArt() override;
+    void CollectArt(std::vector<const ArtSheet *> &sheets) const override;
     void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const override;
 
     // The mouse, at a window pixel; the modifier keys as the event carried them.
@@ -50,13 +50,16 @@ public:
     void RedrawHexes(const List<HexCoord> &hexes);
 
     // The unit art by level: a figure type -1 asks for the symbol sheet, 0 to 6 for a 3D figure
-    // sheet; null for a type or base out of range or a sheet whose file was missing.
+    // sheet, converted whole; null for a type or base out of range or a sheet whose file was
+    // missing. The drawing of the map draws the sheets' parts (UnitArtAt, BaseArt).
     const XCBitmap *UnitSheet(int figure_type = -1) const;
     // The same at a level other than the current one.
     const XCBitmap *UnitSheetAt(int level, int figure_type) const;
     // The sheet itself, not converted by the asking; null where UnitSheetAt has no sheet.
     const ArtSheet *UnitArtAt(int level, int figure_type) const;
     const XCBitmap *BaseSheet(int base_type) const;
+    // The base sheet of the level, not converted by the asking; null for a base out of range.
+    const ArtSheet *BaseArt(int base_type) const;
     const XCBitmap *ExplosionSheet() const;
     const XCBitmap *FiringSheet() const;
     QPoint UnitSymbolCell(int n) const;
@@ -109,7 +112,7 @@ private:
     bool ShowsRange() const { return !_range_hex.IsNone(); }
     // "Range: %d" from the current hex to the hex, shown at it.
     void ShowRange(HexCoord hex);
-    const XCBitmap *Sheet(std::size_t index) const;
+    const ArtSheet *Art(std::size_t index) const;
 };
 
 // Waits between the frames of an animation without handling any message, sleeping on the

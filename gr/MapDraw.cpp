@@ -131,10 +131,14 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
     , _alt_art_loaded(false)
     , _current_hex(0, 0)
     , _blink_timer(new QTimer(this))
+    , _tile_dc(std::make_unique<XCMemoryDC>())
+    , _fill_timer(new QTimer(this))
 {
     XC_TRACE(TraceLevel);
     SymbolSheet = _symbol_sheet.get();
     connect(_blink_timer, &QTimer::timeout, this, &MapDraw::OnBlinkTimer);
+    _fill_timer->setSingleShot(true);
+    connect(_fill_timer, &QTimer::timeout, this, &MapDraw::OnFillTimer);
     // The paint covers all it is asked for (below): filling the background first would only be
     // painted over.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -143,7 +147,6 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
 MapDraw::~MapDraw()
 {
     XC_TRACE(TraceLevel);
-    WaitForPreparedArt();
     if (SymbolSheet == _symbol_sheet.get()) SymbolSheet = nullptr;
     if (_back_dc != nullptr) _back_dc->RestoreBitmap();
 }
@@ -264,6 +267,7 @@ XCRect MapDraw::PaintRect(const XCRect &rect)
     _drawing_buffer = true;
     DrawBackground(dc, rect);
     _drawing_buffer = false;
+    PostponeFill();
     if (!Is3D() && _blink_phase) DrawCurrentOutline(dc);
     // The texts stay clipped to the redrawn part: outside it nothing is drawn anew, and smoothed
     // text drawn over itself again would thicken.
@@ -343,8 +347,7 @@ void MapDraw::Startup()
     _current_hex = HexCoord(0, 0);
     // The map may have another size and other heights now.
     _variant_draws.clear();
-    DropTerrainPicture();
-    _map_pictures.clear();
+    DropKeptPictures();
     FindLevelSpan();
     SetScrollSizes();
     _ready = true;
@@ -501,9 +504,9 @@ bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
     // Flat-colour shading has no oblique art.
     if (three_d && _map->ShadingMode() == 2) return false;
     if (level != _zoom) {
-        DropIdleArt();
-        // Another level draws another terrain: its picture is taken when it has drawn it twice.
-        DropTerrainPicture();
+        // Each sheet and kept picture serves one level: what the level left draws with goes.
+        DropConvertedArt();
+        DropKeptPictures();
     }
     _ready = false;
     _zoom = level;
@@ -690,7 +693,7 @@ void MapDraw::DrawExposed(int dx, int dy)
     if (dy < 0) strip._top = strip._bottom + dy;
     const long long area = static_cast<long long>(strip.Width()) * strip.Height();
     _strip_from_picture =
-        KeepsMapPicture() &&
+        !Is3D() &&
         area * StripFromPictureShare >= static_cast<long long>(client.width()) * client.height();
     RedrawRect(strip);
     _strip_from_picture = false;

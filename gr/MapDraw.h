@@ -8,7 +8,9 @@
 #include "common/platform/Dc.h"
 #include "common/platform/Gdi.h"
 #include "common/platform/ScreenPatch.h"
+#include "common/vulm/lib/Dib.h"
 #include "gr/Geometry.h"
+#include "src/Base/Hex.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,16 +20,14 @@
 #include <QStringList>
 
 #include <array>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
-class Dib;
 class MapLabel;
 class QPaintEvent;
 class QResizeEvent;
@@ -40,76 +40,105 @@ class XCMemoryDC;
 // the view's construction to its destruction.
 extern XCBitmap *SymbolSheet;
 
-// One sheet of map art, converted to its drawing form only when something first draws with it.
-// The file is looked at when the sheet is made, so that a missing or unopenable file is logged
-// at window creation as before; it is read and converted at the first Get, and a view that
-// leaves a zoom level may drop the sheets it no longer draws with (they convert again if asked
-// for). Converting every sheet of every level at creation took about a second and 300 MB.
-// A sheet's reading and conversion handed to another thread (ArtSheet::HandOver), shared by
-// the sheet and that thread: whichever begins it makes it, the other never does it twice.
-struct ArtJob
+// Memory for the parts of the map art converted at the view's level (ArtSheet). A change of
+// level empties it: the parts go and the memory stays, up to a bound, for the next level's
+// parts, so that converting them writes into pages the program holds already (on this kind of
+// machine a page of fresh memory costs about as much as converting a few thousand pixels).
+class ArtArena
 {
-    enum class State {
-        Waiting,    // not begun
-        Converting, // the thread makes it
-        Done,       // the thread made it: _result (null for a file that is no picture)
-        Taken,      // the sheet took it over or no longer wants it
-    };
-    explicit ArtJob(std::string path);
-    ~ArtJob();
+public:
+    ArtArena() = default;
+    ArtArena(const ArtArena &) = delete;
+    ArtArena &operator=(const ArtArena &) = delete;
 
-    const std::string _path;
-    std::mutex _mutex;
-    std::condition_variable _done;
-    State _state = State::Waiting;
-    std::unique_ptr<XCBitmap> _result;
+    // Room for so many bytes, aligned for pixels, valid until the arena is emptied.
+    unsigned char *Take(std::size_t bytes);
+    // Every part taken goes (its sheet sees the generation change); of the memory, KeptBytes
+    // stay.
+    void Empty();
+    std::uint64_t Generation() const { return _generation; }
+    // The memory held, and the part of it taken since the arena was last emptied.
+    std::size_t HeldBytes() const;
+    std::size_t TakenBytes() const { return _taken; }
+
+    static constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    static constexpr std::size_t KeptBytes = std::size_t{32} << 20;
+
+private:
+    struct Block
+    {
+        std::unique_ptr<unsigned char[]> _memory;
+        std::size_t _size = 0;
+    };
+    std::vector<Block> _blocks;
+    std::size_t _current = 0; // the block parts are taken from
+    std::size_t _used = 0;    // bytes of it taken
+    std::size_t _taken = 0;
+    std::uint64_t _generation = 1;
 };
 
+// One sheet of map art. The file is looked at when the sheet is made, so that a missing or
+// unopenable file is logged at window creation; its pixels are converted only when drawn, and
+// only the part drawn: a cell (the rectangle a sprite draws) is converted from the mapped file at
+// its first drawing into the view's arena and kept until the sheet is given back (a change of
+// level gives back every sheet). A part lies in memory on its own, its rows one after the other:
+// drawn, it is read from fewer cache lines than the same cell of a whole sheet. Beside the parts,
+// the whole sheet as a bitmap (Get), for the drawings that need one (animations, a surface the
+// parts cannot be drawn on), converted when first asked for.
 class ArtSheet
 {
 public:
     // No file: draws nothing.
     ArtSheet() = default;
-    // The sheet "Map/" + name; logs a missing or unopenable file (as the picture reader would)
-    // and stays empty.
-    explicit ArtSheet(const std::string &name);
+    // The sheet "Map/" + name, its parts kept in the arena (or, without one, each in its own
+    // memory); logs a missing or unopenable file (as the picture reader would) and stays empty.
+    explicit ArtSheet(const std::string &name, ArtArena *arena = nullptr);
     ~ArtSheet();
     ArtSheet(ArtSheet &&) noexcept;
     ArtSheet &operator=(ArtSheet &&) noexcept;
 
-    // The drawing form, converted at the first call; null for no file or a file that does not
-    // read as a picture (then it is not tried again). Marks the sheet as drawn with.
+    // The part of the sheet at source, of the rectangle's size, drawn transparently into the
+    // rectangle: the same pixels as the whole sheet's bitmap draws (XCBitmap::Draw).
+    void Draw(XCDC *dc, const XCRect &rect, QPoint source) const;
+    // The whole sheet as a bitmap, converted at the first call; null for no file or a file that
+    // does not read as a picture (then it is not tried again).
     const XCBitmap *Get() const;
-    // Puts the sheet's conversion into the jobs for another thread. The next Get takes its
-    // result; a conversion under way it waits for, one not begun it makes itself, so that a
-    // drawing never waits for the other sheets of the thread. Nothing for a sheet converted,
-    // handed over already or without a picture.
-    void HandOver(std::vector<std::shared_ptr<ArtJob>> &jobs) const;
-    // Makes the jobs the sheets did not take over, in order.
-    static void RunJobs(const std::vector<std::shared_ptr<ArtJob>> &jobs);
     // The drawing form of the file, as Get makes it; null for a file that is no picture.
     static std::unique_ptr<XCBitmap> Convert(const std::string &path);
+    // Maps the file, so that the first drawing finds it ready.
+    void Prepare() const;
     // The file's path as looked at ("Map/..."); empty for no file.
     const std::string &Path() const { return _path; }
     // The picture's height, from the file's header while not converted; 0 for no picture.
     int PictureHeight() const;
-    bool IsConverted() const { return _bitmap != nullptr; }
-    // Gives the drawing form back when the sheet was not drawn with since the last two calls; the
-    // mark is cleared. A view calls it for every sheet when its zoom level changes, so that what
-    // stays converted is what the level left and the one before it drew with: a change back to
-    // the level before, as the zoom keys and the wheel go to and fro, draws at once.
-    void DropIfIdle();
+    // Something of the sheet is converted: a part or the whole.
+    bool IsConverted() const;
+    // The converted parts and the sheet's bitmap given back, the file unmapped: what the sheet
+    // keeps of its file, never the file itself.
+    void Drop() const;
 
 private:
+    struct Part
+    {
+        QImage _picture;    // premultiplied, transparent pixels 0
+        XCOpaqueRuns _runs; // the opaque runs of each row, for the one-pass copy
+        std::uint64_t _generation = 0;
+    };
+    // The file mapped and drawable in parts (true colour); false to draw through the bitmap.
+    bool MapFile() const;
+    // The part of the sheet's rectangle converted, made at its first asking.
+    const Part &PartOf(const XCRect &part) const;
+    Part Make(const XCRect &part) const;
+    bool IsCurrent(const Part &part) const;
+
     std::string _path;
+    ArtArena *_arena = nullptr;
     mutable std::unique_ptr<XCBitmap> _bitmap;
-    // The conversion handed to another thread, while its result is not taken.
-    mutable std::shared_ptr<ArtJob> _job;
     mutable bool _unreadable = false;
-    mutable bool _drawn = false;
-    // Zoom changes since the sheet was last drawn with; at KeptIdleChanges it is given back.
-    int _idle = 0;
-    static constexpr int KeptIdleChanges = 2;
+    mutable MappedBmp _file;
+    mutable bool _mapping_tried = false;
+    mutable bool _by_parts = false;
+    mutable std::unordered_map<std::uint64_t, Part> _parts;
 };
 
 // One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for
@@ -314,48 +343,47 @@ public:
     // Looks at the files of the terrain sheets; each is converted when first drawn (ArtSheet).
     void LoadBitmaps();
     void ReloadAltArt();
-    // At a change of zoom level: the sheets the level before did not draw with are given back.
-    // The layers with art of their own add theirs.
-    virtual void DropIdleArt();
+    // Gives back all converted art (every sheet's parts and bitmap, the files' mappings); the
+    // arena keeps its memory for the next level's parts. A change of level calls it: each sheet
+    // serves one level. Also for benchmarks and checks, as a view that has drawn nothing yet.
+    void DropConvertedArt();
+    // Gives back every kept picture of the terrain (a change of level gives back the level's).
+    void DropKeptPictures();
+    // Every sheet of the view; the layers with art of their own add theirs.
+    virtual void CollectArt(std::vector<const ArtSheet *> &sheets) const;
     // The sheets the current level draws with; the layers with art of their own add theirs.
     virtual void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const;
-    // The files of the terrain sheets converted now ("Map/2DGround50.bmp", ...), for checks.
+    // The files of the sheets converted now ("Map/2DGround50.bmp", ...), for checks.
     std::vector<std::string> ConvertedSheets() const;
-    // Converts on another thread the sheets the current level draws with, while the program
-    // waits for something else (the start-up's dialogs): the first drawing then finds them
-    // ready. A sheet drawn before its conversion is done waits for it.
+    // Maps the files of the sheets the current level draws with, while the program waits for
+    // something else (the start-up's dialogs): the first drawing then reads their rows at once.
     void PrepareLevelArt();
-    // Waits until the conversions handed over are done.
-    void WaitForPreparedArt();
+    // The memory of the converted parts of the art: held, and taken at this level.
+    const ArtArena &Arena() const { return _art_arena; }
 
-    // At the flat levels a view keeps a picture of the terrain of its whole client (the ground,
-    // features, lines, label symbols, outlines and contours) once a full redraw has drawn the same
-    // terrain twice at one place, and a full redraw there copies it instead of drawing it again;
-    // the units, highlights and texts are drawn over it as before. The picture is used only while
-    // nothing it was drawn from has changed: the level, the place and size of the client, the
-    // display settings, the art and the map's hexes in view. Off: every redraw draws the terrain
-    // (for comparing), in every view.
-    // At a flat level where the terrain of all the view can show at its size (the whole map, or
-    // the client where it is larger) makes a picture of at most MapPictureBytes, the view keeps
-    // that picture instead, in tiles: a full redraw draws the tiles of its client not drawn yet
-    // and copies the client from the picture, so that after a jump or a zoom back to the level
-    // only the tiles never shown are drawn. It is used while the level's display settings, the
-    // art, the client's size and the map are as when its first tile was drawn; the pictures of
-    // the last two levels that kept one stay, so that a zoom to and fro draws nothing anew.
+    // At the flat levels a view keeps a picture of the terrain (the ground, features, lines, label
+    // symbols, outlines and contours) in tiles of KeptTile pixels on the whole map's grid. A full
+    // redraw (or a scroll's large strip) whose tiles are all kept copies its terrain from them
+    // instead of drawing it; the units, highlights and texts are drawn over it as before. Tiles
+    // are drawn only when the program is idle (IdleFillDelay ms after the last drawing), those
+    // the client shows, one at a time: a redraw at a place never drawn draws its terrain as though
+    // nothing were kept. They are used while the level, the display settings and the art are as
+    // when the first was drawn and the hexes a redraw shows are as they were then; a change of
+    // level gives them back, and of the tiles not in the client those shown longest ago are given
+    // back once there are more than KeptClients clients' worth. Off: no tiles, every redraw draws
+    // the terrain (for comparing), in every view.
     static void KeepTerrainPictures(bool on);
-    // Off: no level keeps a picture of the whole map; the client's is kept as at the larger
-    // levels (for comparing).
-    static void KeepMapPictures(bool on);
-    static constexpr long long MapPictureBytes = 64LL << 20;
-    static constexpr int MapPictureTile = 256;
-    // The last full redraw at a flat level copied its terrain from the kept picture (of the
-    // client, or of the whole map).
+    static constexpr int KeptTile = 256;
+    static constexpr int KeptClients = 2;
+    static constexpr int IdleFillDelay = 250;
+    // The last full redraw at a flat level copied its terrain from the kept tiles.
     bool TerrainFromPicture() const { return _terrain_from_picture; }
-    // The tiles of the whole map's picture the last full redraw drew; 0 for none, or where the
-    // level keeps no picture of the whole map.
-    int MapPictureTilesDrawn() const { return _map_tiles_drawn; }
-    // The level keeps a picture of the terrain of the whole map at the view's size.
-    bool KeepsMapPicture() const;
+    // Tiles the client shows are still to be drawn when the program is idle.
+    bool HasPictureWork() const { return _fill_pending; }
+    // Draws them now, as the idle time would (for benchmarks and checks).
+    void FillKeptPicture();
+    // The memory the kept tiles hold, in bytes.
+    long long KeptPictureBytes() const;
 
     // What the window shows, for the snapshot and for checks; null before window creation.
     const XCDeviceBitmap *BackBuffer() const { return _back_bitmap.get(); }
@@ -426,6 +454,9 @@ protected:
     std::unique_ptr<XCMemoryDC> _back_dc;
     std::unique_ptr<XCDeviceBitmap> _back_bitmap;
     std::unique_ptr<XCBitmap> _symbol_sheet;
+    // The converted parts of the art of the current level; made before the sheets that take
+    // from it, gone after them.
+    ArtArena _art_arena;
     SheetGroup _features_2d;
     SheetGroup _pikes_2d;
     SheetGroup _trails_2d;
@@ -483,8 +514,6 @@ protected:
     // Where the hex message was last drawn: kept within the view, it moves when the view does.
     XCRect _hex_message_drawn;
     bool _alt_art_loaded;
-    // Converts the sheets handed over by PrepareLevelArt.
-    std::thread _art_worker;
     String _map_file_name;
     std::unique_ptr<Dib> _predrawn;
     HexCoord _current_hex;
@@ -511,7 +540,7 @@ private:
     int StrengthLabelReach() const;
     // The radius in columns that a hex message of that many characters clears.
     int MessageRadius(int length) const;
-    void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const;
+    void LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder);
     // Every terrain sheet group of the view.
     static const std::array<SheetGroup MapDraw::*, 27> &TerrainGroups();
     // The flat levels' groups come first in TerrainGroups, the oblique ones after them.
@@ -574,14 +603,10 @@ private:
     // The lowest and highest elevation level of the map, read at start-up.
     void FindLevelSpan();
 
-    // What the terrain of the client at a flat level depends on besides the map.
+    // What the kept tiles depend on besides the map: the level, the display settings, the art.
     struct TerrainKey
     {
         int _zoom = -1;
-        int _origin_x = 0;
-        int _origin_y = 0;
-        int _width = 0;
-        int _height = 0;
         bool _slopes = false;
         bool _outlines = false;
         bool _contours = false;
@@ -590,32 +615,24 @@ private:
         std::uint64_t _art = 0;
         bool operator==(const TerrainKey &) const = default;
     };
-    // One terrain drawing at a flat level, as the kept picture sees it.
-    struct TerrainUse
-    {
-        bool _buffer = false; // the whole client into the buffer at the view's place, pictures on
-        bool _whole = false;  // the whole client
-        bool _copied = false; // from the picture
-        TerrainKey _key;
-        std::uint64_t _print = 0;
-    };
     TerrainKey CurrentTerrainKey() const;
-    // A fingerprint of what the terrain of a rectangle (whole-map pixels) is drawn from on the
-    // map: its hexes and one more all round (shores, slopes and lines look at their neighbours),
-    // the labels and the map's size and display values.
-    std::uint64_t TerrainMapPrint(const XCRect &rect) const;
     // The terrain of a rectangle as the background draws it at a flat level: the area outside the
     // map, the hexes, the label symbols, the outlines and the contours.
     void DrawTerrainOf(XCDC *dc, const XCRect &rect);
-    // All the view may show of the map at its size, from (0, 0), in whole-map pixels.
-    QSize MapPictureExtent() const;
-    // Copies the client's terrain from the whole map's picture, drawing its missing tiles first;
-    // false where the level keeps no such picture.
-    bool CopyMapPicture(const XCRect &window);
-    // Copies the terrain of a full redraw from the picture when it holds it.
-    TerrainUse CopyKeptTerrain(XCDC *dc, const XCRect &rect);
-    // After the terrain of a full redraw was drawn: the second alike keeps it.
-    void KeepTerrain(const XCRect &rect, const TerrainUse &use);
+    // Copies the terrain of a full redraw (or of a scroll's large strip) from the kept tiles when
+    // they hold it; true when copied.
+    bool CopyKeptTerrain(XCDC *dc, const XCRect &rect);
+    // The kept tiles are for the current key and hold the whole-map rectangle.
+    bool KeptTilesHold(const XCRect &rect);
+    // Draws one tile the client shows and is not kept (starting anew where the tiles are for
+    // another key or the hexes in view changed); false when none is left to draw.
+    bool FillOneTile();
+    void OnFillTimer();
+    // After a drawing not from the fill: the fill waits for the program to be idle again.
+    void PostponeFill();
+    // Of the tiles not in the client, those shown longest ago given back while there are more
+    // than KeptClients times the client's.
+    void GiveBackOldTiles(int client_tiles);
     void DropTerrainPicture();
 
     QTimer *_blink_timer;
@@ -644,36 +661,51 @@ private:
     static bool _keep_map_pictures;
     // PaintRect's background: drawn into the buffer at the view's place.
     bool _drawing_buffer = false;
-    QImage _terrain_picture;
-    bool _terrain_kept = false;
-    TerrainKey _terrain_key;
-    std::uint64_t _terrain_print = 0;
-    // The last full redraw's terrain, which the picture did not keep.
-    bool _terrain_seen = false;
-    TerrainKey _seen_key;
-    std::uint64_t _seen_print = 0;
     bool _terrain_from_picture = false;
-    // The picture of the terrain of all the view may show at a flat level, in tiles of
-    // MapPictureTile pixels drawn when first shown.
-    struct MapPicture
+    // What the terrain was drawn from on the map when a kept picture was begun: its size and
+    // display values, every hex, and the label symbols.
+    struct MapState
     {
-        MapPicture();
-        ~MapPicture();
-        MapPicture(const MapPicture &) = delete;
-        MapPicture &operator=(const MapPicture &) = delete;
-
-        XCDeviceBitmap _bitmap;
-        std::unique_ptr<XCMemoryDC> _dc;
-        TerrainKey _key;
-        std::uint64_t _print = 0;
-        std::vector<bool> _drawn;
-        int _columns = 0;
+        struct LabelMark
+        {
+            double _x = 0;
+            double _y = 0;
+            int _kind = 0;
+            bool operator==(const LabelMark &) const = default;
+        };
+        std::array<int, 6> _values{};
+        std::vector<Hex> _hexes; // column by column
+        std::vector<LabelMark> _labels;
     };
-    // The pictures of the last two levels that kept one, the current first: a zoom to and fro
-    // finds both.
-    std::vector<std::unique_ptr<MapPicture>> _map_pictures;
-    static constexpr std::size_t KeptMapPictures = 2;
-    int _map_tiles_drawn = 0;
+    static MapState StateOf(const Map &map);
+    // The map is as the state holds it wherever the terrain of a rectangle (whole-map pixels)
+    // looks: its hexes and one more all round (shores, slopes and lines look at their
+    // neighbours), the labels and the map's values.
+    bool SameTerrain(const MapState &state, const XCRect &rect) const;
+    // The kept terrain of a flat level: tiles on the whole map's grid, by their place.
+    struct KeptTerrain
+    {
+        struct Tile
+        {
+            std::unique_ptr<XCDeviceBitmap> _bitmap;
+            std::uint64_t _shown = 0; // when last in the client
+        };
+        static std::uint64_t Place(int tx, int ty)
+        {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(ty)) << 32 |
+                   static_cast<std::uint32_t>(tx);
+        }
+        TerrainKey _key;
+        MapState _state;
+        std::unordered_map<std::uint64_t, Tile> _tiles;
+        std::uint64_t _clock = 0;
+    };
+    std::unique_ptr<KeptTerrain> _kept;
+    // Draws a tile into the kept terrain.
+    std::unique_ptr<XCMemoryDC> _tile_dc;
+    QTimer *_fill_timer;
+    bool _fill_pending = false;
+    bool _filling = false;
     // A scroll's exposed strip large enough to take its terrain from the whole map's picture
     // (a small one draws it: the picture's check of the map costs more).
     bool _strip_from_picture = false;

@@ -10,7 +10,11 @@
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -18,6 +22,10 @@ namespace {
 
 constexpr long double DrawScale = 2147483648.0L; // the generator's fractions are draws / 2^31
 constexpr int DrawShift = 31;
+constexpr int TrueColourBits = 24;
+constexpr int BytesPerPixel = 3; // of a true-colour file
+constexpr QRgb RgbBits = 0x00FFFFFFu;
+constexpr QRgb OpaqueAlpha = 0xFF000000u;
 
 // The sheet of a group that serves a level, and how its sizes and places relate to the
 // reference scale: -1 halved, 0 as given, +1 doubled. Other levels act as level 1.
@@ -44,6 +52,22 @@ constexpr int AtScaling(int v, int scaling)
     return scaling < 0 ? v / 2 : (scaling > 0 ? v * 2 : v);
 }
 
+// A row of a true-colour file as the one-pass picture holds it: the transparent colour 0, every
+// other pixel opaque. Each pixel but the last is read as four bytes (the fourth, the next
+// pixel's, masked off): the last row of the file may end the mapping.
+void ConvertRow(const unsigned char *in, QRgb *out, int width, QRgb key)
+{
+    for (int x = 0; x + 1 < width; ++x, in += BytesPerPixel) {
+        std::uint32_t bytes = 0;
+        std::memcpy(&bytes, in, sizeof bytes);
+        const QRgb rgb = qFromLittleEndian(bytes) & RgbBits;
+        out[x] = rgb == key ? 0 : OpaqueAlpha | rgb;
+    }
+    if (width <= 0) return;
+    const QRgb rgb = QRgb{in[2]} << 16 | QRgb{in[1]} << 8 | QRgb{in[0]};
+    out[width - 1] = rgb == key ? 0 : OpaqueAlpha | rgb;
+}
+
 std::uint32_t DrawOf(RandomSC &random)
 {
     // A fraction of the generator is a 31-bit draw over 2^31, so the draw is exact.
@@ -52,7 +76,50 @@ std::uint32_t DrawOf(RandomSC &random)
 
 } // namespace
 
-ArtSheet::ArtSheet(const std::string &name)
+std::size_t ArtArena::HeldBytes() const
+{
+    std::size_t bytes = 0;
+    for (const Block &block : _blocks)
+        bytes += block._size;
+    return bytes;
+}
+
+unsigned char *ArtArena::Take(std::size_t bytes)
+{
+    // Whole cache lines: rows of one part never share a line with another part.
+    constexpr std::size_t Alignment = 64;
+    bytes = (bytes + Alignment - 1) / Alignment * Alignment;
+    while (_current < _blocks.size() && _blocks[_current]._size - _used < bytes) {
+        ++_current;
+        _used = 0;
+    }
+    if (_current == _blocks.size()) {
+        // Taken from the system as the parts are written.
+        const std::size_t size = std::max(bytes, BlockBytes);
+        _blocks.push_back({std::make_unique_for_overwrite<unsigned char[]>(size), size});
+        _used = 0;
+    }
+    unsigned char *at = _blocks[_current]._memory.get() + _used;
+    _used += bytes;
+    _taken += bytes;
+    return at;
+}
+
+void ArtArena::Empty()
+{
+    ++_generation;
+    _current = 0;
+    _used = 0;
+    _taken = 0;
+    std::size_t kept = 0;
+    std::size_t keep = 0;
+    while (keep < _blocks.size() && kept + _blocks[keep]._size <= KeptBytes)
+        kept += _blocks[keep++]._size;
+    _blocks.resize(keep);
+}
+
+ArtSheet::ArtSheet(const std::string &name, ArtArena *arena)
+    : _arena(arena)
 {
     const std::string path = std::string(MapArtFolder) + name;
     // The picture reader's check of the file, with its log line, now; the reading waits.
@@ -62,12 +129,6 @@ ArtSheet::ArtSheet(const std::string &name)
 ArtSheet::~ArtSheet() = default;
 ArtSheet::ArtSheet(ArtSheet &&) noexcept = default;
 ArtSheet &ArtSheet::operator=(ArtSheet &&) noexcept = default;
-
-ArtJob::ArtJob(std::string path)
-    : _path(std::move(path))
-{}
-
-ArtJob::~ArtJob() = default;
 
 std::unique_ptr<XCBitmap> ArtSheet::Convert(const std::string &path)
 {
@@ -79,82 +140,146 @@ std::unique_ptr<XCBitmap> ArtSheet::Convert(const std::string &path)
 
 const XCBitmap *ArtSheet::Get() const
 {
-    _drawn = true;
     if (_bitmap != nullptr || _unreadable || _path.empty()) return _bitmap.get();
-    std::unique_ptr<XCBitmap> bitmap;
-    bool made = false;
-    if (_job != nullptr) {
-        std::unique_lock<std::mutex> lock(_job->_mutex);
-        _job->_done.wait(lock, [this] { return _job->_state != ArtJob::State::Converting; });
-        if (_job->_state == ArtJob::State::Done) {
-            bitmap = std::move(_job->_result);
-            made = true;
-        }
-        _job->_state = ArtJob::State::Taken;
-        lock.unlock();
-        _job.reset();
-    }
-    if (!made) bitmap = Convert(_path);
+    _bitmap = Convert(_path);
     // A file that is no picture would otherwise be read again for every sprite drawn from it.
-    if (bitmap == nullptr)
-        _unreadable = true;
-    else
-        _bitmap = std::move(bitmap);
+    if (_bitmap == nullptr) _unreadable = true;
     return _bitmap.get();
 }
 
-void ArtSheet::HandOver(std::vector<std::shared_ptr<ArtJob>> &jobs) const
+bool ArtSheet::MapFile() const
 {
-    if (_bitmap != nullptr || _unreadable || _path.empty() || _job != nullptr) return;
-    _job = std::make_shared<ArtJob>(_path);
-    jobs.push_back(_job);
+    if (_mapping_tried) return _by_parts;
+    _mapping_tried = true;
+    // The art is true colour; a sheet of another depth, or a file the mapping refuses, draws
+    // through its bitmap, which reads it as the picture reader does.
+    _by_parts = !_path.empty() && _file.Open(_path) && _file.Rows()._bit_count == TrueColourBits;
+    if (!_by_parts) _file.Close();
+    return _by_parts;
 }
 
-void ArtSheet::RunJobs(const std::vector<std::shared_ptr<ArtJob>> &jobs)
+void ArtSheet::Prepare() const
 {
-    for (const std::shared_ptr<ArtJob> &job : jobs) {
-        {
-            const std::lock_guard<std::mutex> lock(job->_mutex);
-            if (job->_state != ArtJob::State::Waiting) continue;
-            job->_state = ArtJob::State::Converting;
-        }
-        std::unique_ptr<XCBitmap> bitmap;
-        try {
-            bitmap = Convert(job->_path);
-        } catch (...) {
-            // Out of memory: the sheet draws nothing, as a file that is no picture.
-        }
-        {
-            const std::lock_guard<std::mutex> lock(job->_mutex);
-            job->_result = std::move(bitmap);
-            job->_state = ArtJob::State::Done;
-        }
-        job->_done.notify_all();
+    (void)MapFile();
+}
+
+bool ArtSheet::IsCurrent(const Part &part) const
+{
+    if (part._picture.isNull()) return false;
+    return _arena == nullptr || part._generation == _arena->Generation();
+}
+
+ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
+{
+    const BmpRows &rows = _file.Rows();
+    const int width = rect.Width();
+    const int height = rect.Height();
+    Part part;
+    if (_arena != nullptr) {
+        part._picture = QImage(
+            _arena->Take(static_cast<std::size_t>(width) * height * sizeof(QRgb)), width, height,
+            width * static_cast<int>(sizeof(QRgb)), QImage::Format_ARGB32_Premultiplied);
+        part._generation = _arena->Generation();
+    } else {
+        part._picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
+    if (part._picture.isNull()) return part;
+    // Pixel (0, 0), the transparent colour, starts the file's last row.
+    const unsigned char *corner = rows._bits + (rows._height - 1) * rows._row_bytes;
+    const QRgb key = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
+    // The file keeps its rows bottom first: the part is read from its last row up, forward
+    // through memory, each row's bytes asked for while the row before is converted (a part's rows
+    // lie a file row apart, out of the cache's reach).
+    const std::int64_t stride = rows._row_bytes;
+    const unsigned char *last = rows._bits + (rows._height - rect._bottom) * stride +
+                                static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
+    const auto row_bytes = static_cast<std::size_t>(width) * BytesPerPixel;
+    constexpr std::size_t CacheLine = 64;
+    for (int i = 0; i < height; ++i) {
+        const unsigned char *in = last + i * stride;
+        if (i + 1 < height)
+            for (std::size_t at = 0; at < row_bytes; at += CacheLine)
+                __builtin_prefetch(in + stride + at);
+        ConvertRow(in, reinterpret_cast<QRgb *>(part._picture.scanLine(height - 1 - i)), width,
+                   key);
+    }
+    part._runs._first.reserve(static_cast<std::size_t>(height) + 1);
+    for (int y = 0; y < height; ++y) {
+        part._runs._first.push_back(static_cast<int>(part._runs._runs.size()));
+        const auto *row = reinterpret_cast<const QRgb *>(part._picture.constScanLine(y));
+        for (int x = 0; x < width;) {
+            while (x < width && row[x] == 0)
+                ++x;
+            const int from = x;
+            while (x < width && row[x] != 0)
+                ++x;
+            if (x > from) part._runs._runs.push_back({from, x});
+        }
+    }
+    part._runs._first.push_back(static_cast<int>(part._runs._runs.size()));
+    return part;
+}
+
+const ArtSheet::Part &ArtSheet::PartOf(const XCRect &rect) const
+{
+    // Sides and places fit 16 bits each: the reader refuses larger pictures.
+    const auto key =
+        static_cast<std::uint64_t>(rect._left) << 48 | static_cast<std::uint64_t>(rect._top) << 32 |
+        static_cast<std::uint64_t>(rect.Width()) << 16 | static_cast<std::uint64_t>(rect.Height());
+    Part &part = _parts[key];
+    if (!IsCurrent(part)) part = Make(rect);
+    return part;
+}
+
+void ArtSheet::Draw(XCDC *dc, const XCRect &rect, QPoint source) const
+{
+    if (dc == nullptr || _path.empty()) return;
+    if (MapFile()) {
+        const BmpRows &rows = _file.Rows();
+        // The part of the sheet the rectangle asks for; what lies outside the sheet draws
+        // nothing, as the whole sheet's drawing leaves it.
+        const XCRect wanted{source.x(), source.y(), source.x() + rect.Width(),
+                            source.y() + rect.Height()};
+        const XCRect inside{std::max(wanted._left, 0), std::max(wanted._top, 0),
+                            std::min(wanted._right, rows._width),
+                            std::min(wanted._bottom, rows._height)};
+        if (inside.IsEmpty()) return;
+        const Part &part = PartOf(inside);
+        if (!part._picture.isNull() &&
+            dc->DrawMasked(rect._left + inside._left - wanted._left,
+                           rect._top + inside._top - wanted._top, inside.Width(), inside.Height(),
+                           part._picture, 0, 0, &part._runs))
+            return;
+    }
+    // A surface the one-pass copy does not serve (monochrome, or other text and background
+    // colours), or a sheet not drawn in parts: the bitmap's two passes.
+    if (const XCBitmap *bitmap = Get()) bitmap->Draw(dc, rect, source);
 }
 
 int ArtSheet::PictureHeight() const
 {
     if (_bitmap != nullptr) return _bitmap->Height();
+    if (_by_parts) return _file.Rows()._height;
     if (_path.empty() || _unreadable) return 0;
     std::ifstream in(RealPath(_path), std::ios::binary);
     BmpInfoHeader header;
     return in && ReadBmpInfo(in, header) ? header._height : 0;
 }
 
-void ArtSheet::DropIfIdle()
+bool ArtSheet::IsConverted() const
 {
-    _idle = _drawn ? 0 : _idle + 1;
-    _drawn = false;
-    if (_idle < KeptIdleChanges) return;
+    if (_bitmap != nullptr) return true;
+    return std::any_of(_parts.begin(), _parts.end(),
+                       [this](const auto &part) { return IsCurrent(part.second); });
+}
+
+void ArtSheet::Drop() const
+{
     _bitmap.reset();
-    // A conversion not taken yet is forgotten: not begun, the thread skips it; made, its result
-    // goes with the job.
-    if (_job != nullptr) {
-        const std::lock_guard<std::mutex> lock(_job->_mutex);
-        if (_job->_state == ArtJob::State::Waiting) _job->_state = ArtJob::State::Taken;
-    }
-    _job.reset();
+    _parts.clear();
+    _file.Close();
+    _mapping_tried = false;
+    _by_parts = false;
 }
 
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
@@ -163,17 +288,17 @@ std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
     return std::make_unique<XCBitmap>(dib, nullptr);
 }
 
-void MapDraw::LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder) const
+void MapDraw::LoadGroup(SheetGroup &group, const char *base, bool three_d, const char *folder)
 {
     ++_art_generation;
     if (three_d) {
         for (std::size_t i = 0; i < Scales3D.size(); ++i)
-            group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales3D[i]));
+            group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales3D[i]), &_art_arena);
         group._sheets[Scales3D.size()] = ArtSheet();
         return;
     }
     for (std::size_t i = 0; i < Scales2D.size(); ++i)
-        group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales2D[i]));
+        group._sheets[i] = ArtSheet(folder + MapSheetName(base, Scales2D[i]), &_art_arena);
 }
 
 void MapDraw::LoadBitmaps()
@@ -238,37 +363,38 @@ void MapDraw::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
         sheets.push_back(&(this->*groups[i])._sheets[index]);
 }
 
+void MapDraw::CollectArt(std::vector<const ArtSheet *> &sheets) const
+{
+    for (SheetGroup MapDraw::*group : TerrainGroups())
+        for (const ArtSheet &sheet : (this->*group)._sheets)
+            sheets.push_back(&sheet);
+}
+
 void MapDraw::PrepareLevelArt()
 {
     XC_TRACE(TraceLevel);
-    WaitForPreparedArt();
     std::vector<const ArtSheet *> sheets;
     CollectLevelArt(sheets);
-    std::vector<std::shared_ptr<ArtJob>> jobs;
     for (const ArtSheet *sheet : sheets)
-        if (sheet != nullptr) sheet->HandOver(jobs);
-    if (jobs.empty()) return;
-    _art_worker = std::thread([jobs = std::move(jobs)] { ArtSheet::RunJobs(jobs); });
+        if (sheet != nullptr) sheet->Prepare();
 }
 
-void MapDraw::WaitForPreparedArt()
+void MapDraw::DropConvertedArt()
 {
-    if (_art_worker.joinable()) _art_worker.join();
-}
-
-void MapDraw::DropIdleArt()
-{
-    for (SheetGroup MapDraw::*group : TerrainGroups())
-        for (ArtSheet &sheet : (this->*group)._sheets)
-            sheet.DropIfIdle();
+    std::vector<const ArtSheet *> sheets;
+    CollectArt(sheets);
+    for (const ArtSheet *sheet : sheets)
+        sheet->Drop();
+    _art_arena.Empty();
 }
 
 std::vector<std::string> MapDraw::ConvertedSheets() const
 {
+    std::vector<const ArtSheet *> sheets;
+    CollectArt(sheets);
     std::vector<std::string> files;
-    for (SheetGroup MapDraw::*group : TerrainGroups())
-        for (const ArtSheet &sheet : (this->*group)._sheets)
-            if (sheet.IsConverted()) files.push_back(sheet.Path());
+    for (const ArtSheet *sheet : sheets)
+        if (sheet->IsConverted()) files.push_back(sheet->Path());
     return files;
 }
 
@@ -302,14 +428,13 @@ void MapDraw::DrawSprite(XCDC *dc, const SheetGroup &group, QPoint centre,
                          const ArtRect &cell) const
 {
     const LevelSheet level = SheetOfLevel(_zoom);
-    const XCBitmap *sheet = group._sheets[level._index].Get();
-    if (sheet == nullptr) return;
     const int width = AtScaling(cell._w, level._scaling);
     const int height = AtScaling(cell._h, level._scaling);
     const int left = centre.x() - width / 2;
     const int top = centre.y() - height / 2;
-    sheet->Draw(dc, {left, top, left + width, top + height},
-                QPoint(AtScaling(cell._x, level._scaling), AtScaling(cell._y, level._scaling)));
+    group._sheets[level._index].Draw(
+        dc, {left, top, left + width, top + height},
+        QPoint(AtScaling(cell._x, level._scaling), AtScaling(cell._y, level._scaling)));
 }
 
 int MapDraw::SpriteSize(int reference) const

@@ -7,6 +7,7 @@
 #include "src/Base/Map.h"
 
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -61,55 +62,26 @@ int PickRoadCell(const RoadList<Capacity> &list, Pick pick)
     return list[static_cast<std::size_t>(pick(count))];
 }
 
-// Copies a rectangle of pixels between two pictures of 32 bits a pixel, at the same place in
-// both.
-void CopyPixels(const QImage &from, QImage &to, const XCRect &rect)
+// The map's values its terrain is drawn with besides its hexes and labels.
+std::array<int, 6> ValuesOf(const Map &map)
 {
-    if (rect.IsEmpty()) return;
-    const auto bytes = static_cast<std::size_t>(rect.Width()) * sizeof(QRgb);
-    const auto left = static_cast<std::size_t>(rect._left) * sizeof(QRgb);
-    const qsizetype from_stride = from.bytesPerLine();
-    const qsizetype to_stride = to.bytesPerLine();
-    const uchar *source = from.constBits() + rect._top * from_stride + left;
-    uchar *target = to.bits() + rect._top * to_stride + left;
-    for (int y = rect._top; y < rect._bottom; ++y) {
-        std::memcpy(target, source, bytes);
-        source += from_stride;
-        target += to_stride;
-    }
-}
-
-// One step of the map's fingerprint: a word folded into a lane.
-inline std::uint64_t Fold(std::uint64_t lane, std::uint64_t word)
-{
-    lane = (lane ^ word) * 0x9E3779B97F4A7C15ULL;
-    return lane ^ (lane >> 29);
+    return {map.Width(),         map.Height(),          map.ShadingMode(),
+            map.BaseElevation(), map.ContourInterval(), map.HalfContours()};
 }
 
 } // namespace
 
 bool MapDraw::_keep_terrain_pictures = true;
-bool MapDraw::_keep_map_pictures = true;
 
 void MapDraw::KeepTerrainPictures(bool on)
 {
     _keep_terrain_pictures = on;
 }
 
-void MapDraw::KeepMapPictures(bool on)
-{
-    _keep_map_pictures = on;
-}
-
 MapDraw::TerrainKey MapDraw::CurrentTerrainKey() const
 {
-    const QSize client = ClientSize();
     TerrainKey key;
     key._zoom = _zoom;
-    key._origin_x = ViewOriginX();
-    key._origin_y = ViewOriginY();
-    key._width = std::min(client.width(), _back_bitmap->Width());
-    key._height = std::min(client.height(), _back_bitmap->Height());
     key._slopes = _slopes;
     key._outlines = _outlines;
     key._contours = _contours;
@@ -119,208 +91,225 @@ MapDraw::TerrainKey MapDraw::CurrentTerrainKey() const
     return key;
 }
 
-std::uint64_t MapDraw::TerrainMapPrint(const XCRect &rect) const
+MapDraw::MapState MapDraw::StateOf(const Map &map)
 {
-    // The hexes are read as their bytes, a column's hexes lying one after the other.
-    static_assert(std::has_unique_object_representations_v<Hex>);
-    static_assert(sizeof(Hex) % sizeof(std::uint64_t) == 0);
+    MapState state;
+    state._values = ValuesOf(map);
+    const auto rows = static_cast<std::size_t>(std::max(map.Height(), 0));
+    state._hexes.reserve(static_cast<std::size_t>(std::max(map.Width(), 0)) * rows);
+    for (int column = 0; column < map.Width(); ++column) {
+        // A column's hexes lie one after the other.
+        const Hex *first = &map.GetHex(column, 0);
+        state._hexes.insert(state._hexes.end(), first, first + rows);
+    }
+    ListIterator<MapLabel> labels(map.Labels());
+    for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next())
+        state._labels.push_back({node->_value._position._x, node->_value._position._y,
+                                 node->_value._colour});
+    return state;
+}
+
+bool MapDraw::SameTerrain(const MapState &state, const XCRect &rect) const
+{
     const Map &map = *_map;
+    if (ValuesOf(map) != state._values) return false;
+    // Compared as bytes, a column's hexes at a time.
+    static_assert(std::has_unique_object_representations_v<Hex>);
     const HexRange range = TerrainRange(rect);
     const int first_column = std::max(range._column - 1, 0);
     const int end_column = std::min(range._column + range._columns + 1, map.Width());
     const int first_row = std::max(range._row - 1, 0);
     const int end_row = std::min(range._row + range._rows + 1, map.Height());
-    // Four lanes, so that the folds of one do not wait for the others'.
-    std::array<std::uint64_t, 4> lanes = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL,
-                                          0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
     if (first_row < end_row) {
-        const auto words =
-            static_cast<std::size_t>(end_row - first_row) * sizeof(Hex) / sizeof(std::uint64_t);
+        const auto rows = static_cast<std::size_t>(end_row - first_row);
         for (int column = first_column; column < end_column; ++column) {
-            const auto *bytes =
-                reinterpret_cast<const unsigned char *>(&map.GetHex(column, first_row));
-            std::size_t i = 0;
-            for (; i + 4 <= words; i += 4)
-                for (std::size_t lane = 0; lane < 4; ++lane) {
-                    std::uint64_t word = 0;
-                    std::memcpy(&word, bytes + (i + lane) * sizeof(word), sizeof(word));
-                    lanes[lane] = Fold(lanes[lane], word);
-                }
-            for (; i < words; ++i) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, bytes + i * sizeof(word), sizeof(word));
-                lanes[0] = Fold(lanes[0], word);
-            }
-            lanes[1] = Fold(lanes[1], static_cast<std::uint64_t>(column));
+            const Hex *kept = state._hexes.data() +
+                              static_cast<std::size_t>(column) * map.Height() + first_row;
+            if (std::memcmp(kept, &map.GetHex(column, first_row), rows * sizeof(Hex)) != 0)
+                return false;
         }
     }
-    std::uint64_t print = lanes[0];
-    for (std::size_t lane = 1; lane < 4; ++lane)
-        print = Fold(print, lanes[lane]);
-    for (const int value :
-         {map.Width(), map.Height(), map.ShadingMode(), map.BaseElevation(), map.ContourInterval(),
-          map.HalfContours(), first_column, end_column, first_row, end_row})
-        print = Fold(print, static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)));
     ListIterator<MapLabel> labels(map.Labels());
+    std::size_t n = 0;
     for (const ListNode<MapLabel> *node = labels.Next(); node != nullptr; node = labels.Next()) {
-        const MapLabel &label = node->_value;
-        print = Fold(print, std::bit_cast<std::uint64_t>(label._position._x));
-        print = Fold(print, std::bit_cast<std::uint64_t>(label._position._y));
-        print = Fold(print, static_cast<std::uint64_t>(static_cast<std::uint32_t>(label._colour)));
+        const MapState::LabelMark mark{node->_value._position._x, node->_value._position._y,
+                                       node->_value._colour};
+        if (n >= state._labels.size() || state._labels[n++] != mark) return false;
     }
-    return print;
+    return n == state._labels.size();
 }
 
-MapDraw::TerrainUse MapDraw::CopyKeptTerrain(XCDC *dc, const XCRect &rect)
+bool MapDraw::KeptTilesHold(const XCRect &rect)
 {
-    TerrainUse use;
-    if (!_drawing_buffer || dc != _back_dc.get() || _back_bitmap == nullptr) return use;
-    use._key = CurrentTerrainKey();
-    const XCRect window = WindowRect(rect);
-    use._whole = window == XCRect{0, 0, use._key._width, use._key._height};
-    if (use._whole) _terrain_from_picture = false;
-    if (!_keep_terrain_pictures || (!use._whole && !_strip_from_picture)) return use;
-    if (use._whole) _map_tiles_drawn = 0;
-    if (CopyMapPicture(window)) {
-        use._copied = true;
-        if (use._whole) _terrain_from_picture = true;
-        return use;
+    if (_kept == nullptr || _kept->_key != CurrentTerrainKey()) return false;
+    for (int ty = rect._top / KeptTile; ty * KeptTile < rect._bottom; ++ty)
+        for (int tx = rect._left / KeptTile; tx * KeptTile < rect._right; ++tx)
+            if (!_kept->_tiles.contains(KeptTerrain::Place(tx, ty))) return false;
+    // A hex the rectangle shows changed since the tiles were begun: they are stale.
+    if (!SameTerrain(_kept->_state, rect)) {
+        DropTerrainPicture();
+        return false;
     }
-    if (!use._whole) return use;
-    use._buffer = true;
-    use._print = TerrainMapPrint({ViewOriginX(), ViewOriginY(), ViewOriginX() + use._key._width,
-                                  ViewOriginY() + use._key._height});
-    if (!_terrain_kept || use._key != _terrain_key || use._print != _terrain_print) return use;
-    CopyPixels(_terrain_picture, _back_bitmap->Image(), window);
-    use._copied = true;
-    _terrain_from_picture = true;
-    return use;
+    return true;
 }
 
-void MapDraw::KeepTerrain(const XCRect &rect, const TerrainUse &use)
+bool MapDraw::CopyKeptTerrain(XCDC *dc, const XCRect &rect)
 {
-    // A part drawn anew leaves the picture as it is: the picture answers for the map as it was
-    // when taken (its fingerprint), whatever changed and was drawn since.
-    if (!use._buffer) return;
-    const XCRect window = WindowRect(rect);
-    // A terrain drawn once at a place may not be drawn there again (a jump, a zoom change): the
-    // picture is taken when it is.
-    if (!_terrain_seen || use._key != _seen_key || use._print != _seen_print) {
-        _terrain_seen = true;
-        _seen_key = use._key;
-        _seen_print = use._print;
-        return;
-    }
-    const QSize size(use._key._width, use._key._height);
-    if (_terrain_picture.size() != size) _terrain_picture = QImage(size, QImage::Format_RGB32);
-    if (_terrain_picture.isNull()) {
-        _terrain_kept = false;
-        return;
-    }
-    CopyPixels(std::as_const(*_back_bitmap).Image(), _terrain_picture, window);
-    _terrain_kept = true;
-    _terrain_key = use._key;
-    _terrain_print = use._print;
-    _terrain_seen = false;
-}
-
-void MapDraw::DropTerrainPicture()
-{
-    _terrain_picture = QImage();
-    _terrain_kept = false;
-    _terrain_seen = false;
-    _terrain_from_picture = false;
-}
-
-MapDraw::MapPicture::MapPicture()
-    : _dc(std::make_unique<XCMemoryDC>())
-{}
-
-MapDraw::MapPicture::~MapPicture()
-{
-    _dc->RestoreBitmap();
-}
-
-QSize MapDraw::MapPictureExtent() const
-{
-    // The client at the farthest scroll position, or the map where that is larger.
+    if (!_drawing_buffer || dc != _back_dc.get() || _back_bitmap == nullptr) return false;
     const QSize client = ClientSize();
-    return {std::max(MapPixelWidth(), _max_x * ColumnPitch() + client.width()),
-            std::max(MapPixelHeight(), _max_y * RowHeight() + client.height())};
-}
-
-bool MapDraw::KeepsMapPicture() const
-{
-    if (Is3D() || !_keep_terrain_pictures || !_keep_map_pictures) return false;
-    const QSize extent = MapPictureExtent();
-    return static_cast<long long>(extent.width()) * extent.height() * 4 <= MapPictureBytes;
-}
-
-bool MapDraw::CopyMapPicture(const XCRect &window)
-{
-    if (!KeepsMapPicture()) return false;
-    const QSize extent = MapPictureExtent();
-    TerrainKey key = CurrentTerrainKey();
-    key._origin_x = 0;
-    key._origin_y = 0;
-    key._width = extent.width();
-    key._height = extent.height();
-    const std::uint64_t print = TerrainMapPrint({0, 0, extent.width(), extent.height()});
-    // The level's picture comes first; one of another time of the level is made anew.
-    const auto level = std::find_if(_map_pictures.begin(), _map_pictures.end(),
-                                    [this](const auto &p) { return p->_key._zoom == _zoom; });
-    if (level != _map_pictures.end()) std::rotate(_map_pictures.begin(), level, level + 1);
-    if (level == _map_pictures.end() || _map_pictures.front()->_key != key ||
-        _map_pictures.front()->_print != print) {
-        if (level != _map_pictures.end()) _map_pictures.erase(_map_pictures.begin());
-        // Made anew and not filled: its pages are taken from the system as its tiles are drawn.
-        auto picture = std::make_unique<MapPicture>();
-        const QImage pixels(extent.width(), extent.height(), QImage::Format_RGB32);
-        if (pixels.isNull() || !picture->_bitmap.Attach(pixels, false)) return false;
-        picture->_dc->SelectObject(&picture->_bitmap);
-        picture->_key = key;
-        picture->_print = print;
-        picture->_columns = (extent.width() + MapPictureTile - 1) / MapPictureTile;
-        const int rows = (extent.height() + MapPictureTile - 1) / MapPictureTile;
-        picture->_drawn.assign(static_cast<std::size_t>(picture->_columns) * rows, false);
-        _map_pictures.insert(_map_pictures.begin(), std::move(picture));
-        if (_map_pictures.size() > KeptMapPictures) _map_pictures.resize(KeptMapPictures);
-    }
-    MapPicture &picture = *_map_pictures.front();
+    const XCRect window = WindowRect(rect);
+    const bool whole = window == XCRect{0, 0, std::min(client.width(), _back_bitmap->Width()),
+                                        std::min(client.height(), _back_bitmap->Height())};
+    if (whole) _terrain_from_picture = false;
+    if (!_keep_terrain_pictures || (!whole && !_strip_from_picture) || window.IsEmpty())
+        return false;
     const int ox = ViewOriginX();
     const int oy = ViewOriginY();
     const XCRect shown{ox + window._left, oy + window._top, ox + window._right,
                        oy + window._bottom};
-    XCDC *dc = picture._dc.get();
-    for (int ty = shown._top / MapPictureTile; ty * MapPictureTile < shown._bottom; ++ty) {
-        for (int tx = shown._left / MapPictureTile; tx * MapPictureTile < shown._right; ++tx) {
-            const std::size_t tile = static_cast<std::size_t>(ty) * picture._columns + tx;
-            if (picture._drawn[tile]) continue;
-            // The tile drawn as a part of the map is: clipped to it, whole-map pixels.
-            const XCRect rect{tx * MapPictureTile, ty * MapPictureTile,
-                              std::min((tx + 1) * MapPictureTile, extent.width()),
-                              std::min((ty + 1) * MapPictureTile, extent.height())};
+    if (!KeptTilesHold(shown)) {
+        // Drawn now, as though nothing were kept; the tiles the client shows are drawn when the
+        // program is idle.
+        _fill_pending = true;
+        PostponeFill();
+        return false;
+    }
+    QImage &to = _back_bitmap->Image();
+    const std::uint64_t now = ++_kept->_clock;
+    for (int ty = shown._top / KeptTile; ty * KeptTile < shown._bottom; ++ty) {
+        for (int tx = shown._left / KeptTile; tx * KeptTile < shown._right; ++tx) {
+            KeptTerrain::Tile &tile = _kept->_tiles.at(KeptTerrain::Place(tx, ty));
+            tile._shown = now;
+            const QImage &from = std::as_const(*tile._bitmap).Image();
+            const XCRect part{std::max(shown._left, tx * KeptTile),
+                              std::max(shown._top, ty * KeptTile),
+                              std::min(shown._right, (tx + 1) * KeptTile),
+                              std::min(shown._bottom, (ty + 1) * KeptTile)};
+            const auto bytes = static_cast<std::size_t>(part.Width()) * sizeof(QRgb);
+            for (int y = part._top; y < part._bottom; ++y)
+                std::memcpy(to.scanLine(y - oy) + static_cast<std::size_t>(part._left - ox) *
+                                                      sizeof(QRgb),
+                            from.constScanLine(y - ty * KeptTile) +
+                                static_cast<std::size_t>(part._left - tx * KeptTile) *
+                                    sizeof(QRgb),
+                            bytes);
+        }
+    }
+    if (whole) _terrain_from_picture = true;
+    return true;
+}
+
+void MapDraw::PostponeFill()
+{
+    if (_fill_pending && !_filling) _fill_timer->start(IdleFillDelay);
+}
+
+void MapDraw::OnFillTimer()
+{
+    // One tile a turn of the event loop, so that input waits for no more than a tile.
+    if (FillOneTile()) {
+        _fill_timer->start(0);
+        return;
+    }
+    _fill_pending = false;
+}
+
+void MapDraw::FillKeptPicture()
+{
+    _fill_timer->stop();
+    while (FillOneTile()) {
+    }
+    _fill_pending = false;
+}
+
+bool MapDraw::FillOneTile()
+{
+    if (Is3D() || !_keep_terrain_pictures || _back_bitmap == nullptr || !_ready) return false;
+    const TerrainKey key = CurrentTerrainKey();
+    const QSize client = ClientSize();
+    const int ox = ViewOriginX();
+    const int oy = ViewOriginY();
+    const XCRect view{ox, oy, ox + client.width(), oy + client.height()};
+    if (_kept != nullptr && (_kept->_key != key || !SameTerrain(_kept->_state, view)))
+        DropTerrainPicture();
+    if (_kept == nullptr) {
+        _kept = std::make_unique<KeptTerrain>();
+        _kept->_key = key;
+        _kept->_state = StateOf(*_map);
+    }
+    KeptTerrain &kept = *_kept;
+    const std::uint64_t now = ++kept._clock;
+    const int first_tx = view._left / KeptTile;
+    const int first_ty = view._top / KeptTile;
+    const int end_tx = (view._right + KeptTile - 1) / KeptTile;
+    const int end_ty = (view._bottom + KeptTile - 1) / KeptTile;
+    for (int ty = first_ty; ty < end_ty; ++ty) {
+        for (int tx = first_tx; tx < end_tx; ++tx) {
+            const std::uint64_t place = KeptTerrain::Place(tx, ty);
+            if (const auto found = kept._tiles.find(place); found != kept._tiles.end()) {
+                found->second._shown = now;
+                continue;
+            }
+            // Its own memory, taken from the system as it is drawn and given back with it.
+            auto bitmap = std::make_unique<XCDeviceBitmap>();
+            if (!bitmap->Create(KeptTile, KeptTile, false)) return false;
+            // The tile drawn as a part of the map is: clipped to it, whole-map pixels; a new
+            // bitmap is black, as a new buffer is, where the terrain leaves a pixel alone.
+            XCDC *dc = _tile_dc.get();
+            dc->SelectObject(bitmap.get());
             dc->SetViewportOrg(0, 0);
-            // Black first, as a new buffer is, where the terrain leaves a pixel alone (no art).
-            dc->FillSolidRect(rect, BlackColour);
             dc->SetBkMode(OPAQUE);
             dc->SetTextColor(BlackColour);
             dc->SetBkColor(WhiteColour);
-            PushClip(dc, XCRegion::Rect(rect));
-            DrawTerrainOf(dc, rect);
+            PushClip(dc, XCRegion::Rect({0, 0, KeptTile, KeptTile}));
+            dc->SetViewportOrg(-tx * KeptTile, -ty * KeptTile);
+            _filling = true;
+            DrawTerrainOf(dc, {tx * KeptTile, ty * KeptTile, (tx + 1) * KeptTile,
+                               (ty + 1) * KeptTile});
+            _filling = false;
+            dc->SetViewportOrg(0, 0);
             PopClip(dc);
-            picture._drawn[tile] = true;
-            ++_map_tiles_drawn;
+            _tile_dc->RestoreBitmap();
+            kept._tiles.emplace(place, KeptTerrain::Tile{std::move(bitmap), now});
+            GiveBackOldTiles((end_tx - first_tx) * (end_ty - first_ty));
+            return true;
         }
     }
-    const QImage &from = std::as_const(picture._bitmap).Image();
-    QImage &to = _back_bitmap->Image();
-    const auto bytes = static_cast<std::size_t>(window.Width()) * sizeof(QRgb);
-    for (int y = 0; y < window.Height(); ++y)
-        std::memcpy(to.scanLine(window._top + y) + static_cast<std::size_t>(window._left) * 4,
-                    from.constScanLine(shown._top + y) + static_cast<std::size_t>(shown._left) * 4,
-                    bytes);
-    return true;
+    return false;
+}
+
+void MapDraw::GiveBackOldTiles(int client_tiles)
+{
+    const auto budget = static_cast<std::size_t>(KeptClients * client_tiles);
+    KeptTerrain &kept = *_kept;
+    while (kept._tiles.size() > budget) {
+        // The tile shown longest ago; those of the client were shown at this fill's turn.
+        auto oldest = kept._tiles.begin();
+        for (auto it = kept._tiles.begin(); it != kept._tiles.end(); ++it)
+            if (it->second._shown < oldest->second._shown) oldest = it;
+        if (oldest->second._shown == kept._clock) return;
+        kept._tiles.erase(oldest);
+    }
+}
+
+long long MapDraw::KeptPictureBytes() const
+{
+    if (_kept == nullptr) return 0;
+    return static_cast<long long>(_kept->_tiles.size()) * KeptTile * KeptTile *
+           static_cast<long long>(sizeof(QRgb));
+}
+
+void MapDraw::DropTerrainPicture()
+{
+    _kept.reset();
+    _terrain_from_picture = false;
+}
+
+void MapDraw::DropKeptPictures()
+{
+    DropTerrainPicture();
+    _fill_timer->stop();
+    _fill_pending = false;
 }
 
 void MapDraw::DrawTerrainOf(XCDC *dc, const XCRect &rect)
@@ -337,21 +326,18 @@ void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
 {
     if (_hand_drawn_3d && _predrawn != nullptr && Is3D()) {
         DrawPredrawn3D(dc, rect);
-    } else if (TerrainUse use = Is3D() ? TerrainUse{} : CopyKeptTerrain(dc, rect); !use._copied) {
-        if (Is3D()) {
-            // Oblique hexes leave gaps where a hex stands higher above the one in front than its
-            // side face reaches down: those show black, as the margin does, never what the buffer
-            // held.
-            (void)dc->FillRect(rect, _margin_brush);
-            const HexRange range = TerrainRange(rect);
-            DrawTerrain3D(dc, range._column, range._row, range._columns, range._rows);
-            DrawLabelSymbols(dc, rect);
-            DrawOutlines(dc, rect);
-            DrawContours(dc, rect);
-        } else {
-            DrawTerrainOf(dc, rect);
-        }
-        KeepTerrain(rect, use);
+    } else if (Is3D()) {
+        // Oblique hexes leave gaps where a hex stands higher above the one in front than its
+        // side face reaches down: those show black, as the margin does, never what the buffer
+        // held.
+        (void)dc->FillRect(rect, _margin_brush);
+        const HexRange range = TerrainRange(rect);
+        DrawTerrain3D(dc, range._column, range._row, range._columns, range._rows);
+        DrawLabelSymbols(dc, rect);
+        DrawOutlines(dc, rect);
+        DrawContours(dc, rect);
+    } else if (!CopyKeptTerrain(dc, rect)) {
+        DrawTerrainOf(dc, rect);
     }
     if (Is3D() && _blink_phase) DrawCurrentOutline(dc);
 }

@@ -561,7 +561,7 @@ void ZoomDraw::DrawBase(XCDC *dc, HexCoord hex, const PlacedCounter &placed, QPo
         return;
     }
     if (!_bases && !(_show_units && highlighted)) return;
-    const XCBitmap *sheet = BaseSheet(type);
+    const ArtSheet *sheet = BaseArt(type);
     if (sheet == nullptr) return;
     const int cell = BaseCell(counter, hex, placed._position);
     const FigureSheet &layout = BaseSheets[static_cast<std::size_t>(type)];
@@ -602,7 +602,7 @@ void ZoomDraw::DrawFigure(XCDC *dc, const PlacedCounter &placed, QPoint point)
     if (placed._counter == nullptr) return;
     const Counter &counter = *placed._counter;
     const int type = FigureType(counter);
-    const XCBitmap *sheet = UnitSheet(type);
+    const ArtSheet *sheet = UnitArtAt(_zoom, type);
     if (sheet == nullptr) return;
     const XCRect rect = FigureRect(counter, point);
     const int cell = FigureCell(counter);

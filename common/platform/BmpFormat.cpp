@@ -7,6 +7,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 
 namespace {
 
@@ -207,6 +208,59 @@ bool ReadBmpInfo(std::istream &in, BmpInfoHeader &header)
     return ReadHeaders(in, info, header, rows_from);
 }
 
+namespace {
+
+// Bytes in memory read as a stream, without a copy, so that the headers go through the checks
+// the file reader makes.
+class MemoryBuffer : public std::streambuf
+{
+public:
+    MemoryBuffer(const unsigned char *bytes, std::size_t size)
+    {
+        // The stream only reads: the buffer is never written through.
+        char *begin = const_cast<char *>(reinterpret_cast<const char *>(bytes));
+        setg(begin, begin, begin + size);
+    }
+};
+
+// The colours of the table ReadBmp reads: the depth's, fewer when the header says so.
+int TableColors(const BmpInfoHeader &header)
+{
+    const int table_colours = BmpColorsForBits(header._bit_count);
+    if (header._clr_used != 0 && header._clr_used < static_cast<std::uint32_t>(table_colours))
+        return static_cast<int>(header._clr_used);
+    return table_colours;
+}
+
+} // namespace
+
+bool FindBmpRows(const unsigned char *bytes, std::size_t size, BmpRows &rows)
+{
+    if (bytes == nullptr) return false;
+    MemoryBuffer buffer(bytes, size);
+    std::istream in(&buffer);
+    unsigned char info[BmpInfoHeaderSize];
+    BmpInfoHeader header;
+    std::uint64_t rows_from = 0;
+    if (!ReadHeaders(in, info, header, rows_from)) return false;
+    const int bits = header._bit_count;
+    const std::int64_t image = BmpImageBytes(header._width, header._height, bits);
+    const std::uint64_t bits_offset =
+        BmpInfoHeaderSize + static_cast<std::uint64_t>(TableColors(header)) * ColorEntryBytes;
+    // As the reader skips to an offset past the table, or reads on right after it.
+    if (rows_from > bits_offset &&
+        rows_from - bits_offset > static_cast<std::uint64_t>(BmpMaxBytes))
+        return false;
+    const std::uint64_t start = BmpFileHeaderSize + std::max(bits_offset, rows_from);
+    if (start > size || size - start < static_cast<std::uint64_t>(image)) return false;
+    rows._bits = bytes + start;
+    rows._row_bytes = BmpRowBytes(header._width, bits);
+    rows._width = header._width;
+    rows._height = header._height;
+    rows._bit_count = bits;
+    return true;
+}
+
 bool ReadBmp(std::istream &in, BmpBlock &block)
 {
     unsigned char info[BmpInfoHeaderSize];
@@ -216,10 +270,7 @@ bool ReadBmp(std::istream &in, BmpBlock &block)
     const int bits = header._bit_count;
     const std::int64_t image = BmpImageBytes(header._width, header._height, bits);
 
-    const int table_colours = BmpColorsForBits(bits);
-    int colours = table_colours;
-    if (header._clr_used != 0 && header._clr_used < static_cast<std::uint32_t>(table_colours))
-        colours = static_cast<int>(header._clr_used);
+    const int colours = TableColors(header);
     const std::size_t table = static_cast<std::size_t>(colours) * ColorEntryBytes;
     const std::size_t size = BmpInfoHeaderSize + table + static_cast<std::size_t>(image);
     const std::int64_t remaining = RemainingBytes(in);

@@ -69,5 +69,18 @@ struct BmpBlock
 // (the same checks of the headers and the size); false otherwise.
 [[nodiscard]] bool ReadBmpInfo(std::istream &in, BmpInfoHeader &header);
 
+// Where the rows of a BMP file held whole in memory (a mapped file) lie: the headers checked as
+// ReadBmp checks them, the rows found where it would read them, bottom row first, every byte of
+// them inside the memory. False for a file ReadBmp would refuse.
+struct BmpRows
+{
+    const unsigned char *_bits = nullptr;
+    std::int64_t _row_bytes = 0;
+    int _width = 0;
+    int _height = 0;
+    int _bit_count = 0;
+};
+[[nodiscard]] bool FindBmpRows(const unsigned char *bytes, std::size_t size, BmpRows &rows);
+
 // The 14-byte file header, then the block; false when a write fails or the block is not sound.
 [[nodiscard]] bool WriteBmp(std::ostream &out, const BmpBlock &block);

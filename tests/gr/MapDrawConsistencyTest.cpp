@@ -5,20 +5,23 @@
 // picture), two window sizes, the shipped and the probe art, and with the overlays on (outlines,
 // contours, coordinates, labels with the compass). And the ground cells tile: an all-Clear map
 // shows no margin black inside its hexes. The pictures of the terrain a view keeps, of its client
-// or of the whole map, equal the terrain drawn anew after every change and move.
+// or of the whole map, filled when the program is idle, equal the terrain drawn anew after every
+// change and move.
 
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/vulm/lib/Dib.h"
 #include "tests/gr/MapViewKit.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
-#include <tuple>
 
 namespace {
 
@@ -365,19 +368,14 @@ const std::vector<PictureChange> &PictureChanges()
     return changes;
 }
 
-// A level, and whether it keeps the picture of the whole map (else the client's).
-class TerrainPicture : public ::testing::TestWithParam<std::tuple<int, bool>>
+// A flat level.
+class TerrainPicture : public ::testing::TestWithParam<int>
 {
 protected:
-    void SetUp() override
-    {
-        _home.Enter("terrain-picture", HomeArt::Probe);
-        MapDraw::KeepMapPictures(std::get<1>(GetParam()));
-    }
+    void SetUp() override { _home.Enter("terrain-picture", HomeArt::Probe); }
     void TearDown() override
     {
         MapDraw::KeepTerrainPictures(true);
-        MapDraw::KeepMapPictures(true);
         _home.Leave();
     }
 
@@ -393,19 +391,21 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
         TestView view(&map);
         OpenView(view, 257, 181);
         view.ToggleBlink();
-        ASSERT_TRUE(view.SetZoomLevel(std::get<0>(GetParam()), 10, 7));
-        ASSERT_EQ(view.KeepsMapPicture(), std::get<1>(GetParam()));
+        ASSERT_TRUE(view.SetZoomLevel(GetParam(), 10, 7));
         if (change._before) change._before(view, map);
-        // Drawn twice alike, the terrain is kept, and the third redraw copies it.
-        for (int i = 0; i < 3; ++i)
-            view.RedrawAll();
+        // Nothing is kept before the program is idle: drawn again, the terrain is drawn; the
+        // tiles drawn as the idle time draws them, they hold it.
+        view.RedrawAll();
+        EXPECT_FALSE(view.TerrainFromPicture());
+        view.FillKeptPicture();
+        view.RedrawAll();
         ASSERT_TRUE(view.TerrainFromPicture());
         const QImage before = view.Client();
         change._change(view, map);
         QCoreApplication::processEvents();
         view.RedrawAll();
         const QImage first = view.Client();
-        view.RedrawAll();
+        view.FillKeptPicture();
         view.RedrawAll();
         EXPECT_TRUE(view.TerrainFromPicture()) << "kept again";
         const QImage kept = view.Client();
@@ -420,16 +420,13 @@ TEST_P(TerrainPicture, AFullRedrawAfterAChangeEqualsOneDrawnAnew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture,
-                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Bool()),
-                         [](const auto &info) {
-                             return "Level" + std::to_string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "WholeMap" : "Client");
-                         });
+INSTANTIATE_TEST_SUITE_P(MapDraw, TerrainPicture, ::testing::Values(0, 1, 2),
+                         [](const auto &info) { return "Level" + std::to_string(info.param); });
 
-// The picture of the whole map at a level where it is small enough: a full redraw draws the tiles
-// of its client never shown and copies the rest, a jump back draws none, and a scroll that
-// exposes a large strip takes the strip from it; every picture equals one drawn anew.
+// The kept tiles: drawn, those the client shows, only when the program is idle, so that a redraw
+// at a place never shown draws its terrain; a jump back, and a scroll that exposes a large strip,
+// copy from them; the tiles of places shown long ago are given back; every picture equals one
+// drawn anew.
 class MapPicture : public ::testing::Test
 {
 protected:
@@ -441,7 +438,6 @@ protected:
         OpenView(*_view, 257, 181);
         _view->ToggleBlink();
         ASSERT_TRUE(_view->SetZoomLevel(0, 10, 7));
-        ASSERT_TRUE(_view->KeepsMapPicture());
     }
     void TearDown() override
     {
@@ -465,12 +461,20 @@ protected:
     std::unique_ptr<TestView> _view;
 };
 
-TEST_F(MapPicture, AJumpDrawsOnlyTheTilesNeverShown)
+TEST_F(MapPicture, IsFilledWhenIdleAndCopiedOnlyWhereItHoldsThePlace)
 {
     TestView &view = *_view;
-    // The zoom's redraw drew the client's tiles; drawn again, nothing is drawn anew.
+    // The zoom's redraw drew the terrain and left the client's tiles to the idle time.
+    EXPECT_TRUE(view.HasPictureWork());
     view.RedrawAll();
-    EXPECT_EQ(view.MapPictureTilesDrawn(), 0);
+    EXPECT_FALSE(view.TerrainFromPicture()) << "nothing kept before the program is idle";
+    // Idle: the event loop's own time fills the picture.
+    QElapsedTimer waited;
+    waited.start();
+    while (view.HasPictureWork() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_FALSE(view.HasPictureWork());
+    view.RedrawAll();
     EXPECT_TRUE(view.TerrainFromPicture());
     ExpectAsDrawn("first");
     const QPoint start(view.PosX(), view.PosY());
@@ -478,41 +482,74 @@ TEST_F(MapPicture, AJumpDrawsOnlyTheTilesNeverShown)
     ASSERT_GT(far.x() - start.x(), 30);
     ASSERT_GT(far.y() - start.y(), 15);
     view.ScrollTo(far.x(), far.y());
-    EXPECT_GT(view.MapPictureTilesDrawn(), 0) << "tiles never shown";
+    EXPECT_FALSE(view.TerrainFromPicture()) << "a place never shown";
     ExpectAsDrawn("jumped");
+    view.FillKeptPicture();
     view.ScrollTo(start.x(), start.y());
-    EXPECT_EQ(view.MapPictureTilesDrawn(), 0) << "all shown before";
-    EXPECT_TRUE(view.TerrainFromPicture());
+    EXPECT_TRUE(view.TerrainFromPicture()) << "back where the picture holds it";
     ExpectAsDrawn("back");
-    // Another level and back: the picture stays.
+    // Another level and back: the level's picture was given back with it.
     ASSERT_TRUE(view.SetZoomLevel(1, 10, 7));
     ASSERT_TRUE(view.SetZoomLevel(0, 10, 7));
-    EXPECT_EQ(view.MapPictureTilesDrawn(), 0);
+    EXPECT_FALSE(view.TerrainFromPicture());
+    EXPECT_EQ(view.KeptPictureBytes(), 0);
     ExpectAsDrawn("zoomed back");
-    // A changed display setting draws the client's tiles anew.
+    // A changed display setting: drawn, and kept again when idle.
+    view.FillKeptPicture();
     view.ToggleSlopes();
-    EXPECT_GT(view.MapPictureTilesDrawn(), 0);
+    EXPECT_FALSE(view.TerrainFromPicture());
     ExpectAsDrawn("slopes off");
+    view.FillKeptPicture();
+    view.RedrawAll();
+    EXPECT_TRUE(view.TerrainFromPicture());
+    ExpectAsDrawn("slopes off, kept");
+    // A changed hex in view: the picture no longer holds the place.
+    _map.SetTerrain(view.PosX() + 2, view.PosY() + 2, TerrainWater);
+    view.RedrawAll();
+    EXPECT_FALSE(view.TerrainFromPicture());
+    ExpectAsDrawn("a hex changed");
 }
 
 TEST_F(MapPicture, AScrollOfALargeStripTakesItFromThePicture)
 {
     TestView &view = *_view;
-    view.RedrawAll();
-    // Every tile of the map drawn once, from a jump to each corner.
-    for (const QPoint at : {QPoint(view.MaxX(), 0), QPoint(view.MaxX(), view.MaxY()),
-                            QPoint(0, view.MaxY()), QPoint(0, 0)})
-        view.ScrollTo(at.x(), at.y());
+    view.FillKeptPicture();
     const int rows = view.VisibleHexCount().height() / 2 + 1;
     const int columns = view.VisibleHexCount().width() / 2 + 1;
-    for (const QPoint step : {QPoint(0, rows), QPoint(columns, 0), QPoint(0, -rows),
+    // Each step there and back, the idle time after each: a step back exposes a strip of tiles
+    // kept from before.
+    for (const QPoint step : {QPoint(0, rows), QPoint(0, -rows), QPoint(columns, 0),
                               QPoint(-columns, 0), QPoint(0, 1), QPoint(1, 0)}) {
         SCOPED_TRACE(std::to_string(step.x()) + "," + std::to_string(step.y()));
         view._drawn.clear();
         view.ScrollTo(view.PosX() + step.x(), view.PosY() + step.y());
         ASSERT_EQ(view._drawn.size(), 1u) << "a strip, not the whole client";
         ExpectAsDrawn("scrolled");
+        view.FillKeptPicture();
     }
+}
+
+TEST_F(MapPicture, TheTilesOfPlacesShownLongAgoAreGivenBack)
+{
+    TestView &view = *_view;
+    const QSize client = view.ClientSize();
+    // The tiles a client may touch: one more across and down than it covers whole.
+    const long long client_tiles = (client.width() / MapDraw::KeptTile + 2LL) *
+                                   (client.height() / MapDraw::KeptTile + 2LL);
+    const long long tile_bytes = 4LL * MapDraw::KeptTile * MapDraw::KeptTile;
+    const std::array corners = {QPoint(0, 0), QPoint(view.MaxX(), 0),
+                                QPoint(view.MaxX(), view.MaxY()), QPoint(0, view.MaxY())};
+    for (const QPoint at : corners) {
+        view.ScrollTo(at.x(), at.y());
+        view.FillKeptPicture();
+        EXPECT_LE(view.KeptPictureBytes(), MapDraw::KeptClients * client_tiles * tile_bytes);
+    }
+    // The last place is kept; the first, two places before it, is given back.
+    view.RedrawAll();
+    EXPECT_TRUE(view.TerrainFromPicture());
+    view.ScrollTo(corners[0].x(), corners[0].y());
+    EXPECT_FALSE(view.TerrainFromPicture());
+    ExpectAsDrawn("drawn again");
 }
 
 } // namespace

@@ -735,7 +735,7 @@ TEST_F(TerrainTest, ArtIsCheckedAtCreationAndConvertedWhenFirstDrawn)
     EXPECT_EQ(LogLinesNaming(_home, "Map/2DRoads50.bmp"), 1);
 }
 
-TEST_F(TerrainTest, ArtPreparedAheadIsDrawnWithoutReadingItsFilesAgain)
+TEST_F(TerrainTest, ArtPreparedAheadIsDrawnFromItsMappedFiles)
 {
     Map map = FlatMap(5, 5);
     map.SetTerrain(2, 2, TerrainForest);
@@ -757,10 +757,10 @@ TEST_F(TerrainTest, ArtPreparedAheadIsDrawnWithoutReadingItsFilesAgain)
         const QImage drawn = _view->Client();
         make(level);
         _view->PrepareLevelArt();
-        _view->WaitForPreparedArt();
-        // Handed over, not yet taken: nothing counts as converted before a drawing asks.
+        // Mapped, not converted: nothing counts as converted before a drawing asks.
         EXPECT_TRUE(Converted(*_view).empty());
-        // The files gone, the drawing can only take what the other thread made of them.
+        // The files gone, the drawing can only read what the mappings hold: every sprite of the
+        // level is drawn from its sheet's parts, none through a bitmap read from the file.
         std::filesystem::remove_all(_home.Path() / "Map");
         _view->Startup();
         EXPECT_EQ(Difference(_view->Client(), drawn), "");
@@ -770,56 +770,84 @@ TEST_F(TerrainTest, ArtPreparedAheadIsDrawnWithoutReadingItsFilesAgain)
     }
 }
 
-TEST_F(TerrainTest, ASheetHandedOverIsMadeOnceByWhicheverBeginsIt)
+// A sheet's part drawn onto a grey surface, or the whole sheet's bitmap drawn the same way.
+QImage DrawnPart(const ArtSheet &sheet, const XCRect &rect, QPoint source, bool by_bitmap,
+                 const XCRegion *clip, Colour text)
 {
-    _home.Enter("art-jobs", {}, false);
-    const auto size = [](const XCBitmap *bitmap) {
-        return bitmap == nullptr ? QSize() : QSize(bitmap->Width(), bitmap->Height());
+    XCDeviceBitmap surface;
+    EXPECT_TRUE(surface.Create(160, 120, false));
+    XCMemoryDC dc;
+    dc.SelectObject(&surface);
+    dc.FillSolidRect({0, 0, 160, 120}, Rgb(90, 90, 90));
+    if (clip != nullptr) dc.PushClip(*clip);
+    dc.SetTextColor(text);
+    dc.SetBkColor(WhiteColour);
+    if (by_bitmap)
+        sheet.Get()->Draw(&dc, rect, source);
+    else
+        sheet.Draw(&dc, rect, source);
+    dc.RestoreBitmap();
+    return surface.Image().copy();
+}
+
+TEST_F(TerrainTest, APartOfASheetDrawsAsTheWholeSheetsBitmap)
+{
+    _home.Enter("art-parts", {}, false);
+    ArtArena arena;
+    // A large sheet and a small one, whose part may be most of it.
+    const ArtSheet large("2DFeatures100.bmp", &arena);
+    const ArtSheet small("2DFeatures25.bmp", &arena);
+    ASSERT_NE(large.Get(), nullptr);
+    ASSERT_NE(small.Get(), nullptr);
+    XCRegion two;
+    two.Combine(XCRegion::Rect({0, 0, 70, 60}), XCRegion::Rect({90, 70, 160, 120}), RGN_OR);
+    struct Source
+    {
+        const char *_what;
+        QPoint _at;
     };
-    const ArtSheet plain("2DGround50.bmp");
-    const QSize expected = size(plain.Get());
-    ASSERT_TRUE(expected.isValid());
-    {
-        // Asked for before the other thread began: made at once, never waited for; the thread
-        // then leaves it.
-        const ArtSheet sheet("2DGround50.bmp");
-        std::vector<std::shared_ptr<ArtJob>> jobs;
-        sheet.HandOver(jobs);
-        ASSERT_EQ(jobs.size(), 1u);
-        EXPECT_EQ(size(sheet.Get()), expected);
-        ArtSheet::RunJobs(jobs);
-        EXPECT_EQ(jobs[0]->_state, ArtJob::State::Taken);
-        EXPECT_EQ(jobs[0]->_result, nullptr);
+    for (const ArtSheet *sheet : {&large, &small}) {
+        const int w = sheet->Get()->Width();
+        const int h = sheet->Get()->Height();
+        const std::array sources = {
+            Source{"a cell", {72, 60}},
+            Source{"over the left and top edges", {-20, -15}},
+            Source{"over the right and bottom edges", {w - 30, h - 25}},
+            Source{"outside", {w + 5, 10}},
+        };
+        for (const Source &source : sources) {
+            for (const XCRegion *clip : std::array<const XCRegion *, 2>{nullptr, &two}) {
+                for (const Colour text : {BlackColour, Rgb(200, 0, 0)}) {
+                    SCOPED_TRACE(sheet->Path() + ", " + source._what +
+                                 (clip != nullptr ? ", two clip rectangles" : "") +
+                                 (text != BlackColour ? ", red text" : ""));
+                    const XCRect rect{20, 15, 20 + 72, 15 + 60};
+                    EXPECT_EQ(Difference(DrawnPart(*sheet, rect, source._at, false, clip, text),
+                                         DrawnPart(*sheet, rect, source._at, true, clip, text)),
+                              "");
+                }
+            }
+        }
     }
-    {
-        // Made by the thread first: taken as it is; handed over once only.
-        const ArtSheet sheet("2DGround50.bmp");
-        std::vector<std::shared_ptr<ArtJob>> jobs;
-        sheet.HandOver(jobs);
-        sheet.HandOver(jobs);
-        ASSERT_EQ(jobs.size(), 1u);
-        ArtSheet::RunJobs(jobs);
-        ASSERT_EQ(jobs[0]->_state, ArtJob::State::Done);
-        const XCBitmap *made = jobs[0]->_result.get();
-        EXPECT_EQ(sheet.Get(), made);
-        EXPECT_EQ(size(made), expected);
-    }
-    {
-        // Given back before the thread began (two zoom changes without a drawing): the thread
-        // leaves it.
-        ArtSheet sheet("2DGround50.bmp");
-        std::vector<std::shared_ptr<ArtJob>> jobs;
-        sheet.HandOver(jobs);
-        sheet.DropIfIdle();
-        sheet.DropIfIdle();
-        ArtSheet::RunJobs(jobs);
-        EXPECT_EQ(jobs[0]->_result, nullptr);
-        EXPECT_FALSE(sheet.IsConverted());
-    }
+    // Emptied, the arena's memory goes to other parts: a part converted before is converted
+    // again, never read from memory another part has written since.
+    const XCRect rect{0, 0, 72, 60};
+    const QImage before = DrawnPart(large, rect, {144, 0}, true, nullptr, BlackColour);
+    ASSERT_EQ(Difference(DrawnPart(large, rect, {144, 0}, false, nullptr, BlackColour), before),
+              "");
+    arena.Empty();
+    const ArtSheet other("2DGround100.bmp", &arena);
+    (void)DrawnPart(other, rect, {0, 0}, false, nullptr, BlackColour);
+    EXPECT_EQ(Difference(DrawnPart(large, rect, {144, 0}, false, nullptr, BlackColour), before),
+              "");
+    // Given back, a sheet holds nothing converted.
+    EXPECT_TRUE(large.IsConverted());
+    large.Drop();
+    EXPECT_FALSE(large.IsConverted());
     _home.Leave();
 }
 
-TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheTwoLevelsBeforeDidNotDraw)
+TEST_F(TerrainTest, AZoomChangeGivesBackTheArtOfTheLevelLeft)
 {
     Map map = FlatMap(5, 5);
     map.SetTerrain(2, 2, TerrainForest);
@@ -827,40 +855,25 @@ TEST_F(TerrainTest, AZoomChangeGivesBackTheSheetsTheTwoLevelsBeforeDidNotDraw)
     Open(map);
     Level(1);
     const QImage first = _view->Client();
-    const std::set<std::string> level1 = Converted(*_view);
-    ASSERT_TRUE(level1.contains("2DGround50.bmp"));
-    Level(2);
-    // The level left keeps its sheets, for a change back.
-    std::set<std::string> now = Converted(*_view);
-    for (const std::string &file : level1)
-        EXPECT_TRUE(now.contains(file)) << file;
-    EXPECT_TRUE(now.contains("2DGround100.bmp"));
-    // Back to the level before: nothing to convert again.
+    ASSERT_TRUE(Converted(*_view).contains("2DGround50.bmp"));
+    const auto only = [this](const char *scale) {
+        const std::set<std::string> now = Converted(*_view);
+        EXPECT_FALSE(now.empty());
+        for (const std::string &file : now)
+            EXPECT_TRUE(file.ends_with(scale)) << file;
+    };
+    for (int level : {2, 0, 2}) {
+        SCOPED_TRACE(level);
+        Level(level);
+        only(level == 2 ? "100.bmp" : "25.bmp");
+    }
+    const std::size_t held = _view->Arena().HeldBytes();
+    // Back at a level drawn before: its art converted again, into the memory the levels before
+    // left, draws the same picture.
     Level(1);
-    now = Converted(*_view);
-    for (const std::string &file : level1)
-        EXPECT_TRUE(now.contains(file)) << file;
-    EXPECT_TRUE(now.contains("2DGround100.bmp"));
-    Level(0);
-    // Two levels on since level 2 drew, its sheets are given back; level 1's stay.
-    Level(1);
-    now = Converted(*_view);
-    for (const std::string &file : now)
-        EXPECT_FALSE(file.ends_with("100.bmp")) << file;
-    EXPECT_TRUE(now.contains("2DGround25.bmp"));
-    Level(0);
-    Level(2);
-    Level(0);
-    // Level 1 neither the level left nor the one before it: given back; converted again, it
-    // draws the same picture.
-    now = Converted(*_view);
-    for (const std::string &file : now)
-        EXPECT_FALSE(file.ends_with("50.bmp")) << file;
-    Level(1);
+    only("50.bmp");
     EXPECT_EQ(Difference(_view->Client(), first), "");
-    now = Converted(*_view);
-    for (const std::string &file : level1)
-        EXPECT_TRUE(now.contains(file)) << file;
+    EXPECT_EQ(_view->Arena().HeldBytes(), held);
 }
 
 TEST_F(TerrainTest, ASheetThatIsNoPictureIsReadOnlyOnce)

@@ -8,9 +8,14 @@
 #include "common/platform/FilePath.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -199,4 +204,59 @@ XCDibRef Dib::Ref() const
     if (IsEmpty()) return XCDibRef{};
     return XCDibRef{Header(), _block._data.get() + BmpInfoHeaderSize, _bits, Colors(),
                     _palette_indices};
+}
+
+MappedBmp::~MappedBmp()
+{
+    Close();
+}
+
+MappedBmp::MappedBmp(MappedBmp &&other) noexcept
+    : _address(std::exchange(other._address, nullptr))
+    , _length(std::exchange(other._length, 0))
+    , _rows(std::exchange(other._rows, BmpRows{}))
+{}
+
+MappedBmp &MappedBmp::operator=(MappedBmp &&other) noexcept
+{
+    if (this != &other) {
+        Close();
+        _address = std::exchange(other._address, nullptr);
+        _length = std::exchange(other._length, 0);
+        _rows = std::exchange(other._rows, BmpRows{});
+    }
+    return *this;
+}
+
+bool MappedBmp::Open(const std::string &path)
+{
+    Close();
+    const int file = open(RealPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    struct stat status = {};
+    void *address = MAP_FAILED;
+    std::size_t length = 0;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        length = static_cast<std::size_t>(status.st_size);
+        address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, 0);
+    }
+    close(file);
+    if (address == MAP_FAILED) return false;
+    BmpRows rows;
+    if (!FindBmpRows(static_cast<const unsigned char *>(address), length, rows)) {
+        munmap(address, length);
+        return false;
+    }
+    _address = address;
+    _length = length;
+    _rows = rows;
+    return true;
+}
+
+void MappedBmp::Close()
+{
+    if (_address != nullptr) munmap(_address, _length);
+    _address = nullptr;
+    _length = 0;
+    _rows = BmpRows{};
 }

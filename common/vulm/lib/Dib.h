@@ -5,8 +5,10 @@
 #include "common/platform/BmpFormat.h"
 #include "common/platform/Dc.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 class Dib
 {
@@ -63,4 +65,31 @@ private:
     BmpBlock _block;
     unsigned char *_bits = nullptr;
     int _palette_indices = 0;
+};
+
+// A BMP file mapped read-only into memory, for drawing parts of a large picture without reading
+// the whole: the pages of the rows touched come from the system's file cache as they are needed,
+// and leave the program with the mapping.
+class MappedBmp
+{
+public:
+    MappedBmp() = default;
+    ~MappedBmp();
+    MappedBmp(MappedBmp &&other) noexcept;
+    MappedBmp &operator=(MappedBmp &&other) noexcept;
+    MappedBmp(const MappedBmp &) = delete;
+    MappedBmp &operator=(const MappedBmp &) = delete;
+
+    // Maps the file (a path in the program's form) and finds its rows as the reader reads them;
+    // false, holding nothing, for a file that cannot be opened or mapped or that the reader
+    // refuses.
+    [[nodiscard]] bool Open(const std::string &path);
+    void Close();
+    bool IsOpen() const { return _address != nullptr; }
+    const BmpRows &Rows() const { return _rows; }
+
+private:
+    void *_address = nullptr;
+    std::size_t _length = 0;
+    BmpRows _rows;
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -121,12 +122,23 @@ const std::array RefusalCases = {
 
 using DibRefusalTest = ::testing::TestWithParam<RefusalCase>;
 
+// Where the rows of a file held in memory lie, as FindBmpRows finds them; null when refused.
+const unsigned char *RowsInMemory(const std::string &file)
+{
+    BmpRows rows;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(file.data());
+    return FindBmpRows(bytes, file.size(), rows) ? rows._bits : nullptr;
+}
+
 TEST_P(DibRefusalTest, RefusesAndStaysEmpty)
 {
-    std::istringstream in(MakeBmp(GetParam()._spec));
+    const std::string file = MakeBmp(GetParam()._spec);
+    std::istringstream in(file);
     Dib dib;
     EXPECT_FALSE(dib.ReadData(in));
     EXPECT_TRUE(dib.IsEmpty());
+    // The file held in memory is refused alike.
+    EXPECT_EQ(RowsInMemory(file), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dib, DibRefusalTest, ::testing::ValuesIn(RefusalCases),
@@ -182,12 +194,18 @@ TEST_P(DibTableTest, ReadsTheTableLength)
     BmpSpec s;
     s._bits = GetParam()._bits;
     s._clr_used = GetParam()._clr_used;
-    std::istringstream in(MakeBmp(s));
+    const std::string file = MakeBmp(s);
+    std::istringstream in(file);
     Dib dib;
     ASSERT_TRUE(dib.ReadData(in));
     EXPECT_EQ(dib.Colors(), GetParam()._colours);
     EXPECT_EQ(dib.Bits()[0], RowByte(0));
     EXPECT_EQ(dib.Bits()[dib.RowBytes() * 2 - 1], RowByte(dib.RowBytes() * 2 - 1));
+    // Held in memory, its rows are found after the same table.
+    const unsigned char *rows = RowsInMemory(file);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows - reinterpret_cast<const unsigned char *>(file.data()),
+              14 + 40 + 4 * GetParam()._colours);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dib, DibTableTest, ::testing::ValuesIn(TableCases),
@@ -197,17 +215,23 @@ TEST(Dib, SkipsTheGapBeforeTheRowsAndReadsRowsAfterTheTableForOffsetZero)
 {
     BmpSpec gap;
     gap._gap = 6;
-    std::istringstream with_gap(MakeBmp(gap));
+    const std::string gap_file = MakeBmp(gap);
+    std::istringstream with_gap(gap_file);
     Dib a(with_gap);
     ASSERT_FALSE(a.IsEmpty());
     EXPECT_EQ(a.Bits()[0], RowByte(0));
+    ASSERT_NE(RowsInMemory(gap_file), nullptr);
+    EXPECT_EQ(RowsInMemory(gap_file)[0], RowByte(0));
 
     BmpSpec zero;
     zero._offset = 0;
-    std::istringstream with_zero(MakeBmp(zero));
+    const std::string zero_file = MakeBmp(zero);
+    std::istringstream with_zero(zero_file);
     Dib b(with_zero);
     ASSERT_FALSE(b.IsEmpty());
     EXPECT_EQ(b.Bits()[1], RowByte(1));
+    ASSERT_NE(RowsInMemory(zero_file), nullptr);
+    EXPECT_EQ(RowsInMemory(zero_file)[1], RowByte(1));
 }
 
 class DibDepthTest : public ::testing::TestWithParam<int>
@@ -389,6 +413,32 @@ TEST_F(DibFiles, WritesAFileThatReadsBack)
     ASSERT_FALSE(back.IsEmpty());
     EXPECT_EQ(back.GetColor(200), 0x00AA5500u);
     EXPECT_EQ(back.Bits()[5], 200);
+}
+
+TEST_F(DibFiles, AMappedFileShowsTheRowsTheReaderReads)
+{
+    Dib dib(5, 3, 0);
+    for (int i = 0; i < 3 * dib.RowBytes(); ++i)
+        dib.Bits()[i] = static_cast<unsigned char>(i * 11 + 3);
+    const std::string path = (_folder / "mapped.bmp").string();
+    ASSERT_TRUE(dib.WriteFile(path.c_str()));
+    MappedBmp mapped;
+    ASSERT_TRUE(mapped.Open(path));
+    EXPECT_EQ(mapped.Rows()._width, 5);
+    EXPECT_EQ(mapped.Rows()._height, 3);
+    EXPECT_EQ(mapped.Rows()._bit_count, 24);
+    const Dib read(path.c_str());
+    EXPECT_EQ(std::memcmp(mapped.Rows()._bits, read.Bits(), 3 * read.RowBytes()), 0);
+    // A missing file, and a file the reader refuses, map nothing.
+    MappedBmp none;
+    EXPECT_FALSE(none.Open((_folder / "none.bmp").string()));
+    EXPECT_FALSE(none.IsOpen());
+    const std::string cut = (_folder / "cut.bmp").string();
+    BmpSpec short_rows;
+    short_rows._cut = 1;
+    std::ofstream(cut, std::ios::binary) << MakeBmp(short_rows);
+    EXPECT_FALSE(none.Open(cut));
+    EXPECT_FALSE(none.IsOpen());
 }
 
 TEST_F(DibFiles, MissingFileAndFolderGiveEmptyPictureAndFailedWrite)
