@@ -274,3 +274,15 @@ e2e_pass() {
     awk -v from="$E2E_STARTED" -v to="$(date +%s.%N)" 'BEGIN { printf "passed in %.1f s\n", to - from }'
     exit 0
 }
+
+# wait_more <file> <extended regular expression> <lines before> <seconds>: 0 once more lines of
+# the file match than before.
+wait_more() {
+    local deadline=$((SECONDS + $4))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        [ "$(grep -cE -- "$2" "$1")" -gt "$3" ] && return 0
+        sleep 0.1
+    done
+    echo "no new line matching '$2' in $1 within $4 s"
+    return 1
+}

@@ -53,7 +53,7 @@ ai_state() {
     local before line
     before=$(grep -c "^state " "$out")
     echo state >>"$home/requests.txt"
-    if ! wait_more "$out" "^state " "$before" "$E2E_WAIT"; then
+    if ! wait_more "$out" "^state " "$before" "$E2E_WAIT" >/dev/null; then
         echo none
         return
     fi
@@ -72,16 +72,6 @@ stopped_within() {
     while [ "$SECONDS" -lt "$deadline" ]; do
         [ "$(ai_state)" = 0 ] && return 0
         sleep 0.2
-    done
-    return 1
-}
-
-# wait_more <file> <regex> <lines before> <seconds>: 0 once more lines of the file match than before.
-wait_more() {
-    local deadline=$((SECONDS + $4))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ "$(grep -cE -- "$2" "$1")" -gt "$3" ] && return 0
-        sleep 0.1
     done
     return 1
 }

@@ -26,12 +26,7 @@ e2e_home host
 host=$E2E_HOME
 person_display "$host"
 {
-    echo 'dialog PlayerDialog person'
-    echo 'dialog NewModemDialog ok 101=1'
-    echo 'file Scenarios/main.scn'
-    echo 'box "New encryption key has been received" ok'
-    echo 'on start mark started'
-    echo 'on title "Harrow Creek" mark battle'
+    person_host_rules
     player_rules
 } >"$E2E_WORK/host.txt"
 person_start "$host" "$E2E_WORK/host.txt" -- -l

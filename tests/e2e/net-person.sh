@@ -22,13 +22,7 @@ scenario=$host/Scenarios/main.scn
 sed -i 's/^1 3\.2\.3 32 32 410 0 0 0 0 12 6$/1 3.2.3 32 32 410 0 0 0 0 8 6/' "$scenario"
 grep -qx '1 3.2.3 32 32 410 0 0 0 0 8 6' "$scenario" || e2e_fail "the 9th Infantry was not moved"
 {
-    echo 'dialog PlayerDialog person'
-    # The Union for the host in the new-battle dialog of network play.
-    echo 'dialog NewModemDialog ok 101=1'
-    echo 'file Scenarios/main.scn'
-    echo 'box "New encryption key has been received" ok'
-    echo 'on start mark started'
-    echo 'on title "Harrow Creek" mark battle'
+    person_host_rules
     echo 'on chat "Rebels in line" mark heard'
     person_play_rules
     echo 'on status "Remote Control" mark remote'

@@ -24,12 +24,7 @@ play() {
     host=$E2E_HOME
     person_display "$host"
     {
-        echo 'dialog PlayerDialog person'
-        echo 'dialog NewModemDialog ok 101=1'
-        echo 'file Scenarios/main.scn'
-        echo 'box "New encryption key has been received" ok'
-        echo 'on start mark started'
-        echo 'on title "Harrow Creek" mark battle'
+        person_host_rules
         person_play_rules
     } >"$E2E_WORK/host-$tag.txt"
     # Log level 2: the joins are logged with the ids the session gave.

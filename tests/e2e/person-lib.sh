@@ -250,18 +250,6 @@ person_fire() {
     echo "$(basename "$home") fired from $fx,$fy at $tx,$ty by hand${held:+ (Ctrl held)}"
 }
 
-# wait_more <file> <extended regular expression> <lines before> <seconds>: 0 once more lines of
-# the file match than before.
-wait_more() {
-    local deadline=$((SECONDS + $4))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ "$(grep -cE -- "$2" "$1")" -gt "$3" ] && return 0
-        sleep 0.1
-    done
-    echo "no new line matching '$2' in $1 within $4 s"
-    return 1
-}
-
 # person_turn <home> <side> <end>: the side's player, who has the window, moves one unit by hand in
 # his movement phase and ends phases with Ctrl+N until a new driver line matches the end (an
 # extended regular expression: the hand-over's greeting, the e-mail file's box).
@@ -359,6 +347,20 @@ person_network() {
     person_dialog "$caller" IPAddressDialog "127.0.0.1:$PERSON_PORT"
     person_dialog "$caller" KeyDialog loopback-key
     wait_for_line "$caller/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the caller did not get the battle"
+}
+
+# person_host_rules: the driver's rules of a network host up to his battle: a person at the keys,
+# the Union in the new-battle dialog, the sample battle, the key's news box; marks "started" and
+# "battle".
+person_host_rules() {
+    cat <<'SCRIPT'
+dialog PlayerDialog person
+dialog NewModemDialog ok 101=1
+file Scenarios/main.scn
+box "New encryption key has been received" ok
+on start mark started
+on title "Harrow Creek" mark battle
+SCRIPT
 }
 
 # person_play_rules: the driver's rules two people playing share: the phase box, the command report
