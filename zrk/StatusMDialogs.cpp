@@ -260,7 +260,8 @@ String CasualtyLine(const Units &engine, const Fallen &fallen)
                                                        : "C";
     if ((engine._options & OptionLeaderVictoryPoints) != 0)
         line += " (" + std::to_string(engine.FallenLeaderValue(fallen)) + "VP)";
-    line += "-" + fallen._leader.Name().Str();
+    line += '-';
+    line += fallen._leader.Name().Str();
     return String(line);
 }
 
