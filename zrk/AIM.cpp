@@ -152,6 +152,7 @@ void AIMenu::OnTimer(int id)
     KillTimer(StepTimer);
     // A step redraws its hexes, their neighbours, the old and the new current hex, many of them
     // overlapping: each part is drawn once, before the window shows it.
+    const StepShown shown(*this);
     const MapDraw::RedrawBatch batch(*_draw);
     AICallback();
 }
@@ -171,6 +172,26 @@ AIMenu::StepRunning::~StepRunning()
     // After the step has returned to the event loop, not from inside it.
     AIMenu *menu = &_menu;
     QTimer::singleShot(0, menu, [menu] { menu->RunDeferredModes(); });
+}
+
+AIMenu::StepShown::StepShown(AIMenu &menu)
+    : _menu(menu)
+{
+    if (_menu._steps_shown++ == 0) _menu._stopped_in_phase.reset();
+}
+
+AIMenu::StepShown::~StepShown()
+{
+    if (--_menu._steps_shown > 0 || !_menu._stopped_in_phase) return;
+    const bool same_phase = *_menu._stopped_in_phase == _menu.PhaseNow();
+    _menu._stopped_in_phase.reset();
+    // The step went on after the key and may have set the timer again.
+    if (same_phase) _menu.StopAI();
+}
+
+std::tuple<int, int, int> AIMenu::PhaseNow() const
+{
+    return {_engine->Phase::Turn(), _engine->CurrentSide(), _engine->CurrentPhase()};
 }
 
 void AIMenu::RunDeferredModes()
@@ -361,6 +382,7 @@ void AIMenu::StartAI()
         return;
     }
     if (_draw->ShowAIOrders()) _draw->RedrawAll();
+    const StepShown shown(*this);
     CheckAI();
 }
 
@@ -634,6 +656,7 @@ void AIMenu::ShowStepReport(const String &report, HexCoord hex)
 void AIMenu::StopAI()
 {
     XC_TRACE(TraceLevel);
+    if (_steps_shown > 0) _stopped_in_phase = PhaseNow();
     KillTimer(StepTimer);
     if (_activity == ActivityConductFire) _activity = ActivityMove;
     ClearActionMarks();

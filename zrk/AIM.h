@@ -18,7 +18,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class Control;
@@ -399,6 +401,8 @@ public:
     void OnActivateAI();
     // Escape: the turn stops until command 910.
     void StopAI();
+    // A step of the computer opponent is under way or due (timer 1 runs).
+    bool StepDue() const { return _steps_shown > 0 || HasTimer(StepTimer); }
     // Reaction fire drawn by a unit entering or acting in the hex: true when a shot was shown.
     bool CheckTripFire(int column, int row, bool select_units);
     // The engine's pending reaction shot and every further one at the same target.
@@ -498,5 +502,23 @@ protected:
     };
     void RunDeferredModes();
     int _steps_running = 0;
+
+    // One step shown: a tick of timer 1, or a turn's first step. Its shots let input through
+    // while no timer runs, so an Escape then has nothing to kill: it is noted with its phase, and
+    // once the outermost step is over the turn stops, unless a new phase has begun since.
+    class StepShown
+    {
+    public:
+        explicit StepShown(AIMenu &menu);
+        ~StepShown();
+        StepShown(const StepShown &) = delete;
+        StepShown &operator=(const StepShown &) = delete;
+
+    private:
+        AIMenu &_menu;
+    };
+    std::tuple<int, int, int> PhaseNow() const;
+    int _steps_shown = 0;
+    std::optional<std::tuple<int, int, int>> _stopped_in_phase;
     std::vector<int> _deferred_modes;
 };

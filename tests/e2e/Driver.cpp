@@ -1047,11 +1047,12 @@ private:
 
     // "state turn <t> side <side to move> phase <p> control <0|1> mode <m> local <side> move <0|1>
     // objectives <0|1> ai <0|1> status <the status line's first pane>"; "ai 1" while a step of the
-    // computer opponent is due (its step timer runs).
+    // computer opponent is under way or due (its step timer runs).
     void State()
     {
         ApplWindow *frame = Frame();
         auto *modem = dynamic_cast<ModemMenu *>(frame);
+        const auto *ai = dynamic_cast<const AIMenu *>(frame);
         if (frame == nullptr || modem == nullptr) {
             Line("error state without a window");
             return;
@@ -1064,7 +1065,7 @@ private:
              std::to_string(modem->Mode()) + " local " + std::to_string(modem->Side()) + " move " +
              std::to_string(frame->MoveFireMode() ? 1 : 0) + " objectives " +
              std::to_string(frame->MapView()->ShowObjectives() ? 1 : 0) + " ai " +
-             std::to_string(frame->HasTimer(AIMenu::StepTimer) ? 1 : 0) + " status " +
+             std::to_string(ai != nullptr && ai->StepDue() ? 1 : 0) + " status " +
              frame->StatusBar()->PaneText(0).toStdString());
     }
 

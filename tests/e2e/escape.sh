@@ -48,7 +48,7 @@ moving() {
 }
 
 # ai_state: the driver's answer to "state" asked now, "1" while a step of the computer opponent
-# is due, "0" once none is (its step timer stopped); "none" when no answer came.
+# is under way or due, "0" once none is (its step timer stopped); "none" when no answer came.
 ai_state() {
     local before line
     before=$(grep -c "^state " "$out")

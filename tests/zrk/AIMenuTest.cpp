@@ -100,6 +100,7 @@ public:
     void ActionWait(int milliseconds) override
     {
         _waits.push_back(milliseconds);
+        if (_on_wait) _on_wait();
         AIMenu::ActionWait(milliseconds);
     }
 
@@ -121,6 +122,8 @@ public:
     // At each phase end, before the next phase.
     std::vector<std::string> _phase_end_battles;
     std::vector<int> _waits;
+    // Run at each wait, as input let through by the shots before it.
+    std::function<void()> _on_wait;
     bool _play_on = false;
     bool _send_phases = false;
     // The turn at whose start the play stops; 0 for none.
@@ -1660,6 +1663,42 @@ TEST_F(AIMenuTest, EscapeTypedOnTheMapThePanelOrTheWindowStopsTheTurn)
             QCoreApplication::processEvents();
         EXPECT_EQ(WriteText(*w.Engine()), battle);
     }
+}
+
+// A step's reaction shots let input through while timer 1 is not running: an Escape taken then
+// must still stop the turn once the step is over, as it does between steps.
+TEST_F(AIMenuTest, AnEscapeTakenDuringAStepsShotsStopsTheTurnOnceTheStepIsOver)
+{
+    AIWindow &w = Open(2, 2, false, false, false, 11);
+    ASSERT_TRUE(SetOptionValue("onmap", 1));
+    Control &engine = *w.Engine();
+    w._play_on = true;
+    const int turn = TurnOf(engine);
+    w._stop_turn = 0;
+    const auto phase_now = [&] {
+        return std::make_tuple(TurnOf(engine), engine.CurrentSide(), engine.CurrentPhase());
+    };
+    std::optional<std::tuple<int, int, int>> escaped_in;
+    w._on_wait = [&] {
+        if (escaped_in) return;
+        escaped_in = phase_now();
+        w.OnKeyDown(Qt::Key_Escape);
+        EXPECT_TRUE(w.StepDue()) << "the step is still under way";
+    };
+    w.ResumeAI();
+    ASSERT_TRUE(RunUntil([&] { return escaped_in || w._ended; }, 4000000));
+    ASSERT_TRUE(escaped_in) << "no reaction shot in the turn";
+    ASSERT_EQ(phase_now(), *escaped_in) << "the step ended the phase";
+    EXPECT_FALSE(w.HasTimer(AIMenu::StepTimer));
+    EXPECT_FALSE(w.StepDue());
+    const std::string battle = WriteText(engine);
+    for (int i = 0; i < 200; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(WriteText(engine), battle);
+    EXPECT_EQ(phase_now(), *escaped_in);
+    ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
+    EXPECT_TRUE(w.StepDue());
+    w.StopAI();
 }
 
 TEST_F(AIMenuTest, TheOrderDialogForAManualLeaderPlacesItsOrdersOnlyOnOk)
