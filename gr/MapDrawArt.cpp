@@ -59,7 +59,8 @@ constexpr int AtScaling(int v, int scaling)
 // A row of a true-colour file as the one-pass picture holds it: the transparent colour 0, every
 // other pixel opaque. Each pixel but the last is read as four bytes (the fourth, the next
 // pixel's, masked off): the last row of the file may end the mapping. Four pixels at a time where
-// sixteen bytes lie within the row: converting is most of the time of a first picture at a level.
+// sixteen bytes lie within the row: converting is a large part of a first picture at the oblique
+// levels.
 void ConvertRow(const unsigned char *in, QRgb *out, int width, QRgb key)
 {
     int x = 0;
