@@ -12,6 +12,10 @@
 
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -54,18 +58,57 @@ constexpr int AtScaling(int v, int scaling)
 
 // A row of a true-colour file as the one-pass picture holds it: the transparent colour 0, every
 // other pixel opaque. Each pixel but the last is read as four bytes (the fourth, the next
-// pixel's, masked off): the last row of the file may end the mapping.
+// pixel's, masked off): the last row of the file may end the mapping. Four pixels at a time where
+// sixteen bytes lie within the row: converting is a large part of a first picture at the oblique
+// levels.
 void ConvertRow(const unsigned char *in, QRgb *out, int width, QRgb key)
 {
-    for (int x = 0; x + 1 < width; ++x, in += BytesPerPixel) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i rgb_bits = _mm_set1_epi32(static_cast<int>(RgbBits));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(OpaqueAlpha));
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    // Sixteen bytes read from pixel x end within the row's 3 x width while x + 6 <= width.
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(in + static_cast<std::ptrdiff_t>(x) * BytesPerPixel));
+        // Pixel i starts at byte 3 i: each shifted down to the bottom lane, the four gathered.
+        const __m128i first = _mm_unpacklo_epi32(bytes, _mm_srli_si128(bytes, 3));
+        const __m128i second =
+            _mm_unpacklo_epi32(_mm_srli_si128(bytes, 6), _mm_srli_si128(bytes, 9));
+        const __m128i rgb = _mm_and_si128(_mm_unpacklo_epi64(first, second), rgb_bits);
+        const __m128i transparent = _mm_cmpeq_epi32(rgb, keys);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                         _mm_andnot_si128(transparent, _mm_or_si128(rgb, alpha)));
+    }
+#endif
+    in += static_cast<std::ptrdiff_t>(x) * BytesPerPixel;
+    for (; x + 1 < width; ++x, in += BytesPerPixel) {
         std::uint32_t bytes = 0;
         std::memcpy(&bytes, in, sizeof bytes);
         const QRgb rgb = qFromLittleEndian(bytes) & RgbBits;
         out[x] = rgb == key ? 0 : OpaqueAlpha | rgb;
     }
-    if (width <= 0) return;
+    if (x >= width) return;
     const QRgb rgb = QRgb{in[2]} << 16 | QRgb{in[1]} << 8 | QRgb{in[0]};
-    out[width - 1] = rgb == key ? 0 : OpaqueAlpha | rgb;
+    out[x] = rgb == key ? 0 : OpaqueAlpha | rgb;
+}
+
+// The first pixel of the row from x on that is opaque (with opaque false: transparent, 0);
+// width if none.
+int NextOf(const QRgb *row, int x, int width, bool opaque)
+{
+#if defined(__SSE2__)
+    // Four pixels at a time while all four are alike.
+    const int alike = opaque ? 0xFFFF : 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(pixels, _mm_setzero_si128())) != alike) break;
+    }
+#endif
+    while (x < width && (row[x] != 0) != opaque)
+        ++x;
+    return x;
 }
 
 std::uint32_t DrawOf(RandomSC &random)
@@ -207,13 +250,11 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
     for (int y = 0; y < height; ++y) {
         part._runs._first.push_back(static_cast<int>(part._runs._runs.size()));
         const auto *row = reinterpret_cast<const QRgb *>(part._picture.constScanLine(y));
-        for (int x = 0; x < width;) {
-            while (x < width && row[x] == 0)
-                ++x;
+        for (int x = NextOf(row, 0, width, true); x < width;) {
             const int from = x;
-            while (x < width && row[x] != 0)
-                ++x;
-            if (x > from) part._runs._runs.push_back({from, x});
+            x = NextOf(row, x, width, false);
+            part._runs._runs.push_back({from, x});
+            x = NextOf(row, x, width, true);
         }
     }
     part._runs._first.push_back(static_cast<int>(part._runs._runs.size()));

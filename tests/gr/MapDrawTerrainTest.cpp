@@ -828,6 +828,16 @@ TEST_F(TerrainTest, APartOfASheetDrawsAsTheWholeSheetsBitmap)
                 }
             }
         }
+        // Parts of every width up to a few times the pixels converted and searched for runs
+        // together, across the sheet's transparent and opaque pixels.
+        for (int width = 1; width <= 13; ++width) {
+            SCOPED_TRACE(sheet->Path() + ", " + std::to_string(width) + " pixels wide");
+            const XCRect rect{20, 15, 20 + width, 15 + 60};
+            for (const QPoint at : {QPoint(72, 60), QPoint(13, 7), QPoint(w - width, h - 60)})
+                EXPECT_EQ(Difference(DrawnPart(*sheet, rect, at, false, nullptr, BlackColour),
+                                     DrawnPart(*sheet, rect, at, true, nullptr, BlackColour)),
+                          "");
+        }
     }
     // Emptied, the arena's memory goes to other parts: a part converted before is converted
     // again, never read from memory another part has written since.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,41 @@ TEST_F(ZoomDrawTest, TheRoutedRowWithoutItsSheetIsTheFirst)
     EXPECT_EQ(view.FigureCell(routed), 0);
     _view.reset();
     bare.Leave();
+}
+
+// Each level's unit art serves that level alone: a zoom gives back the figure, base and symbol
+// sheets of the level left, and coming back converts them again to the same picture.
+TEST_F(ZoomDrawTest, AZoomChangeGivesBackTheUnitArtOfTheLevelLeft)
+{
+    Stand("1.2.2.3", 3, 3, 1, DirectionUp);
+    Stand("1.2.2.1", 4, 3, 2, DirectionUp);
+    ZoomView &view = Open3D(4);
+    const QImage first = view.Client();
+    const auto converted = [&view] {
+        std::vector<std::string> files = view.ConvertedSheets();
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> at_4 = converted();
+    for (const std::string &file : {FigureFile(2), FigureFile(5), BaseFile(2)})
+        EXPECT_TRUE(std::binary_search(at_4.begin(), at_4.end(), file)) << file;
+    struct Step
+    {
+        int _level;
+        const char *_scale; // every converted sheet's file names it
+    };
+    for (const Step step : {Step{0, "25"}, Step{3, "50"}, Step{1, "50"}, Step{4, "100"}}) {
+        SCOPED_TRACE(step._level);
+        ASSERT_TRUE(view.SetZoomLevel(step._level, 0, 0));
+        const std::vector<std::string> now = converted();
+        EXPECT_FALSE(now.empty());
+        for (const std::string &file : now) {
+            EXPECT_NE(file.find(step._scale), std::string::npos) << file;
+            EXPECT_EQ(file.starts_with("Map/3D"), step._level >= 3) << file;
+        }
+    }
+    EXPECT_EQ(converted(), at_4);
+    EXPECT_EQ(Difference(view.Client(), first), "");
 }
 
 TEST_F(ZoomDrawTest, FlatLevelsDrawAsTheForcesLayer)
