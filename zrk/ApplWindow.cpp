@@ -242,7 +242,7 @@ void ApplWindow::OnPaint()
         this,
         [this] {
             // What the empty window does not show, made ready before the first battle needs it:
-            // the map art on another thread while the start-up's dialogs wait for the player.
+            // the level's map art files mapped while the start-up's dialogs wait for the player.
             _draw->PrepareLevelArt();
             _hex_info->LoadPortraits();
             (void)CheckStartup();
