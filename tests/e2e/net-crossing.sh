@@ -35,12 +35,7 @@ e2e_home rebel
 rebel=$E2E_HOME
 person_display "$rebel"
 {
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'dialog KeyDialog person'
-    echo 'box "You are the Commander for your side" ok'
-    echo 'on start mark started'
-    echo 'on title "Harrow Creek" mark battle'
+    person_caller_rules
     player_rules
 } >"$E2E_WORK/rebel.txt"
 person_start "$rebel" "$E2E_WORK/rebel.txt" -- -l

@@ -34,12 +34,7 @@ play() {
     caller=$E2E_HOME
     person_display "$caller"
     {
-        echo 'dialog PlayerDialog person'
-        echo 'dialog IPAddressDialog person'
-        echo 'dialog KeyDialog person'
-        echo 'box "You are the Commander for your side" ok'
-        echo 'on start mark started'
-        echo 'on title "Harrow Creek" mark battle'
+        person_caller_rules
         person_play_rules
     } >"$E2E_WORK/caller-$tag.txt"
     person_start "$caller" "$E2E_WORK/caller-$tag.txt" -- -l

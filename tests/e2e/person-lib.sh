@@ -363,6 +363,20 @@ on title "Harrow Creek" mark battle
 SCRIPT
 }
 
+# person_caller_rules: the driver's rules of the first caller of a side up to his battle: a person
+# at the keys, the address and the key typed by the test, the Commander's news box; marks "started"
+# and "battle".
+person_caller_rules() {
+    cat <<'SCRIPT'
+dialog PlayerDialog person
+dialog IPAddressDialog person
+dialog KeyDialog person
+box "You are the Commander for your side" ok
+on start mark started
+on title "Harrow Creek" mark battle
+SCRIPT
+}
+
 # person_play_rules: the driver's rules two people playing share: the phase box, the command report
 # and the end answered, the map drawn at every phase end, the chat window moved off the map as a
 # player drags it aside, and a refused command marked.
