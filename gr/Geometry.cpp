@@ -314,6 +314,21 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
     return out;
 }
 
+HexOutline Geometry::FlatHexOutline(int column, int row, bool &bottom) const
+{
+    const Corners corners = HexCorners(column, row);
+    HexCoord hex;
+    HexOutline out;
+    if (!NeighbourOf(column, row, DirectionDownLeft, hex)) out.Add(corners._bottom_left, false);
+    out.Add(corners._left, false);
+    out.Add(corners._top_left, false);
+    out.Add(corners._top_right, false);
+    out.Add(corners._right, false);
+    if (!NeighbourOf(column, row, DirectionDownRight, hex)) out.Add(corners._bottom_right, false);
+    bottom = !NeighbourOf(column, row, DirectionDown, hex);
+    return out;
+}
+
 HexBottom Geometry::HexBottomEdge(int column, int row) const
 {
     const Corners corners = HexCorners(column, row);

@@ -113,6 +113,10 @@ public:
     bool HexHolds(int column, int row, int x, int y) const;
     Prism HexPrism3D(int column, int row) const;
     HexOutline HexOutlineEdges(int column, int row) const;
+    // At a flat level: the points HexOutlineEdges gives, found from which neighbours the map has
+    // without reading a level (flags left clear); bottom tells whether the hex draws its bottom
+    // side as HexBottomEdge would.
+    HexOutline FlatHexOutline(int column, int row, bool &bottom) const;
     HexBottom HexBottomEdge(int column, int row) const;
     SmallHex HexOutline3D(int column, int row) const;
     SmallHex HexOutline3DTurned(int column, int row) const;

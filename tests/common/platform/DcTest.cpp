@@ -561,6 +561,33 @@ TEST(Dc, TextAlignsOnItsReferencePoint)
     EXPECT_GT(right.top(), 40);
 }
 
+// A text drawn with its width given (measured once for a halo drawn five times) lands where
+// the measuring TextOut puts it, at every alignment, opaque or not.
+TEST(Dc, TextWithItsWidthGivenPutsTheSamePixels)
+{
+    EnsureQtApp();
+    const QString text = "Harrow Ford +";
+    for (const int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+        for (const int mode : {TRANSPARENT, OPAQUE}) {
+            SCOPED_TRACE(testing::Message() << "align " << align << ", mode " << mode);
+            const auto draw = [&](bool given) {
+                Surface s(240, 60);
+                s._dc.SelectObject(XCFont("Arial", -17));
+                s._dc.SetBkMode(mode);
+                s._dc.SetBkColor(Rgb(0, 200, 0));
+                s._dc.SetTextAlign(align | TA_BASELINE);
+                const int width = s._dc.GetTextExtent(text).width();
+                EXPECT_TRUE(given ? s._dc.TextOut(121, 37, text, width)
+                                  : s._dc.TextOut(121, 37, text));
+                return s._bitmap.Image().copy();
+            };
+            const QImage measured = draw(false);
+            EXPECT_NE(measured, Surface(240, 60)._bitmap.Image()); // something was drawn
+            EXPECT_EQ(draw(true), measured);
+        }
+    }
+}
+
 TEST(Dc, OpaqueTextFillsItsCellWithTheBackgroundColour)
 {
     EnsureQtApp();
@@ -1017,8 +1044,9 @@ TEST(Dc, ClosedPolylineLeavesNoGapAtItsCorners)
     EXPECT_EQ(clipped.At(30, 33), WhiteColour);
 }
 
-// Solid lines into memory surfaces are written from pixels worked out once per step: they must
-// be the painter's pixels wherever the line lies, cut by the surface's edge, a clip, or an origin.
+// Solid lines and polylines into memory surfaces are written from pixels worked out once per
+// step or shape: they must be the painter's pixels wherever they lie, cut by the surface's edge,
+// a clip, or an origin.
 TEST(Dc, LineStampsPutThePaintersPixels)
 {
     EnsureQtApp();
@@ -1048,7 +1076,22 @@ TEST(Dc, LineStampsPutThePaintersPixels)
     std::uniform_int_distribution<int> far(-60, 60);
     for (int i = 0; i < 60; ++i)
         steps.emplace_back(far(random), far(random));
-    const auto draw = [](const Place &place, QPoint step, int width, bool stamps) {
+    // Polylines as steps from their first point: a hex's open outline, a closed one, one with a
+    // step of nothing, a zigzag whose lines cross, and random ones.
+    std::vector<std::vector<QPoint>> polylines = {
+        {{4, -8}, {8, 0}, {4, 8}},
+        {{4, -8}, {8, 0}, {4, 8}, {-4, 8}, {-8, 0}, {-4, -8}},
+        {{5, 0}, {0, 0}, {0, 5}},
+        {{10, 3}, {-10, 3}, {10, 3}, {-3, -12}},
+    };
+    for (int i = 0; i < 12; ++i) {
+        std::vector<QPoint> polyline;
+        for (int j = 0; j < 1 + i % 8; ++j)
+            polyline.emplace_back(far(random) / 4, far(random) / 4);
+        polylines.push_back(polyline);
+    }
+    const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
+                         bool stamps) {
         auto s = std::make_unique<Surface>(60, 60);
         // A pattern under the line, so a pixel put back or left out shows.
         for (int y = 0; y < 60; ++y)
@@ -1064,21 +1107,35 @@ TEST(Dc, LineStampsPutThePaintersPixels)
         const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
         XCDC::UseLineStamps(stamps);
-        // Twice, the second time from a stamp already made.
+        // Twice, the second time from a stamp already made. One step is a line, more a polyline.
+        std::vector<QPoint> points = {place._from};
+        for (const QPoint &step : path)
+            points.push_back(points.back() + step);
         for (int i = 0; i < 2; ++i) {
-            s->_dc.MoveTo(place._from.x(), place._from.y());
-            EXPECT_TRUE(s->_dc.LineTo(place._from.x() + step.x(), place._from.y() + step.y()));
+            if (path.size() == 1) {
+                s->_dc.MoveTo(place._from.x(), place._from.y());
+                EXPECT_TRUE(s->_dc.LineTo(points[1].x(), points[1].y()));
+            } else {
+                EXPECT_TRUE(s->_dc.Polyline(points.data(), static_cast<int>(points.size())));
+            }
         }
         XCDC::UseLineStamps(true);
         return s->_bitmap.Image().copy();
     };
+    std::vector<std::vector<QPoint>> paths;
+    for (const QPoint &step : steps)
+        paths.push_back({step});
+    paths.insert(paths.end(), polylines.begin(), polylines.end());
     for (const Place &place : places) {
         for (int width : {1, 2, 3}) {
-            for (const QPoint &step : steps) {
-                SCOPED_TRACE(testing::Message() << place._name << ", width " << width << ", step "
-                                                << step.x() << "," << step.y());
-                const QImage painted = draw(place, step, width, false);
-                const QImage stamped = draw(place, step, width, true);
+            for (const std::vector<QPoint> &path : paths) {
+                testing::Message steps_text;
+                for (const QPoint &step : path)
+                    steps_text << " " << step.x() << "," << step.y();
+                SCOPED_TRACE(testing::Message()
+                             << place._name << ", width " << width << ", steps" << steps_text);
+                const QImage painted = draw(place, path, width, false);
+                const QImage stamped = draw(place, path, width, true);
                 int differ = 0;
                 for (int y = 0; y < painted.height(); ++y)
                     for (int x = 0; x < painted.width(); ++x)
