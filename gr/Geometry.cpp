@@ -81,11 +81,6 @@ int Geometry::LevelAt(int column, int row) const
     return _map->ElevationLevel(column, row);
 }
 
-bool Geometry::NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const
-{
-    return _map->Neighbour(DirectionSet(direction), column, row, neighbour);
-}
-
 int Geometry::HexCentreX(int column, int) const
 {
     return ColumnPitch() * (column + 1);

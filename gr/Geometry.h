@@ -5,13 +5,12 @@
 
 #include "common/vulm/lib/Scroller.h"
 #include "gr/ArtLayout.h"
+#include "src/Base/Map.h"
 #include "src/Base/Misc.h"
 
 #include <QPoint>
 
 #include <array>
-
-class Map;
 
 // The map view's zoom levels: three flat scales, then two oblique ones. Another value behaves as
 // level 1.
@@ -129,7 +128,11 @@ protected:
     // The elevation level of a hex, 0 off the map.
     int LevelAt(int column, int row) const;
     // The neighbour in one direction, when it is on the map.
-    bool NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const;
+    // Inline: the terrain's passes ask it several times for every hex drawn.
+    bool NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const
+    {
+        return _map->Neighbour(DirectionSet(direction), column, row, neighbour);
+    }
 
     Map *_map;
     int _zoom;

@@ -806,14 +806,31 @@ QRect XCDC::Visible(const QRect &to, QPoint from_at, QSize source_size) const
     const QSize target_size = _painter != nullptr ? _window_size
                               : target != nullptr ? target->size()
                                                   : QSize();
-    QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
+    // Edges as numbers: a map's redraw asks this for every one of tens of thousands of cells.
+    int left = std::max(to.left(), 0);
+    int top = std::max(to.top(), 0);
+    int right = std::min(to.left() + to.width(), target_size.width());
+    int bottom = std::min(to.top() + to.height(), target_size.height());
     // Nothing outside the clip is put: a picture drawn there is left out before the painter
     // works through it (a map's redraw offers many sprites that reach into the part drawn from
     // outside it, or not at all).
     const std::optional<QRegion> &clip = _state->_now._clip;
-    if (clip) area &= clip->boundingRect();
-    if (!source_size.isValid()) return area;
-    return area.intersected(QRect(to.topLeft() - from_at, source_size));
+    if (clip) {
+        const QRect box = clip->boundingRect();
+        left = std::max(left, box.left());
+        top = std::max(top, box.top());
+        right = std::min(right, box.left() + box.width());
+        bottom = std::min(bottom, box.top() + box.height());
+    }
+    if (source_size.isValid()) {
+        const QPoint source_at = to.topLeft() - from_at;
+        left = std::max(left, source_at.x());
+        top = std::max(top, source_at.y());
+        right = std::min(right, source_at.x() + source_size.width());
+        bottom = std::min(bottom, source_at.y() + source_size.height());
+    }
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
 }
 
 bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
@@ -910,6 +927,23 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
         const int from_right = part.left() + part.width();
         const uchar *picture_bits = picture.constBits();
         const qsizetype picture_row_bytes = picture.bytesPerLine();
+        if (from_left == 0 && from_right == picture.width()) {
+            // The picture's whole width, as a map's cells mostly are: every run of a row is
+            // copied as it stands, without looking for the part's first or cutting its ends.
+            const XCOpaqueRuns::Run *all = runs->_runs.data();
+            for (int y = 0; y < area.height(); ++y) {
+                const int row = part.top() + y;
+                const auto *in =
+                    reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
+                auto *out =
+                    reinterpret_cast<QRgb *>(bits + (area.top() + y) * row_bytes) + area.left();
+                const XCOpaqueRuns::Run *run = all + runs->_first[static_cast<size_t>(row)];
+                const XCOpaqueRuns::Run *last = all + runs->_first[static_cast<size_t>(row) + 1];
+                for (; run != last; ++run)
+                    std::copy(in + run->_from, in + run->_to, out + run->_from);
+            }
+            return true;
+        }
         for (int y = 0; y < area.height(); ++y) {
             const int row = part.top() + y;
             const auto *in = reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);

@@ -1294,6 +1294,59 @@ TEST(Dc, DrawingNearTheClipPutsTheUnclippedPixelsInsideIt)
     }
 }
 
+// A masked picture drawn from its opaque runs (the map's cells) puts what the painter's blending
+// puts: whole or in part, cut by the surface's edge or a clip, moved by an origin.
+TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
+{
+    EnsureQtApp();
+    QImage picture(14, 11, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x * y) % 4 == 1 || x == 0 ? 0u : qRgb(10 * x, 20 * y, 90));
+    const XCOpaqueRuns runs = XCOpaqueRuns::Of(picture);
+    ASSERT_TRUE(runs.Fits(picture));
+    struct Case
+    {
+        const char *_name;
+        QPoint _at;
+        QRect _source; // of the picture
+        QPoint _origin;
+        QRect _clip; // none when empty
+    };
+    const Case cases[] = {
+        {"whole", {20, 20}, {0, 0, 14, 11}, {0, 0}, {}},
+        {"whole, with an origin", {20, 20}, {0, 0, 14, 11}, {-7, 5}, {}},
+        {"whole, across the top-left edge", {-5, -4}, {0, 0, 14, 11}, {0, 0}, {}},
+        {"whole, across the bottom-right edge", {52, 55}, {0, 0, 14, 11}, {0, 0}, {}},
+        {"whole, clipped", {20, 20}, {0, 0, 14, 11}, {0, 0}, {24, 18, 5, 30}},
+        {"a part", {20, 20}, {1, 2, 12, 9}, {0, 0}, {}},
+        {"a part, clipped", {20, 20}, {3, 1, 9, 8}, {2, 2}, {19, 23, 8, 4}},
+        {"the rows of a part, whole wide", {30, 8}, {0, 3, 14, 5}, {0, 0}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        const auto draw = [&](bool from_runs) {
+            auto s = std::make_unique<Surface>(60, 60);
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    if ((x + 2 * y) % 5 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
+            if (!c._clip.isEmpty()) {
+                const XCRegion clip = XCRegion::Rect(XCRect::FromQRect(c._clip));
+                s->_dc.SelectClipRgn(&clip);
+            }
+            s->_dc.SetViewportOrg(c._origin.x(), c._origin.y());
+            XCDC::UseOpaqueRuns(from_runs);
+            EXPECT_TRUE(s->_dc.DrawMasked(c._at.x(), c._at.y(), c._source.width(),
+                                          c._source.height(), picture, c._source.x(), c._source.y(),
+                                          &runs));
+            XCDC::UseOpaqueRuns(true);
+            return s->_bitmap.Image().copy();
+        };
+        const QImage painted = draw(false);
+        EXPECT_EQ(draw(true), painted);
+    }
+}
+
 // A picture moved by Slide, with and without room in its memory: every pixel that stays in view
 // holds what stood where it came from, through steps within the room, across its edge and beyond
 // it; the context it is selected into draws at its new place; a copy taken before a step keeps
