@@ -45,11 +45,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -417,6 +419,7 @@ void MoveShown(benchmark::State &state, Kept kept)
     Repaint(*view);
     int from_picture = 0;
     long faults = 0;
+    double fastest = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         if (!jump) {
             view->SetZoomLevel(other, centre._x, centre._y);
@@ -437,8 +440,10 @@ void MoveShown(benchmark::State &state, Kept kept)
             view->SetZoomLevel(level, centre._x, centre._y);
         }
         Repaint(*view);
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        fastest = std::min(fastest, seconds);
         faults += PageFaults() - faults_before;
         from_picture += view->TerrainFromPicture() ? 1 : 0;
         // What the program does when left alone after the move.
@@ -449,6 +454,9 @@ void MoveShown(benchmark::State &state, Kept kept)
     // Copied from a kept picture, and the page faults of a move, on average.
     state.counters["from_picture"] = from_picture / n;
     state.counters["faults"] = static_cast<double>(faults) / n;
+    // On a shared machine the fastest move is the one least disturbed: compares builds when the
+    // medians drift with the load.
+    state.counters["fastest_ms"] = fastest * 1000;
     state.counters["under_x"] = UnderX() ? 1 : 0;
     state.SetItemsProcessed(state.iterations());
 }

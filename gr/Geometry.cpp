@@ -81,11 +81,6 @@ int Geometry::LevelAt(int column, int row) const
     return _map->ElevationLevel(column, row);
 }
 
-bool Geometry::NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const
-{
-    return _map->Neighbour(DirectionSet(direction), column, row, neighbour);
-}
-
 int Geometry::HexCentreX(int column, int) const
 {
     return ColumnPitch() * (column + 1);
@@ -311,6 +306,21 @@ HexOutline Geometry::HexOutlineEdges(int column, int row) const
         out.Add(corners._right, false);
         out.Add(bottom_right, false);
     }
+    return out;
+}
+
+HexOutline Geometry::FlatHexOutline(int column, int row, bool &bottom) const
+{
+    const Corners corners = HexCorners(column, row);
+    HexCoord hex;
+    HexOutline out;
+    if (!NeighbourOf(column, row, DirectionDownLeft, hex)) out.Add(corners._bottom_left, false);
+    out.Add(corners._left, false);
+    out.Add(corners._top_left, false);
+    out.Add(corners._top_right, false);
+    out.Add(corners._right, false);
+    if (!NeighbourOf(column, row, DirectionDownRight, hex)) out.Add(corners._bottom_right, false);
+    bottom = !NeighbourOf(column, row, DirectionDown, hex);
     return out;
 }
 

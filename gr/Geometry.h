@@ -5,13 +5,12 @@
 
 #include "common/vulm/lib/Scroller.h"
 #include "gr/ArtLayout.h"
+#include "src/Base/Map.h"
 #include "src/Base/Misc.h"
 
 #include <QPoint>
 
 #include <array>
-
-class Map;
 
 // The map view's zoom levels: three flat scales, then two oblique ones. Another value behaves as
 // level 1.
@@ -113,6 +112,10 @@ public:
     bool HexHolds(int column, int row, int x, int y) const;
     Prism HexPrism3D(int column, int row) const;
     HexOutline HexOutlineEdges(int column, int row) const;
+    // At a flat level: the points HexOutlineEdges gives, found from which neighbours the map has
+    // without reading a level (flags left clear); bottom tells whether the hex draws its bottom
+    // side as HexBottomEdge would.
+    HexOutline FlatHexOutline(int column, int row, bool &bottom) const;
     HexBottom HexBottomEdge(int column, int row) const;
     SmallHex HexOutline3D(int column, int row) const;
     SmallHex HexOutline3DTurned(int column, int row) const;
@@ -125,7 +128,11 @@ protected:
     // The elevation level of a hex, 0 off the map.
     int LevelAt(int column, int row) const;
     // The neighbour in one direction, when it is on the map.
-    bool NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const;
+    // Inline: the terrain's passes ask it several times for every hex drawn.
+    bool NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const
+    {
+        return _map->Neighbour(DirectionSet(direction), column, row, neighbour);
+    }
 
     Map *_map;
     int _zoom;

@@ -113,10 +113,15 @@ void MapDraw::DrawOutlines(XCDC *dc, const XCRect &rect)
     if (!_outlines) return;
     const XCPen previous = dc->SelectObject(Is3D() ? _grid_pen_3d : _grid_pen_2d);
     const HexRange range = TerrainRange(rect);
+    const bool flat = !Is3D();
     for (int column = range._column; column < range._column + range._columns; ++column)
         for (int row = range._row; row < range._row + range._rows; ++row) {
-            const HexOutline outline = HexOutlineEdges(column, row);
+            // The flat grid's shape needs no levels: the most hexes any view shows, read cheaply.
+            bool flat_bottom = false;
+            const HexOutline outline =
+                flat ? FlatHexOutline(column, row, flat_bottom) : HexOutlineEdges(column, row);
             dc->Polyline(outline._points.data(), outline._count);
+            if (flat && !flat_bottom) continue;
             const HexBottom bottom = HexBottomEdge(column, row);
             if (!bottom._drawn) continue;
             dc->MoveTo(bottom._from.x(), bottom._from.y());
@@ -341,10 +346,12 @@ void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label, const LabelShape &shape
     dc->SelectObject(_fonts[shape._font]);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextAlign(shape._align | TA_BASELINE);
+    // Drawn five times over with the halo: measured once, by the shape.
+    const int width = shape._extent.width();
     if (_alt_labels) {
         dc->SetTextColor(WhiteColour);
         for (const QPoint d : Diagonals)
-            dc->TextOut(x + d.x(), y + d.y(), text);
+            dc->TextOut(x + d.x(), y + d.y(), text, width);
     } else {
         // A black frame on white.
         dc->SelectObject(XCPen{});
@@ -355,7 +362,7 @@ void MapDraw::DrawLabel(XCDC *dc, const MapLabel &label, const LabelShape &shape
                           : label._colour == MapLabel::ColourGreen ? LabelGreen
                                                                    : BlackColour;
     dc->SetTextColor(colour);
-    dc->TextOut(x, y, text);
+    dc->TextOut(x, y, text, width);
     dc->RestoreDC(saved);
 }
 

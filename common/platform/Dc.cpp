@@ -10,6 +10,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -412,6 +413,69 @@ const LineStamp &LineStampOf(QPoint step, int width)
     return stamps.emplace(key, MakeLineStamp(step, width)).first->second;
 }
 
+// A polyline's pixels as offsets from its first point: the union of its lines' stamps, which is
+// what drawing its lines one by one in one colour leaves. A hex grid draws one outline's shape
+// tens of thousands of times a redraw: a lookup a hex, not one a side.
+constexpr int MaxStampedSteps = 8;
+
+struct PolylineStampKey
+{
+    int _width = 0;
+    int _count = 0;
+    std::array<QPoint, MaxStampedSteps> _steps{};
+    bool operator==(const PolylineStampKey &) const = default;
+};
+
+struct PolylineStampHash
+{
+    std::size_t operator()(const PolylineStampKey &key) const
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(key._width) * 31 + key._count;
+        for (int i = 0; i < key._count; ++i) {
+            const QPoint step = key._steps[static_cast<std::size_t>(i)];
+            h = h * 1000003 ^ (static_cast<std::uint64_t>(step.x() & 0xFFFF) << 16 ^
+                               static_cast<std::uint64_t>(step.y() & 0xFFFF));
+        }
+        return std::hash<std::uint64_t>()(h);
+    }
+};
+
+// Arbitrary polylines would grow it without end: it starts again when full.
+constexpr std::size_t PolylineStampLimit = 1024;
+
+const LineStamp &PolylineStampOf(const PolylineStampKey &key)
+{
+    thread_local std::unordered_map<PolylineStampKey, LineStamp, PolylineStampHash> stamps;
+    // Most calls in a row draw the same shape.
+    thread_local const PolylineStampKey *last_key = nullptr;
+    thread_local const LineStamp *last = nullptr;
+    if (last_key != nullptr && *last_key == key) return *last;
+    auto it = stamps.find(key);
+    if (it == stamps.end()) {
+        if (stamps.size() >= PolylineStampLimit) stamps.clear();
+        LineStamp stamp;
+        QPoint at(0, 0);
+        for (int i = 0; i < key._count; ++i) {
+            const QPoint step = key._steps[static_cast<std::size_t>(i)];
+            // Copied at once: the next line's look-up may start the lines' table again.
+            const LineStamp &line = LineStampOf(step, key._width);
+            for (const QPoint &offset : line._pixels)
+                stamp._pixels.push_back(at + offset);
+            if (!line._pixels.empty()) stamp._bounds |= line._bounds.translated(at);
+            at += step;
+        }
+        std::sort(stamp._pixels.begin(), stamp._pixels.end(), [](QPoint a, QPoint b) {
+            return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        stamp._pixels.erase(std::unique(stamp._pixels.begin(), stamp._pixels.end()),
+                            stamp._pixels.end());
+        it = stamps.emplace(key, std::move(stamp)).first;
+    }
+    last_key = &it->first;
+    last = &it->second;
+    return it->second;
+}
+
 } // namespace
 
 QImage DibToImage(const XCDibRef &dib, const XCPalette *palette, const QRect &source)
@@ -742,14 +806,31 @@ QRect XCDC::Visible(const QRect &to, QPoint from_at, QSize source_size) const
     const QSize target_size = _painter != nullptr ? _window_size
                               : target != nullptr ? target->size()
                                                   : QSize();
-    QRect area = to.intersected(QRect(QPoint(0, 0), target_size));
+    // Edges as numbers: a map's redraw asks this for every one of tens of thousands of cells.
+    int left = std::max(to.left(), 0);
+    int top = std::max(to.top(), 0);
+    int right = std::min(to.left() + to.width(), target_size.width());
+    int bottom = std::min(to.top() + to.height(), target_size.height());
     // Nothing outside the clip is put: a picture drawn there is left out before the painter
     // works through it (a map's redraw offers many sprites that reach into the part drawn from
     // outside it, or not at all).
     const std::optional<QRegion> &clip = _state->_now._clip;
-    if (clip) area &= clip->boundingRect();
-    if (!source_size.isValid()) return area;
-    return area.intersected(QRect(to.topLeft() - from_at, source_size));
+    if (clip) {
+        const QRect box = clip->boundingRect();
+        left = std::max(left, box.left());
+        top = std::max(top, box.top());
+        right = std::min(right, box.left() + box.width());
+        bottom = std::min(bottom, box.top() + box.height());
+    }
+    if (source_size.isValid()) {
+        const QPoint source_at = to.topLeft() - from_at;
+        left = std::max(left, source_at.x());
+        top = std::max(top, source_at.y());
+        right = std::min(right, source_at.x() + source_size.width());
+        bottom = std::min(bottom, source_at.y() + source_size.height());
+    }
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
 }
 
 bool XCDC::Blit(const QRect &to, const QImage &from, QPoint from_at, bool from_monochrome,
@@ -846,6 +927,23 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
         const int from_right = part.left() + part.width();
         const uchar *picture_bits = picture.constBits();
         const qsizetype picture_row_bytes = picture.bytesPerLine();
+        if (from_left == 0 && from_right == picture.width()) {
+            // The picture's whole width, as a map's cells mostly are: every run of a row is
+            // copied as it stands, without looking for the part's first or cutting its ends.
+            const XCOpaqueRuns::Run *all = runs->_runs.data();
+            for (int y = 0; y < area.height(); ++y) {
+                const int row = part.top() + y;
+                const auto *in =
+                    reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
+                auto *out =
+                    reinterpret_cast<QRgb *>(bits + (area.top() + y) * row_bytes) + area.left();
+                const XCOpaqueRuns::Run *run = all + runs->_first[static_cast<size_t>(row)];
+                const XCOpaqueRuns::Run *last = all + runs->_first[static_cast<size_t>(row) + 1];
+                for (; run != last; ++run)
+                    std::copy(in + run->_from, in + run->_to, out + run->_from);
+            }
+            return true;
+        }
         for (int y = 0; y < area.height(); ++y) {
             const int row = part.top() + y;
             const auto *in = reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
@@ -1094,13 +1192,14 @@ void XCDC::LineFrom(QPoint from, QPoint to)
                               .translated(_state->_now._origin);
         if (!box.intersects(clip->boundingRect())) return;
     }
-    const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
     const bool thin = pen._width <= 1;
-    if (thin && (pen._style == PS_DASH || pen._style == PS_DOT)) {
+    const bool patterned = thin && (pen._style == PS_DASH || pen._style == PS_DOT);
+    if (!patterned && StampLine(from, to, thin ? 1 : pen._width, PenPixel(pen))) return;
+    const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
+    if (patterned) {
         PatternLine(from, to, pen, colour);
         return;
     }
-    if (StampLine(from, to, thin ? 1 : pen._width, colour)) return;
     if (!thin) {
         Paint([&](QPainter &p, XCSurfacePainter &) {
             DrawWideLine(p, from, to, colour, pen._width);
@@ -1113,25 +1212,72 @@ void XCDC::LineFrom(QPoint from, QPoint to)
 // A solid line into a memory surface as its stamp's pixels, the same pixels the painter puts
 // there; false, and nothing drawn, where the painter must draw it (a window, a clip of several
 // rectangles, a long line).
-bool XCDC::StampLine(QPoint from, QPoint to, int width, const QColor &colour)
+QRgb XCDC::PenPixel(const XCPen &pen) const
+{
+    // As the painter writes the pen's colour: opaque.
+    return ToPixel(Drawable(pen._colour)) | 0xFF000000U;
+}
+
+bool XCDC::StampBounds(QRect &bounds) const
 {
     QImage *image = TargetImage();
     if (!line_stamps || image == nullptr || image->format() != QImage::Format_RGB32) return false;
-    const QPoint step = to - from;
-    if (std::abs(step.x()) > LineStampReach || std::abs(step.y()) > LineStampReach) return false;
-    QRect bounds = image->rect();
+    bounds = image->rect();
     const std::optional<QRegion> &clip = _state->_now._clip;
     if (clip) {
         if (clip->rectCount() > 1) return false;
         bounds &= clip->boundingRect();
     }
+    // The painter cuts a line at the surface's edge or the clip and steps it again from there,
+    // which can move its pixels inside: lines that reach the edge are left to it.
+    bounds.adjust(1, 1, -1, -1);
+    return true;
+}
+
+bool XCDC::StampLine(QPoint from, QPoint to, int width, QRgb value)
+{
+    const QPoint step = to - from;
+    if (std::abs(step.x()) > LineStampReach || std::abs(step.y()) > LineStampReach) return false;
+    QRect bounds;
+    if (!StampBounds(bounds)) return false;
     const LineStamp &stamp = LineStampOf(step, width);
     const QPoint at = from + _state->_now._origin;
-    // The painter cuts a line at the surface's edge or the clip and steps it again from there,
-    // which can move its pixels inside: such lines are left to it.
-    if (!bounds.adjusted(1, 1, -1, -1).contains(stamp._bounds.translated(at))) return false;
-    const QRgb value = colour.rgba();
+    if (!bounds.contains(stamp._bounds.translated(at))) return false;
+    QImage *image = TargetImage();
     // The painter's own buffer, as the painter writes it: no copy of shared pixels.
+    auto *bits = const_cast<uchar *>(image->constBits());
+    _state->_now._bitmap->Changed();
+    const qsizetype row_bytes = image->bytesPerLine();
+    for (const QPoint &offset : stamp._pixels) {
+        const QPoint pixel = at + offset;
+        reinterpret_cast<QRgb *>(bits + pixel.y() * row_bytes)[pixel.x()] = value;
+    }
+    return true;
+}
+
+bool XCDC::StampPolyline(const QPoint *points, int count)
+{
+    const XCPen &pen = _state->_now._pen;
+    const bool thin = pen._width <= 1;
+    const bool patterned = thin && (pen._style == PS_DASH || pen._style == PS_DOT);
+    if (pen.IsNull() || patterned || count > MaxStampedSteps + 1) return false;
+    PolylineStampKey key;
+    key._width = thin ? 1 : pen._width;
+    key._count = count - 1;
+    for (int i = 1; i < count; ++i) {
+        const QPoint step = points[i] - points[i - 1];
+        if (std::abs(step.x()) > LineStampReach || std::abs(step.y()) > LineStampReach)
+            return false;
+        key._steps[static_cast<std::size_t>(i - 1)] = step;
+    }
+    QRect bounds;
+    if (!StampBounds(bounds)) return false;
+    const LineStamp &stamp = PolylineStampOf(key);
+    const QPoint at = points[0] + _state->_now._origin;
+    // Near the edge or the clip the lines go one by one, each as it may.
+    if (!bounds.contains(stamp._bounds.translated(at))) return false;
+    const QRgb value = PenPixel(pen);
+    QImage *image = TargetImage();
     auto *bits = const_cast<uchar *>(image->constBits());
     _state->_now._bitmap->Changed();
     const qsizetype row_bytes = image->bytesPerLine();
@@ -1220,6 +1366,7 @@ bool XCDC::LineTo(int x, int y)
 bool XCDC::Polyline(const QPoint *points, int count)
 {
     if (!_state || points == nullptr || count < 2) return false;
+    if (StampPolyline(points, count)) return true;
     for (int i = 1; i < count; ++i)
         LineFrom(points[i - 1], points[i]);
     return true;
@@ -1351,6 +1498,16 @@ void XCDC::RecordText(const QString &text, QPoint at, const XCRect &rect, bool f
 bool XCDC::TextOut(int x, int y, const QString &text)
 {
     if (!_state) return false;
+    const XCDCState::Saved &now = _state->_now;
+    const bool opaque = now._bk_mode == OPAQUE;
+    // Measuring costs about as much as drawing: only when the width is needed.
+    const bool measured = opaque || (now._text_align & TA_CENTER) != TA_LEFT;
+    return TextOut(x, y, text, measured ? now._font.Metrics().horizontalAdvance(text) : 0);
+}
+
+bool XCDC::TextOut(int x, int y, const QString &text, int width)
+{
+    if (!_state) return false;
     RecordText(text, QPoint(x, y), XCRect{}, false,
                static_cast<unsigned>(_state->_now._text_align));
     const XCDCState::Saved &now = _state->_now;
@@ -1359,8 +1516,6 @@ bool XCDC::TextOut(int x, int y, const QString &text)
     const int horizontal = now._text_align & TA_CENTER;
     const int vertical = now._text_align & TA_BASELINE;
     const bool opaque = now._bk_mode == OPAQUE;
-    // Measuring costs about as much as drawing: only when the width is needed.
-    const int width = opaque || horizontal != TA_LEFT ? metrics.horizontalAdvance(text) : 0;
     const int height = metrics.ascent() + metrics.descent();
     const int left = horizontal == TA_CENTER  ? x - width / 2
                      : horizontal == TA_RIGHT ? x - width

@@ -222,6 +222,9 @@ public:
 
     // Text at the reference point of the text alignment.
     bool TextOut(int x, int y, const QString &text);
+    // The same with the text's width in the current font already known (GetTextExtent's): a
+    // text drawn several times over (a halo) is not measured again each time.
+    bool TextOut(int x, int y, const QString &text, int width);
     bool DrawText(const QString &text, const XCRect &rect, unsigned format);
     QSize GetTextExtent(const QString &text) const;
 
@@ -240,7 +243,12 @@ private:
     bool TargetIsMonochrome() const;
     Colour Drawable(Colour colour) const;
     void LineFrom(QPoint from, QPoint to);
-    bool StampLine(QPoint from, QPoint to, int width, const QColor &colour);
+    // The pixel value a solid line of the pen puts into a memory surface.
+    QRgb PenPixel(const XCPen &pen) const;
+    // The pixels of the surface and its clip a stamp may write: none where false.
+    bool StampBounds(QRect &bounds) const;
+    bool StampLine(QPoint from, QPoint to, int width, QRgb value);
+    bool StampPolyline(const QPoint *points, int count);
     void ThinLine(QPoint from, QPoint to, const QColor &colour);
     void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);
     void RecordText(const QString &text, QPoint at, const XCRect &rect, bool formatted,

@@ -314,7 +314,11 @@ int SideOf(const Geometry::Polygon &outline, QPoint a, QPoint b)
 TEST_F(GeometryTest, FlatOutlinesDrawEveryEdgeOnce)
 {
     Map map = BlankMap(6, 5);
-    map.SetElevationLevel(2, 2, 3); // contours change no outline in 2D
+    // Contours change no outline in 2D: the grid's own shape skips reading the levels.
+    map.SetElevationLevel(2, 2, 3);
+    map.SetElevationLevel(0, 4, 2);
+    map.SetElevationLevel(5, 0, 1);
+    map.SetElevationLevel(5, 4, 4);
     for (int level = 0; level <= 2; ++level) {
         SCOPED_TRACE(level);
         GeometryAt g(&map, level);
@@ -330,6 +334,12 @@ TEST_F(GeometryTest, FlatOutlinesDrawEveryEdgeOnce)
                 }
                 const HexBottom bottom = g.HexBottomEdge(c, r);
                 if (bottom._drawn) ++drawn[Canonical(map, {c, r}, 3)];
+                bool flat_bottom = false;
+                const HexOutline flat = g.FlatHexOutline(c, r, flat_bottom);
+                ASSERT_EQ(flat._count, line._count) << "hex " << c << "," << r;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(line._count); ++i)
+                    EXPECT_EQ(flat._points[i], line._points[i]) << "hex " << c << "," << r;
+                EXPECT_EQ(flat_bottom, bottom._drawn) << "hex " << c << "," << r;
             }
         }
         // Every side of every hex, counted once per shared side.

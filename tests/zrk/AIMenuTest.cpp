@@ -1673,7 +1673,6 @@ TEST_F(AIMenuTest, AnEscapeTakenDuringAStepsShotsStopsTheTurnOnceTheStepIsOver)
     ASSERT_TRUE(SetOptionValue("onmap", 1));
     Control &engine = *w.Engine();
     w._play_on = true;
-    const int turn = TurnOf(engine);
     w._stop_turn = 0;
     const auto phase_now = [&] {
         return std::make_tuple(TurnOf(engine), engine.CurrentSide(), engine.CurrentPhase());

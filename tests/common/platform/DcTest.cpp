@@ -561,6 +561,33 @@ TEST(Dc, TextAlignsOnItsReferencePoint)
     EXPECT_GT(right.top(), 40);
 }
 
+// A text drawn with its width given (measured once for a halo drawn five times) lands where
+// the measuring TextOut puts it, at every alignment, opaque or not.
+TEST(Dc, TextWithItsWidthGivenPutsTheSamePixels)
+{
+    EnsureQtApp();
+    const QString text = "Harrow Ford +";
+    for (const int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+        for (const int mode : {TRANSPARENT, OPAQUE}) {
+            SCOPED_TRACE(testing::Message() << "align " << align << ", mode " << mode);
+            const auto draw = [&](bool given) {
+                Surface s(240, 60);
+                s._dc.SelectObject(XCFont("Arial", -17));
+                s._dc.SetBkMode(mode);
+                s._dc.SetBkColor(Rgb(0, 200, 0));
+                s._dc.SetTextAlign(align | TA_BASELINE);
+                const int width = s._dc.GetTextExtent(text).width();
+                EXPECT_TRUE(given ? s._dc.TextOut(121, 37, text, width)
+                                  : s._dc.TextOut(121, 37, text));
+                return s._bitmap.Image().copy();
+            };
+            const QImage measured = draw(false);
+            EXPECT_NE(measured, Surface(240, 60)._bitmap.Image()); // something was drawn
+            EXPECT_EQ(draw(true), measured);
+        }
+    }
+}
+
 TEST(Dc, OpaqueTextFillsItsCellWithTheBackgroundColour)
 {
     EnsureQtApp();
@@ -1017,8 +1044,9 @@ TEST(Dc, ClosedPolylineLeavesNoGapAtItsCorners)
     EXPECT_EQ(clipped.At(30, 33), WhiteColour);
 }
 
-// Solid lines into memory surfaces are written from pixels worked out once per step: they must
-// be the painter's pixels wherever the line lies, cut by the surface's edge, a clip, or an origin.
+// Solid lines and polylines into memory surfaces are written from pixels worked out once per
+// step or shape: they must be the painter's pixels wherever they lie, cut by the surface's edge,
+// a clip, or an origin.
 TEST(Dc, LineStampsPutThePaintersPixels)
 {
     EnsureQtApp();
@@ -1048,7 +1076,22 @@ TEST(Dc, LineStampsPutThePaintersPixels)
     std::uniform_int_distribution<int> far(-60, 60);
     for (int i = 0; i < 60; ++i)
         steps.emplace_back(far(random), far(random));
-    const auto draw = [](const Place &place, QPoint step, int width, bool stamps) {
+    // Polylines as steps from their first point: a hex's open outline, a closed one, one with a
+    // step of nothing, a zigzag whose lines cross, and random ones.
+    std::vector<std::vector<QPoint>> polylines = {
+        {{4, -8}, {8, 0}, {4, 8}},
+        {{4, -8}, {8, 0}, {4, 8}, {-4, 8}, {-8, 0}, {-4, -8}},
+        {{5, 0}, {0, 0}, {0, 5}},
+        {{10, 3}, {-10, 3}, {10, 3}, {-3, -12}},
+    };
+    for (int i = 0; i < 12; ++i) {
+        std::vector<QPoint> polyline;
+        for (int j = 0; j < 1 + i % 8; ++j)
+            polyline.emplace_back(far(random) / 4, far(random) / 4);
+        polylines.push_back(polyline);
+    }
+    const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
+                         bool stamps) {
         auto s = std::make_unique<Surface>(60, 60);
         // A pattern under the line, so a pixel put back or left out shows.
         for (int y = 0; y < 60; ++y)
@@ -1064,21 +1107,35 @@ TEST(Dc, LineStampsPutThePaintersPixels)
         const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
         XCDC::UseLineStamps(stamps);
-        // Twice, the second time from a stamp already made.
+        // Twice, the second time from a stamp already made. One step is a line, more a polyline.
+        std::vector<QPoint> points = {place._from};
+        for (const QPoint &step : path)
+            points.push_back(points.back() + step);
         for (int i = 0; i < 2; ++i) {
-            s->_dc.MoveTo(place._from.x(), place._from.y());
-            EXPECT_TRUE(s->_dc.LineTo(place._from.x() + step.x(), place._from.y() + step.y()));
+            if (path.size() == 1) {
+                s->_dc.MoveTo(place._from.x(), place._from.y());
+                EXPECT_TRUE(s->_dc.LineTo(points[1].x(), points[1].y()));
+            } else {
+                EXPECT_TRUE(s->_dc.Polyline(points.data(), static_cast<int>(points.size())));
+            }
         }
         XCDC::UseLineStamps(true);
         return s->_bitmap.Image().copy();
     };
+    std::vector<std::vector<QPoint>> paths;
+    for (const QPoint &step : steps)
+        paths.push_back({step});
+    paths.insert(paths.end(), polylines.begin(), polylines.end());
     for (const Place &place : places) {
         for (int width : {1, 2, 3}) {
-            for (const QPoint &step : steps) {
-                SCOPED_TRACE(testing::Message() << place._name << ", width " << width << ", step "
-                                                << step.x() << "," << step.y());
-                const QImage painted = draw(place, step, width, false);
-                const QImage stamped = draw(place, step, width, true);
+            for (const std::vector<QPoint> &path : paths) {
+                testing::Message steps_text;
+                for (const QPoint &step : path)
+                    steps_text << " " << step.x() << "," << step.y();
+                SCOPED_TRACE(testing::Message()
+                             << place._name << ", width " << width << ", steps" << steps_text);
+                const QImage painted = draw(place, path, width, false);
+                const QImage stamped = draw(place, path, width, true);
                 int differ = 0;
                 for (int y = 0; y < painted.height(); ++y)
                     for (int x = 0; x < painted.width(); ++x)
@@ -1234,6 +1291,59 @@ TEST(Dc, DrawingNearTheClipPutsTheUnclippedPixelsInsideIt)
             return s->_bitmap.Image().copy();
         };
         ASSERT_EQ(compare(draw(true), draw(false), base), 0);
+    }
+}
+
+// A masked picture drawn from its opaque runs (the map's cells) puts what the painter's blending
+// puts: whole or in part, cut by the surface's edge or a clip, moved by an origin.
+TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
+{
+    EnsureQtApp();
+    QImage picture(14, 11, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x * y) % 4 == 1 || x == 0 ? 0u : qRgb(10 * x, 20 * y, 90));
+    const XCOpaqueRuns runs = XCOpaqueRuns::Of(picture);
+    ASSERT_TRUE(runs.Fits(picture));
+    struct Case
+    {
+        const char *_name;
+        QPoint _at;
+        QRect _source; // of the picture
+        QPoint _origin;
+        QRect _clip; // none when empty
+    };
+    const Case cases[] = {
+        {"whole", {20, 20}, {0, 0, 14, 11}, {0, 0}, {}},
+        {"whole, with an origin", {20, 20}, {0, 0, 14, 11}, {-7, 5}, {}},
+        {"whole, across the top-left edge", {-5, -4}, {0, 0, 14, 11}, {0, 0}, {}},
+        {"whole, across the bottom-right edge", {52, 55}, {0, 0, 14, 11}, {0, 0}, {}},
+        {"whole, clipped", {20, 20}, {0, 0, 14, 11}, {0, 0}, {24, 18, 5, 30}},
+        {"a part", {20, 20}, {1, 2, 12, 9}, {0, 0}, {}},
+        {"a part, clipped", {20, 20}, {3, 1, 9, 8}, {2, 2}, {19, 23, 8, 4}},
+        {"the rows of a part, whole wide", {30, 8}, {0, 3, 14, 5}, {0, 0}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        const auto draw = [&](bool from_runs) {
+            auto s = std::make_unique<Surface>(60, 60);
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    if ((x + 2 * y) % 5 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
+            if (!c._clip.isEmpty()) {
+                const XCRegion clip = XCRegion::Rect(XCRect::FromQRect(c._clip));
+                s->_dc.SelectClipRgn(&clip);
+            }
+            s->_dc.SetViewportOrg(c._origin.x(), c._origin.y());
+            XCDC::UseOpaqueRuns(from_runs);
+            EXPECT_TRUE(s->_dc.DrawMasked(c._at.x(), c._at.y(), c._source.width(),
+                                          c._source.height(), picture, c._source.x(), c._source.y(),
+                                          &runs));
+            XCDC::UseOpaqueRuns(true);
+            return s->_bitmap.Image().copy();
+        };
+        const QImage painted = draw(false);
+        EXPECT_EQ(draw(true), painted);
     }
 }
 
