@@ -409,4 +409,45 @@ TEST(SdlDevice, EffectsAndMusicPlayThroughTheirOutputs)
     EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
 }
 
+// On a sound server that takes several outputs at once (a desktop's; SoundServer.sh starts a
+// private one), music and an effect play at the same time, each through its own output, and the
+// effect's output closes on its silence while the music goes on.
+TEST(SdlDevice, OnASoundServerMusicAndAnEffectPlayThroughTwoOutputsAtOnce)
+{
+    if (std::getenv("XC_SOUND_SERVER") == nullptr) GTEST_SKIP() << "no sound server of our own";
+    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    auto device = SoundDevice::OpenDefault();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->SetFormat(2, 16, 22050));
+    constexpr std::uint64_t LongBlock = 8192;
+    constexpr std::uint64_t ShortBlock = 1024;
+    auto music = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200, OutputBlock::Long);
+    auto effect = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
+    ASSERT_TRUE(music->Play(true));
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_EQ(device->PlayedThrough(OutputBlock::Short), OutputBlock::Short);
+    bool effect_in_short_blocks = true;
+    bool music_in_long_blocks = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::uint64_t passed = Passed(*effect);
+        effect_in_short_blocks = effect_in_short_blocks && passed % ShortBlock == 0;
+        music_in_long_blocks = music_in_long_blocks && Passed(*music) % LongBlock == 0;
+        return passed % LongBlock != 0 && Passed(*music) >= LongBlock;
+    }));
+    EXPECT_TRUE(effect_in_short_blocks);
+    EXPECT_TRUE(music_in_long_blocks);
+
+    effect->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    const std::uint64_t music_at = Passed(*music);
+    EXPECT_TRUE(WaitUntil([&] { return Passed(*music) > music_at; })) << "the music stopped";
+    music->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen());
+}
+
 } // namespace
