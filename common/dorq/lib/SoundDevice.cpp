@@ -294,7 +294,8 @@ std::unique_ptr<SoundDevice> SoundDevice::OpenDefault(const std::function<void(b
         tell(false);
         return nullptr;
     }
-    // SDL itself sets no limit to the outputs open at once; the system may refuse one.
+    // How many outputs may be open at once is SDL's driver's matter (its dummy takes one, a sound
+    // server many): an opening it refuses tells.
     auto device =
         std::unique_ptr<SoundDevice>(new SoundDevice(true, std::numeric_limits<int>::max()));
     // Opened once to learn that there is an output, then closed until something plays.
