@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Runs tests of a program against a private sound server whose sink discards what it gets: an
-# audio system that, as a desktop's does, takes several outputs at once.
-# Usage: SoundServer.sh <test program> <test filter>. Exit 77 (skipped) without pulseaudio.
+# Runs a command with a private sound server whose sink discards what it gets: an audio device
+# for tests, which, as a desktop's server does, takes several outputs at once. The command sees
+# XC_SOUND_SERVER=1.
+# Usage: SoundServer.sh <command> [arguments...]. Exit 77 (skipped) without pulseaudio.
 set -euo pipefail
 if ! command -v pulseaudio >/dev/null; then
     echo "skipped: pulseaudio is not installed"
     exit 77
 fi
-program=$(realpath "$1")
-filter=$2
 runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR="$runtime"
 pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --log-level=error \
@@ -24,4 +23,4 @@ if [ ! -S "$runtime/pulse/native" ]; then
     echo "the sound server did not start"
     exit 1
 fi
-XC_SOUND_SERVER=1 "$program" --gtest_filter="$filter"
+XC_SOUND_SERVER=1 "$@"
