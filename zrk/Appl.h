@@ -44,6 +44,7 @@ struct SoundNotify;
 class Units;
 class XCCurtain;
 class XCSoundDS;
+enum class OutputBlock : std::uint8_t;
 class XCToolBar;
 struct PathHex;
 
@@ -508,7 +509,7 @@ private:
     // The effect sounds' gate: the side to move waits at least SlowSoundDelay.
     bool EffectDelayGate() const;
     bool IsObliqueView() const;
-    int PlayerPlay(const String &path, std::unique_ptr<SoundNotify> notify);
+    int PlayerPlay(const String &path, std::unique_ptr<SoundNotify> notify, OutputBlock block);
     void PlayerStop(int id);
 };
 

@@ -105,11 +105,13 @@ void ApplWindow::SetSoundSeed(std::optional<int> seed)
 // ---------------------------------------------------------------------------------------------
 // The player
 
-int ApplWindow::PlayerPlay(const String &path, std::unique_ptr<SoundNotify> notify)
+int ApplWindow::PlayerPlay(const String &path, std::unique_ptr<SoundNotify> notify,
+                           OutputBlock block)
 {
     const bool with_notice = notify != nullptr;
-    const int id =
-        _sound_player != nullptr ? _sound_player->Play(path.Text(), std::move(notify), false) : 0;
+    const int id = _sound_player != nullptr
+                       ? _sound_player->Play(path.Text(), std::move(notify), false, block)
+                       : 0;
     if (_sound_recorder) _sound_recorder({false, path.Str(), id, with_notice});
     return id;
 }
@@ -136,7 +138,8 @@ int ApplWindow::PlaySound(const char *file_name)
 {
     if (!IsOptionSet("sound") || !EffectDelayGate()) return 0;
     String path;
-    return PlayerPlay(JoinPath(path, _sounds_folder.Text(), file_name), nullptr);
+    return PlayerPlay(JoinPath(path, _sounds_folder.Text(), file_name), nullptr,
+                      OutputBlock::Short);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,7 +306,8 @@ void ApplWindow::PlayMusic(const char *file_name)
     notify->_message = MusicNotifyMessage;
     notify->_wparam = MusicEndedCode;
     notify->_lparam = 0;
-    _music_id = PlayerPlay(path, std::move(notify));
+    // A piece may start a third of a second late: it plays on the output that wakes the least.
+    _music_id = PlayerPlay(path, std::move(notify), OutputBlock::Long);
     _music_file = file_name;
 }
 

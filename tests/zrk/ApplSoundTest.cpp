@@ -537,6 +537,29 @@ TEST_F(Sound, APieceAloneInTheFolderPlaysAgainAtItsEnd)
     EXPECT_EQ(Notices(), (std::vector<bool>{true, true}));
 }
 
+// Music may start late and goes to the output that wakes the least; an effect must start at once
+// and goes to the short-block one. Each output plays only its own.
+TEST_F(Sound, MusicPlaysOnTheLongBlockOutputAndEffectsOnTheShortOne)
+{
+    WriteWave("Music/one.wav", 1);
+    fs::create_directories("Media");
+    WriteWave("Media/AWeapon0.wav", 1);
+    SoundFrame &w = Open();
+    SoundDevice &device = *w.Player().Device();
+    w.PlayRandomMusic();
+    ASSERT_NE(w.MusicPlayId(), 0);
+    EXPECT_TRUE(device.IsOutputOpen(OutputBlock::Long));
+    EXPECT_FALSE(device.IsOutputOpen(OutputBlock::Short));
+    Global_Delay = 1024;
+    ASSERT_TRUE(SetOption<bool>("sound", true));
+    ASSERT_NE(w.PlaySound("AWeapon0.wav"), 0);
+    EXPECT_TRUE(device.IsOutputOpen(OutputBlock::Short));
+    // Both test waves hold the sample 1000: each output hears one of them.
+    EXPECT_EQ(device.Render(OutputBlock::Long, 2), std::vector<std::int16_t>(4, 1000));
+    EXPECT_EQ(device.Render(OutputBlock::Short, 2), std::vector<std::int16_t>(4, 1000));
+    EXPECT_EQ(device.Render(1), std::vector<std::int16_t>(2, 2000));
+}
+
 TEST_F(Sound, TwoPiecesAlternate)
 {
     WriteWave("Music/Alpha.WAV", 0.2);
@@ -630,6 +653,9 @@ TEST_F(Sound, TheRealPlayersEndNoticeStartsTheNextPiece)
     ASSERT_EQ(Plays().size(), 1u);
     const int first = w.MusicPlayId();
     ASSERT_NE(first, 0);
+    // Music alone keeps only the long-block output running.
+    EXPECT_TRUE(w.Player().Device()->IsOutputOpen(OutputBlock::Long));
+    EXPECT_FALSE(w.Player().Device()->IsOutputOpen(OutputBlock::Short));
     // The player's own thread sees the end within its buffer and a refill period.
     EXPECT_TRUE(QTest::qWaitFor([] { return Plays().size() >= 2; }, TestWaitMs));
     EXPECT_NE(w.MusicPlayId(), first);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct XCSoundDS::SoundStream
     std::unique_ptr<SoundBuffer> _buffer;
     WaveFile _wave;
     std::size_t _write = 0;
+    // How far the play cursor had gone at the last fill; none before the first.
+    std::optional<std::uint64_t> _passed_at_fill;
     int _id = 0;
     std::unique_ptr<SoundNotify> _notify;
     bool _notify_at_end_of_data = false;
@@ -159,7 +162,7 @@ bool XCSoundDS::SetFormat(int channels, int bits, int samples_per_sec)
 }
 
 int XCSoundDS::Play(const char *file, std::unique_ptr<SoundNotify> notify,
-                    bool notify_at_end_of_data)
+                    bool notify_at_end_of_data, OutputBlock block)
 {
     XC_TRACE(TraceLevel);
     if (OpenedDevice() == nullptr) return 0;
@@ -171,7 +174,7 @@ int XCSoundDS::Play(const char *file, std::unique_ptr<SoundNotify> notify,
     // Only what the mixer can play: a compressed or odd-shaped file would be played as noise.
     if (!format.IsPlayablePcm()) return 0;
     const std::size_t size = static_cast<std::size_t>(_buffer_seconds) * format._avg_bytes_per_sec;
-    stream->_buffer = _ds->CreateBuffer(format, size);
+    stream->_buffer = _ds->CreateBuffer(format, size, block);
     if (stream->_buffer == nullptr || !stream->_buffer->SetCurrentPosition(0)) return 0;
     stream->_notify = std::move(notify);
     stream->_notify_at_end_of_data = notify_at_end_of_data;
@@ -210,12 +213,13 @@ bool XCSoundDS::IsPlaying(int id)
 bool XCSoundDS::FillBuffer(SoundStream &stream)
 {
     SoundBuffer &buffer = *stream._buffer;
-    std::size_t play = 0;
-    std::size_t write = 0;
-    if (!buffer.GetCurrentPosition(play, write)) {
-        ReportError("Failure to get Direct Sound buffer position");
-        return false;
-    }
+    const SoundBuffer::Progress progress = buffer.PlayProgress();
+    // A cursor that has not moved since the last fill (its output has not mixed yet: a long
+    // block comes a third of a second apart) leaves nothing to refill. Taken for a whole pass,
+    // the refill would write over the part still to be played.
+    if (stream._passed_at_fill == progress._passed) return true;
+    stream._passed_at_fill = progress._passed;
+    const std::size_t play = progress._play;
     const std::size_t size = buffer.Size();
     const std::size_t bytes =
         stream._write < play ? play - stream._write : play + size - stream._write;

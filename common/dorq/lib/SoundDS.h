@@ -63,8 +63,10 @@ public:
     int OnCreate();
     bool SetFormat(int channels, int bits, int samples_per_sec);
 
-    // Starts the wave file; its play id, or 0 when it cannot be played.
-    int Play(const char *file, std::unique_ptr<SoundNotify> notify, bool notify_at_end_of_data);
+    // Starts the wave file on the output of that block (music, which may start late, on the long
+    // one); its play id, or 0 when it cannot be played.
+    int Play(const char *file, std::unique_ptr<SoundNotify> notify, bool notify_at_end_of_data,
+             OutputBlock block = OutputBlock::Short);
     // Stops the sound without posting its notification; false for an unknown id.
     bool Stop(int id);
     // Whether the sound is still in the player's list (an ended one stays until the next refill).

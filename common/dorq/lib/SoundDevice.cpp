@@ -1,5 +1,5 @@
-// Mixes the playing sound buffers into the one output the sound player hears, on SDL or on a silent
-// output for tests.
+// Mixes the playing sound buffers into the outputs the sound player hears, on SDL or on silent
+// outputs for tests.
 
 #include "common/dorq/lib/SoundDevice.h"
 
@@ -72,8 +72,11 @@ const SdlAudio *LoadedSdl()
 constexpr int DefaultChannels = 2;
 constexpr int DefaultBits = 16;
 constexpr int DefaultRate = 22050;
-// About 46 ms at 22050 Hz: short enough that the play cursor moves smoothly.
-constexpr Uint16 OutputFrames = 1024;
+// About 46 ms at 22050 Hz: an effect starts that soon after its Play.
+constexpr Uint16 ShortBlockFrames = 1024;
+// About 0.37 s at 22050 Hz: 2.7 wake-ups a second for music instead of 21.5. The music's refill
+// (a second apart, into buffers of seconds) stays well ahead of a cursor moving in such steps.
+constexpr Uint16 LongBlockFrames = 8192;
 constexpr int EightBitMiddle = 128;
 constexpr int EightToSixteen = 256;
 
@@ -82,12 +85,23 @@ bool IsPlayableShape(int channels, int bits, int rate)
     return PcmFormat(channels, bits, rate).IsPlayablePcm();
 }
 
-void OutputCallback(void *device, Uint8 *stream, int length)
+const char *BlockName(OutputBlock block)
 {
-    auto *self = static_cast<SoundDevice *>(device);
-    const int frames = length / static_cast<int>(sizeof(std::int16_t)) / self->Channels();
-    self->Mix(reinterpret_cast<std::int16_t *>(stream), frames);
+    switch (block) {
+    case OutputBlock::Short:
+        return "short";
+    case OutputBlock::Long:
+        return "long";
+    }
+    return "?";
 }
+
+OutputBlock OtherBlock(OutputBlock block)
+{
+    return block == OutputBlock::Short ? OutputBlock::Long : OutputBlock::Short;
+}
+
+constexpr std::array<OutputBlock, 2> Blocks = {OutputBlock::Short, OutputBlock::Long};
 
 std::int64_t SteadyNow()
 {
@@ -100,13 +114,16 @@ std::int64_t SteadyNow()
 
 // ---------------------------------------------------------------------------------------------
 
-SoundBuffer::SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size)
+SoundBuffer::SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size,
+                         OutputBlock block)
     : _device(device)
     , _format(format)
+    , _block(block)
     , _bytes(size, format._bits_per_sample == 8 ? EightBitMiddle : 0)
     , _locked(false)
     , _frame(0)
     , _phase(0)
+    , _passed(0)
     , _playing(false)
     , _looping(false)
 {}
@@ -122,6 +139,12 @@ bool SoundBuffer::GetCurrentPosition(std::size_t &play, std::size_t &write) cons
     play = _frame * _format._block_align;
     write = play;
     return true;
+}
+
+SoundBuffer::Progress SoundBuffer::PlayProgress() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return Progress{_frame * _format._block_align, _passed};
 }
 
 bool SoundBuffer::SetCurrentPosition(std::size_t play)
@@ -164,7 +187,7 @@ bool SoundBuffer::Play(bool looping)
         _playing = true;
         _looping = looping;
     }
-    _device.Wake();
+    _device.Wake(_block);
     return true;
 }
 
@@ -217,6 +240,7 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
         _phase += _format._samples_per_sec;
         while (_phase >= static_cast<std::uint64_t>(out_rate) && _playing) {
             _phase -= static_cast<std::uint64_t>(out_rate);
+            ++_passed;
             if (++_frame < total) continue;
             _frame = 0;
             if (!_looping) {
@@ -229,18 +253,25 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
 
 // ---------------------------------------------------------------------------------------------
 
-SoundDevice::SoundDevice(bool sdl)
+SoundDevice::SoundDevice(bool sdl, int streams)
     : _sdl(sdl)
-    , _output(0)
-    , _last_sound(SteadyNow())
+    , _streams(streams)
     , _channels(DefaultChannels)
     , _bits(DefaultBits)
     , _rate(DefaultRate)
-{}
+{
+    for (const OutputBlock block : Blocks) {
+        Output &output = OutputOf(block);
+        output._device = this;
+        output._block = block;
+        output._last_sound = SteadyNow();
+        _played_through[static_cast<std::size_t>(block)] = block;
+    }
+}
 
 SoundDevice::~SoundDevice()
 {
-    CloseOutput();
+    CloseOutputs();
     if (_sdl) LoadedSdl()->_quit_subsystem(SDL_INIT_AUDIO);
 }
 
@@ -263,14 +294,17 @@ std::unique_ptr<SoundDevice> SoundDevice::OpenDefault(const std::function<void(b
         tell(false);
         return nullptr;
     }
-    auto device = std::unique_ptr<SoundDevice>(new SoundDevice(true));
+    // How many outputs may be open at once is SDL's driver's matter (its dummy takes one, a sound
+    // server many): an opening it refuses tells.
+    auto device =
+        std::unique_ptr<SoundDevice>(new SoundDevice(true, std::numeric_limits<int>::max()));
     // Opened once to learn that there is an output, then closed until something plays.
-    if (!device->OpenOutput(DefaultChannels, DefaultRate)) {
+    if (!device->OpenOutput(OutputBlock::Short, DefaultChannels, DefaultRate)) {
         tell(false);
         return nullptr;
     }
     tell(true);
-    device->CloseOutput();
+    device->CloseOutput(OutputBlock::Short);
     return device;
 }
 
@@ -281,73 +315,113 @@ void SoundDevice::EndThread()
     if (sdl->_tls_cleanup != nullptr) sdl->_tls_cleanup();
 }
 
-std::unique_ptr<SoundDevice> SoundDevice::OpenNull()
+std::unique_ptr<SoundDevice> SoundDevice::OpenNull(int streams)
 {
-    return std::unique_ptr<SoundDevice>(new SoundDevice(false));
+    return std::unique_ptr<SoundDevice>(new SoundDevice(false, streams));
 }
 
-bool SoundDevice::OpenOutput(int channels, int samples_per_sec)
+void SoundDevice::OutputCallback(void *output, std::uint8_t *stream, int length)
 {
-    if (!_sdl) return true;
+    auto *self = static_cast<Output *>(output);
+    const int frames = length / static_cast<int>(sizeof(std::int16_t)) / self->_device->Channels();
+    self->_device->MixBuffers(self, reinterpret_cast<std::int16_t *>(stream), frames);
+}
+
+bool SoundDevice::OpenOutput(OutputBlock block, int channels, int samples_per_sec)
+{
+    Output &output = OutputOf(block);
+    if (output._open) return true;
+    if (!_sdl) {
+        const auto open = std::count_if(_outputs.begin(), _outputs.end(),
+                                        [](const Output &o) { return o._open; });
+        if (open >= _streams) {
+            XC_DETAIL("cannot open audio output: the system allows %d at once", _streams);
+            return false;
+        }
+        output._open = true;
+        return true;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = samples_per_sec;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = OutputFrames;
-    wanted.callback = OutputCallback;
-    wanted.userdata = this;
+    wanted.samples = block == OutputBlock::Long ? LongBlockFrames : ShortBlockFrames;
+    wanted.callback = &SoundDevice::OutputCallback;
+    wanted.userdata = &output;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to what the hardware takes, so Mix sees our format.
     const SdlAudio &sdl = *LoadedSdl();
-    _output = sdl._open_audio_device(nullptr, 0, &wanted, &obtained, 0);
-    if (_output == 0) {
-        XC_DETAIL("cannot open audio output: %s", sdl._get_error());
+    output._id = sdl._open_audio_device(nullptr, 0, &wanted, &obtained, 0);
+    if (output._id == 0) {
+        XC_DETAIL("cannot open the %s-block audio output: %s", BlockName(block), sdl._get_error());
         return false;
     }
-    sdl._pause_audio_device(_output, 0);
+    output._open = true;
+    XC_DETAIL("%s-block audio output open: %d frames a block at %d Hz", BlockName(block),
+              obtained.samples, obtained.freq);
+    sdl._pause_audio_device(output._id, 0);
     return true;
 }
 
-void SoundDevice::CloseOutput()
+void SoundDevice::CloseOutput(OutputBlock block)
 {
-    if (_output == 0) return;
+    Output &output = OutputOf(block);
+    if (!output._open) return;
     // Returns only when the output's thread is out of Mix.
-    LoadedSdl()->_close_audio_device(_output);
-    _output = 0;
+    if (output._id != 0) LoadedSdl()->_close_audio_device(output._id);
+    output._id = 0;
+    output._open = false;
+    XC_DETAIL("%s-block audio output closed", BlockName(block));
+}
+
+void SoundDevice::CloseOutputs()
+{
+    for (const OutputBlock block : Blocks)
+        CloseOutput(block);
 }
 
 bool SoundDevice::SetFormat(int channels, int bits, int samples_per_sec)
 {
     if (!IsPlayableShape(channels, bits, samples_per_sec)) return false;
-    const std::lock_guard<std::mutex> output(_output_mutex);
-    if ((channels == _channels && samples_per_sec == _rate) || _output == 0) {
-        // A closed output opens in the new shape when something plays.
+    const std::lock_guard<std::mutex> lock(_output_mutex);
+    std::vector<OutputBlock> open;
+    for (const OutputBlock block : Blocks)
+        if (OutputOf(block)._open) open.push_back(block);
+    if ((channels == _channels && samples_per_sec == _rate) || open.empty()) {
+        // Closed outputs open in the new shape when something plays.
         _channels = channels;
         _rate = samples_per_sec;
         _bits = bits;
         return true;
     }
-    CloseOutput();
+    CloseOutputs();
     const int old_channels = _channels;
     const int old_rate = _rate;
     _channels = channels;
     _rate = samples_per_sec;
-    if (OpenOutput(channels, samples_per_sec)) {
+    const bool reopened = std::all_of(open.begin(), open.end(), [&](OutputBlock block) {
+        return OpenOutput(block, channels, samples_per_sec);
+    });
+    if (reopened) {
         _bits = bits;
         return true;
     }
+    // Both outputs keep one shape, the old one.
+    CloseOutputs();
     _channels = old_channels;
     _rate = old_rate;
-    if (!OpenOutput(old_channels, old_rate)) XC_DETAIL("audio output lost");
+    for (const OutputBlock block : open)
+        if (!OpenOutput(block, old_channels, old_rate)) XC_DETAIL("audio output lost");
     return false;
 }
 
-std::unique_ptr<SoundBuffer> SoundDevice::CreateBuffer(const WaveFormat &format, std::size_t size)
+std::unique_ptr<SoundBuffer> SoundDevice::CreateBuffer(const WaveFormat &format, std::size_t size,
+                                                       OutputBlock block)
 {
     if (!format.IsPlayablePcm() || size < format._block_align) return nullptr;
     // Whole frames only, so the cursor never stands inside one.
     size -= size % format._block_align;
-    auto buffer = std::unique_ptr<SoundBuffer>(new SoundBuffer(*this, format, size));
+    auto buffer = std::unique_ptr<SoundBuffer>(new SoundBuffer(*this, format, size, block));
     const std::lock_guard<std::mutex> lock(_mutex);
     _buffers.push_back(buffer.get());
     return buffer;
@@ -359,55 +433,119 @@ void SoundDevice::Unregister(SoundBuffer *buffer)
     _buffers.erase(std::remove(_buffers.begin(), _buffers.end(), buffer), _buffers.end());
 }
 
-void SoundDevice::Wake()
+void SoundDevice::Wake(OutputBlock block)
 {
-    const std::lock_guard<std::mutex> output(_output_mutex);
-    _last_sound = SteadyNow();
-    if (_sdl && _output == 0 && !OpenOutput(_channels, _rate))
-        XC_DETAIL("audio output not reopened");
+    const std::lock_guard<std::mutex> lock(_output_mutex);
+    std::atomic<OutputBlock> &through = _played_through[static_cast<std::size_t>(block)];
+    Output &current = OutputOf(through);
+    if (current._open) {
+        current._last_sound = SteadyNow();
+        return;
+    }
+    if (OpenOutput(block, _channels, _rate)) {
+        through = block;
+        OutputOf(block)._last_sound = SteadyNow();
+        return;
+    }
+    // A system that takes one output at a time: the other one, open or opened now, plays these
+    // buffers too (an effect then starts up to a long block late, but it is heard).
+    const OutputBlock other = OtherBlock(block);
+    if (OpenOutput(other, _channels, _rate)) {
+        through = other;
+        OutputOf(other)._last_sound = SteadyNow();
+        XC_DETAIL("the %s-block sounds play through the %s-block audio output", BlockName(block),
+                  BlockName(other));
+        return;
+    }
+    XC_DETAIL("audio output not reopened");
 }
 
 void SoundDevice::CloseIfSilent(std::chrono::milliseconds quiet)
 {
-    const std::lock_guard<std::mutex> output(_output_mutex);
-    if (_output == 0) return;
-    {
-        const std::lock_guard<std::mutex> lock(_mutex);
-        for (const SoundBuffer *buffer : _buffers)
-            if (buffer->IsPlaying()) return;
+    const std::lock_guard<std::mutex> lock(_output_mutex);
+    const std::int64_t quiet_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(quiet).count();
+    for (const OutputBlock block : Blocks) {
+        Output &output = OutputOf(block);
+        if (!output._open) continue;
+        {
+            const std::lock_guard<std::mutex> buffers(_mutex);
+            const bool playing =
+                std::any_of(_buffers.begin(), _buffers.end(), [this, block](const SoundBuffer *b) {
+                    return PlayedThrough(b->Block()) == block && b->IsPlaying();
+                });
+            if (playing) continue;
+        }
+        if (SteadyNow() - output._last_sound < quiet_ns) continue;
+        CloseOutput(block);
+        // Sounds that went through it try their own output again when they next play.
+        for (const OutputBlock own : Blocks) {
+            std::atomic<OutputBlock> &through = _played_through[static_cast<std::size_t>(own)];
+            if (through == block) through = own;
+        }
     }
-    const std::int64_t silent_for = SteadyNow() - _last_sound;
-    if (silent_for >= std::chrono::duration_cast<std::chrono::nanoseconds>(quiet).count())
-        CloseOutput();
 }
 
 bool SoundDevice::IsOutputOpen() const
 {
-    const std::lock_guard<std::mutex> output(_output_mutex);
-    return _output != 0;
+    const std::lock_guard<std::mutex> lock(_output_mutex);
+    return std::any_of(_outputs.begin(), _outputs.end(), [](const Output &o) { return o._open; });
 }
 
-void SoundDevice::Mix(std::int16_t *out, int frames)
+bool SoundDevice::IsOutputOpen(OutputBlock output) const
+{
+    const std::lock_guard<std::mutex> lock(_output_mutex);
+    return OutputOf(output)._open;
+}
+
+OutputBlock SoundDevice::PlayedThrough(OutputBlock block) const
+{
+    return _played_through[static_cast<std::size_t>(block)];
+}
+
+void SoundDevice::MixBuffers(const Output *output, std::int16_t *out, int frames)
 {
     if (frames <= 0) return;
     const std::size_t samples = static_cast<std::size_t>(frames) * _channels;
     const std::lock_guard<std::mutex> lock(_mutex);
     _sums.assign(samples, 0);
-    bool playing = false;
+    std::array<bool, OutputCount> playing{};
     for (SoundBuffer *buffer : _buffers) {
-        playing = playing || buffer->IsPlaying();
+        const OutputBlock through = PlayedThrough(buffer->Block());
+        if (output != nullptr && through != output->_block) continue;
+        playing[static_cast<std::size_t>(through)] =
+            playing[static_cast<std::size_t>(through)] || buffer->IsPlaying();
         buffer->MixInto(_sums.data(), frames, _channels, _rate);
     }
-    if (playing) _last_sound = SteadyNow();
+    const std::int64_t now = SteadyNow();
+    for (const OutputBlock block : Blocks)
+        if (playing[static_cast<std::size_t>(block)]) OutputOf(block)._last_sound = now;
     constexpr std::int32_t Low = std::numeric_limits<std::int16_t>::min();
     constexpr std::int32_t High = std::numeric_limits<std::int16_t>::max();
     for (std::size_t i = 0; i < samples; ++i)
         out[i] = static_cast<std::int16_t>(std::clamp(_sums[i], Low, High));
 }
 
+void SoundDevice::Mix(std::int16_t *out, int frames)
+{
+    MixBuffers(nullptr, out, frames);
+}
+
+void SoundDevice::Mix(OutputBlock output, std::int16_t *out, int frames)
+{
+    MixBuffers(&OutputOf(output), out, frames);
+}
+
 std::vector<std::int16_t> SoundDevice::Render(int frames)
 {
     std::vector<std::int16_t> out(static_cast<std::size_t>(std::max(frames, 0)) * _channels);
     Mix(out.data(), frames);
+    return out;
+}
+
+std::vector<std::int16_t> SoundDevice::Render(OutputBlock output, int frames)
+{
+    std::vector<std::int16_t> out(static_cast<std::size_t>(std::max(frames, 0)) * _channels);
+    Mix(output, out.data(), frames);
     return out;
 }

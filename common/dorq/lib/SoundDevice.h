@@ -1,10 +1,11 @@
 #pragma once
 // Our own sound buffers and mixer: each buffer holds a few seconds of one sound in its own format,
-// with a play cursor that wraps when looping; the device mixes every playing buffer into one
-// output, through SDL or through a null output that moves only when told (the virtual clock).
+// with a play cursor that wraps when looping; the device mixes the playing buffers into its two
+// outputs, through SDL or through null outputs that move only when told (the virtual clock).
 
 #include "common/dorq/lib/WaveFile.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +16,11 @@
 #include <vector>
 
 class SoundDevice;
+
+// Which of the device's two outputs plays a buffer. The short-block output starts a sound within
+// about 46 ms of its Play; the long-block one wakes the machine an eighth as often, for sounds
+// such as music that may start a third of a second late.
+enum class OutputBlock : std::uint8_t { Short, Long };
 
 // One sound's buffer. Lock hands out the region to write, in two parts when it runs over the
 // buffer's end; the buffer stays locked against the mixer until Unlock.
@@ -33,8 +39,17 @@ public:
     SoundBuffer(const SoundBuffer &) = delete;
     SoundBuffer &operator=(const SoundBuffer &) = delete;
 
+    // Where the play cursor stands and how far it has gone since the buffer was made, read
+    // together.
+    struct Progress
+    {
+        std::size_t _play = 0;     // bytes
+        std::uint64_t _passed = 0; // frames, never reset
+    };
+
     // The play cursor in bytes; the write cursor is the same here (no hardware lead).
     [[nodiscard]] bool GetCurrentPosition(std::size_t &play, std::size_t &write) const;
+    Progress PlayProgress() const;
     [[nodiscard]] bool SetCurrentPosition(std::size_t play);
     // bytes == 0 or more than the buffer, or an offset outside it, is refused.
     [[nodiscard]] bool Lock(std::size_t offset, std::size_t bytes, Region &region);
@@ -47,26 +62,29 @@ public:
     bool IsLooping() const;
     std::size_t Size() const { return _bytes.size(); }
     const WaveFormat &Format() const { return _format; }
+    OutputBlock Block() const { return _block; }
 
 private:
     friend class SoundDevice;
-    SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size);
+    SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size, OutputBlock block);
     // Adds this buffer's next frames, converted to the output's channels and rate, to the sums.
     void MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate);
     int SampleAt(std::size_t frame, int channel) const;
 
     SoundDevice &_device;
     WaveFormat _format;
+    OutputBlock _block;
     std::vector<std::uint8_t> _bytes;
     mutable std::mutex _mutex;
     bool _locked;
-    std::size_t _frame;   // play cursor in frames
-    std::uint64_t _phase; // progress towards the next frame, in output-rate units
+    std::size_t _frame;    // play cursor in frames
+    std::uint64_t _phase;  // progress towards the next frame, in output-rate units
+    std::uint64_t _passed; // frames the cursor has passed since the buffer was made
     bool _playing;
     bool _looping;
 };
 
-// The mixer with its output: the stand-in for the sound card's driver object.
+// The mixer with its two outputs: the stand-in for the sound card's driver object.
 class SoundDevice
 {
 public:
@@ -75,53 +93,91 @@ public:
     SoundDevice &operator=(const SoundDevice &) = delete;
 
     // The system's default audio output through SDL (SDL_AUDIODRIVER picks it); null when there
-    // is none. Whether there is one is known once the output has opened, before it is closed
+    // is none. Whether there is one is known once an output has opened, before it is closed
     // again (which waits for SDL's output thread): `told`, when given, hears it then.
     static std::unique_ptr<SoundDevice> OpenDefault(const std::function<void(bool)> &told = {});
     // SDL keeps state (its error text) for every thread that calls it: a thread of ours that
     // opened an output gives it back before it ends.
     static void EndThread();
-    // Plays only when Render is called: a virtual clock for tests and silent runs.
-    static std::unique_ptr<SoundDevice> OpenNull();
+    // Plays only when Render is called: a virtual clock for tests and silent runs. Its outputs
+    // open and close as SDL's would, on a system that lets at most `streams` be open at once
+    // (a sound card without a mixer of its own allows one).
+    static std::unique_ptr<SoundDevice> OpenNull(int streams = 2);
 
-    // The mixed output's format: 1 or 2 channels, 8 or 16 bits, 8 to 96 kHz.
+    // The mixed outputs' format: 1 or 2 channels, 8 or 16 bits, 8 to 96 kHz.
     [[nodiscard]] bool SetFormat(int channels, int bits, int samples_per_sec);
     int Channels() const { return _channels; }
     int SamplesPerSec() const { return _rate; }
 
-    // A stopped buffer of size bytes in a playable PCM format; null otherwise.
-    std::unique_ptr<SoundBuffer> CreateBuffer(const WaveFormat &format, std::size_t size);
+    // A stopped buffer of size bytes in a playable PCM format, played by the output of that
+    // block; null otherwise.
+    std::unique_ptr<SoundBuffer> CreateBuffer(const WaveFormat &format, std::size_t size,
+                                              OutputBlock block = OutputBlock::Short);
 
-    // Mixes the next frames of output as interleaved 16-bit samples, clamped.
+    // Mixes the next frames of every buffer, or of the buffers one output plays, as interleaved
+    // 16-bit samples, clamped.
     void Mix(std::int16_t *out, int frames);
-    // Moves the clock on by frames of output and returns what was played.
+    void Mix(OutputBlock output, std::int16_t *out, int frames);
+    // Moves the clock on by frames of output (of every buffer, or of one output's) and returns
+    // what was played.
     std::vector<std::int16_t> Render(int frames);
+    std::vector<std::int16_t> Render(OutputBlock output, int frames);
 
-    // The SDL output runs (with a thread of SDL's waking every few milliseconds) only while
-    // there is something to play: a buffer that starts playing opens it, and this closes it once
-    // nothing has played for quiet. Never from the output's own thread.
+    // An SDL output runs (with a thread of SDL's waking for every block) only while there is
+    // something for it to play: a buffer that starts playing opens its output, and this closes
+    // each output once nothing has played on it for quiet. Never from an output's own thread.
     void CloseIfSilent(std::chrono::milliseconds quiet);
+    // Whether any output is open, or that one.
     bool IsOutputOpen() const;
+    bool IsOutputOpen(OutputBlock output) const;
+    // The output that plays the buffers of a block: their own, or the other one while the system
+    // refused a second output beside it.
+    OutputBlock PlayedThrough(OutputBlock block) const;
 
 private:
     friend class SoundBuffer;
-    explicit SoundDevice(bool sdl);
-    bool OpenOutput(int channels, int samples_per_sec);
-    void CloseOutput();
+
+    // One output: SDL's device and its callback's way back here.
+    struct Output
+    {
+        SoundDevice *_device = nullptr;
+        OutputBlock _block = OutputBlock::Short;
+        bool _open = false;
+        std::uint32_t _id = 0; // SDL's device id; 0 when closed or null
+        // When something last played or started on it, on the steady clock (nanoseconds).
+        std::atomic<std::int64_t> _last_sound{0};
+    };
+    static constexpr std::size_t OutputCount = 2;
+
+    SoundDevice(bool sdl, int streams);
+    // SDL's callback of an output: the Output is its user data.
+    static void OutputCallback(void *output, std::uint8_t *stream, int length);
+    Output &OutputOf(OutputBlock output) { return _outputs[static_cast<std::size_t>(output)]; }
+    const Output &OutputOf(OutputBlock output) const
+    {
+        return _outputs[static_cast<std::size_t>(output)];
+    }
+    bool OpenOutput(OutputBlock output, int channels, int samples_per_sec);
+    void CloseOutput(OutputBlock output);
+    void CloseOutputs();
     void Unregister(SoundBuffer *buffer);
-    // A buffer starts playing: the output opens if closed, and the silence starts again.
-    void Wake();
+    // A buffer of that block starts playing: its output opens if closed, and the silence starts
+    // again.
+    void Wake(OutputBlock block);
+    // Mixes the buffers the output plays, or all of them when none is given.
+    void MixBuffers(const Output *output, std::int16_t *out, int frames);
 
     bool _sdl;
-    std::uint32_t _output; // SDL's device id; 0 when closed
-    // Guards the opening and closing of the output (not held while mixing).
+    int _streams; // how many outputs the null device's system lets be open at once
+    std::array<Output, OutputCount> _outputs;
+    // Which output plays each block's buffers, indexed by block.
+    std::array<std::atomic<OutputBlock>, OutputCount> _played_through;
+    // Guards the opening and closing of the outputs (not held while mixing).
     mutable std::mutex _output_mutex;
-    // When something last played or started, on the steady clock (nanoseconds).
-    std::atomic<std::int64_t> _last_sound;
     int _channels;
     int _bits;
     int _rate;
-    std::mutex _mutex; // guards _buffers against the output's thread
+    std::mutex _mutex; // guards _buffers against the outputs' threads
     std::vector<SoundBuffer *> _buffers;
     std::vector<std::int32_t> _sums;
 };

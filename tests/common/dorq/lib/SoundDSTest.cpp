@@ -184,6 +184,71 @@ TEST_P(LongSound, PlaysEveryFrameThenEndsOnce)
 INSTANTIATE_TEST_SUITE_P(RefillSteps, LongSound,
                          ::testing::Values(Rate, Rate * 3 / 2, Rate * 7 / 10, Rate / 2));
 
+// Music on the long-block output: its play cursor moves a block (8192 frames, 0.37 s) at a time,
+// each block mixed at once ahead of its playing, while the refill comes each second on its own
+// rhythm, here before the first block, in the middle of one, or late. Every frame of the piece
+// plays once, in order, with no gap and no repeat, and the piece ends once.
+struct RhythmCase
+{
+    const char *_name;
+    int _first_refill; // frames of output before the first refill
+    int _refill_period;
+};
+
+class LongBlockMusic : public SoundPlayer, public ::testing::WithParamInterface<RhythmCase>
+{};
+
+TEST_P(LongBlockMusic, PlaysEveryFrameOnceInOrder)
+{
+    constexpr int Block = 8192;
+    const int id =
+        _player->Play(Stereo("piece.wav", 6.5).c_str(), Notify(), false, OutputBlock::Long);
+    ASSERT_NE(id, 0);
+    std::vector<std::int16_t> played;
+    long next_block = 0;
+    long next_refill = GetParam()._first_refill;
+    // The earlier of the two comes first; at the same moment the refill does, the harder case.
+    while (_player->IsPlaying(id) && next_block < 20L * Rate) {
+        if (next_refill <= next_block) {
+            _player->RefillAll();
+            next_refill += GetParam()._refill_period;
+            continue;
+        }
+        const std::vector<std::int16_t> block = _player->Device()->Render(OutputBlock::Long, Block);
+        played.insert(played.end(), block.begin(), block.end());
+        next_block += Block;
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(_player->IsPlaying(id));
+    EXPECT_EQ(Received(), 1u);
+    std::vector<std::int16_t> expected = Frames(static_cast<std::size_t>(6.5 * Rate));
+    ASSERT_GE(played.size(), expected.size());
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
+    // Nothing of it went to the short-block output.
+    EXPECT_EQ(_player->Device()->Render(OutputBlock::Short, 4), std::vector<std::int16_t>(8, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rhythms, LongBlockMusic,
+    ::testing::Values(RhythmCase{"RefillBeforeTheFirstBlock", 0, Rate},
+                      RhythmCase{"RefillWithinABlock", 4000, Rate},
+                      RhythmCase{"RefillEveryOneAndAHalfSeconds", 100, Rate * 3 / 2},
+                      RhythmCase{"RefillEveryTwoAndAHalfSeconds", 5000, Rate * 5 / 2}),
+    [](const auto &info) { return std::string(info.param._name); });
+
+// A refill step that comes between a sound's start and its output's first mix finds nothing
+// played: it refills nothing (a whole buffer's refill would skip the sound's first seconds).
+TEST_F(SoundPlayer, ARefillBeforeTheFirstMixChangesNothing)
+{
+    const int id = _player->Play(Stereo("long.wav", 6).c_str(), nullptr, false);
+    ASSERT_NE(id, 0);
+    _player->RefillAll();
+    _player->RefillAll();
+    const std::vector<std::int16_t> played = Advance(Rate / 2);
+    EXPECT_EQ(played, Frames(Rate / 2));
+}
+
 TEST_F(SoundPlayer, StopUnknownIdFailsKnownIdStopsWithoutNotifying)
 {
     EXPECT_FALSE(_player->Stop(1));

@@ -1,10 +1,13 @@
 #include "common/dorq/lib/SoundDevice.h"
 
+#include "tests/common/platform/TestApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -172,6 +175,128 @@ TEST_F(NullDevice, MonoOutputAveragesTheChannels)
     EXPECT_EQ(_device->Render(1), (std::vector<std::int16_t>{2000}));
 }
 
+// Writes the same 16-bit sample into every sample of the buffer.
+void Fill16(SoundBuffer &buffer, std::int16_t value)
+{
+    Write16(buffer, std::vector<std::int16_t>(buffer.Size() / 2, value));
+}
+
+std::vector<std::int16_t> Constant(int frames, int channels, std::int16_t value)
+{
+    return std::vector<std::int16_t>(static_cast<std::size_t>(frames * channels), value);
+}
+
+// Music on the long-block output, an effect on the short one: each output mixes and moves on
+// only its own buffers, and the whole mix hears both.
+TEST_F(NullDevice, EachOutputPlaysItsOwnBuffersAndTheMixHearsBoth)
+{
+    auto music = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400, OutputBlock::Long);
+    auto effect = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400);
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(music->Block(), OutputBlock::Long);
+    EXPECT_EQ(effect->Block(), OutputBlock::Short);
+    Fill16(*music, 100);
+    Fill16(*effect, 10);
+    ASSERT_TRUE(music->Play(true));
+    ASSERT_TRUE(effect->Play(true));
+
+    EXPECT_EQ(_device->Render(OutputBlock::Long, 2), Constant(2, 2, 100));
+    EXPECT_EQ(PlayCursor(*music), 8u);
+    EXPECT_EQ(PlayCursor(*effect), 0u);
+    EXPECT_EQ(_device->Render(OutputBlock::Short, 3), Constant(3, 2, 10));
+    EXPECT_EQ(PlayCursor(*music), 8u);
+    EXPECT_EQ(PlayCursor(*effect), 12u);
+    EXPECT_EQ(_device->Render(1), Constant(1, 2, 110));
+    EXPECT_EQ(PlayCursor(*music), 12u);
+    EXPECT_EQ(PlayCursor(*effect), 16u);
+}
+
+// Each output opens when one of its buffers plays and closes on its own silence, whatever the
+// other one does; the quiet time counts from the last sound on that output.
+TEST_F(NullDevice, EachOutputClosesOnItsOwnSilenceWhileTheOtherPlays)
+{
+    auto music = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400, OutputBlock::Long);
+    auto effect = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400);
+    Fill16(*music, 100);
+    Fill16(*effect, 10);
+    const auto open = [this] {
+        return std::vector<bool>{_device->IsOutputOpen(OutputBlock::Short),
+                                 _device->IsOutputOpen(OutputBlock::Long)};
+    };
+    using Open = std::vector<bool>;
+    EXPECT_EQ(open(), (Open{false, false}));
+    ASSERT_TRUE(music->Play(true));
+    EXPECT_EQ(open(), (Open{false, true}));
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_EQ(open(), (Open{true, true}));
+
+    effect->Stop();
+    _device->CloseIfSilent(std::chrono::hours(1));
+    EXPECT_EQ(open(), (Open{true, true}));
+    _device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_EQ(open(), (Open{false, true}));
+    EXPECT_EQ(_device->Render(OutputBlock::Long, 1), Constant(1, 2, 100));
+
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_EQ(open(), (Open{true, true}));
+    music->Stop();
+    _device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_EQ(open(), (Open{true, false}));
+    EXPECT_EQ(_device->Render(OutputBlock::Short, 1), Constant(1, 2, 10));
+    effect->Stop();
+    _device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_EQ(open(), (Open{false, false}));
+    EXPECT_FALSE(_device->IsOutputOpen());
+}
+
+// A system that takes one output at a time (a card without a mixer): what cannot have its own
+// output plays through the open one rather than not at all, until that one closes.
+TEST(SoundDevice, OnASystemOfOneOutputBothBlocksPlayThroughTheOpenOne)
+{
+    auto device = SoundDevice::OpenNull(1);
+    auto music = device->CreateBuffer(PcmFormat(2, 16, 22050), 400, OutputBlock::Long);
+    auto effect = device->CreateBuffer(PcmFormat(2, 16, 22050), 400);
+    Fill16(*music, 100);
+    Fill16(*effect, 10);
+    ASSERT_TRUE(music->Play(true));
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    EXPECT_FALSE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_EQ(device->PlayedThrough(OutputBlock::Short), OutputBlock::Long);
+    EXPECT_EQ(device->Render(OutputBlock::Long, 1), Constant(1, 2, 110));
+    EXPECT_EQ(device->Render(OutputBlock::Short, 1), Constant(1, 2, 0));
+
+    // The open output stays while either sound plays on it.
+    music->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    effect->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen());
+    // Closed, it no longer stands for the other: the effect gets its own output again.
+    EXPECT_EQ(device->PlayedThrough(OutputBlock::Short), OutputBlock::Short);
+    ASSERT_TRUE(effect->Play(false));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_EQ(device->Render(OutputBlock::Short, 1), Constant(1, 2, 10));
+}
+
+// A new shape while both outputs play reopens both in it.
+TEST_F(NullDevice, ANewFormatKeepsBothOutputsPlaying)
+{
+    auto music = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400, OutputBlock::Long);
+    auto effect = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400);
+    Write16(*music, {100, 300});
+    Write16(*effect, {10, 30});
+    ASSERT_TRUE(music->Play(false));
+    ASSERT_TRUE(effect->Play(false));
+    ASSERT_TRUE(_device->SetFormat(1, 16, 22050));
+    EXPECT_TRUE(_device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_TRUE(_device->IsOutputOpen(OutputBlock::Long));
+    EXPECT_EQ(_device->Render(OutputBlock::Long, 1), (std::vector<std::int16_t>{200}));
+    EXPECT_EQ(_device->Render(OutputBlock::Short, 1), (std::vector<std::int16_t>{20}));
+}
+
 TEST(SdlDevice, OpensOnTheDummyDriverWithoutASoundCard)
 {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -213,6 +338,116 @@ TEST(SdlDevice, TheOutputIsOpenOnlyFromAPlayUntilItIsQuiet)
         device->CloseIfSilent(std::chrono::milliseconds(1));
         EXPECT_FALSE(device->IsOutputOpen());
     }
+}
+
+// Waits until the condition holds, for as long as a loaded machine may need; whether it held.
+bool WaitUntil(const std::function<bool()> &condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestWaitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::uint64_t Passed(const SoundBuffer &buffer)
+{
+    return buffer.PlayProgress()._passed;
+}
+
+// On SDL's own threads (a buffer at the outputs' rate moves by whole blocks of the output that
+// mixes it): an effect alone goes through the short-block output, music through the long-block
+// one. SDL's dummy driver, like a card without a mixer, takes one output at a time: an effect
+// beside the music then plays through the music's output, which stays open while either plays
+// and closes on its own silence; the effect has its own output again once that one closed.
+TEST(SdlDevice, EffectsAndMusicPlayThroughTheirOutputs)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto device = SoundDevice::OpenDefault();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->SetFormat(2, 16, 22050));
+    constexpr std::uint64_t LongBlock = 8192;
+    constexpr std::uint64_t ShortBlock = 1024;
+    auto music = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200, OutputBlock::Long);
+    auto effect = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
+
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_FALSE(device->IsOutputOpen(OutputBlock::Long));
+    bool effect_in_short_blocks = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::uint64_t passed = Passed(*effect);
+        effect_in_short_blocks = effect_in_short_blocks && passed % ShortBlock == 0;
+        return passed % LongBlock != 0;
+    })) << "the effect moved by long blocks";
+    EXPECT_TRUE(effect_in_short_blocks);
+    effect->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen());
+
+    ASSERT_TRUE(music->Play(true));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    EXPECT_FALSE(device->IsOutputOpen(OutputBlock::Short));
+    ASSERT_TRUE(WaitUntil([&] { return Passed(*music) >= 2 * LongBlock; }));
+    EXPECT_EQ(Passed(*music) % LongBlock, 0u);
+
+    const std::uint64_t effect_at = Passed(*effect);
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_EQ(device->PlayedThrough(OutputBlock::Short), OutputBlock::Long);
+    EXPECT_FALSE(device->IsOutputOpen(OutputBlock::Short));
+    ASSERT_TRUE(WaitUntil([&] { return Passed(*effect) >= effect_at + LongBlock; }))
+        << "the effect is not heard beside the music";
+    music->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long)) << "closed under the playing effect";
+    effect->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen());
+    EXPECT_EQ(device->PlayedThrough(OutputBlock::Short), OutputBlock::Short);
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
+}
+
+// On a sound server that takes several outputs at once (a desktop's; SoundServer.sh starts a
+// private one), music and an effect play at the same time, each through its own output, and the
+// effect's output closes on its silence while the music goes on.
+TEST(SdlDevice, OnASoundServerMusicAndAnEffectPlayThroughTwoOutputsAtOnce)
+{
+    if (std::getenv("XC_SOUND_SERVER") == nullptr) GTEST_SKIP() << "no sound server of our own";
+    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    auto device = SoundDevice::OpenDefault();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->SetFormat(2, 16, 22050));
+    constexpr std::uint64_t LongBlock = 8192;
+    constexpr std::uint64_t ShortBlock = 1024;
+    auto music = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200, OutputBlock::Long);
+    auto effect = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
+    ASSERT_TRUE(music->Play(true));
+    ASSERT_TRUE(effect->Play(true));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_EQ(device->PlayedThrough(OutputBlock::Short), OutputBlock::Short);
+    bool effect_in_short_blocks = true;
+    bool music_in_long_blocks = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::uint64_t passed = Passed(*effect);
+        effect_in_short_blocks = effect_in_short_blocks && passed % ShortBlock == 0;
+        music_in_long_blocks = music_in_long_blocks && Passed(*music) % LongBlock == 0;
+        return passed % LongBlock != 0 && Passed(*music) >= LongBlock;
+    }));
+    EXPECT_TRUE(effect_in_short_blocks);
+    EXPECT_TRUE(music_in_long_blocks);
+
+    effect->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen(OutputBlock::Short));
+    EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
+    const std::uint64_t music_at = Passed(*music);
+    EXPECT_TRUE(WaitUntil([&] { return Passed(*music) > music_at; })) << "the music stopped";
+    music->Stop();
+    device->CloseIfSilent(std::chrono::milliseconds(0));
+    EXPECT_FALSE(device->IsOutputOpen());
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Plays the shipped intro film with an audio device present: a private sound server with a sink
-# that discards what it gets, so that the film's sound really goes through an audio output.
-# Usage: FilmSound.sh <test_vulm program>. Exit 77 (skipped) without pulseaudio.
+# Runs a command with a private sound server whose sink discards what it gets: an audio device
+# for tests, which, as a desktop's server does, takes several outputs at once. The command sees
+# XC_SOUND_SERVER=1.
+# Usage: SoundServer.sh <command> [arguments...]. Exit 77 (skipped) without pulseaudio.
 set -euo pipefail
 if ! command -v pulseaudio >/dev/null; then
     echo "skipped: pulseaudio is not installed"
     exit 77
 fi
-program=$(realpath "$1")
 runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR="$runtime"
 pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --log-level=error \
@@ -19,4 +19,8 @@ for _ in $(seq 1 600); do
     [ -S "$runtime/pulse/native" ] && break
     sleep 0.1
 done
-XC_EXPECT_AUDIO_DEVICE=1 "$program" --gtest_filter='Video.ShippedIntro*'
+if [ ! -S "$runtime/pulse/native" ]; then
+    echo "the sound server did not start"
+    exit 1
+fi
+XC_SOUND_SERVER=1 "$@"
