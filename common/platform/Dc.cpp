@@ -1241,14 +1241,19 @@ bool XCDC::StampLine(QPoint from, QPoint to, int width, QRgb value)
     QRect bounds;
     if (!StampBounds(bounds)) return false;
     const LineStamp &stamp = LineStampOf(step, width);
-    const QPoint at = from + _state->_now._origin;
-    if (!bounds.contains(stamp._bounds.translated(at))) return false;
+    return PutStamp(bounds, stamp._pixels, stamp._bounds, from + _state->_now._origin, value);
+}
+
+bool XCDC::PutStamp(const QRect &bounds, const std::vector<QPoint> &pixels,
+                    const QRect &stamp_bounds, QPoint at, QRgb value)
+{
+    if (!bounds.contains(stamp_bounds.translated(at))) return false;
     QImage *image = TargetImage();
     // The painter's own buffer, as the painter writes it: no copy of shared pixels.
     auto *bits = const_cast<uchar *>(image->constBits());
     _state->_now._bitmap->Changed();
     const qsizetype row_bytes = image->bytesPerLine();
-    for (const QPoint &offset : stamp._pixels) {
+    for (const QPoint &offset : pixels) {
         const QPoint pixel = at + offset;
         reinterpret_cast<QRgb *>(bits + pixel.y() * row_bytes)[pixel.x()] = value;
     }
@@ -1273,19 +1278,9 @@ bool XCDC::StampPolyline(const QPoint *points, int count)
     QRect bounds;
     if (!StampBounds(bounds)) return false;
     const LineStamp &stamp = PolylineStampOf(key);
-    const QPoint at = points[0] + _state->_now._origin;
     // Near the edge or the clip the lines go one by one, each as it may.
-    if (!bounds.contains(stamp._bounds.translated(at))) return false;
-    const QRgb value = PenPixel(pen);
-    QImage *image = TargetImage();
-    auto *bits = const_cast<uchar *>(image->constBits());
-    _state->_now._bitmap->Changed();
-    const qsizetype row_bytes = image->bytesPerLine();
-    for (const QPoint &offset : stamp._pixels) {
-        const QPoint pixel = at + offset;
-        reinterpret_cast<QRgb *>(bits + pixel.y() * row_bytes)[pixel.x()] = value;
-    }
-    return true;
+    return PutStamp(bounds, stamp._pixels, stamp._bounds, points[0] + _state->_now._origin,
+                    PenPixel(pen));
 }
 
 void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)

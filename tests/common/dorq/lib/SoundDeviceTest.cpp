@@ -356,6 +356,30 @@ std::uint64_t Passed(const SoundBuffer &buffer)
     return buffer.PlayProgress()._passed;
 }
 
+// The outputs' block sizes at 22050 Hz, and an SDL device of that driver with a two-second
+// music buffer for the long-block output and one for an effect; no device when it cannot open.
+constexpr std::uint64_t LongBlock = 8192;
+constexpr std::uint64_t ShortBlock = 1024;
+
+struct MusicAndEffect
+{
+    explicit MusicAndEffect(const char *driver)
+    {
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+        _device = SoundDevice::OpenDefault();
+        if (_device == nullptr || !_device->SetFormat(2, 16, 22050)) {
+            _device.reset();
+            return;
+        }
+        _music = _device->CreateBuffer(PcmFormat(2, 16, 22050), 88200, OutputBlock::Long);
+        _effect = _device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
+    }
+    // Declared first, so ended last: the buffers are registered with it.
+    std::unique_ptr<SoundDevice> _device;
+    std::unique_ptr<SoundBuffer> _music;
+    std::unique_ptr<SoundBuffer> _effect;
+};
+
 // On SDL's own threads (a buffer at the outputs' rate moves by whole blocks of the output that
 // mixes it): an effect alone goes through the short-block output, music through the long-block
 // one. SDL's dummy driver, like a card without a mixer, takes one output at a time: an effect
@@ -363,14 +387,11 @@ std::uint64_t Passed(const SoundBuffer &buffer)
 // and closes on its own silence; the effect has its own output again once that one closed.
 TEST(SdlDevice, EffectsAndMusicPlayThroughTheirOutputs)
 {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto device = SoundDevice::OpenDefault();
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->SetFormat(2, 16, 22050));
-    constexpr std::uint64_t LongBlock = 8192;
-    constexpr std::uint64_t ShortBlock = 1024;
-    auto music = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200, OutputBlock::Long);
-    auto effect = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
+    MusicAndEffect sound("dummy");
+    ASSERT_NE(sound._device, nullptr);
+    SoundDevice *device = sound._device.get();
+    SoundBuffer *music = sound._music.get();
+    SoundBuffer *effect = sound._effect.get();
 
     ASSERT_TRUE(effect->Play(true));
     EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Short));
@@ -415,14 +436,11 @@ TEST(SdlDevice, EffectsAndMusicPlayThroughTheirOutputs)
 TEST(SdlDevice, OnASoundServerMusicAndAnEffectPlayThroughTwoOutputsAtOnce)
 {
     if (std::getenv("XC_SOUND_SERVER") == nullptr) GTEST_SKIP() << "no sound server of our own";
-    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    auto device = SoundDevice::OpenDefault();
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->SetFormat(2, 16, 22050));
-    constexpr std::uint64_t LongBlock = 8192;
-    constexpr std::uint64_t ShortBlock = 1024;
-    auto music = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200, OutputBlock::Long);
-    auto effect = device->CreateBuffer(PcmFormat(2, 16, 22050), 88200);
+    MusicAndEffect sound("pulseaudio");
+    ASSERT_NE(sound._device, nullptr);
+    SoundDevice *device = sound._device.get();
+    SoundBuffer *music = sound._music.get();
+    SoundBuffer *effect = sound._effect.get();
     ASSERT_TRUE(music->Play(true));
     ASSERT_TRUE(effect->Play(true));
     EXPECT_TRUE(device->IsOutputOpen(OutputBlock::Long));
