@@ -631,24 +631,27 @@ TEST(Dc, TextPutsThePaintersPixelsLaidOutAnewOrKept)
                     p.drawText(QPoint(left + d.x(), 37 + d.y()), text);
                 }
             }
-            Surface s(240, 60, false, Rgb(128, 128, 128));
-            // The same text in another font, and another text in this font, first: the kept
-            // layout is not this one's.
-            s._dc.SetBkMode(TRANSPARENT);
-            s._dc.SetTextColor(Rgb(0, 0, 255));
-            s._dc.SelectObject(XCFont("Arial", -30));
-            EXPECT_TRUE(s._dc.TextOut(0, 30, text));
-            s._dc.SelectObject(font);
-            EXPECT_TRUE(s._dc.TextOut(0, 30, text + "x"));
-            s._dc.FillSolidRect({0, 0, 240, 60}, Rgb(128, 128, 128));
-            s._dc.SetTextAlign(align | TA_BASELINE);
-            for (const QPoint d : halo) {
-                s._dc.SetTextColor(d.isNull() ? BlackColour : WhiteColour);
-                const int x = (align == TA_CENTER ? 120 : 20) + d.x();
-                EXPECT_TRUE(d.x() < 0 ? s._dc.TextOut(x, 37 + d.y(), text)
-                                      : s._dc.TextOut(x, 37 + d.y(), text, width));
+            // Drawn last before it: the same text in another font, or another text in this
+            // font; the kept layout is not the halo's in either case.
+            for (const bool same_text : {true, false}) {
+                SCOPED_TRACE(same_text ? "after the text in another font"
+                                       : "after another text in the font");
+                Surface s(240, 60, false, Rgb(128, 128, 128));
+                s._dc.SetBkMode(TRANSPARENT);
+                s._dc.SetTextColor(Rgb(0, 0, 255));
+                s._dc.SelectObject(same_text ? XCFont("Arial", -30) : font);
+                EXPECT_TRUE(s._dc.TextOut(0, 30, same_text ? text : text + "x"));
+                s._dc.FillSolidRect({0, 0, 240, 60}, Rgb(128, 128, 128));
+                s._dc.SelectObject(font);
+                s._dc.SetTextAlign(align | TA_BASELINE);
+                for (const QPoint d : halo) {
+                    s._dc.SetTextColor(d.isNull() ? BlackColour : WhiteColour);
+                    const int x = (align == TA_CENTER ? 120 : 20) + d.x();
+                    EXPECT_TRUE(d.x() < 0 ? s._dc.TextOut(x, 37 + d.y(), text)
+                                          : s._dc.TextOut(x, 37 + d.y(), text, width));
+                }
+                EXPECT_EQ(s._bitmap.Image().convertToFormat(QImage::Format_RGB32), expected);
             }
-            EXPECT_EQ(s._bitmap.Image().convertToFormat(QImage::Format_RGB32), expected);
         }
     }
 }
