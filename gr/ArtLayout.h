@@ -125,12 +125,18 @@ inline constexpr std::array<int, 63> DirectionCells = {
     40, 48, 4,  51, 39, 61, 59, 55, 47, 52, 44, 21, 42, 49, 32, 35, 7,  14, 28, 56, 54,
     19, 22, 26, 38, 37, 16, 25, 13, 11, 41, 50, 8,  58, 53, 15, 30, 60, 57, 31, 62, 63};
 
-// Position of a combination in DirectionCells, -1 for a set not in the list.
+// Position of a combination in DirectionCells, -1 for a set not in the list. A table: a map's
+// redraw asks it several times a hex, mostly for no line at all.
+inline constexpr std::array<signed char, 64> DirectionCellTable = [] {
+    std::array<signed char, 64> table{};
+    table.fill(-1);
+    for (std::size_t n = 0; n < DirectionCells.size(); ++n)
+        table[static_cast<std::size_t>(DirectionCells[n])] = static_cast<signed char>(n);
+    return table;
+}();
 constexpr int DirectionCellOf(int set)
 {
-    for (std::size_t n = 0; n < DirectionCells.size(); ++n)
-        if (DirectionCells[n] == set) return static_cast<int>(n);
-    return -1;
+    return set >= 0 && set < 64 ? DirectionCellTable[static_cast<std::size_t>(set)] : -1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,8 +6,14 @@
 #include "common/platform/BmpFormat.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPolygon>
+#include <QTextLayout>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -17,6 +23,18 @@
 #include <cstring>
 #include <unordered_map>
 #include <utility>
+
+// A line's or polyline's pixels as offsets from its first point.
+struct LineStamp
+{
+    std::vector<QPoint> _pixels;
+    // The pixels' bounding box, from the line's start.
+    QRect _bounds;
+    // The same offsets in pixels of a surface whose rows are _row_pixels long, made at the first
+    // use on such a surface: a grid's outline is written with an addition a pixel.
+    mutable std::vector<qsizetype> _offsets;
+    mutable qsizetype _row_pixels = 0;
+};
 
 namespace {
 
@@ -300,6 +318,52 @@ QImage DibSampled(const XCDibRef &dib, const XCPalette *palette, const QRect &so
     return sampled;
 }
 
+// A text's glyphs as its layout places them, kept for the next draws of the same text in the
+// same font: a label's halo draws it five times over, and shaping it costs more than drawing.
+// They put the same pixels as the painter's own drawing of the text.
+struct TextRuns
+{
+    QString _text;
+    QFont _font;
+    QList<QGlyphRun> _runs;
+    qreal _ascent = 0; // of the laid-out line: the runs' baseline lies that far below their top
+};
+
+// The kept runs of the text, laid out now if they are another's; null where the painter's own
+// drawing is kept: line breaks and controls (a layout would break lines there) and lines drawn
+// over or under the text.
+const TextRuns *RunsOf(const QString &text, const QFont &font)
+{
+    if (text.isEmpty() || font.underline() || font.strikeOut() || font.overline()) return nullptr;
+    // Never destroyed: the runs hold the font's glyph engine, which must not outlive the
+    // application's font database at exit.
+    thread_local auto *last = new TextRuns;
+    if (last->_text == text && last->_font == font) return last;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return nullptr;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return nullptr;
+    }
+    // No wrapping: the whole text on the one line, as the painter draws it.
+    line.setLineWidth(1 << 20);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    last->_text = text;
+    last->_font = font;
+    last->_runs = layout.glyphRuns();
+    last->_ascent = line.ascent();
+    return last;
+}
+
 // A solid line's pixels as offsets from its start. They depend only on its step and pen: every
 // place it can lie is a whole number of pixels from any other. Worked out once per step on a
 // scratch image with the same painting as the line itself, then written straight into the
@@ -322,18 +386,53 @@ struct LineStampHash
     }
 };
 
-struct LineStamp
-{
-    std::vector<QPoint> _pixels;
-    // The pixels' bounding box, from the line's start.
-    QRect _bounds;
-};
 // Steps of arbitrary lines (arrows) would grow it without end: it starts again when full.
 constexpr std::size_t LineStampLimit = 4096;
 // Longer lines are drawn by the painter: their scratch image would cost more than it saves.
 constexpr int LineStampReach = 512;
 bool line_stamps = true;
 bool opaque_runs = true;
+
+// Copies n pixels. A map's cells are rows of a few to a few dozen pixels: short copies go by
+// overlapping 16-byte moves, as many from the end as from the start, rather than through a call
+// of memcpy for each.
+inline void CopyPixels(const QRgb *in, QRgb *out, int n)
+{
+#if defined(__SSE2__)
+    const auto load = [in](int at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at));
+    };
+    const auto store = [out](int at, __m128i four) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), four);
+    };
+    if (n < 4) {
+        // Not a loop: the compiler would make it a call of memcpy again.
+        if (n > 0) out[0] = in[0];
+        if (n > 1) out[1] = in[1];
+        if (n > 2) out[2] = in[2];
+        return;
+    }
+    if (n <= 8) {
+        const __m128i a = load(0);
+        const __m128i b = load(n - 4);
+        store(0, a);
+        store(n - 4, b);
+        return;
+    }
+    if (n <= 16) {
+        const __m128i a = load(0);
+        const __m128i b = load(4);
+        const __m128i c = load(n - 8);
+        const __m128i d = load(n - 4);
+        store(0, a);
+        store(4, b);
+        store(n - 8, c);
+        store(n - 4, d);
+        return;
+    }
+#endif
+    std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(QRgb));
+}
 
 void DrawWideLine(QPainter &p, QPoint from, QPoint to, const QColor &colour, int width)
 {
@@ -903,64 +1002,63 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
 {
     if (!_state || width <= 0 || height <= 0 || picture.isNull()) return false;
     const XCDCState::Saved &now = _state->_now;
-    if (TargetIsMonochrome() || ToPixel(now._text_colour) != BlackPixel ||
-        ToPixel(now._bk_colour) != WhitePixel)
+    QImage *target = TargetImage();
+    if ((target != nullptr && now._bitmap->IsMonochrome()) ||
+        ToPixel(now._text_colour) != BlackPixel || ToPixel(now._bk_colour) != WhitePixel)
         return false;
     const QRect to(QPoint(x, y) + now._origin, QSize(width, height));
     const QPoint from_at(source_x, source_y);
     const QRect area = Visible(to, from_at, picture.size());
-    if (area.isEmpty()) return _window != nullptr || TargetImage() != nullptr;
+    if (area.isEmpty()) return _window != nullptr || target != nullptr;
     XCSurfacePainter *surface = Surface();
     if (surface == nullptr) return false;
     const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
-    QImage *target = TargetImage();
     if (opaque_runs && target != nullptr && runs != nullptr && runs->Fits(picture) &&
         (!now._clip || now._clip->rectCount() <= 1)) {
         // A memory surface inside one clip rectangle: the opaque runs are copied, the
         // transparent pixels left alone, which is what the painter's blending puts; its setting
         // up of every draw costs more than the many small cells of a map themselves.
         // Its own buffer, as the painter writes it: no copy of shared pixels.
-        auto *bits = const_cast<uchar *>(target->constBits());
-        _state->_now._bitmap->Changed();
         const qsizetype row_bytes = target->bytesPerLine();
+        auto *out_row = const_cast<uchar *>(target->constBits()) + area.top() * row_bytes +
+                        static_cast<qsizetype>(area.left()) * sizeof(QRgb);
+        now._bitmap->Changed();
         const int from_left = part.left();
         const int from_right = part.left() + part.width();
-        const uchar *picture_bits = picture.constBits();
         const qsizetype picture_row_bytes = picture.bytesPerLine();
+        const uchar *in_row = picture.constBits() + part.top() * picture_row_bytes;
+        const int *first = runs->_first.data() + part.top();
+        const XCOpaqueRuns::Run *all = runs->_runs.data();
         if (from_left == 0 && from_right == picture.width()) {
             // The picture's whole width, as a map's cells mostly are: every run of a row is
-            // copied as it stands, without looking for the part's first or cutting its ends.
-            const XCOpaqueRuns::Run *all = runs->_runs.data();
+            // copied as it stands, without looking for the part's first or cutting their ends.
             for (int y = 0; y < area.height(); ++y) {
-                const int row = part.top() + y;
-                const auto *in =
-                    reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
-                auto *out =
-                    reinterpret_cast<QRgb *>(bits + (area.top() + y) * row_bytes) + area.left();
-                const XCOpaqueRuns::Run *run = all + runs->_first[static_cast<size_t>(row)];
-                const XCOpaqueRuns::Run *last = all + runs->_first[static_cast<size_t>(row) + 1];
-                for (; run != last; ++run)
-                    std::copy(in + run->_from, in + run->_to, out + run->_from);
+                const auto *in = reinterpret_cast<const QRgb *>(in_row);
+                auto *out = reinterpret_cast<QRgb *>(out_row);
+                for (const XCOpaqueRuns::Run *run = all + first[y], *last = all + first[y + 1];
+                     run != last; ++run)
+                    CopyPixels(in + run->_from, out + run->_from, run->_to - run->_from);
+                in_row += picture_row_bytes;
+                out_row += row_bytes;
             }
             return true;
         }
         for (int y = 0; y < area.height(); ++y) {
-            const int row = part.top() + y;
-            const auto *in = reinterpret_cast<const QRgb *>(picture_bits + row * picture_row_bytes);
+            const auto *in = reinterpret_cast<const QRgb *>(in_row);
             // The pixel where the part's left column lands.
-            auto *out = reinterpret_cast<QRgb *>(bits + (area.top() + y) * row_bytes) + area.left();
-            const auto first = runs->_runs.begin() + runs->_first[static_cast<size_t>(row)];
-            const auto last = runs->_runs.begin() + runs->_first[static_cast<size_t>(row) + 1];
+            auto *out = reinterpret_cast<QRgb *>(out_row);
+            const XCOpaqueRuns::Run *last = all + first[y + 1];
             // The first run that ends inside the part (a sheet's row holds all its cells' runs).
-            auto run =
-                std::upper_bound(first, last, from_left,
+            const XCOpaqueRuns::Run *run =
+                std::upper_bound(all + first[y], last, from_left,
                                  [](int at, const XCOpaqueRuns::Run &r) { return at < r._to; });
             for (; run != last && run->_from < from_right; ++run) {
                 const int from = std::max(run->_from, from_left);
-                const int end = std::min(run->_to, from_right);
-                std::memcpy(out + (from - from_left), in + from,
-                            static_cast<size_t>(end - from) * sizeof(QRgb));
+                CopyPixels(in + from, out + (from - from_left),
+                           std::min(run->_to, from_right) - from);
             }
+            in_row += picture_row_bytes;
+            out_row += row_bytes;
         }
         return true;
     }
@@ -1240,23 +1338,28 @@ bool XCDC::StampLine(QPoint from, QPoint to, int width, QRgb value)
     if (std::abs(step.x()) > LineStampReach || std::abs(step.y()) > LineStampReach) return false;
     QRect bounds;
     if (!StampBounds(bounds)) return false;
-    const LineStamp &stamp = LineStampOf(step, width);
-    return PutStamp(bounds, stamp._pixels, stamp._bounds, from + _state->_now._origin, value);
+    return PutStamp(bounds, LineStampOf(step, width), from + _state->_now._origin, value);
 }
 
-bool XCDC::PutStamp(const QRect &bounds, const std::vector<QPoint> &pixels,
-                    const QRect &stamp_bounds, QPoint at, QRgb value)
+bool XCDC::PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb value)
 {
-    if (!bounds.contains(stamp_bounds.translated(at))) return false;
+    if (!bounds.contains(stamp._bounds.translated(at))) return false;
     QImage *image = TargetImage();
     // The painter's own buffer, as the painter writes it: no copy of shared pixels.
-    auto *bits = const_cast<uchar *>(image->constBits());
+    auto *bits = reinterpret_cast<QRgb *>(const_cast<uchar *>(image->constBits()));
     _state->_now._bitmap->Changed();
-    const qsizetype row_bytes = image->bytesPerLine();
-    for (const QPoint &offset : pixels) {
-        const QPoint pixel = at + offset;
-        reinterpret_cast<QRgb *>(bits + pixel.y() * row_bytes)[pixel.x()] = value;
+    // Rows of 32-bit pixels: a whole number of pixels long.
+    const qsizetype row_pixels = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    if (stamp._row_pixels != row_pixels) {
+        stamp._offsets.clear();
+        stamp._offsets.reserve(stamp._pixels.size());
+        for (const QPoint &offset : stamp._pixels)
+            stamp._offsets.push_back(offset.y() * row_pixels + offset.x());
+        stamp._row_pixels = row_pixels;
     }
+    QRgb *origin = bits + at.y() * row_pixels + at.x();
+    for (const qsizetype offset : stamp._offsets)
+        origin[offset] = value;
     return true;
 }
 
@@ -1279,8 +1382,7 @@ bool XCDC::StampPolyline(const QPoint *points, int count)
     if (!StampBounds(bounds)) return false;
     const LineStamp &stamp = PolylineStampOf(key);
     // Near the edge or the clip the lines go one by one, each as it may.
-    return PutStamp(bounds, stamp._pixels, stamp._bounds, points[0] + _state->_now._origin,
-                    PenPixel(pen));
+    return PutStamp(bounds, stamp, points[0] + _state->_now._origin, PenPixel(pen));
 }
 
 void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
@@ -1520,11 +1622,18 @@ bool XCDC::TextOut(int x, int y, const QString &text, int width)
                                             : y;
     const QColor text_colour = QColor::fromRgb(ToPixel(Drawable(now._text_colour)));
     const QColor bk_colour = QColor::fromRgb(ToPixel(Drawable(now._bk_colour)));
+    const TextRuns *runs = RunsOf(text, font);
     return Paint([&](QPainter &p, XCSurfacePainter &surface) {
         if (opaque) p.fillRect(QRect(left, top, width, height), bk_colour);
         surface.UseFont(font);
         p.setPen(text_colour);
-        p.drawText(QPoint(left, top + metrics.ascent()), text);
+        const QPoint baseline(left, top + metrics.ascent());
+        if (runs == nullptr) {
+            p.drawText(baseline, text);
+            return;
+        }
+        for (const QGlyphRun &run : runs->_runs)
+            p.drawGlyphRun(QPointF(baseline.x(), baseline.y() - runs->_ascent), run);
     });
 }
 

@@ -119,6 +119,8 @@ struct XCOpaqueRuns
     }
 };
 
+struct LineStamp;
+
 class XCDC
 {
 public:
@@ -250,8 +252,7 @@ private:
     bool StampLine(QPoint from, QPoint to, int width, QRgb value);
     // A stamp's pixels written at a device point when they all lie within bounds; false, and
     // nothing written, otherwise.
-    bool PutStamp(const QRect &bounds, const std::vector<QPoint> &pixels, const QRect &stamp_bounds,
-                  QPoint at, QRgb value);
+    bool PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb value);
     bool StampPolyline(const QPoint *points, int count);
     void ThinLine(QPoint from, QPoint to, const QColor &colour);
     void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);

@@ -588,6 +588,74 @@ TEST(Dc, TextWithItsWidthGivenPutsTheSamePixels)
     }
 }
 
+// A text is laid out once and its glyphs drawn again while the same text is drawn in the same
+// font (a label's halo draws it five times over). Every draw, the first and the repeated, and
+// after another text or font came between, puts the pixels the painter's own drawing of the text
+// puts.
+TEST(Dc, TextPutsThePaintersPixelsLaidOutAnewOrKept)
+{
+    EnsureQtApp();
+    struct Case
+    {
+        const char *_face;
+        int _height;
+        int _weight;
+        bool _italic;
+        bool _underline;
+        const char *_text;
+    };
+    const Case cases[] = {
+        {"Arial", -9, FW_NORMAL, false, false, "Harrow Ford"},
+        {"Arial", -13, FW_BOLD, false, false, "AVATAR Tj. ffi fl"},
+        {"Arial", -17, FW_NORMAL, true, false, "Little Ridge 12"},
+        {"Times New Roman", 21, FW_NORMAL, false, false, "Wheat (West)"},
+        {"Arial", -13, FW_NORMAL, false, true, "Underlined"},
+        {"Arial", -13, FW_NORMAL, false, false, "Line\nbreak"},
+    };
+    const QPoint halo[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}};
+    for (const int align : {TA_LEFT, TA_CENTER}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c._text << " " << c._height << ", align " << align);
+            const XCFont font(c._face, c._height, c._weight, c._italic, c._underline);
+            const QString text = QString::fromUtf8(c._text);
+            const QFontMetrics &metrics = font.Metrics();
+            const int width = metrics.horizontalAdvance(text);
+            QImage expected(240, 60, QImage::Format_RGB32);
+            expected.fill(qRgb(128, 128, 128));
+            {
+                QPainter p(&expected);
+                p.setFont(font.ToQFont());
+                for (const QPoint d : halo) {
+                    p.setPen(d.isNull() ? QColor(Qt::black) : QColor(Qt::white));
+                    const int left = align == TA_CENTER ? 120 - width / 2 : 20;
+                    p.drawText(QPoint(left + d.x(), 37 + d.y()), text);
+                }
+            }
+            // Drawn last before it: the same text in another font, or another text in this
+            // font; the kept layout is not the halo's in either case.
+            for (const bool same_text : {true, false}) {
+                SCOPED_TRACE(same_text ? "after the text in another font"
+                                       : "after another text in the font");
+                Surface s(240, 60, false, Rgb(128, 128, 128));
+                s._dc.SetBkMode(TRANSPARENT);
+                s._dc.SetTextColor(Rgb(0, 0, 255));
+                s._dc.SelectObject(same_text ? XCFont("Arial", -30) : font);
+                EXPECT_TRUE(s._dc.TextOut(0, 30, same_text ? text : text + "x"));
+                s._dc.FillSolidRect({0, 0, 240, 60}, Rgb(128, 128, 128));
+                s._dc.SelectObject(font);
+                s._dc.SetTextAlign(align | TA_BASELINE);
+                for (const QPoint d : halo) {
+                    s._dc.SetTextColor(d.isNull() ? BlackColour : WhiteColour);
+                    const int x = (align == TA_CENTER ? 120 : 20) + d.x();
+                    EXPECT_TRUE(d.x() < 0 ? s._dc.TextOut(x, 37 + d.y(), text)
+                                          : s._dc.TextOut(x, 37 + d.y(), text, width));
+                }
+                EXPECT_EQ(s._bitmap.Image().convertToFormat(QImage::Format_RGB32), expected);
+            }
+        }
+    }
+}
+
 TEST(Dc, OpaqueTextFillsItsCellWithTheBackgroundColour)
 {
     EnsureQtApp();
@@ -1056,9 +1124,11 @@ TEST(Dc, LineStampsPutThePaintersPixels)
         QPoint _from;
         QPoint _origin;
         std::vector<QRect> _clip;
+        int _width = 60; // of the surface: a stamp's pixels lie a row apart on each
     };
     const std::vector<Place> places = {
         {"inside", {30, 30}, {0, 0}, {}},
+        {"inside a wider surface", {30, 30}, {0, 0}, {}, 97},
         {"across the top-left edge", {1, 0}, {0, 0}, {}},
         {"across the bottom-right edge", {58, 59}, {0, 0}, {}},
         {"with an origin", {12, 40}, {7, -5}, {}},
@@ -1092,10 +1162,10 @@ TEST(Dc, LineStampsPutThePaintersPixels)
     }
     const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
                          bool stamps) {
-        auto s = std::make_unique<Surface>(60, 60);
+        auto s = std::make_unique<Surface>(place._width, 60);
         // A pattern under the line, so a pixel put back or left out shows.
         for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 60; ++x)
+            for (int x = 0; x < place._width; ++x)
                 if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
         if (!place._clip.empty()) {
             XCRegion clip = XCRegion::Rect(XCRect::FromQRect(place._clip[0]));
@@ -1299,10 +1369,26 @@ TEST(Dc, DrawingNearTheClipPutsTheUnclippedPixelsInsideIt)
 TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
 {
     EnsureQtApp();
-    QImage picture(14, 11, QImage::Format_ARGB32_Premultiplied);
+    // Opaque runs of every length a row copy tells apart: rows 0 to 7 runs of 1 to 8 pixels,
+    // then runs of 39, 19, 16 and 11 to 16 pixels.
+    QImage picture(40, 12, QImage::Format_ARGB32_Premultiplied);
+    const auto transparent = [](int x, int y) {
+        switch (y) {
+        case 8:
+            return x == 0;
+        case 9:
+            return x == 20;
+        case 10:
+            return x == 3 || x == 20;
+        case 11:
+            return x == 11 || x == 28;
+        default:
+            return x % (y + 2) == 0;
+        }
+    };
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, (x * y) % 4 == 1 || x == 0 ? 0u : qRgb(10 * x, 20 * y, 90));
+            picture.setPixel(x, y, transparent(x, y) ? 0u : qRgb(6 * x, 20 * y, 90));
     const XCOpaqueRuns runs = XCOpaqueRuns::Of(picture);
     ASSERT_TRUE(runs.Fits(picture));
     struct Case
@@ -1314,14 +1400,15 @@ TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
         QRect _clip; // none when empty
     };
     const Case cases[] = {
-        {"whole", {20, 20}, {0, 0, 14, 11}, {0, 0}, {}},
-        {"whole, with an origin", {20, 20}, {0, 0, 14, 11}, {-7, 5}, {}},
-        {"whole, across the top-left edge", {-5, -4}, {0, 0, 14, 11}, {0, 0}, {}},
-        {"whole, across the bottom-right edge", {52, 55}, {0, 0, 14, 11}, {0, 0}, {}},
-        {"whole, clipped", {20, 20}, {0, 0, 14, 11}, {0, 0}, {24, 18, 5, 30}},
+        {"whole", {20, 20}, {0, 0, 40, 12}, {0, 0}, {}},
+        {"whole, with an origin", {20, 20}, {0, 0, 40, 12}, {-7, 5}, {}},
+        {"whole, across the top-left edge", {-5, -4}, {0, 0, 40, 12}, {0, 0}, {}},
+        {"whole, across the bottom-right edge", {52, 55}, {0, 0, 40, 12}, {0, 0}, {}},
+        {"whole, clipped", {20, 20}, {0, 0, 40, 12}, {0, 0}, {24, 18, 5, 30}},
         {"a part", {20, 20}, {1, 2, 12, 9}, {0, 0}, {}},
+        {"a part of long runs", {10, 20}, {2, 7, 35, 5}, {0, 0}, {}},
         {"a part, clipped", {20, 20}, {3, 1, 9, 8}, {2, 2}, {19, 23, 8, 4}},
-        {"the rows of a part, whole wide", {30, 8}, {0, 3, 14, 5}, {0, 0}, {}},
+        {"the rows of a part, whole wide", {15, 8}, {0, 3, 40, 9}, {0, 0}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c._name);
