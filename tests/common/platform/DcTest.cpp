@@ -639,8 +639,12 @@ TEST(Dc, TextPutsThePaintersPixelsLaidOutAnewOrKept)
                 Surface s(240, 60, false, Rgb(128, 128, 128));
                 s._dc.SetBkMode(TRANSPARENT);
                 s._dc.SetTextColor(Rgb(0, 0, 255));
-                s._dc.SelectObject(same_text ? XCFont("Arial", -30) : font);
-                EXPECT_TRUE(s._dc.TextOut(0, 30, same_text ? text : text + "x"));
+                s._dc.SelectObject(XCFont("Arial", -30));
+                EXPECT_TRUE(s._dc.TextOut(0, 30, text));
+                if (!same_text) {
+                    s._dc.SelectObject(font);
+                    EXPECT_TRUE(s._dc.TextOut(0, 30, text + "x"));
+                }
                 s._dc.FillSolidRect({0, 0, 240, 60}, Rgb(128, 128, 128));
                 s._dc.SelectObject(font);
                 s._dc.SetTextAlign(align | TA_BASELINE);
