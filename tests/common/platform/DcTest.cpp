@@ -1116,6 +1116,25 @@ TEST(Dc, ClosedPolylineLeavesNoGapAtItsCorners)
     EXPECT_EQ(clipped.At(30, 33), WhiteColour);
 }
 
+// A surface with a pattern under what is drawn, so a pixel put back or left out shows, clipped to
+// the union of clip (when any) and drawn with its origin moved to origin.
+std::unique_ptr<Surface> PatternedSurface(int width, int height, const std::vector<QRect> &clip,
+                                          QPoint origin)
+{
+    auto s = std::make_unique<Surface>(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
+    if (!clip.empty()) {
+        XCRegion region = XCRegion::Rect(XCRect::FromQRect(clip[0]));
+        for (std::size_t i = 1; i < clip.size(); ++i)
+            region.Combine(region, XCRegion::Rect(XCRect::FromQRect(clip[i])), RGN_OR);
+        s->_dc.SelectClipRgn(&region);
+    }
+    s->_dc.SetViewportOrg(origin.x(), origin.y());
+    return s;
+}
+
 // Solid lines and polylines into memory surfaces are written from pixels worked out once per
 // step or shape: they must be the painter's pixels wherever they lie, cut by the surface's edge,
 // a clip, or an origin.
@@ -1166,18 +1185,7 @@ TEST(Dc, LineStampsPutThePaintersPixels)
     }
     const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
                          bool stamps) {
-        auto s = std::make_unique<Surface>(place._width, 60);
-        // A pattern under the line, so a pixel put back or left out shows.
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < place._width; ++x)
-                if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
-        if (!place._clip.empty()) {
-            XCRegion clip = XCRegion::Rect(XCRect::FromQRect(place._clip[0]));
-            for (std::size_t i = 1; i < place._clip.size(); ++i)
-                clip.Combine(clip, XCRegion::Rect(XCRect::FromQRect(place._clip[i])), RGN_OR);
-            s->_dc.SelectClipRgn(&clip);
-        }
-        s->_dc.SetViewportOrg(place._origin.x(), place._origin.y());
+        auto s = PatternedSurface(place._width, 60, place._clip, place._origin);
         const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
         XCDC::UseLineStamps(stamps);
@@ -1262,17 +1270,7 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
             counts.push_back(static_cast<int>(shapes[shape].size()));
         }
     const auto draw = [&](const Case &c, bool batch) {
-        auto s = std::make_unique<Surface>(64, 64);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
-        if (!c._clip.empty()) {
-            XCRegion clip = XCRegion::Rect(XCRect::FromQRect(c._clip[0]));
-            for (std::size_t i = 1; i < c._clip.size(); ++i)
-                clip.Combine(clip, XCRegion::Rect(XCRect::FromQRect(c._clip[i])), RGN_OR);
-            s->_dc.SelectClipRgn(&clip);
-        }
-        s->_dc.SetViewportOrg(c._origin.x(), c._origin.y());
+        auto s = PatternedSurface(64, 64, c._clip, c._origin);
         s->_dc.SelectObject(XCPen{c._style, c._width, Rgb(250, 10, 10)});
         if (batch) {
             EXPECT_TRUE(s->_dc.PolyPolyline(points.data(), counts.data(),
