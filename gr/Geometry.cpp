@@ -75,26 +75,6 @@ void Geometry::LoadCursors()
     ApplyCursor();
 }
 
-int Geometry::LevelAt(int column, int row) const
-{
-    if (!_map->IsOnMap(column, row)) return 0;
-    return _map->ElevationLevel(column, row);
-}
-
-int Geometry::HexCentreX(int column, int) const
-{
-    return ColumnPitch() * (column + 1);
-}
-
-int Geometry::HexCentreY(int column, int row) const
-{
-    const LevelGeometry &g = Level();
-    const int stagger = IsOddColumn(column) ? g._half_row_height : g._row_height;
-    // Off the map there is no elevation to read: such a hex lies flat.
-    const int lift = g._elevation_step == 0 ? 0 : g._elevation_step * LevelAt(column, row);
-    return stagger + row * g._row_height + g._top_margin - lift;
-}
-
 int Geometry::MapPixelWidth() const
 {
     return ColumnPitch() * (_map->Width() + 1);

@@ -91,8 +91,16 @@ public:
     int CliffShiftY() const { return Level()._cliff_shift_y; }
     int TopMargin() const { return Level()._top_margin; }
 
-    int HexCentreX(int column, int row) const;
-    int HexCentreY(int column, int row) const;
+    // Inline: every pass of the terrain asks them for every hex it draws.
+    int HexCentreX(int column, int) const { return ColumnPitch() * (column + 1); }
+    int HexCentreY(int column, int row) const
+    {
+        const LevelGeometry &g = Level();
+        const int stagger = column % 2 != 0 ? g._half_row_height : g._row_height;
+        // Off the map there is no elevation to read: such a hex lies flat.
+        const int lift = g._elevation_step == 0 ? 0 : g._elevation_step * LevelAt(column, row);
+        return stagger + row * g._row_height + g._top_margin - lift;
+    }
     QPoint HexCentre(int column, int row) const
     {
         return {HexCentreX(column, row), HexCentreY(column, row)};
@@ -126,7 +134,10 @@ public:
 protected:
     const LevelGeometry &Level() const { return GeometryOfLevel(_zoom); }
     // The elevation level of a hex, 0 off the map.
-    int LevelAt(int column, int row) const;
+    int LevelAt(int column, int row) const
+    {
+        return _map->IsOnMap(column, row) ? _map->ElevationLevel(column, row) : 0;
+    }
     // The neighbour in one direction, when it is on the map.
     // Inline: the terrain's passes ask it several times for every hex drawn.
     bool NeighbourOf(int column, int row, int direction, HexCoord &neighbour) const

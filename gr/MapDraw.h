@@ -653,6 +653,9 @@ private:
     bool _awaiting_size = false; // AwaitFirstSize's, until the first resize
     bool _in_paint = false;
     std::vector<XCRect> _pending;
+    // The flat grid's outlines of a row of hexes, drawn as one batch; kept for the next row.
+    std::vector<QPoint> _outline_points;
+    std::vector<int> _outline_counts;
     int _lowest_level = 0;
     int _highest_level = 0;
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.

@@ -113,20 +113,43 @@ void MapDraw::DrawOutlines(XCDC *dc, const XCRect &rect)
     if (!_outlines) return;
     const XCPen previous = dc->SelectObject(Is3D() ? _grid_pen_3d : _grid_pen_2d);
     const HexRange range = TerrainRange(rect);
-    const bool flat = !Is3D();
-    for (int column = range._column; column < range._column + range._columns; ++column)
-        for (int row = range._row; row < range._row + range._rows; ++row) {
-            // The flat grid's shape needs no levels: the most hexes any view shows, read cheaply.
+    if (Is3D()) {
+        for (int column = range._column; column < range._column + range._columns; ++column)
+            for (int row = range._row; row < range._row + range._rows; ++row) {
+                const HexOutline outline = HexOutlineEdges(column, row);
+                dc->Polyline(outline._points.data(), outline._count);
+                const HexBottom bottom = HexBottomEdge(column, row);
+                if (!bottom._drawn) continue;
+                dc->MoveTo(bottom._from.x(), bottom._from.y());
+                dc->LineTo(bottom._to.x(), bottom._to.y());
+            }
+        dc->SelectObject(previous);
+        return;
+    }
+    // The flat grid is the most hexes any view shows, every one in the pen's one colour, so the
+    // order they are drawn in leaves the same pixels: a row of hexes at a time, as the surface's
+    // rows lie, each outline one polyline of a batch, and its shape (the same for most) read
+    // without levels.
+    std::vector<QPoint> &points = _outline_points;
+    std::vector<int> &counts = _outline_counts;
+    for (int row = range._row; row < range._row + range._rows; ++row) {
+        points.clear();
+        counts.clear();
+        for (int column = range._column; column < range._column + range._columns; ++column) {
             bool flat_bottom = false;
-            const HexOutline outline =
-                flat ? FlatHexOutline(column, row, flat_bottom) : HexOutlineEdges(column, row);
-            dc->Polyline(outline._points.data(), outline._count);
-            if (flat && !flat_bottom) continue;
+            const HexOutline outline = FlatHexOutline(column, row, flat_bottom);
+            points.insert(points.end(), outline._points.begin(),
+                          outline._points.begin() + outline._count);
+            counts.push_back(outline._count);
+            if (!flat_bottom) continue;
             const HexBottom bottom = HexBottomEdge(column, row);
             if (!bottom._drawn) continue;
-            dc->MoveTo(bottom._from.x(), bottom._from.y());
-            dc->LineTo(bottom._to.x(), bottom._to.y());
+            points.push_back(bottom._from);
+            points.push_back(bottom._to);
+            counts.push_back(2);
         }
+        dc->PolyPolyline(points.data(), counts.data(), static_cast<int>(counts.size()));
+    }
     dc->SelectObject(previous);
 }
 

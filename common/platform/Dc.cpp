@@ -1341,6 +1341,32 @@ bool XCDC::StampLine(QPoint from, QPoint to, int width, QRgb value)
     return PutStamp(bounds, LineStampOf(step, width), from + _state->_now._origin, value);
 }
 
+namespace {
+
+// A stamp's pixels at a pixel of a surface whose rows are row_pixels long; its offsets for that
+// row length are made at the first such use.
+void WriteStamp(const LineStamp &stamp, QRgb *at, qsizetype row_pixels, QRgb value)
+{
+    if (stamp._row_pixels != row_pixels) {
+        stamp._offsets.clear();
+        stamp._offsets.reserve(stamp._pixels.size());
+        for (const QPoint &offset : stamp._pixels)
+            stamp._offsets.push_back(offset.y() * row_pixels + offset.x());
+        stamp._row_pixels = row_pixels;
+    }
+    for (const qsizetype offset : stamp._offsets)
+        at[offset] = value;
+}
+
+// Whether the box moved by at lies within bounds (both non-empty).
+bool Within(const QRect &bounds, const QRect &box, QPoint at)
+{
+    return box.left() + at.x() >= bounds.left() && box.right() + at.x() <= bounds.right() &&
+           box.top() + at.y() >= bounds.top() && box.bottom() + at.y() <= bounds.bottom();
+}
+
+} // namespace
+
 bool XCDC::PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb value)
 {
     if (!bounds.contains(stamp._bounds.translated(at))) return false;
@@ -1350,39 +1376,36 @@ bool XCDC::PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb
     _state->_now._bitmap->Changed();
     // Rows of 32-bit pixels: a whole number of pixels long.
     const qsizetype row_pixels = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    if (stamp._row_pixels != row_pixels) {
-        stamp._offsets.clear();
-        stamp._offsets.reserve(stamp._pixels.size());
-        for (const QPoint &offset : stamp._pixels)
-            stamp._offsets.push_back(offset.y() * row_pixels + offset.x());
-        stamp._row_pixels = row_pixels;
-    }
-    QRgb *origin = bits + at.y() * row_pixels + at.x();
-    for (const qsizetype offset : stamp._offsets)
-        origin[offset] = value;
+    WriteStamp(stamp, bits + at.y() * row_pixels + at.x(), row_pixels, value);
     return true;
 }
 
-bool XCDC::StampPolyline(const QPoint *points, int count)
+const LineStamp *XCDC::PolylineStamp(const QPoint *points, int count) const
 {
     const XCPen &pen = _state->_now._pen;
     const bool thin = pen._width <= 1;
     const bool patterned = thin && (pen._style == PS_DASH || pen._style == PS_DOT);
-    if (pen.IsNull() || patterned || count > MaxStampedSteps + 1) return false;
+    if (pen.IsNull() || patterned || count > MaxStampedSteps + 1) return nullptr;
     PolylineStampKey key;
     key._width = thin ? 1 : pen._width;
     key._count = count - 1;
     for (int i = 1; i < count; ++i) {
         const QPoint step = points[i] - points[i - 1];
         if (std::abs(step.x()) > LineStampReach || std::abs(step.y()) > LineStampReach)
-            return false;
+            return nullptr;
         key._steps[static_cast<std::size_t>(i - 1)] = step;
     }
+    return &PolylineStampOf(key);
+}
+
+bool XCDC::StampPolyline(const QPoint *points, int count)
+{
     QRect bounds;
     if (!StampBounds(bounds)) return false;
-    const LineStamp &stamp = PolylineStampOf(key);
+    const LineStamp *stamp = PolylineStamp(points, count);
     // Near the edge or the clip the lines go one by one, each as it may.
-    return PutStamp(bounds, stamp, points[0] + _state->_now._origin, PenPixel(pen));
+    return stamp != nullptr &&
+           PutStamp(bounds, *stamp, points[0] + _state->_now._origin, PenPixel(_state->_now._pen));
 }
 
 void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
@@ -1466,6 +1489,56 @@ bool XCDC::Polyline(const QPoint *points, int count)
     if (StampPolyline(points, count)) return true;
     for (int i = 1; i < count; ++i)
         LineFrom(points[i - 1], points[i]);
+    return true;
+}
+
+bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
+{
+    if (!_state || points == nullptr || counts == nullptr || polylines < 0) return false;
+    for (int i = 0; i < polylines; ++i)
+        if (counts[i] < 2) return false;
+    // A grid is one shape at many places: the surface and its bounds are found once, and a
+    // shape's stamp once for each run of polylines with the same steps.
+    QRect bounds;
+    const bool stamps = StampBounds(bounds);
+    QRgb *bits = nullptr;
+    qsizetype row_pixels = 0;
+    const QRgb value = PenPixel(_state->_now._pen);
+    const QPoint origin = _state->_now._origin;
+    const QPoint *shape = nullptr;
+    const LineStamp *stamp = nullptr;
+    bool written = false;
+    for (int i = 0; i < polylines; ++i) {
+        const int count = counts[i];
+        if (stamps) {
+            const bool same =
+                shape != nullptr && counts[i - 1] == count &&
+                std::equal(points + 1, points + count, shape + 1, [&](QPoint a, QPoint b) {
+                    return a - points[0] == b - shape[0];
+                });
+            if (!same) stamp = PolylineStamp(points, count);
+            shape = points;
+        }
+        const QPoint at = points[0] + origin;
+        // Near the edge or the clip the lines go one by one, each as it may.
+        if (stamp != nullptr && Within(bounds, stamp->_bounds, at)) {
+            if (bits == nullptr) {
+                // The painter's own buffer, as the painter writes it: no copy of shared pixels.
+                // Asked again after the painter has drawn, which may have moved it.
+                QImage *image = TargetImage();
+                bits = reinterpret_cast<QRgb *>(const_cast<uchar *>(image->constBits()));
+                row_pixels = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+            }
+            WriteStamp(*stamp, bits + at.y() * row_pixels + at.x(), row_pixels, value);
+            written = true;
+        } else {
+            for (int j = 1; j < count; ++j)
+                LineFrom(points[j - 1], points[j]);
+            bits = nullptr;
+        }
+        points += count;
+    }
+    if (written) _state->_now._bitmap->Changed();
     return true;
 }
 

@@ -213,6 +213,8 @@ public:
     // The line from the current position; like every line, it leaves out its end pixel.
     bool LineTo(int x, int y);
     bool Polyline(const QPoint *points, int count);
+    // Several polylines, counts[i] points each (at least two), one after the other in points.
+    bool PolyPolyline(const QPoint *points, const int *counts, int polylines);
     bool Polygon(const QPoint *points, int count);
     bool Rectangle(int left, int top, int right, int bottom);
     bool Ellipse(int left, int top, int right, int bottom);
@@ -254,6 +256,9 @@ private:
     // nothing written, otherwise.
     bool PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb value);
     bool StampPolyline(const QPoint *points, int count);
+    // The pen's stamp of a polyline of the steps from points[0]; null where the painter must
+    // draw it (a patterned pen, too many or too long steps).
+    const LineStamp *PolylineStamp(const QPoint *points, int count) const;
     void ThinLine(QPoint from, QPoint to, const QColor &colour);
     void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);
     void RecordText(const QString &text, QPoint at, const XCRect &rect, bool formatted,

@@ -1116,6 +1116,25 @@ TEST(Dc, ClosedPolylineLeavesNoGapAtItsCorners)
     EXPECT_EQ(clipped.At(30, 33), WhiteColour);
 }
 
+// A surface with a pattern under what is drawn, so a pixel put back or left out shows, clipped to
+// the union of clip (when any) and drawn with its origin moved to origin.
+std::unique_ptr<Surface> PatternedSurface(int width, int height, const std::vector<QRect> &clip,
+                                          QPoint origin)
+{
+    auto s = std::make_unique<Surface>(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
+    if (!clip.empty()) {
+        XCRegion region = XCRegion::Rect(XCRect::FromQRect(clip[0]));
+        for (std::size_t i = 1; i < clip.size(); ++i)
+            region.Combine(region, XCRegion::Rect(XCRect::FromQRect(clip[i])), RGN_OR);
+        s->_dc.SelectClipRgn(&region);
+    }
+    s->_dc.SetViewportOrg(origin.x(), origin.y());
+    return s;
+}
+
 // Solid lines and polylines into memory surfaces are written from pixels worked out once per
 // step or shape: they must be the painter's pixels wherever they lie, cut by the surface's edge,
 // a clip, or an origin.
@@ -1166,18 +1185,7 @@ TEST(Dc, LineStampsPutThePaintersPixels)
     }
     const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
                          bool stamps) {
-        auto s = std::make_unique<Surface>(place._width, 60);
-        // A pattern under the line, so a pixel put back or left out shows.
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < place._width; ++x)
-                if ((x + y) % 3 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
-        if (!place._clip.empty()) {
-            XCRegion clip = XCRegion::Rect(XCRect::FromQRect(place._clip[0]));
-            for (std::size_t i = 1; i < place._clip.size(); ++i)
-                clip.Combine(clip, XCRegion::Rect(XCRect::FromQRect(place._clip[i])), RGN_OR);
-            s->_dc.SelectClipRgn(&clip);
-        }
-        s->_dc.SetViewportOrg(place._origin.x(), place._origin.y());
+        auto s = PatternedSurface(place._width, 60, place._clip, place._origin);
         const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
         XCDC::UseLineStamps(stamps);
@@ -1218,6 +1226,82 @@ TEST(Dc, LineStampsPutThePaintersPixels)
             }
         }
     }
+}
+
+// A batch of polylines (a grid's outlines: one shape at many places, now and then another) puts
+// the pixels of its polylines drawn one by one by the painter, wherever each lies.
+TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
+{
+    EnsureQtApp();
+    // Steps from the first point: a hex's open outline, the same with a side more, a lone edge
+    // of the same first step, and a line too long for a stamp.
+    const std::vector<std::vector<QPoint>> shapes = {
+        {{0, 0}, {4, -6}, {12, -6}, {16, 0}},
+        {{0, 0}, {4, -6}, {12, -6}, {16, 0}, {12, 6}},
+        {{0, 0}, {4, -6}},
+        {{0, 0}, {700, 3}},
+    };
+    struct Case
+    {
+        const char *_name;
+        int _width = 1;
+        int _style = PS_SOLID;
+        std::vector<QRect> _clip;
+        QPoint _origin;
+    };
+    const std::vector<Case> cases = {
+        {"thin"},
+        {"two pixels wide", 2},
+        {"dashed", 1, PS_DASH},
+        {"clipped to a rectangle", 1, PS_SOLID, {QRect(13, 11, 40, 30)}},
+        {"clipped to two rectangles", 1, PS_SOLID, {QRect(5, 5, 20, 50), QRect(35, 5, 20, 50)}},
+        {"with an origin", 1, PS_SOLID, {}, {-7, 5}},
+    };
+    // Places across the whole surface and past its edges; most take the first shape.
+    std::vector<QPoint> points;
+    std::vector<int> counts;
+    int place = 0;
+    for (int y = -8; y < 72; y += 9)
+        for (int x = -12; x < 70; x += 13, ++place) {
+            const std::size_t shape =
+                place % 11 == 10 ? 3 : place % 7 == 6 ? 2 : place % 5 == 4 ? 1 : 0;
+            for (const QPoint &step : shapes[shape])
+                points.push_back(QPoint(x, y) + step);
+            counts.push_back(static_cast<int>(shapes[shape].size()));
+        }
+    const auto draw = [&](const Case &c, bool batch) {
+        auto s = PatternedSurface(64, 64, c._clip, c._origin);
+        s->_dc.SelectObject(XCPen{c._style, c._width, Rgb(250, 10, 10)});
+        if (batch) {
+            EXPECT_TRUE(s->_dc.PolyPolyline(points.data(), counts.data(),
+                                            static_cast<int>(counts.size())));
+        } else {
+            XCDC::UseLineStamps(false);
+            const QPoint *from = points.data();
+            for (int count : counts) {
+                EXPECT_TRUE(s->_dc.Polyline(from, count));
+                from += count;
+            }
+            XCDC::UseLineStamps(true);
+        }
+        return s->_bitmap.Image().copy();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        const QImage painted = draw(c, false);
+        const QImage batched = draw(c, true);
+        int differ = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (painted.pixel(x, y) != batched.pixel(x, y)) ++differ;
+        EXPECT_EQ(differ, 0);
+    }
+    // A polyline of fewer than two points makes the batch wrong: nothing is drawn.
+    Surface s(20, 20);
+    const std::array<QPoint, 3> three = {QPoint(2, 2), QPoint(15, 2), QPoint(15, 15)};
+    const std::array<int, 2> wrong = {2, 1};
+    EXPECT_FALSE(s._dc.PolyPolyline(three.data(), wrong.data(), 2));
+    EXPECT_EQ(s.At(5, 2), WhiteColour);
 }
 
 TEST(Dc, PixelsHandedOutSeeEveryDrawAndCanBePaintedDirectly)
