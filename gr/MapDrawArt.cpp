@@ -198,6 +198,7 @@ bool ArtSheet::MapFile() const
     // through its bitmap, which reads it as the picture reader does.
     _by_parts = !_path.empty() && _file.Open(_path) && _file.Rows()._bit_count == TrueColourBits;
     if (!_by_parts) _file.Close();
+    _pages_read = _by_parts; // its headers
     return _by_parts;
 }
 
@@ -237,6 +238,7 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
     const unsigned char *last = rows._bits + (rows._height - rect._bottom) * stride +
                                 static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
     const auto row_bytes = static_cast<std::size_t>(width) * BytesPerPixel;
+    _pages_read = true;
     constexpr std::size_t CacheLine = 64;
     for (int i = 0; i < height; ++i) {
         const unsigned char *in = last + i * stride;
@@ -318,9 +320,13 @@ void ArtSheet::Drop() const
 {
     _bitmap.reset();
     _parts.clear();
+    if (_by_parts) {
+        if (_pages_read) _file.Release();
+        _pages_read = false;
+        return;
+    }
     _file.Close();
     _mapping_tried = false;
-    _by_parts = false;
 }
 
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
@@ -394,16 +400,6 @@ const std::array<SheetGroup MapDraw::*, 27> &MapDraw::TerrainGroups()
     return groups;
 }
 
-void MapDraw::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
-{
-    const std::size_t index = SheetOfLevel(_zoom)._index;
-    const auto &groups = TerrainGroups();
-    const std::size_t first = Is3D() ? FlatTerrainGroups : 0;
-    const std::size_t end = Is3D() ? groups.size() : FlatTerrainGroups;
-    for (std::size_t i = first; i < end; ++i)
-        sheets.push_back(&(this->*groups[i])._sheets[index]);
-}
-
 void MapDraw::CollectArt(std::vector<const ArtSheet *> &sheets) const
 {
     for (SheetGroup MapDraw::*group : TerrainGroups())
@@ -411,11 +407,11 @@ void MapDraw::CollectArt(std::vector<const ArtSheet *> &sheets) const
             sheets.push_back(&sheet);
 }
 
-void MapDraw::PrepareLevelArt()
+void MapDraw::PrepareArt()
 {
     XC_TRACE(TraceLevel);
     std::vector<const ArtSheet *> sheets;
-    CollectLevelArt(sheets);
+    CollectArt(sheets);
     for (const ArtSheet *sheet : sheets)
         if (sheet != nullptr) sheet->Prepare();
 }
