@@ -369,6 +369,8 @@ AllClientView<Draw> *ShownBattle(benchmark::State &state, int battle, int level,
         state.SkipWithError("the window is smaller than asked for (the screen too small?)");
         return nullptr;
     }
+    // As the program does while its start-up dialogs wait: the art files mapped, not read.
+    view.PrepareArt();
     view.SetZoomLevel(level, the_forces->_centre._x, the_forces->_centre._y);
     Repaint(view);
     return &view;

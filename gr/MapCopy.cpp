@@ -106,14 +106,6 @@ void MapCopy::CollectArt(std::vector<const ArtSheet *> &sheets) const
         sheets.push_back(&sheet);
 }
 
-void MapCopy::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
-{
-    JumpMap::CollectLevelArt(sheets);
-    // The symbol sheet and, at the oblique levels, the figure sheets.
-    for (int figure_type = -1; figure_type < (Is3D() ? FigureSheetCount : 0); ++figure_type)
-        sheets.push_back(UnitArtAt(_zoom, figure_type));
-}
-
 HexCoord MapCopy::HexAt(QPoint at) const
 {
     return PixelToHex(at.x() + ViewOriginX(), at.y() + ViewOriginY());

@@ -30,7 +30,6 @@ public:
     // Looks at the files of the unit sheets; each is converted when first drawn.
     void LoadUnitBitmaps();
     void CollectArt(std::vector<const ArtSheet *> &sheets) const override;
-    void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const override;
 
     // The mouse, at a window pixel; the modifier keys as the event carried them.
     void OnLButtonDown(QPoint at, bool shift);

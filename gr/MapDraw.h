@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class MapLabel;
@@ -113,8 +114,9 @@ public:
     int PictureHeight() const;
     // Something of the sheet is converted: a part or the whole.
     bool IsConverted() const;
-    // The converted parts and the sheet's bitmap given back, the file unmapped: what the sheet
-    // keeps of its file, never the file itself.
+    // The converted parts and the sheet's bitmap given back, and the pages of the file read so
+    // far: what the sheet keeps of its file, never the file itself. The file stays mapped for
+    // the sheet's next level, as mapping it again costs more than reading its pages again.
     void Drop() const;
 
 private:
@@ -138,7 +140,32 @@ private:
     mutable MappedBmp _file;
     mutable bool _mapping_tried = false;
     mutable bool _by_parts = false;
+    mutable bool _pages_read = false; // of the mapped file, since the last Drop
     mutable std::unordered_map<std::uint64_t, Part> _parts;
+    // The parts asked for lately, by their key's hash: a map's redraw asks for the same few parts
+    // thousands of times, and the table's look-up costs more than drawing a small one.
+    struct Recent
+    {
+        std::uint64_t _key = 0;
+        const Part *_part = nullptr;
+    };
+    static constexpr int RecentBits = 6;
+    // Moved with the parts, whose nodes the moved-to sheet then owns; the sheet moved from
+    // forgets them.
+    struct RecentParts
+    {
+        RecentParts() = default;
+        RecentParts(RecentParts &&other) noexcept
+            : _entries(std::exchange(other._entries, {}))
+        {}
+        RecentParts &operator=(RecentParts &&other) noexcept
+        {
+            _entries = std::exchange(other._entries, {});
+            return *this;
+        }
+        std::array<Recent, std::size_t{1} << RecentBits> _entries{};
+    };
+    mutable RecentParts _recent;
 };
 
 // One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for
@@ -343,21 +370,19 @@ public:
     // Looks at the files of the terrain sheets; each is converted when first drawn (ArtSheet).
     void LoadBitmaps();
     void ReloadAltArt();
-    // Gives back all converted art (every sheet's parts and bitmap, the files' mappings); the
-    // arena keeps its memory for the next level's parts. A change of level calls it: each sheet
+    // Gives back all converted art (every sheet's parts and bitmap, the pages of the files read);
+    // the arena keeps its memory for the next level's parts. A change of level calls it: each sheet
     // serves one level. Also for benchmarks and checks, as a view that has drawn nothing yet.
     void DropConvertedArt();
     // Gives back every kept picture of the terrain (a change of level gives back the level's).
     void DropKeptPictures();
     // Every sheet of the view; the layers with art of their own add theirs.
     virtual void CollectArt(std::vector<const ArtSheet *> &sheets) const;
-    // The sheets the current level draws with; the layers with art of their own add theirs.
-    virtual void CollectLevelArt(std::vector<const ArtSheet *> &sheets) const;
     // The files of the sheets converted now ("Map/2DGround50.bmp", ...), for checks.
     std::vector<std::string> ConvertedSheets() const;
-    // Maps the files of the sheets the current level draws with, while the program waits for
-    // something else (the start-up's dialogs): the first drawing then reads their rows at once.
-    void PrepareLevelArt();
+    // Maps the files of every sheet, while the program waits for something else (the start-up's
+    // dialogs): the first drawing at any level then reads their rows at once.
+    void PrepareArt();
     // The memory of the converted parts of the art: held, and taken at this level.
     const ArtArena &Arena() const { return _art_arena; }
 

@@ -198,6 +198,7 @@ bool ArtSheet::MapFile() const
     // through its bitmap, which reads it as the picture reader does.
     _by_parts = !_path.empty() && _file.Open(_path) && _file.Rows()._bit_count == TrueColourBits;
     if (!_by_parts) _file.Close();
+    _pages_read = _by_parts; // its headers
     return _by_parts;
 }
 
@@ -237,6 +238,7 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
     const unsigned char *last = rows._bits + (rows._height - rect._bottom) * stride +
                                 static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
     const auto row_bytes = static_cast<std::size_t>(width) * BytesPerPixel;
+    _pages_read = true;
     constexpr std::size_t CacheLine = 64;
     for (int i = 0; i < height; ++i) {
         const unsigned char *in = last + i * stride;
@@ -267,8 +269,13 @@ const ArtSheet::Part &ArtSheet::PartOf(const XCRect &rect) const
     const auto key =
         static_cast<std::uint64_t>(rect._left) << 48 | static_cast<std::uint64_t>(rect._top) << 32 |
         static_cast<std::uint64_t>(rect.Width()) << 16 | static_cast<std::uint64_t>(rect.Height());
+    constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15u;
+    Recent &recent = _recent._entries[static_cast<std::size_t>((key * Spread) >> (64 - RecentBits))];
+    if (recent._part != nullptr && recent._key == key && IsCurrent(*recent._part))
+        return *recent._part;
     Part &part = _parts[key];
     if (!IsCurrent(part)) part = Make(rect);
+    recent = {key, &part};
     return part;
 }
 
@@ -318,9 +325,14 @@ void ArtSheet::Drop() const
 {
     _bitmap.reset();
     _parts.clear();
+    _recent._entries.fill({});
+    if (_by_parts) {
+        if (_pages_read) _file.Release();
+        _pages_read = false;
+        return;
+    }
     _file.Close();
     _mapping_tried = false;
-    _by_parts = false;
 }
 
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string &name)
@@ -394,16 +406,6 @@ const std::array<SheetGroup MapDraw::*, 27> &MapDraw::TerrainGroups()
     return groups;
 }
 
-void MapDraw::CollectLevelArt(std::vector<const ArtSheet *> &sheets) const
-{
-    const std::size_t index = SheetOfLevel(_zoom)._index;
-    const auto &groups = TerrainGroups();
-    const std::size_t first = Is3D() ? FlatTerrainGroups : 0;
-    const std::size_t end = Is3D() ? groups.size() : FlatTerrainGroups;
-    for (std::size_t i = first; i < end; ++i)
-        sheets.push_back(&(this->*groups[i])._sheets[index]);
-}
-
 void MapDraw::CollectArt(std::vector<const ArtSheet *> &sheets) const
 {
     for (SheetGroup MapDraw::*group : TerrainGroups())
@@ -411,11 +413,11 @@ void MapDraw::CollectArt(std::vector<const ArtSheet *> &sheets) const
             sheets.push_back(&sheet);
 }
 
-void MapDraw::PrepareLevelArt()
+void MapDraw::PrepareArt()
 {
     XC_TRACE(TraceLevel);
     std::vector<const ArtSheet *> sheets;
-    CollectLevelArt(sheets);
+    CollectArt(sheets);
     for (const ArtSheet *sheet : sheets)
         if (sheet != nullptr) sheet->Prepare();
 }

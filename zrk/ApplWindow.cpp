@@ -242,8 +242,8 @@ void ApplWindow::OnPaint()
         this,
         [this] {
             // What the empty window does not show, made ready before the first battle needs it:
-            // the level's map art files mapped while the start-up's dialogs wait for the player.
-            _draw->PrepareLevelArt();
+            // the map art files mapped while the start-up's dialogs wait for the player.
+            _draw->PrepareArt();
             _hex_info->LoadPortraits();
             (void)CheckStartup();
             RequestCommandUpdate();

@@ -756,7 +756,7 @@ TEST_F(TerrainTest, ArtPreparedAheadIsDrawnFromItsMappedFiles)
         _view->Startup();
         const QImage drawn = _view->Client();
         make(level);
-        _view->PrepareLevelArt();
+        _view->PrepareArt();
         // Mapped, not converted: nothing counts as converted before a drawing asks.
         EXPECT_TRUE(Converted(*_view).empty());
         // The files gone, the drawing can only read what the mappings hold: every sprite of the
@@ -765,6 +765,12 @@ TEST_F(TerrainTest, ArtPreparedAheadIsDrawnFromItsMappedFiles)
         _view->Startup();
         EXPECT_EQ(Difference(_view->Client(), drawn), "");
         EXPECT_FALSE(Converted(*_view).empty());
+        // A change of level gives back the converted art and the pages read, not the mappings:
+        // the other level, and this one again, draw from them.
+        ASSERT_TRUE(_view->SetZoomLevel(level == 1 ? 3 : 1, 2, 2));
+        EXPECT_FALSE(Converted(*_view).empty());
+        ASSERT_TRUE(_view->SetZoomLevel(level, 2, 2));
+        EXPECT_EQ(Difference(_view->Client(), drawn), "");
         _view.reset();
         _home.Leave();
     }

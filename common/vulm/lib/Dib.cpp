@@ -253,6 +253,11 @@ bool MappedBmp::Open(const std::string &path)
     return true;
 }
 
+void MappedBmp::Release()
+{
+    if (_address != nullptr) (void)madvise(_address, _length, MADV_DONTNEED);
+}
+
 void MappedBmp::Close()
 {
     if (_address != nullptr) munmap(_address, _length);

@@ -429,6 +429,14 @@ TEST_F(DibFiles, AMappedFileShowsTheRowsTheReaderReads)
     EXPECT_EQ(mapped.Rows()._bit_count, 24);
     const Dib read(path.c_str());
     EXPECT_EQ(std::memcmp(mapped.Rows()._bits, read.Bits(), 3 * read.RowBytes()), 0);
+    // Its pages given back, they are read from the file again; the mapping holds the file even
+    // once it is removed.
+    const unsigned char *bits = mapped.Rows()._bits;
+    mapped.Release();
+    fs::remove(path);
+    ASSERT_TRUE(mapped.IsOpen());
+    ASSERT_EQ(mapped.Rows()._bits, bits);
+    EXPECT_EQ(std::memcmp(mapped.Rows()._bits, read.Bits(), 3 * read.RowBytes()), 0);
     // A missing file, and a file the reader refuses, map nothing.
     MappedBmp none;
     EXPECT_FALSE(none.Open((_folder / "none.bmp").string()));
