@@ -26,7 +26,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 class MapLabel;
@@ -142,30 +141,6 @@ private:
     mutable bool _by_parts = false;
     mutable bool _pages_read = false; // of the mapped file, since the last Drop
     mutable std::unordered_map<std::uint64_t, Part> _parts;
-    // The parts asked for lately, by their key's hash: a map's redraw asks for the same few parts
-    // thousands of times, and the table's look-up costs more than drawing a small one.
-    struct Recent
-    {
-        std::uint64_t _key = 0;
-        const Part *_part = nullptr;
-    };
-    static constexpr int RecentBits = 6;
-    // Moved with the parts, whose nodes the moved-to sheet then owns; the sheet moved from
-    // forgets them.
-    struct RecentParts
-    {
-        RecentParts() = default;
-        RecentParts(RecentParts &&other) noexcept
-            : _entries(std::exchange(other._entries, {}))
-        {}
-        RecentParts &operator=(RecentParts &&other) noexcept
-        {
-            _entries = std::exchange(other._entries, {});
-            return *this;
-        }
-        std::array<Recent, std::size_t{1} << RecentBits> _entries{};
-    };
-    mutable RecentParts _recent;
 };
 
 // One art sheet per scale: 25, 50 and 100 for the flat levels, 50 and 100 (the third empty) for

@@ -269,13 +269,8 @@ const ArtSheet::Part &ArtSheet::PartOf(const XCRect &rect) const
     const auto key =
         static_cast<std::uint64_t>(rect._left) << 48 | static_cast<std::uint64_t>(rect._top) << 32 |
         static_cast<std::uint64_t>(rect.Width()) << 16 | static_cast<std::uint64_t>(rect.Height());
-    constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15u;
-    Recent &recent = _recent._entries[static_cast<std::size_t>((key * Spread) >> (64 - RecentBits))];
-    if (recent._part != nullptr && recent._key == key && IsCurrent(*recent._part))
-        return *recent._part;
     Part &part = _parts[key];
     if (!IsCurrent(part)) part = Make(rect);
-    recent = {key, &part};
     return part;
 }
 
@@ -325,7 +320,6 @@ void ArtSheet::Drop() const
 {
     _bitmap.reset();
     _parts.clear();
-    _recent._entries.fill({});
     if (_by_parts) {
         if (_pages_read) _file.Release();
         _pages_read = false;
