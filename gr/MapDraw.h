@@ -660,6 +660,14 @@ private:
     int _highest_level = 0;
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.
     mutable std::vector<std::vector<std::uint32_t>> _variant_draws;
+    // FrontClip's regions about the hex's centre, by what sets their shape: the level, the
+    // column's parity, the rectangle about the centre and how much higher each hex in front is.
+    struct FrontClipShape
+    {
+        std::array<int, 8> _key;
+        XCRegion _clip;
+    };
+    mutable std::vector<FrontClipShape> _front_clips;
     static bool _keep_terrain_pictures;
     static bool _keep_map_pictures;
     // PaintRect's background: drawn into the buffer at the view's place.
