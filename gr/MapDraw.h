@@ -79,7 +79,7 @@ private:
 
 // One sheet of map art. The file is looked at when the sheet is made, so that a missing or
 // unopenable file is logged at window creation; its pixels are converted only when drawn, and
-// only the part drawn: a cell (the rectangle a sprite draws) is converted from the mapped file at
+// only the part drawn: a cell (the rectangle a sprite draws) is read from the file and converted at
 // its first drawing into the view's arena and kept until the sheet is given back (a change of
 // level gives back every sheet). A part lies in memory on its own, its rows one after the other:
 // drawn, it is read from fewer cache lines than the same cell of a whole sheet. Beside the parts,
@@ -107,6 +107,9 @@ public:
     static std::unique_ptr<XCBitmap> Convert(const std::string &path);
     // Maps the file, so that the first drawing finds it ready.
     void Prepare() const;
+    // The buffer the parts' rows are read into, made (its pages taken from the system) before
+    // the first drawing needs it; every sheet shares it.
+    static void PrepareReading();
     // The file's path as looked at ("Map/..."); empty for no file.
     const std::string &Path() const { return _path; }
     // The picture's height, from the file's header while not converted; 0 for no picture.
@@ -140,6 +143,7 @@ private:
     mutable bool _mapping_tried = false;
     mutable bool _by_parts = false;
     mutable bool _pages_read = false; // of the mapped file, since the last Drop
+    mutable QRgb _transparent = 0;    // the colour of pixel (0, 0), which the parts leave out
     mutable std::unordered_map<std::uint64_t, Part> _parts;
 };
 
@@ -660,6 +664,14 @@ private:
     int _highest_level = 0;
     // Cache: the variant draw of every hex, column by column; an empty column is not made yet.
     mutable std::vector<std::vector<std::uint32_t>> _variant_draws;
+    // FrontClip's regions about the hex's centre, by what sets their shape: the level, the
+    // column's parity, the rectangle about the centre and how much higher each hex in front is.
+    struct FrontClipShape
+    {
+        std::array<int, 8> _key;
+        XCRegion _clip;
+    };
+    mutable std::vector<FrontClipShape> _front_clips;
     static bool _keep_terrain_pictures;
     static bool _keep_map_pictures;
     // PaintRect's background: drawn into the buffer at the view's place.

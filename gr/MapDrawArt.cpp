@@ -111,6 +111,17 @@ int NextOf(const QRgb *row, int x, int width, bool opaque)
     return x;
 }
 
+// The buffer art rows are read into, shared by every sheet (drawing runs on one thread): taken
+// from the system once, its pages are not asked for again at every change of level.
+std::vector<unsigned char> &ReadBuffer()
+{
+    static std::vector<unsigned char> buffer;
+    // A megabyte holds a band of a few hundred rows of the widest sheet, and any part's row.
+    constexpr std::size_t Size = std::size_t{1} << 20;
+    if (buffer.size() != Size) buffer.assign(Size, 0);
+    return buffer;
+}
+
 std::uint32_t DrawOf(RandomSC &random)
 {
     // A fraction of the generator is a 31-bit draw over 2^31, so the draw is exact.
@@ -197,6 +208,14 @@ bool ArtSheet::MapFile() const
     // The art is true colour; a sheet of another depth, or a file the mapping refuses, draws
     // through its bitmap, which reads it as the picture reader does.
     _by_parts = !_path.empty() && _file.Open(_path) && _file.Rows()._bit_count == TrueColourBits;
+    if (_by_parts) {
+        // Pixel (0, 0), the transparent colour, starts the file's last row.
+        const BmpRows &rows = _file.Rows();
+        unsigned char corner[BytesPerPixel] = {};
+        _by_parts = _file.Read(rows._bits + (rows._height - 1) * rows._row_bytes, sizeof corner,
+                               corner);
+        _transparent = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
+    }
     if (!_by_parts) _file.Close();
     _pages_read = _by_parts; // its headers
     return _by_parts;
@@ -205,6 +224,11 @@ bool ArtSheet::MapFile() const
 void ArtSheet::Prepare() const
 {
     (void)MapFile();
+}
+
+void ArtSheet::PrepareReading()
+{
+    (void)ReadBuffer();
 }
 
 bool ArtSheet::IsCurrent(const Part &part) const
@@ -228,25 +252,30 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
         part._picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     }
     if (part._picture.isNull()) return part;
-    // Pixel (0, 0), the transparent colour, starts the file's last row.
-    const unsigned char *corner = rows._bits + (rows._height - 1) * rows._row_bytes;
-    const QRgb key = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
-    // The file keeps its rows bottom first: the part is read from its last row up, forward
-    // through memory, each row's bytes asked for while the row before is converted (a part's rows
-    // lie a file row apart, out of the cache's reach).
+    // The file keeps its rows bottom first: the part's rows are read from its last row up, a
+    // band of whole file rows at a time into the shared buffer (by the system's read: a level's
+    // first picture needs hundreds of pages of its files, and a page first read through the
+    // mapping costs several times its copy where a virtual machine keeps the page tables).
+    std::vector<unsigned char> &buffer = ReadBuffer();
     const std::int64_t stride = rows._row_bytes;
     const unsigned char *last = rows._bits + (rows._height - rect._bottom) * stride +
                                 static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
     const auto row_bytes = static_cast<std::size_t>(width) * BytesPerPixel;
-    _pages_read = true;
-    constexpr std::size_t CacheLine = 64;
-    for (int i = 0; i < height; ++i) {
-        const unsigned char *in = last + i * stride;
-        if (i + 1 < height)
-            for (std::size_t at = 0; at < row_bytes; at += CacheLine)
-                __builtin_prefetch(in + stride + at);
-        ConvertRow(in, reinterpret_cast<QRgb *>(part._picture.scanLine(height - 1 - i)), width,
-                   key);
+    // The reader refuses pictures wider than 16 bits, so that a row fits the buffer.
+    const int band = static_cast<int>(
+        std::min<std::int64_t>(height, static_cast<std::int64_t>(buffer.size() - row_bytes) /
+                                               stride +
+                                           1));
+    for (int i = 0; i < height; i += band) {
+        const int rows_read = std::min(band, height - i);
+        if (!_file.Read(last + i * stride,
+                        static_cast<std::size_t>((rows_read - 1) * stride) + row_bytes,
+                        buffer.data()))
+            return Part{}; // a file cut short since it was mapped: drawn as no picture
+        for (int k = 0; k < rows_read; ++k)
+            ConvertRow(buffer.data() + k * stride,
+                       reinterpret_cast<QRgb *>(part._picture.scanLine(height - 1 - i - k)), width,
+                       _transparent);
     }
     part._runs._first.reserve(static_cast<std::size_t>(height) + 1);
     for (int y = 0; y < height; ++y) {
@@ -414,6 +443,7 @@ void MapDraw::PrepareArt()
     CollectArt(sheets);
     for (const ArtSheet *sheet : sheets)
         if (sheet != nullptr) sheet->Prepare();
+    ArtSheet::PrepareReading();
 }
 
 void MapDraw::DropConvertedArt()

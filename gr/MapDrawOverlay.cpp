@@ -539,18 +539,55 @@ void MapDraw::DrawHighlightOutline(XCDC *dc, int column, int row)
 
 XCRegion MapDraw::FrontClip(XCDC *dc, int column, int row, const XCRect &rect) const
 {
-    XCRegion clip = XCRegion::Rect(rect);
     const int level = LevelAt(column, row);
-    for (int direction : {DirectionDownLeft, DirectionDown, DirectionDownRight}) {
-        HexCoord front;
-        if (!NeighbourOf(column, row, direction, front)) continue;
-        if (LevelAt(front._x, front._y) <= level) continue;
-        const Prism prism = HexPrism3D(front._x, front._y);
+    const QPoint centre = HexCentre(column, row);
+    constexpr std::array<int, 3> Fronts = {DirectionDownLeft, DirectionDown, DirectionDownRight};
+    std::array<HexCoord, 3> fronts{};
+    // Every hex's units ask for it at each redraw, and a polygon's region costs tens of thousands
+    // of steps: the shape about the centre is made once for each case and moved into place.
+    std::array<int, 8> key = {_zoom,
+                              column % 2,
+                              rect._left - centre.x(),
+                              rect._top - centre.y(),
+                              rect.Width(),
+                              rect.Height(),
+                              0,
+                              0};
+    int rises = 0; // a digit of so many levels for each side, base 256
+    for (std::size_t i = 0; i < Fronts.size(); ++i) {
+        if (!NeighbourOf(column, row, Fronts[i], fronts[i])) continue;
+        const int rise = LevelAt(fronts[i]._x, fronts[i]._y) - level;
+        if (rise <= 0) continue;
+        // A rise the key cannot hold is not kept.
+        if (rise > 255) rises = -1;
+        if (rises >= 0) rises |= rise << (8 * i);
+        key[6] |= 1 << i;
+    }
+    key[7] = rises;
+    // Clip regions count device pixels: the window's, or the picture's while a snapshot renders.
+    const QPoint at = centre + dc->GetViewportOrg();
+    const auto kept = std::find_if(_front_clips.begin(), _front_clips.end(),
+                                   [&](const FrontClipShape &shape) { return shape._key == key; });
+    if (kept != _front_clips.end()) {
+        XCRegion clip = kept->_clip;
+        clip.Offset(at.x(), at.y());
+        return clip;
+    }
+    XCRegion clip = XCRegion::Rect(rect);
+    for (std::size_t i = 0; i < Fronts.size(); ++i) {
+        if ((key[6] & (1 << i)) == 0) continue;
+        const Prism prism = HexPrism3D(fronts[i]._x, fronts[i]._y);
         clip.Combine(clip, XCRegion::Polygon(prism.data(), HexPrismPoints, WINDING), RGN_DIFF);
     }
-    // Clip regions count device pixels: the window's, or the picture's while a snapshot renders.
-    const QPoint origin = dc->GetViewportOrg();
-    clip.Offset(origin.x(), origin.y());
+    if (rises >= 0) {
+        // A few dozen cases in a view; a map of many levels is not let grow it without end.
+        constexpr std::size_t Kept = 256;
+        if (_front_clips.size() == Kept) _front_clips.clear();
+        XCRegion shape = clip;
+        shape.Offset(-centre.x(), -centre.y());
+        _front_clips.push_back({key, shape});
+    }
+    clip.Offset(at.x() - centre.x(), at.y() - centre.y());
     return clip;
 }
 

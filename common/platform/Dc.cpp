@@ -434,6 +434,37 @@ inline void CopyPixels(const QRgb *in, QRgb *out, int n)
     std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(QRgb));
 }
 
+// The opaque runs of the picture's part that lands on area (its top-left pixel at from), cut to
+// the part's columns, copied into the target's rows.
+void CopyOpaqueRuns(QRgb *target_bits, qsizetype row_bytes, const QRect &area,
+                    const QImage &picture, QPoint from, const XCOpaqueRuns &runs)
+{
+    auto *out_row = reinterpret_cast<uchar *>(target_bits) + area.top() * row_bytes +
+                    static_cast<qsizetype>(area.left()) * sizeof(QRgb);
+    const int from_left = from.x();
+    const int from_right = from.x() + area.width();
+    const qsizetype picture_row_bytes = picture.bytesPerLine();
+    const uchar *in_row = picture.constBits() + from.y() * picture_row_bytes;
+    const int *first = runs._first.data() + from.y();
+    const XCOpaqueRuns::Run *all = runs._runs.data();
+    for (int y = 0; y < area.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(in_row);
+        // The pixel where the part's left column lands.
+        auto *out = reinterpret_cast<QRgb *>(out_row);
+        const XCOpaqueRuns::Run *last = all + first[y + 1];
+        // The first run that ends inside the part (a sheet's row holds all its cells' runs).
+        const XCOpaqueRuns::Run *run =
+            std::upper_bound(all + first[y], last, from_left,
+                             [](int at, const XCOpaqueRuns::Run &r) { return at < r._to; });
+        for (; run != last && run->_from < from_right; ++run) {
+            const int at = std::max(run->_from, from_left);
+            CopyPixels(in + at, out + (at - from_left), std::min(run->_to, from_right) - at);
+        }
+        in_row += picture_row_bytes;
+        out_row += row_bytes;
+    }
+}
+
 void DrawWideLine(QPainter &p, QPoint from, QPoint to, const QColor &colour, int width)
 {
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -1013,25 +1044,34 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
     XCSurfacePainter *surface = Surface();
     if (surface == nullptr) return false;
     const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
-    if (opaque_runs && target != nullptr && runs != nullptr && runs->Fits(picture) &&
-        (!now._clip || now._clip->rectCount() <= 1)) {
-        // A memory surface inside one clip rectangle: the opaque runs are copied, the
-        // transparent pixels left alone, which is what the painter's blending puts; its setting
-        // up of every draw costs more than the many small cells of a map themselves.
+    if (opaque_runs && target != nullptr && runs != nullptr && runs->Fits(picture)) {
+        // A memory surface: the opaque runs are copied, the transparent pixels left alone, which
+        // is what the painter's blending puts; its setting up of every draw costs more than the
+        // many small cells of a map themselves.
         // Its own buffer, as the painter writes it: no copy of shared pixels.
         const qsizetype row_bytes = target->bytesPerLine();
-        auto *out_row = const_cast<uchar *>(target->constBits()) + area.top() * row_bytes +
-                        static_cast<qsizetype>(area.left()) * sizeof(QRgb);
+        auto *bits = reinterpret_cast<QRgb *>(const_cast<uchar *>(target->constBits()));
         now._bitmap->Changed();
-        const int from_left = part.left();
-        const int from_right = part.left() + part.width();
-        const qsizetype picture_row_bytes = picture.bytesPerLine();
-        const uchar *in_row = picture.constBits() + part.top() * picture_row_bytes;
-        const int *first = runs->_first.data() + part.top();
-        const XCOpaqueRuns::Run *all = runs->_runs.data();
-        if (from_left == 0 && from_right == picture.width()) {
+        if (now._clip && now._clip->rectCount() > 1) {
+            // A clip of several rectangles (a hex less the higher ones in front of it): the
+            // share of each, as a part of its own.
+            for (const QRect &rect : *now._clip) {
+                const QRect piece = rect.intersected(area);
+                if (!piece.isEmpty())
+                    CopyOpaqueRuns(bits, row_bytes, piece, picture,
+                                   part.topLeft() + (piece.topLeft() - area.topLeft()), *runs);
+            }
+            return true;
+        }
+        if (part.left() == 0 && part.width() == picture.width()) {
             // The picture's whole width, as a map's cells mostly are: every run of a row is
             // copied as it stands, without looking for the part's first or cutting their ends.
+            auto *out_row = reinterpret_cast<uchar *>(bits) + area.top() * row_bytes +
+                            static_cast<qsizetype>(area.left()) * sizeof(QRgb);
+            const qsizetype picture_row_bytes = picture.bytesPerLine();
+            const uchar *in_row = picture.constBits() + part.top() * picture_row_bytes;
+            const int *first = runs->_first.data() + part.top();
+            const XCOpaqueRuns::Run *all = runs->_runs.data();
             for (int y = 0; y < area.height(); ++y) {
                 const auto *in = reinterpret_cast<const QRgb *>(in_row);
                 auto *out = reinterpret_cast<QRgb *>(out_row);
@@ -1043,23 +1083,7 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
             }
             return true;
         }
-        for (int y = 0; y < area.height(); ++y) {
-            const auto *in = reinterpret_cast<const QRgb *>(in_row);
-            // The pixel where the part's left column lands.
-            auto *out = reinterpret_cast<QRgb *>(out_row);
-            const XCOpaqueRuns::Run *last = all + first[y + 1];
-            // The first run that ends inside the part (a sheet's row holds all its cells' runs).
-            const XCOpaqueRuns::Run *run =
-                std::upper_bound(all + first[y], last, from_left,
-                                 [](int at, const XCOpaqueRuns::Run &r) { return at < r._to; });
-            for (; run != last && run->_from < from_right; ++run) {
-                const int from = std::max(run->_from, from_left);
-                CopyPixels(in + from, out + (from - from_left),
-                           std::min(run->_to, from_right) - from);
-            }
-            in_row += picture_row_bytes;
-            out_row += row_bytes;
-        }
+        CopyOpaqueRuns(bits, row_bytes, area, picture, part.topLeft(), *runs);
         return true;
     }
     QPainter &p = surface->Use(now._clip, QPoint());

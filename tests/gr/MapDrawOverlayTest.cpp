@@ -720,6 +720,64 @@ TEST_F(OverlayTest, TheClipOfAnObliqueHexSparesTheHigherPrismsInFront)
     EXPECT_EQ(view.At(flat_front.x(), c.y() + rh - 1), filled);
 }
 
+// Hexes of the same rises in front share one shape of clip: each hex's clip is still its own
+// rectangle less the prisms of its own higher hexes in front, on a map of many rises, after the
+// map's levels change under the view, and at the view's other place.
+TEST_F(OverlayTest, EveryObliqueHexsClipIsItsRectangleLessItsOwnHigherFronts)
+{
+    _map = FlatMap(12, 10);
+    const auto lay = [&](int seed) {
+        for (int x = 0; x < _map.Width(); ++x)
+            for (int y = 0; y < _map.Height(); ++y)
+                _map.SetElevationLevel(x, y, (x * 7 + y * 3 + seed * (x + 1)) % 5);
+    };
+    lay(0);
+    TestView &view = Open(420, 300, 3);
+    XCDC *dc = view.Dc();
+    const auto expected = [&](int column, int row, const XCRect &rect) {
+        XCRegion clip = XCRegion::Rect(rect);
+        for (int direction : {DirectionDownLeft, DirectionDown, DirectionDownRight}) {
+            HexCoord front;
+            if (!_map.Neighbour(DirectionSet(direction), column, row, front) ||
+                _map.ElevationLevel(front._x, front._y) <= _map.ElevationLevel(column, row))
+                continue;
+            const Geometry::Prism prism = view.HexPrism3D(front._x, front._y);
+            clip.Combine(clip,
+                         XCRegion::Polygon(prism.data(), Geometry::HexPrismPoints, WINDING),
+                         RGN_DIFF);
+        }
+        const QPoint origin = dc->GetViewportOrg();
+        clip.Offset(origin.x(), origin.y());
+        return clip.ToQRegion();
+    };
+    int cut = 0;
+    for (int level : {3, 4}) {
+        for (int seed : {0, 1}) {
+            ASSERT_TRUE(view.SetZoomLevel(level, 0, 0));
+            lay(seed);
+            for (const QPoint scroll : {QPoint(0, 0), QPoint(2, 3)}) {
+                view.SetPositionX(scroll.x());
+                view.SetPositionY(scroll.y());
+                dc->SetViewportOrg(-view.ViewOriginX(), -view.ViewOriginY());
+                for (int column = 0; column < _map.Width(); ++column) {
+                    for (int row = 0; row < _map.Height(); ++row) {
+                        SCOPED_TRACE(testing::Message() << "level " << level << ", seed " << seed
+                                                        << ", hex " << column << "," << row);
+                        const QPoint c = view.HexCentre(column, row);
+                        const XCRect rect{c.x() - 40, c.y() - 60, c.x() + 40, c.y() + 30};
+                        const QRegion want = expected(column, row, rect);
+                        ASSERT_EQ(view.FrontClip(dc, column, row, rect).ToQRegion(), want);
+                        if (want.rectCount() > 1) ++cut;
+                    }
+                }
+            }
+        }
+    }
+    dc->SetViewportOrg(0, 0);
+    // Most hexes have a higher one in front.
+    EXPECT_GT(cut, 300);
+}
+
 // The shipped highlight marks of neighbouring hexes join into one checkerboard: a dark pixel
 // wherever x + y has one parity, none where it has the other.
 TEST(HighlightMarks, NeighbouringMarksFormOneUnbrokenCheckerboard)

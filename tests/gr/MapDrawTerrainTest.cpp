@@ -735,7 +735,7 @@ TEST_F(TerrainTest, ArtIsCheckedAtCreationAndConvertedWhenFirstDrawn)
     EXPECT_EQ(LogLinesNaming(_home, "Map/2DRoads50.bmp"), 1);
 }
 
-TEST_F(TerrainTest, ArtPreparedAheadIsDrawnFromItsMappedFiles)
+TEST_F(TerrainTest, ArtPreparedAheadIsDrawnFromItsOpenFiles)
 {
     Map map = FlatMap(5, 5);
     map.SetTerrain(2, 2, TerrainForest);
@@ -759,14 +759,15 @@ TEST_F(TerrainTest, ArtPreparedAheadIsDrawnFromItsMappedFiles)
         _view->PrepareArt();
         // Mapped, not converted: nothing counts as converted before a drawing asks.
         EXPECT_TRUE(Converted(*_view).empty());
-        // The files gone, the drawing can only read what the mappings hold: every sprite of the
-        // level is drawn from its sheet's parts, none through a bitmap read from the file.
+        // The files gone, the drawing can only read the files the sheets hold open: every
+        // sprite of the level is drawn from its sheet's parts, none through a bitmap read from
+        // the file.
         std::filesystem::remove_all(_home.Path() / "Map");
         _view->Startup();
         EXPECT_EQ(Difference(_view->Client(), drawn), "");
         EXPECT_FALSE(Converted(*_view).empty());
-        // A change of level gives back the converted art and the pages read, not the mappings:
-        // the other level, and this one again, draw from them.
+        // A change of level gives back the converted art and the pages read, not the open
+        // files: the other level, and this one again, draw from them.
         ASSERT_TRUE(_view->SetZoomLevel(level == 1 ? 3 : 1, 2, 2));
         EXPECT_FALSE(Converted(*_view).empty());
         ASSERT_TRUE(_view->SetZoomLevel(level, 2, 2));
@@ -845,6 +846,19 @@ TEST_F(TerrainTest, APartOfASheetDrawsAsTheWholeSheetsBitmap)
                           "");
         }
     }
+    // A part taller than a band of rows the read buffer holds (a megabyte): read band by band,
+    // its top rows and its bottom rows as the bitmap has them.
+    {
+        const int w = large.Get()->Width();
+        const int h = large.Get()->Height();
+        ASSERT_GT(static_cast<long long>(w) * 3 * h, 1LL << 20);
+        for (const XCRect &rect : {XCRect{20, 0, 92, h}, XCRect{20, 120 - h, 92, 120}}) {
+            SCOPED_TRACE("a part of the whole height, from " + std::to_string(rect._top));
+            EXPECT_EQ(Difference(DrawnPart(large, rect, {72, 0}, false, nullptr, BlackColour),
+                                 DrawnPart(large, rect, {72, 0}, true, nullptr, BlackColour)),
+                      "");
+        }
+    }
     // Emptied, the arena's memory goes to other parts: a part converted before is converted
     // again, never read from memory another part has written since.
     const XCRect rect{0, 0, 72, 60};
@@ -860,6 +874,34 @@ TEST_F(TerrainTest, APartOfASheetDrawsAsTheWholeSheetsBitmap)
     EXPECT_TRUE(large.IsConverted());
     large.Drop();
     EXPECT_FALSE(large.IsConverted());
+    _home.Leave();
+}
+
+// A sheet's file cut short after the sheet opened it: its parts cannot be read, and the sheet
+// draws nothing of them rather than stopping the program (a mapped page past the file's end
+// would).
+TEST_F(TerrainTest, ASheetWhoseFileIsCutShortAfterItWasOpenedDrawsNothingOfIt)
+{
+    namespace fs = std::filesystem;
+    _home.Enter("art-cut", {}, false);
+    // The home's art links to the probe art every test shares: the file cut is a copy.
+    const fs::path file = _home.Path() / "Map" / "2DFeatures100.bmp";
+    const fs::path copy = _home.Path() / "Map" / "copy.bmp";
+    ASSERT_TRUE(fs::copy_file(file, copy));
+    fs::rename(copy, file);
+    ASSERT_FALSE(fs::is_symlink(file));
+    ArtArena arena;
+    const ArtSheet sheet("2DFeatures100.bmp", &arena);
+    sheet.Prepare();
+    const XCRect rect{20, 15, 20 + 72, 15 + 60};
+    const QImage grey = DrawnPart(ArtSheet(), rect, {72, 60}, false, nullptr, BlackColour);
+    fs::resize_file(file, fs::file_size(file) / 2);
+    for (const QPoint source : {QPoint(72, 0), QPoint(72, 60)}) {
+        SCOPED_TRACE(source.y());
+        EXPECT_EQ(Difference(DrawnPart(sheet, rect, source, false, nullptr, BlackColour), grey),
+                  "");
+    }
+    EXPECT_FALSE(sheet.IsConverted());
     _home.Leave();
 }
 

@@ -35,6 +35,7 @@ public:
     using MapDraw::DrawLineFeature;
     using MapDraw::DrawSprite;
     using MapDraw::DrawTerrain2D;
+    using MapDraw::FrontClip;
     using MapDraw::GroundLift3D;
     using MapDraw::HexVariant;
     using MapDraw::OnBlinkTimer;

@@ -7,6 +7,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -212,7 +213,8 @@ MappedBmp::~MappedBmp()
 }
 
 MappedBmp::MappedBmp(MappedBmp &&other) noexcept
-    : _address(std::exchange(other._address, nullptr))
+    : _file(std::exchange(other._file, -1))
+    , _address(std::exchange(other._address, nullptr))
     , _length(std::exchange(other._length, 0))
     , _rows(std::exchange(other._rows, BmpRows{}))
 {}
@@ -221,6 +223,7 @@ MappedBmp &MappedBmp::operator=(MappedBmp &&other) noexcept
 {
     if (this != &other) {
         Close();
+        _file = std::exchange(other._file, -1);
         _address = std::exchange(other._address, nullptr);
         _length = std::exchange(other._length, 0);
         _rows = std::exchange(other._rows, BmpRows{});
@@ -240,16 +243,38 @@ bool MappedBmp::Open(const std::string &path)
         length = static_cast<std::size_t>(status.st_size);
         address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, 0);
     }
-    close(file);
-    if (address == MAP_FAILED) return false;
+    if (address == MAP_FAILED) {
+        close(file);
+        return false;
+    }
     BmpRows rows;
     if (!FindBmpRows(static_cast<const unsigned char *>(address), length, rows)) {
         munmap(address, length);
+        close(file);
         return false;
     }
+    _file = file;
     _address = address;
     _length = length;
     _rows = rows;
+    return true;
+}
+
+bool MappedBmp::Read(const unsigned char *at, std::size_t length, unsigned char *into) const
+{
+    const auto *start = static_cast<const unsigned char *>(_address);
+    if (_address == nullptr || at < start || at > start + _length ||
+        length > static_cast<std::size_t>(start + _length - at))
+        return false;
+    auto offset = static_cast<off_t>(at - start);
+    while (length > 0) {
+        const ssize_t got = pread(_file, into, length, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        offset += got;
+        length -= static_cast<std::size_t>(got);
+    }
     return true;
 }
 
@@ -261,6 +286,8 @@ void MappedBmp::Release()
 void MappedBmp::Close()
 {
     if (_address != nullptr) munmap(_address, _length);
+    if (_file >= 0) close(_file);
+    _file = -1;
     _address = nullptr;
     _length = 0;
     _rows = BmpRows{};

@@ -90,8 +90,14 @@ public:
     void Release();
     bool IsOpen() const { return _address != nullptr; }
     const BmpRows &Rows() const { return _rows; }
+    // Copies the length bytes of the file that the mapping shows from at (within Rows' bytes)
+    // by the system's read, without touching the mapping's pages: a page first read through a
+    // mapping costs several times its copy where a virtual machine keeps the page tables. False
+    // for a span outside the file, or a read that falls short (a file cut after it was mapped).
+    [[nodiscard]] bool Read(const unsigned char *at, std::size_t length, unsigned char *into) const;
 
 private:
+    int _file = -1; // open while mapped, for Read
     void *_address = nullptr;
     std::size_t _length = 0;
     BmpRows _rows;

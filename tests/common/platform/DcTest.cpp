@@ -1486,7 +1486,12 @@ TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
         QRect _source; // of the picture
         QPoint _origin;
         QRect _clip; // none when empty
+        // Taken out of the clip, which leaves it several rectangles (a hex less the higher
+        // ones in front of it); none when empty.
+        QPolygon _cut = {};
     };
+    const QPolygon triangle({QPoint(22, 30), QPoint(40, 16), QPoint(52, 30)});
+    const QPolygon hole({QPoint(30, 22), QPoint(36, 22), QPoint(36, 26), QPoint(30, 26)});
     const Case cases[] = {
         {"whole", {20, 20}, {0, 0, 40, 12}, {0, 0}, {}},
         {"whole, with an origin", {20, 20}, {0, 0, 40, 12}, {-7, 5}, {}},
@@ -1497,6 +1502,13 @@ TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
         {"a part of long runs", {10, 20}, {2, 7, 35, 5}, {0, 0}, {}},
         {"a part, clipped", {20, 20}, {3, 1, 9, 8}, {2, 2}, {19, 23, 8, 4}},
         {"the rows of a part, whole wide", {15, 8}, {0, 3, 40, 9}, {0, 0}, {}},
+        {"whole, clipped less a triangle", {20, 20}, {0, 0, 40, 12}, {0, 0}, {10, 10, 50, 30},
+         triangle},
+        {"a part with an origin, clipped less a triangle", {14, 18}, {2, 1, 33, 10}, {4, 3},
+         {16, 12, 44, 30}, triangle},
+        {"whole, clipped round a hole", {20, 20}, {0, 0, 40, 12}, {0, 0}, {0, 0, 60, 60}, hole},
+        {"whole, clipped to a triangle's outside beside it", {0, 40}, {0, 0, 40, 12}, {0, 0},
+         {0, 0, 60, 60}, triangle},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c._name);
@@ -1506,7 +1518,12 @@ TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
                 for (int x = 0; x < 60; ++x)
                     if ((x + 2 * y) % 5 == 0) s->_dc.SetPixel(x, y, Rgb(0, 0, 200));
             if (!c._clip.isEmpty()) {
-                const XCRegion clip = XCRegion::Rect(XCRect::FromQRect(c._clip));
+                XCRegion clip = XCRegion::Rect(XCRect::FromQRect(c._clip));
+                if (!c._cut.isEmpty())
+                    clip.Combine(clip,
+                                 XCRegion::Polygon(c._cut.constData(),
+                                                   static_cast<int>(c._cut.size()), WINDING),
+                                 RGN_DIFF);
                 s->_dc.SelectClipRgn(&clip);
             }
             s->_dc.SetViewportOrg(c._origin.x(), c._origin.y());

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -437,6 +438,29 @@ TEST_F(DibFiles, AMappedFileShowsTheRowsTheReaderReads)
     ASSERT_TRUE(mapped.IsOpen());
     ASSERT_EQ(mapped.Rows()._bits, bits);
     EXPECT_EQ(std::memcmp(mapped.Rows()._bits, read.Bits(), 3 * read.RowBytes()), 0);
+    // Read copies the same bytes from the file, from any place in the rows to their end, and
+    // nothing from outside them.
+    const auto total = static_cast<std::size_t>(3 * read.RowBytes());
+    for (std::size_t from : {std::size_t{0}, std::size_t{7}, total - 1}) {
+        std::vector<unsigned char> copy(total - from, 0xEE);
+        ASSERT_TRUE(mapped.Read(bits + from, copy.size(), copy.data())) << from;
+        EXPECT_EQ(std::memcmp(copy.data(), read.Bits() + from, copy.size()), 0) << from;
+    }
+    std::vector<unsigned char> beyond(total + 1);
+    EXPECT_FALSE(mapped.Read(bits, beyond.size(), beyond.data()));
+    EXPECT_FALSE(mapped.Read(bits + total + 1, 1, beyond.data()));
+    // A file cut short after it was mapped: its lost rows read as a failure (through the
+    // mapping they would stop the program).
+    {
+        ASSERT_TRUE(dib.WriteFile(path.c_str()));
+        MappedBmp cut_later;
+        ASSERT_TRUE(cut_later.Open(path));
+        fs::resize_file(path, fs::file_size(path) - static_cast<std::uintmax_t>(dib.RowBytes()));
+        std::vector<unsigned char> rows(total);
+        EXPECT_FALSE(cut_later.Read(cut_later.Rows()._bits, rows.size(), rows.data()));
+        EXPECT_TRUE(cut_later.Read(cut_later.Rows()._bits, total - dib.RowBytes(), rows.data()));
+        fs::remove(path);
+    }
     // A missing file, and a file the reader refuses, map nothing.
     MappedBmp none;
     EXPECT_FALSE(none.Open((_folder / "none.bmp").string()));
