@@ -270,8 +270,12 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
         const int rows_read = std::min(band, height - i);
         if (!_file.Read(last + i * stride,
                         static_cast<std::size_t>((rows_read - 1) * stride) + row_bytes,
-                        buffer.data()))
-            return Part{}; // a file cut short since it was mapped: drawn as no picture
+                        buffer.data())) {
+            // A file cut short since it was opened: the sheet goes to its bitmap, which the
+            // reader refuses once, rather than taking memory for this part at every drawing.
+            _by_parts = false;
+            return Part{};
+        }
         for (int k = 0; k < rows_read; ++k)
             ConvertRow(buffer.data() + k * stride,
                        reinterpret_cast<QRgb *>(part._picture.scanLine(height - 1 - i - k)), width,

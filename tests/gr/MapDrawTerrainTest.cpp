@@ -896,12 +896,16 @@ TEST_F(TerrainTest, ASheetWhoseFileIsCutShortAfterItWasOpenedDrawsNothingOfIt)
     const XCRect rect{20, 15, 20 + 72, 15 + 60};
     const QImage grey = DrawnPart(ArtSheet(), rect, {72, 60}, false, nullptr, BlackColour);
     fs::resize_file(file, fs::file_size(file) / 2);
-    for (const QPoint source : {QPoint(72, 0), QPoint(72, 60)}) {
+    (void)DrawnPart(sheet, rect, {72, 0}, false, nullptr, BlackColour);
+    const std::size_t taken = arena.TakenBytes();
+    for (const QPoint source : {QPoint(72, 0), QPoint(72, 60), QPoint(72, 0)}) {
         SCOPED_TRACE(source.y());
         EXPECT_EQ(Difference(DrawnPart(sheet, rect, source, false, nullptr, BlackColour), grey),
                   "");
     }
     EXPECT_FALSE(sheet.IsConverted());
+    // Drawn again and again, it takes no more memory for the parts it cannot read.
+    EXPECT_EQ(arena.TakenBytes(), taken);
     _home.Leave();
 }
 
