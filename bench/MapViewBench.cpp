@@ -382,8 +382,9 @@ std::size_t next_place = 0;
 
 // What a move finds kept from before it.
 enum class Kept {
-    Nothing, // every kept picture, all converted art, the kept texts and what the view learnt
-             // of the places it drew given back, untimed, before the move
+    Nothing, // every kept picture, all converted art, what the view learnt of the places it drew
+             // and what the drawing layer keeps (texts, lines' pixels) given back, untimed,
+             // before the move
     Cached,  // what the moves before it left, with the idle time after each (untimed)
 };
 
@@ -432,7 +433,7 @@ void MoveShown(benchmark::State &state, Kept kept)
             view->DropKeptPictures();
             view->DropConvertedArt();
             view->ForgetDrawnPlaces();
-            XCDC::ForgetKeptTexts();
+            XCDC::ForgetKeptDrawing();
         }
         const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();

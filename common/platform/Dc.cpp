@@ -572,9 +572,17 @@ LineStamp MakeLineStamp(QPoint step, int width)
     return stamp;
 }
 
+using LineStamps = std::unordered_map<LineStampKey, LineStamp, LineStampHash>;
+
+LineStamps &TheLineStamps()
+{
+    thread_local LineStamps stamps;
+    return stamps;
+}
+
 const LineStamp &LineStampOf(QPoint step, int width)
 {
-    thread_local std::unordered_map<LineStampKey, LineStamp, LineStampHash> stamps;
+    LineStamps &stamps = TheLineStamps();
     const LineStampKey key{step.x(), step.y(), width};
     auto it = stamps.find(key);
     if (it != stamps.end()) return it->second;
@@ -612,12 +620,26 @@ struct PolylineStampHash
 // Arbitrary polylines would grow it without end: it starts again when full.
 constexpr std::size_t PolylineStampLimit = 1024;
 
+struct PolylineStamps
+{
+    std::unordered_map<PolylineStampKey, LineStamp, PolylineStampHash> _stamps;
+    // Most calls in a row draw the same shape.
+    const PolylineStampKey *_last_key = nullptr;
+    const LineStamp *_last = nullptr;
+};
+
+PolylineStamps &ThePolylineStamps()
+{
+    thread_local PolylineStamps kept;
+    return kept;
+}
+
 const LineStamp &PolylineStampOf(const PolylineStampKey &key)
 {
-    thread_local std::unordered_map<PolylineStampKey, LineStamp, PolylineStampHash> stamps;
-    // Most calls in a row draw the same shape.
-    thread_local const PolylineStampKey *last_key = nullptr;
-    thread_local const LineStamp *last = nullptr;
+    PolylineStamps &kept = ThePolylineStamps();
+    auto &stamps = kept._stamps;
+    const PolylineStampKey *&last_key = kept._last_key;
+    const LineStamp *&last = kept._last;
     if (last_key != nullptr && *last_key == key) return *last;
     auto it = stamps.find(key);
     if (it == stamps.end()) {
@@ -1334,11 +1356,16 @@ void XCDC::UseLineStamps(bool use)
     line_stamps = use;
 }
 
-void XCDC::ForgetKeptTexts()
+void XCDC::ForgetKeptDrawing()
 {
-    KeptTexts &kept = TheKeptTexts();
-    kept._texts.fill(TextRuns{});
-    kept._next = 0;
+    KeptTexts &texts = TheKeptTexts();
+    texts._texts.fill(TextRuns{});
+    texts._next = 0;
+    TheLineStamps().clear();
+    PolylineStamps &polylines = ThePolylineStamps();
+    polylines._stamps.clear();
+    polylines._last_key = nullptr;
+    polylines._last = nullptr;
 }
 
 QPoint XCDC::MoveTo(int x, int y)

@@ -230,9 +230,9 @@ public:
     // The same with the text's width in the current font already known (GetTextExtent's): a
     // text drawn several times over (a halo) is not measured again each time.
     bool TextOut(int x, int y, const QString &text, int width);
-    // The last few texts drawn are kept laid out and measured; this gives them up (for benchmarks
-    // that measure a first drawing).
-    static void ForgetKeptTexts();
+    // The last few texts drawn are kept laid out and measured, and the pixels of every line step
+    // and polyline shape drawn; this forgets them (for benchmarks that measure a first drawing).
+    static void ForgetKeptDrawing();
     bool DrawText(const QString &text, const XCRect &rect, unsigned format);
     QSize GetTextExtent(const QString &text) const;
 

@@ -1300,6 +1300,9 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
             for (int x = 0; x < painted.width(); ++x)
                 if (painted.pixel(x, y) != batched.pixel(x, y)) ++differ;
         EXPECT_EQ(differ, 0);
+        // With the shapes' pixels forgotten (as a benchmark of a first drawing does), made anew.
+        XCDC::ForgetKeptDrawing();
+        EXPECT_EQ(draw(c, true), batched);
     }
     // A polyline of fewer than two points makes the batch wrong: nothing is drawn.
     Surface s(20, 20);
