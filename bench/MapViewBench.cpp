@@ -382,7 +382,9 @@ std::size_t next_place = 0;
 
 // What a move finds kept from before it.
 enum class Kept {
-    Nothing, // every kept picture and all converted art given back, untimed, before the move
+    Nothing, // every kept picture, all converted art, what the view learnt of the places it drew
+             // and what the drawing layer keeps (texts, lines' pixels) given back, untimed,
+             // before the move
     Cached,  // what the moves before it left, with the idle time after each (untimed)
 };
 
@@ -430,6 +432,8 @@ void MoveShown(benchmark::State &state, Kept kept)
         if (kept == Kept::Nothing) {
             view->DropKeptPictures();
             view->DropConvertedArt();
+            view->ForgetDrawnPlaces();
+            XCDC::ForgetKeptDrawing();
         }
         const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();

@@ -355,6 +355,10 @@ public:
     void DropConvertedArt();
     // Gives back every kept picture of the terrain (a change of level gives back the level's).
     void DropKeptPictures();
+    // Forgets what drawing learnt of the places it drew besides pictures and art: the labels'
+    // measures, the hexes' variant draws and the oblique front clips' shapes (for benchmarks
+    // that measure a first drawing).
+    void ForgetDrawnPlaces();
     // Every sheet of the view; the layers with art of their own add theirs.
     virtual void CollectArt(std::vector<const ArtSheet *> &sheets) const;
     // The files of the sheets converted now ("Map/2DGround50.bmp", ...), for checks.

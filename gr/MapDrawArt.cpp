@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr long double DrawScale = 2147483648.0L; // the generator's fractions are draws / 2^31
 constexpr int DrawShift = 31;
 constexpr int TrueColourBits = 24;
 constexpr int BytesPerPixel = 3; // of a true-colour file
@@ -124,8 +123,8 @@ std::vector<unsigned char> &ReadBuffer()
 
 std::uint32_t DrawOf(RandomSC &random)
 {
-    // A fraction of the generator is a 31-bit draw over 2^31, so the draw is exact.
-    return static_cast<std::uint32_t>(random.Next() * DrawScale);
+    // A fraction of the generator is a 31-bit draw over 2^31: the draw itself, exactly.
+    return random.NextDraw();
 }
 
 } // namespace

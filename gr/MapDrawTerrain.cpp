@@ -312,6 +312,14 @@ void MapDraw::DropKeptPictures()
     _fill_pending = false;
 }
 
+void MapDraw::ForgetDrawnPlaces()
+{
+    for (QHash<QString, QSize> &known : _label_extents)
+        known.clear();
+    _variant_draws.clear();
+    _front_clips.clear();
+}
+
 void MapDraw::DrawTerrainOf(XCDC *dc, const XCRect &rect)
 {
     DrawOutsideMap(dc, rect);

@@ -318,27 +318,68 @@ QImage DibSampled(const XCDibRef &dib, const XCPalette *palette, const QRect &so
     return sampled;
 }
 
-// A text's glyphs as its layout places them, kept for the next draws of the same text in the
-// same font: a label's halo draws it five times over, and shaping it costs more than drawing.
-// They put the same pixels as the painter's own drawing of the text.
+// A text's glyphs as its layout places them and its width, kept for the next draws of the same
+// text in the same font: a label's halo draws it five times over, the leaders' letters are a
+// handful of texts drawn hundreds of times a redraw, and shaping or measuring a text costs more
+// than drawing it. The runs put the same pixels as the painter's own drawing of the text.
 struct TextRuns
 {
     QString _text;
     QFont _font;
-    QList<QGlyphRun> _runs;
+    bool _laid_out = false;
+    QList<QGlyphRun> _runs; // empty where the painter's own drawing is kept
     qreal _ascent = 0; // of the laid-out line: the runs' baseline lies that far below their top
+    int _advance = -1; // the metrics' width, once asked for
 };
 
-// The kept runs of the text, laid out now if they are another's; null where the painter's own
+// The last few texts, the oldest given up for a new one.
+struct KeptTexts
+{
+    static constexpr std::size_t Count = 8;
+    std::array<TextRuns, Count> _texts;
+    std::size_t _next = 0;
+};
+
+KeptTexts &TheKeptTexts()
+{
+    // Never destroyed: the runs hold the font's glyph engine, which must not outlive the
+    // application's font database at exit.
+    thread_local auto *kept = new KeptTexts;
+    return *kept;
+}
+
+// The kept entry of the text in the font, a fresh one taking the oldest's place if none.
+TextRuns &KeptText(const QString &text, const QFont &font)
+{
+    KeptTexts &kept = TheKeptTexts();
+    for (TextRuns &entry : kept._texts)
+        if (entry._text == text && !entry._text.isEmpty() && entry._font == font) return entry;
+    TextRuns &entry = kept._texts[kept._next];
+    kept._next = (kept._next + 1) % KeptTexts::Count;
+    entry = TextRuns{};
+    entry._text = text;
+    entry._font = font;
+    return entry;
+}
+
+// The text's width in the font as its metrics give it, kept.
+int AdvanceOf(const QString &text, const QFont &font, const QFontMetrics &metrics)
+{
+    if (text.isEmpty()) return 0;
+    TextRuns &entry = KeptText(text, font);
+    if (entry._advance < 0) entry._advance = metrics.horizontalAdvance(text);
+    return entry._advance;
+}
+
+// The kept runs of the text, laid out now if they are not kept; null where the painter's own
 // drawing is kept: line breaks and controls (a layout would break lines there) and lines drawn
 // over or under the text.
 const TextRuns *RunsOf(const QString &text, const QFont &font)
 {
     if (text.isEmpty() || font.underline() || font.strikeOut() || font.overline()) return nullptr;
-    // Never destroyed: the runs hold the font's glyph engine, which must not outlive the
-    // application's font database at exit.
-    thread_local auto *last = new TextRuns;
-    if (last->_text == text && last->_font == font) return last;
+    TextRuns &entry = KeptText(text, font);
+    if (entry._laid_out) return entry._runs.isEmpty() ? nullptr : &entry;
+    entry._laid_out = true;
     for (const QChar c : text)
         if (c.unicode() < 0x20 || c.category() == QChar::Separator_Line ||
             c.category() == QChar::Separator_Paragraph)
@@ -357,11 +398,9 @@ const TextRuns *RunsOf(const QString &text, const QFont &font)
     line.setLineWidth(1 << 20);
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    last->_text = text;
-    last->_font = font;
-    last->_runs = layout.glyphRuns();
-    last->_ascent = line.ascent();
-    return last;
+    entry._runs = layout.glyphRuns();
+    entry._ascent = line.ascent();
+    return entry._runs.isEmpty() ? nullptr : &entry;
 }
 
 // A solid line's pixels as offsets from its start. They depend only on its step and pen: every
@@ -533,9 +572,17 @@ LineStamp MakeLineStamp(QPoint step, int width)
     return stamp;
 }
 
+using LineStamps = std::unordered_map<LineStampKey, LineStamp, LineStampHash>;
+
+LineStamps &TheLineStamps()
+{
+    thread_local LineStamps stamps;
+    return stamps;
+}
+
 const LineStamp &LineStampOf(QPoint step, int width)
 {
-    thread_local std::unordered_map<LineStampKey, LineStamp, LineStampHash> stamps;
+    LineStamps &stamps = TheLineStamps();
     const LineStampKey key{step.x(), step.y(), width};
     auto it = stamps.find(key);
     if (it != stamps.end()) return it->second;
@@ -573,12 +620,26 @@ struct PolylineStampHash
 // Arbitrary polylines would grow it without end: it starts again when full.
 constexpr std::size_t PolylineStampLimit = 1024;
 
+struct PolylineStamps
+{
+    std::unordered_map<PolylineStampKey, LineStamp, PolylineStampHash> _stamps;
+    // Most calls in a row draw the same shape.
+    const PolylineStampKey *_last_key = nullptr;
+    const LineStamp *_last = nullptr;
+};
+
+PolylineStamps &ThePolylineStamps()
+{
+    thread_local PolylineStamps kept;
+    return kept;
+}
+
 const LineStamp &PolylineStampOf(const PolylineStampKey &key)
 {
-    thread_local std::unordered_map<PolylineStampKey, LineStamp, PolylineStampHash> stamps;
-    // Most calls in a row draw the same shape.
-    thread_local const PolylineStampKey *last_key = nullptr;
-    thread_local const LineStamp *last = nullptr;
+    PolylineStamps &kept = ThePolylineStamps();
+    auto &stamps = kept._stamps;
+    const PolylineStampKey *&last_key = kept._last_key;
+    const LineStamp *&last = kept._last;
     if (last_key != nullptr && *last_key == key) return *last;
     auto it = stamps.find(key);
     if (it == stamps.end()) {
@@ -1041,8 +1102,6 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
     const QPoint from_at(source_x, source_y);
     const QRect area = Visible(to, from_at, picture.size());
     if (area.isEmpty()) return _window != nullptr || target != nullptr;
-    XCSurfacePainter *surface = Surface();
-    if (surface == nullptr) return false;
     const QRect part(area.topLeft() - to.topLeft() + from_at, area.size());
     if (opaque_runs && target != nullptr && runs != nullptr && runs->Fits(picture)) {
         // A memory surface: the opaque runs are copied, the transparent pixels left alone, which
@@ -1086,6 +1145,8 @@ bool XCDC::DrawMasked(int x, int y, int width, int height, const QImage &picture
         CopyOpaqueRuns(bits, row_bytes, area, picture, part.topLeft(), *runs);
         return true;
     }
+    XCSurfacePainter *surface = Surface();
+    if (surface == nullptr) return false;
     QPainter &p = surface->Use(now._clip, QPoint());
     // The whole picture takes Qt's shortest way.
     if (part == picture.rect())
@@ -1295,6 +1356,18 @@ void XCDC::UseLineStamps(bool use)
     line_stamps = use;
 }
 
+void XCDC::ForgetKeptDrawing()
+{
+    KeptTexts &texts = TheKeptTexts();
+    texts._texts.fill(TextRuns{});
+    texts._next = 0;
+    TheLineStamps().clear();
+    PolylineStamps &polylines = ThePolylineStamps();
+    polylines._stamps.clear();
+    polylines._last_key = nullptr;
+    polylines._last = nullptr;
+}
+
 QPoint XCDC::MoveTo(int x, int y)
 {
     return _state ? std::exchange(_state->_now._position, QPoint(x, y)) : QPoint();
@@ -1302,23 +1375,11 @@ QPoint XCDC::MoveTo(int x, int y)
 
 void XCDC::LineFrom(QPoint from, QPoint to)
 {
-    const XCPen pen = _state->_now._pen;
-    if (pen.IsNull()) return;
-    // A line whose box, widened by its pen, misses the clip puts no pixel there.
-    const std::optional<QRegion> &clip = _state->_now._clip;
-    if (clip) {
-        const int pad = std::max(pen._width, 1) + 2;
-        const QRect box = QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
-                                QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())))
-                              .adjusted(-pad, -pad, pad, pad)
-                              .translated(_state->_now._origin);
-        if (!box.intersects(clip->boundingRect())) return;
-    }
-    const bool thin = pen._width <= 1;
-    const bool patterned = thin && (pen._style == PS_DASH || pen._style == PS_DOT);
-    if (!patterned && StampLine(from, to, thin ? 1 : pen._width, PenPixel(pen))) return;
+    if (LineWithoutPainter(from, to)) return;
+    const XCPen &pen = _state->_now._pen;
     const QColor colour = QColor::fromRgb(ToPixel(Drawable(pen._colour)));
-    if (patterned) {
+    const bool thin = pen._width <= 1;
+    if (thin && (pen._style == PS_DASH || pen._style == PS_DOT)) {
         PatternLine(from, to, pen, colour);
         return;
     }
@@ -1329,6 +1390,27 @@ void XCDC::LineFrom(QPoint from, QPoint to)
         return;
     }
     ThinLine(from, to, colour);
+}
+
+bool XCDC::LineWithoutPainter(QPoint from, QPoint to)
+{
+    const XCPen &pen = _state->_now._pen;
+    if (pen.IsNull()) return true;
+    // A line whose box, widened by its pen, misses the clip puts no pixel there.
+    const int pad = std::max(pen._width, 1) + 2;
+    const QRect box = QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                            QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())))
+                          .adjusted(-pad, -pad, pad, pad)
+                          .translated(_state->_now._origin);
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    if (clip && !box.intersects(clip->boundingRect())) return true;
+    const bool thin = pen._width <= 1;
+    const bool patterned = thin && (pen._style == PS_DASH || pen._style == PS_DOT);
+    if (!patterned && StampLine(from, to, thin ? 1 : pen._width, PenPixel(pen))) return true;
+    // Nor one that misses the memory surface: a grid's hexes past the view's edges would each
+    // open the painter for nothing.
+    const QImage *image = TargetImage();
+    return image != nullptr && !box.intersects(image->rect());
 }
 
 // A solid line into a memory surface as its stamp's pixels, the same pixels the painter puts
@@ -1435,24 +1517,17 @@ bool XCDC::StampPolyline(const QPoint *points, int count)
 void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
 {
     if (from == to) return;
+    if (TargetImage() != nullptr) {
+        const std::pair<QPoint, QPoint> line(from, to);
+        ThinLines(&line, 1, colour);
+        return;
+    }
     const ThinLineShape shape = ShapeOfThinLine(from, to);
     const bool along_x = shape._along_x;
-    const QLineF &line = shape._line;
     Paint([&](QPainter &p, XCSurfacePainter &surface) {
         p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
         if (!shape._start_left_out) {
-            p.drawLine(line);
-            return;
-        }
-        const QPoint device_end = to + _state->_now._origin;
-        QImage *image = TargetImage();
-        if (image != nullptr) {
-            // A memory surface: the end pixel is put back as it was.
-            const bool inside = image->rect().contains(device_end);
-            const QRgb kept = inside ? image->pixel(device_end) : 0;
-            p.drawLine(line);
-            p.drawPoint(from);
-            if (inside) image->setPixel(device_end, kept);
+            p.drawLine(shape._line);
             return;
         }
         // A window: the end pixel's column (or row) is clipped away; the line has one pixel in it.
@@ -1462,9 +1537,37 @@ void XCDC::ThinLine(QPoint from, QPoint to, const QColor &colour)
             along_x ? box.adjusted(to.x() < from.x() ? 1 : 0, 0, to.x() > from.x() ? -1 : 0, 0)
                     : box.adjusted(0, to.y() < from.y() ? 1 : 0, 0, to.y() > from.y() ? -1 : 0);
         p.setClipRect(kept, Qt::IntersectClip);
-        p.drawLine(line);
+        p.drawLine(shape._line);
         p.drawPoint(from);
         surface.ForgetClip();
+    });
+}
+
+void XCDC::ThinLines(const std::pair<QPoint, QPoint> *lines, std::size_t count,
+                     const QColor &colour)
+{
+    QImage *image = TargetImage();
+    if (count == 0 || image == nullptr) return;
+    // One setting up of the painter for them all: it costs more than a short line.
+    Paint([&](QPainter &p, XCSurfacePainter &) {
+        p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::FlatCap));
+        const QPoint origin = _state->_now._origin;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [from, to] = lines[i];
+            if (from == to) continue;
+            const ThinLineShape shape = ShapeOfThinLine(from, to);
+            if (!shape._start_left_out) {
+                p.drawLine(shape._line);
+                continue;
+            }
+            // A memory surface: the end pixel is put back as it was.
+            const QPoint device_end = to + origin;
+            const bool inside = image->rect().contains(device_end);
+            const QRgb kept = inside ? image->pixel(device_end) : 0;
+            p.drawLine(shape._line);
+            p.drawPoint(from);
+            if (inside) image->setPixel(device_end, kept);
+        }
     });
 }
 
@@ -1532,14 +1635,17 @@ bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
     const QPoint *shape = nullptr;
     const LineStamp *stamp = nullptr;
     bool written = false;
+    // A thin solid pen into a memory surface: the lines the painter must draw, drawn together.
+    const XCPen &pen = _state->_now._pen;
+    const bool batch = !pen.IsNull() && pen._width <= 1 && pen._style != PS_DASH &&
+                       pen._style != PS_DOT && TargetImage() != nullptr;
     for (int i = 0; i < polylines; ++i) {
         const int count = counts[i];
         if (stamps) {
             const bool same =
                 shape != nullptr && counts[i - 1] == count &&
-                std::equal(points + 1, points + count, shape + 1, [&](QPoint a, QPoint b) {
-                    return a - points[0] == b - shape[0];
-                });
+                std::equal(points + 1, points + count, shape + 1,
+                           [&](QPoint a, QPoint b) { return a - points[0] == b - shape[0]; });
             if (!same) stamp = PolylineStamp(points, count);
             shape = points;
         }
@@ -1555,6 +1661,12 @@ bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
             }
             WriteStamp(*stamp, bits + at.y() * row_pixels + at.x(), row_pixels, value);
             written = true;
+        } else if (batch) {
+            // Lines the painter draws (cut by the surface's edge or the clip) wait for the
+            // others: all of the pen's one colour, they put the same pixels in any order.
+            for (int j = 1; j < count; ++j)
+                if (!LineWithoutPainter(points[j - 1], points[j]))
+                    _painter_lines.emplace_back(points[j - 1], points[j]);
         } else {
             for (int j = 1; j < count; ++j)
                 LineFrom(points[j - 1], points[j]);
@@ -1563,6 +1675,11 @@ bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
         points += count;
     }
     if (written) _state->_now._bitmap->Changed();
+    if (!_painter_lines.empty()) {
+        ThinLines(_painter_lines.data(), _painter_lines.size(),
+                  QColor::fromRgb(ToPixel(Drawable(_state->_now._pen._colour))));
+        _painter_lines.clear();
+    }
     return true;
 }
 
@@ -1696,7 +1813,8 @@ bool XCDC::TextOut(int x, int y, const QString &text)
     const bool opaque = now._bk_mode == OPAQUE;
     // Measuring costs about as much as drawing: only when the width is needed.
     const bool measured = opaque || (now._text_align & TA_CENTER) != TA_LEFT;
-    return TextOut(x, y, text, measured ? now._font.Metrics().horizontalAdvance(text) : 0);
+    return TextOut(x, y, text,
+                   measured ? AdvanceOf(text, now._font.ToQFont(), now._font.Metrics()) : 0);
 }
 
 bool XCDC::TextOut(int x, int y, const QString &text, int width)

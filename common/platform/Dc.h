@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The rows of a device-independent picture as a transfer reads or writes them: the 40-byte
@@ -229,6 +230,9 @@ public:
     // The same with the text's width in the current font already known (GetTextExtent's): a
     // text drawn several times over (a halo) is not measured again each time.
     bool TextOut(int x, int y, const QString &text, int width);
+    // The last few texts drawn are kept laid out and measured, and the pixels of every line step
+    // and polyline shape drawn; this forgets them (for benchmarks that measure a first drawing).
+    static void ForgetKeptDrawing();
     bool DrawText(const QString &text, const XCRect &rect, unsigned format);
     QSize GetTextExtent(const QString &text) const;
 
@@ -247,6 +251,9 @@ private:
     bool TargetIsMonochrome() const;
     Colour Drawable(Colour colour) const;
     void LineFrom(QPoint from, QPoint to);
+    // The line skipped (nothing of it on the surface or in the clip) or written from its stamp;
+    // false where the painter must draw it.
+    bool LineWithoutPainter(QPoint from, QPoint to);
     // The pixel value a solid line of the pen puts into a memory surface.
     QRgb PenPixel(const XCPen &pen) const;
     // The pixels of the surface and its clip a stamp may write: none where false.
@@ -260,6 +267,8 @@ private:
     // draw it (a patterned pen, too many or too long steps).
     const LineStamp *PolylineStamp(const QPoint *points, int count) const;
     void ThinLine(QPoint from, QPoint to, const QColor &colour);
+    // Thin solid lines into a memory surface, each as ThinLine draws it.
+    void ThinLines(const std::pair<QPoint, QPoint> *lines, std::size_t count, const QColor &colour);
     void PatternLine(QPoint from, QPoint to, const XCPen &pen, const QColor &colour);
     void RecordText(const QString &text, QPoint at, const XCRect &rect, bool formatted,
                     unsigned alignment) const;
@@ -268,6 +277,8 @@ private:
     QPainter *_painter = nullptr;
     std::unique_ptr<XCSurfacePainter> _window;
     QSize _window_size;
+    // PolyPolyline's lines for the painter, kept for the next batch.
+    std::vector<std::pair<QPoint, QPoint>> _painter_lines;
 };
 
 constexpr Colour InvalidColour = 0xFFFFFFFF;

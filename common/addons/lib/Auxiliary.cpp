@@ -480,14 +480,19 @@ RandomSC::RandomSC()
 
 long double RandomSC::Next()
 {
+    constexpr long double TwoTo31 = 2147483648.0L;
+    return static_cast<long double>(NextDraw()) / TwoTo31;
+}
+
+std::uint32_t RandomSC::NextDraw()
+{
     constexpr std::uint32_t Multiplier = 1103515245u;
     constexpr std::uint32_t Increment = 12345u;
     constexpr std::uint32_t Low31 = 0x7fffffffu;
-    constexpr long double TwoTo31 = 2147483648.0L;
     // Unsigned arithmetic wraps as the generator requires, without signed overflow.
     const std::uint32_t next = static_cast<std::uint32_t>(_seed) * Multiplier + Increment;
     _seed = static_cast<int>(next);
-    return static_cast<long double>(next & Low31) / TwoTo31;
+    return next & Low31;
 }
 
 struct RandomMTW::Engine

@@ -138,6 +138,9 @@ public:
     RandomSC(const char *text, int factor);
     RandomSC();
     long double Next() override;
+    // The same step as a whole number: Next() is this over 2^31. No floating point, for callers
+    // that draw tens of thousands at a time (the map's variant of every hex).
+    std::uint32_t NextDraw();
     int Seed() const { return _seed; }
     void SetSeed(int seed) { _seed = seed; }
 

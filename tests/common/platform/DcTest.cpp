@@ -631,20 +631,23 @@ TEST(Dc, TextPutsThePaintersPixelsLaidOutAnewOrKept)
                     p.drawText(QPoint(left + d.x(), 37 + d.y()), text);
                 }
             }
-            // Drawn last before it: the same text in another font, or another text in this
-            // font; the kept layout is not the halo's in either case.
-            for (const bool same_text : {true, false}) {
-                SCOPED_TRACE(same_text ? "after the text in another font"
-                                       : "after another text in the font");
+            // Drawn and measured before it: the same text in another font, another text in
+            // this font, or the text itself and then more other texts than are kept; the kept
+            // layout and width are not the halo's in any case.
+            enum Before { SameTextOtherFont, OtherTextSameFont, ManyTexts };
+            for (const Before before : {SameTextOtherFont, OtherTextSameFont, ManyTexts}) {
+                SCOPED_TRACE(before == SameTextOtherFont   ? "after the text in another font"
+                             : before == OtherTextSameFont ? "after another text in the font"
+                                                           : "after many other texts");
                 Surface s(240, 60, false, Rgb(128, 128, 128));
                 s._dc.SetBkMode(TRANSPARENT);
                 s._dc.SetTextColor(Rgb(0, 0, 255));
-                s._dc.SelectObject(XCFont("Arial", -30));
-                EXPECT_TRUE(s._dc.TextOut(0, 30, text));
-                if (!same_text) {
-                    s._dc.SelectObject(font);
-                    EXPECT_TRUE(s._dc.TextOut(0, 30, text + "x"));
-                }
+                s._dc.SetTextAlign(TA_CENTER | TA_BASELINE);
+                s._dc.SelectObject(before == SameTextOtherFont ? XCFont("Arial", -30) : font);
+                EXPECT_TRUE(
+                    s._dc.TextOut(120, 30, before == OtherTextSameFont ? text + "x" : text));
+                for (int i = 0; before == ManyTexts && i < 12; ++i)
+                    EXPECT_TRUE(s._dc.TextOut(120, 30, text.left(i % 3 + 1) + QString::number(i)));
                 s._dc.FillSolidRect({0, 0, 240, 60}, Rgb(128, 128, 128));
                 s._dc.SelectObject(font);
                 s._dc.SetTextAlign(align | TA_BASELINE);
@@ -1263,8 +1266,10 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
     int place = 0;
     for (int y = -8; y < 72; y += 9)
         for (int x = -12; x < 70; x += 13, ++place) {
-            const std::size_t shape =
-                place % 11 == 10 ? 3 : place % 7 == 6 ? 2 : place % 5 == 4 ? 1 : 0;
+            const std::size_t shape = place % 11 == 10 ? 3
+                                      : place % 7 == 6 ? 2
+                                      : place % 5 == 4 ? 1
+                                                       : 0;
             for (const QPoint &step : shapes[shape])
                 points.push_back(QPoint(x, y) + step);
             counts.push_back(static_cast<int>(shapes[shape].size()));
@@ -1273,8 +1278,8 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
         auto s = PatternedSurface(64, 64, c._clip, c._origin);
         s->_dc.SelectObject(XCPen{c._style, c._width, Rgb(250, 10, 10)});
         if (batch) {
-            EXPECT_TRUE(s->_dc.PolyPolyline(points.data(), counts.data(),
-                                            static_cast<int>(counts.size())));
+            EXPECT_TRUE(
+                s->_dc.PolyPolyline(points.data(), counts.data(), static_cast<int>(counts.size())));
         } else {
             XCDC::UseLineStamps(false);
             const QPoint *from = points.data();
@@ -1295,6 +1300,9 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
             for (int x = 0; x < painted.width(); ++x)
                 if (painted.pixel(x, y) != batched.pixel(x, y)) ++differ;
         EXPECT_EQ(differ, 0);
+        // With the shapes' pixels forgotten (as a benchmark of a first drawing does), made anew.
+        XCDC::ForgetKeptDrawing();
+        EXPECT_EQ(draw(c, true), batched);
     }
     // A polyline of fewer than two points makes the batch wrong: nothing is drawn.
     Surface s(20, 20);
@@ -1502,13 +1510,25 @@ TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
         {"a part of long runs", {10, 20}, {2, 7, 35, 5}, {0, 0}, {}},
         {"a part, clipped", {20, 20}, {3, 1, 9, 8}, {2, 2}, {19, 23, 8, 4}},
         {"the rows of a part, whole wide", {15, 8}, {0, 3, 40, 9}, {0, 0}, {}},
-        {"whole, clipped less a triangle", {20, 20}, {0, 0, 40, 12}, {0, 0}, {10, 10, 50, 30},
+        {"whole, clipped less a triangle",
+         {20, 20},
+         {0, 0, 40, 12},
+         {0, 0},
+         {10, 10, 50, 30},
          triangle},
-        {"a part with an origin, clipped less a triangle", {14, 18}, {2, 1, 33, 10}, {4, 3},
-         {16, 12, 44, 30}, triangle},
+        {"a part with an origin, clipped less a triangle",
+         {14, 18},
+         {2, 1, 33, 10},
+         {4, 3},
+         {16, 12, 44, 30},
+         triangle},
         {"whole, clipped round a hole", {20, 20}, {0, 0, 40, 12}, {0, 0}, {0, 0, 60, 60}, hole},
-        {"whole, clipped to a triangle's outside beside it", {0, 40}, {0, 0, 40, 12}, {0, 0},
-         {0, 0, 60, 60}, triangle},
+        {"whole, clipped to a triangle's outside beside it",
+         {0, 40},
+         {0, 0, 40, 12},
+         {0, 0},
+         {0, 0, 60, 60},
+         triangle},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c._name);

@@ -412,6 +412,16 @@ TEST(Random, LinearCongruentialValues)
     EXPECT_EQ(RandomSC("ab", 2).Seed(), (97 + 98) * 2);
     const char negative[] = {static_cast<char>(-3), '\0'};
     EXPECT_EQ(RandomSC(negative, 1).Seed(), -3);
+    // The whole-number step is the fraction's numerator, step for step, through the wraps.
+    for (const int seed : {0, 1, -3, 1103527590, 0x7fffffff}) {
+        RandomSC fractions(seed);
+        RandomSC draws(seed);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(static_cast<long double>(draws.NextDraw()) / 2147483648.0L,
+                      fractions.Next())
+                << "seed " << seed << ", step " << i;
+        EXPECT_EQ(draws.Seed(), fractions.Seed());
+    }
 }
 
 TEST(Random, MersenneTwisterRepeatsFromASeed)
