@@ -1266,10 +1266,8 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
     int place = 0;
     for (int y = -8; y < 72; y += 9)
         for (int x = -12; x < 70; x += 13, ++place) {
-            const std::size_t shape = place % 11 == 10 ? 3
-                                      : place % 7 == 6 ? 2
-                                      : place % 5 == 4 ? 1
-                                                       : 0;
+            const std::size_t shape =
+                place % 11 == 10 ? 3 : place % 7 == 6 ? 2 : place % 5 == 4 ? 1 : 0;
             for (const QPoint &step : shapes[shape])
                 points.push_back(QPoint(x, y) + step);
             counts.push_back(static_cast<int>(shapes[shape].size()));
@@ -1278,8 +1276,8 @@ TEST(Dc, PolyPolylinePutsThePaintersPixelsOfEachPolyline)
         auto s = PatternedSurface(64, 64, c._clip, c._origin);
         s->_dc.SelectObject(XCPen{c._style, c._width, Rgb(250, 10, 10)});
         if (batch) {
-            EXPECT_TRUE(
-                s->_dc.PolyPolyline(points.data(), counts.data(), static_cast<int>(counts.size())));
+            EXPECT_TRUE(s->_dc.PolyPolyline(points.data(), counts.data(),
+                                            static_cast<int>(counts.size())));
         } else {
             XCDC::UseLineStamps(false);
             const QPoint *from = points.data();
@@ -1510,25 +1508,13 @@ TEST(Dc, MaskedPicturesFromTheirOpaqueRunsPutThePaintersPixels)
         {"a part of long runs", {10, 20}, {2, 7, 35, 5}, {0, 0}, {}},
         {"a part, clipped", {20, 20}, {3, 1, 9, 8}, {2, 2}, {19, 23, 8, 4}},
         {"the rows of a part, whole wide", {15, 8}, {0, 3, 40, 9}, {0, 0}, {}},
-        {"whole, clipped less a triangle",
-         {20, 20},
-         {0, 0, 40, 12},
-         {0, 0},
-         {10, 10, 50, 30},
+        {"whole, clipped less a triangle", {20, 20}, {0, 0, 40, 12}, {0, 0}, {10, 10, 50, 30},
          triangle},
-        {"a part with an origin, clipped less a triangle",
-         {14, 18},
-         {2, 1, 33, 10},
-         {4, 3},
-         {16, 12, 44, 30},
-         triangle},
+        {"a part with an origin, clipped less a triangle", {14, 18}, {2, 1, 33, 10}, {4, 3},
+         {16, 12, 44, 30}, triangle},
         {"whole, clipped round a hole", {20, 20}, {0, 0, 40, 12}, {0, 0}, {0, 0, 60, 60}, hole},
-        {"whole, clipped to a triangle's outside beside it",
-         {0, 40},
-         {0, 0, 40, 12},
-         {0, 0},
-         {0, 0, 60, 60},
-         triangle},
+        {"whole, clipped to a triangle's outside beside it", {0, 40}, {0, 0, 40, 12}, {0, 0},
+         {0, 0, 60, 60}, triangle},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c._name);
