@@ -356,7 +356,7 @@ std::uint64_t Passed(const SoundBuffer &buffer)
     return buffer.PlayProgress()._passed;
 }
 
-// The outputs' block sizes at 22050 Hz, and an SDL device of that driver with a two-second
+// The outputs' block sizes at 22050 Hz, and an SDL device of that driver with a one-second
 // music buffer for the long-block output and one for an effect; no device when it cannot open.
 constexpr std::uint64_t LongBlock = SoundDevice::LongBlockFrames;
 constexpr std::uint64_t ShortBlock = SoundDevice::ShortBlockFrames;
