@@ -306,7 +306,8 @@ void ApplWindow::PlayMusic(const char *file_name)
     notify->_message = MusicNotifyMessage;
     notify->_wparam = MusicEndedCode;
     notify->_lparam = 0;
-    // A piece may start a third of a second late: it plays on the output that wakes the least.
+    // A piece may start three quarters of a second late: it plays on the output that wakes the
+    // least.
     _music_id = PlayerPlay(path, std::move(notify), OutputBlock::Long);
     _music_file = file_name;
 }

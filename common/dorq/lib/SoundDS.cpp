@@ -215,8 +215,8 @@ bool XCSoundDS::FillBuffer(SoundStream &stream)
     SoundBuffer &buffer = *stream._buffer;
     const SoundBuffer::Progress progress = buffer.PlayProgress();
     // A cursor that has not moved since the last fill (its output has not mixed yet: a long
-    // block comes a third of a second apart) leaves nothing to refill. Taken for a whole pass,
-    // the refill would write over the part still to be played.
+    // block comes three quarters of a second apart) leaves nothing to refill. Taken for a whole
+    // pass, the refill would write over the part still to be played.
     if (stream._passed_at_fill == progress._passed) return true;
     stream._passed_at_fill = progress._passed;
     const std::size_t play = progress._play;

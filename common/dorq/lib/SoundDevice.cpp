@@ -72,11 +72,6 @@ const SdlAudio *LoadedSdl()
 constexpr int DefaultChannels = 2;
 constexpr int DefaultBits = 16;
 constexpr int DefaultRate = 22050;
-// About 46 ms at 22050 Hz: an effect starts that soon after its Play.
-constexpr Uint16 ShortBlockFrames = 1024;
-// About 0.37 s at 22050 Hz: 2.7 wake-ups a second for music instead of 21.5. The music's refill
-// (a second apart, into buffers of seconds) stays well ahead of a cursor moving in such steps.
-constexpr Uint16 LongBlockFrames = 8192;
 constexpr int EightBitMiddle = 128;
 constexpr int EightToSixteen = 256;
 
@@ -345,7 +340,8 @@ bool SoundDevice::OpenOutput(OutputBlock block, int channels, int samples_per_se
     wanted.freq = samples_per_sec;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = block == OutputBlock::Long ? LongBlockFrames : ShortBlockFrames;
+    wanted.samples =
+        static_cast<Uint16>(block == OutputBlock::Long ? LongBlockFrames : ShortBlockFrames);
     wanted.callback = &SoundDevice::OutputCallback;
     wanted.userdata = &output;
     SDL_AudioSpec obtained{};

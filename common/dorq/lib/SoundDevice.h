@@ -18,8 +18,8 @@
 class SoundDevice;
 
 // Which of the device's two outputs plays a buffer. The short-block output starts a sound within
-// about 46 ms of its Play; the long-block one wakes the machine an eighth as often, for sounds
-// such as music that may start a third of a second late.
+// about 46 ms of its Play; the long-block one wakes the machine a sixteenth as often, for sounds
+// such as music that may start three quarters of a second late.
 enum class OutputBlock : std::uint8_t { Short, Long };
 
 // One sound's buffer. Lock hands out the region to write, in two parts when it runs over the
@@ -88,6 +88,13 @@ private:
 class SoundDevice
 {
 public:
+    // The outputs' blocks in frames. About 46 ms at 22050 Hz: an effect starts that soon after
+    // its Play. About 0.74 s: 1.35 wake-ups a second for music instead of 21.5; the music's refill
+    // (a second apart, into buffers of four seconds) stays well ahead of a cursor moving in such
+    // steps.
+    static constexpr int ShortBlockFrames = 1024;
+    static constexpr int LongBlockFrames = 16384;
+
     ~SoundDevice();
     SoundDevice(const SoundDevice &) = delete;
     SoundDevice &operator=(const SoundDevice &) = delete;

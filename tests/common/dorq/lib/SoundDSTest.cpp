@@ -184,7 +184,7 @@ TEST_P(LongSound, PlaysEveryFrameThenEndsOnce)
 INSTANTIATE_TEST_SUITE_P(RefillSteps, LongSound,
                          ::testing::Values(Rate, Rate * 3 / 2, Rate * 7 / 10, Rate / 2));
 
-// Music on the long-block output: its play cursor moves a block (8192 frames, 0.37 s) at a time,
+// Music on the long-block output: its play cursor moves a block (16384 frames, 0.74 s) at a time,
 // each block mixed at once ahead of its playing, while the refill comes each second on its own
 // rhythm, here before the first block, in the middle of one, or late. Every frame of the piece
 // plays once, in order, with no gap and no repeat, and the piece ends once.
@@ -200,7 +200,7 @@ class LongBlockMusic : public SoundPlayer, public ::testing::WithParamInterface<
 
 TEST_P(LongBlockMusic, PlaysEveryFrameOnceInOrder)
 {
-    constexpr int Block = 8192;
+    constexpr int Block = SoundDevice::LongBlockFrames;
     const int id =
         _player->Play(Stereo("piece.wav", 6.5).c_str(), Notify(), false, OutputBlock::Long);
     ASSERT_NE(id, 0);

@@ -356,10 +356,10 @@ std::uint64_t Passed(const SoundBuffer &buffer)
     return buffer.PlayProgress()._passed;
 }
 
-// The outputs' block sizes at 22050 Hz, and an SDL device of that driver with a two-second
+// The outputs' block sizes at 22050 Hz, and an SDL device of that driver with a one-second
 // music buffer for the long-block output and one for an effect; no device when it cannot open.
-constexpr std::uint64_t LongBlock = 8192;
-constexpr std::uint64_t ShortBlock = 1024;
+constexpr std::uint64_t LongBlock = SoundDevice::LongBlockFrames;
+constexpr std::uint64_t ShortBlock = SoundDevice::ShortBlockFrames;
 
 struct MusicAndEffect
 {
