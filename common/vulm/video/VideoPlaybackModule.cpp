@@ -12,9 +12,45 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define XC_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define XC_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#if defined(XC_LEAK_CHECK_AT_EXIT)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Qt's sound engine (6.4) closes its connection to the sound server at exit without taking the
+// lock of its own loop, whose thread is still running: once a film had played its sound, some
+// exits in a few hundred aborted or crashed inside the sound library. So the process then ends
+// before the libraries' exit-time teardown, with the status it exits with. Nothing of the game
+// waits for that teardown: its settings and logs are written as they change.
+void EndBeforeLibraryTeardown(int status, void * /*unused*/)
+{
+#if defined(XC_LEAK_CHECK_AT_EXIT)
+    __lsan_do_leak_check(); // the leak check would otherwise run after this, never
+#endif
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Run at exit before every handler the libraries registered until now, the sound engine's among
+// them: handlers run in the reverse order of their registering. This module stays loaded for the
+// process, so the handler does too.
+void EndBeforeLibraryTeardownAtExit()
+{
+    static const bool registered = on_exit(EndBeforeLibraryTeardown, nullptr) == 0;
+    (void)registered;
+}
 
 class MediaPlayback final : public VideoPlayback
 {
@@ -60,6 +96,8 @@ public:
         _player->stop();
         delete _window;
         delete _player;
+        // After the film's sound has been played, when the sound engine is surely made.
+        if (_audio != nullptr) EndBeforeLibraryTeardownAtExit();
         delete _audio;
     }
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -175,6 +177,49 @@ TEST(Video, ShippedIntroPlaysSizedToTheFilmAndClosesAtItsEnd)
     EXPECT_EQ(video.geometry(), QRect(80, 60, 640, 480));
     EXPECT_EQ(video.VideoWindow(), nullptr);
     EXPECT_EQ(video.Player(), nullptr);
+}
+
+// What the exit of a process that played a film with its sound runs: the film's end comes before
+// every exit-time handler registered until then (Qt's sound engine's teardown among them, which
+// races its own thread), and the status given to exit is the process's. The stand-in handler is
+// registered before the film, as every library's is.
+[[noreturn]] void PlayFilmWithSoundThenExit(const std::string &film, int status)
+{
+    std::atexit([] {
+        std::fputs("a handler registered before the film ran at exit\n", stderr);
+        std::_Exit(Unfinished);
+    });
+    TestApplication();
+    bool sound_played = false;
+    {
+        XCVideo video("VideoDialog", nullptr, film.c_str(), nullptr, 0);
+        QTimer::singleShot(TestWaitMs, &video, [&video] { video.done(Unfinished); });
+        video.OnInitDialog();
+        QMediaPlayer *player = video.Player();
+        if (player != nullptr) {
+            QObject::connect(player, &QMediaPlayer::positionChanged, &video, [&](qint64 ms) {
+                if (sound_played) return;
+                sound_played = player->hasAudio() && player->audioOutput() != nullptr && ms > 1000;
+                if (sound_played) video.done(Unfinished);
+            });
+        }
+        video.exec();
+    }
+    if (!sound_played) {
+        std::fputs("the film played no sound\n", stderr);
+        std::_Exit(1);
+    }
+    std::exit(status);
+}
+
+TEST(Video, ShippedIntroWithItsSoundEndsTheProcessBeforeTheLibrariesTearDown)
+{
+    if (!qEnvironmentVariableIsSet("XC_SOUND_SERVER"))
+        GTEST_SKIP() << "needs the tests' sound server";
+    const std::string intro = std::string(XC_TEST_BINARY_DIR) + "/home/Media/intro.avi";
+    if (!QFileInfo::exists(QString::fromStdString(intro))) GTEST_SKIP() << "built without ffmpeg";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PlayFilmWithSoundThenExit(intro, 7), ::testing::ExitedWithCode(7), "");
 }
 
 } // namespace
