@@ -221,6 +221,11 @@ int SoundBuffer::SampleAt(std::size_t frame, int channel) const
 void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate)
 {
     const std::lock_guard<std::mutex> lock(_mutex);
+    if (_format._bits_per_sample == 16 && _format._channels == out_channels &&
+        _format._samples_per_sec == static_cast<std::uint32_t>(out_rate) && _phase == 0) {
+        MixSameFormat(sums, frames);
+        return;
+    }
     const std::size_t total = _bytes.size() / _format._block_align;
     for (int i = 0; i < frames && _playing; ++i) {
         const int left = SampleAt(_frame, 0);
@@ -243,6 +248,30 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
                 _phase = 0;
             }
         }
+    }
+}
+
+// The output's own format (music and effects as the player writes them): each output frame takes
+// one frame, sample for sample, in runs up to the buffer's end, and the phase stays 0: the
+// output's thread, woken for each block of music, mixes it several times faster than converting.
+void SoundBuffer::MixSameFormat(std::int32_t *sums, int frames)
+{
+    const std::size_t total = _bytes.size() / _format._block_align;
+    const std::size_t channels = _format._channels;
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(frames) && _playing) {
+        const std::size_t run = std::min(static_cast<std::size_t>(frames) - done, total - _frame);
+        const std::uint8_t *in = _bytes.data() + _frame * _format._block_align;
+        std::int32_t *to = sums + done * channels;
+        for (std::size_t k = 0; k < run * channels; ++k)
+            to[k] += static_cast<std::int16_t>(
+                static_cast<std::uint16_t>(in[2 * k] | in[2 * k + 1] << 8));
+        done += run;
+        _frame += run;
+        _passed += run;
+        if (_frame < total) continue;
+        _frame = 0;
+        if (!_looping) _playing = false;
     }
 }
 

@@ -69,6 +69,7 @@ private:
     SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size, OutputBlock block);
     // Adds this buffer's next frames, converted to the output's channels and rate, to the sums.
     void MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate);
+    void MixSameFormat(std::int32_t *sums, int frames);
     int SampleAt(std::size_t frame, int channel) const;
 
     SoundDevice &_device;

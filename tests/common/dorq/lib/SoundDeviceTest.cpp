@@ -139,6 +139,44 @@ TEST_F(NullDevice, MixesTheSumClampedToSixteenBits)
     EXPECT_EQ(_device->Render(4), (std::vector<std::int16_t>{3000, 32767, -32768, 0, 0, 7, 0, 0}));
 }
 
+// Buffers in the output's own format, sample for sample: across the buffer's end within one
+// block (wrapping or ending), from a cursor set mid-buffer, and with signed samples.
+TEST_F(NullDevice, OutputsOwnFormatPlaysSampleForSampleAcrossTheBuffersEnd)
+{
+    struct Case
+    {
+        const char *name;
+        int channels;
+        bool looping;
+        std::size_t start_frame;
+        int frames;
+        std::vector<std::int16_t> expected;
+    };
+    const std::vector<std::int16_t> stereo = {1, -1, 2, -2, 3, -3, -32768, 32767};
+    const std::vector<std::int16_t> mono = {10, -20, 30, -40};
+    const Case cases[] = {
+        {"stereo, looping", 2, true, 0, 6, {1, -1, 2, -2, 3, -3, -32768, 32767, 1, -1, 2, -2}},
+        {"stereo, ending", 2, false, 0, 6, {1, -1, 2, -2, 3, -3, -32768, 32767, 0, 0, 0, 0}},
+        {"stereo, looping from frame 3", 2, true, 3, 3, {-32768, 32767, 1, -1, 2, -2}},
+        {"mono, looping twice over", 1, true, 1, 9, {-20, 30, -40, 10, -20, 30, -40, 10, -20}},
+        {"mono, ending", 1, false, 2, 4, {30, -40, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(_device->SetFormat(c.channels, 16, 22050));
+        const std::vector<std::int16_t> &samples = c.channels == 2 ? stereo : mono;
+        auto buffer = _device->CreateBuffer(PcmFormat(c.channels, 16, 22050), samples.size() * 2);
+        Write16(*buffer, samples);
+        ASSERT_TRUE(buffer->SetCurrentPosition(c.start_frame * c.channels * 2));
+        ASSERT_TRUE(buffer->Play(c.looping));
+        EXPECT_EQ(_device->Render(c.frames), c.expected);
+        EXPECT_EQ(buffer->IsPlaying(), c.looping);
+        EXPECT_EQ(buffer->PlayProgress()._passed,
+                  c.looping ? static_cast<std::uint64_t>(c.frames)
+                            : samples.size() / c.channels - c.start_frame);
+    }
+}
+
 TEST_F(NullDevice, EightBitAndMonoAreWidenedToStereoSixteen)
 {
     auto buffer = _device->CreateBuffer(PcmFormat(1, 8, 22050), 3);
