@@ -169,7 +169,10 @@ TEST_F(NullDevice, OutputsOwnFormatPlaysSampleForSampleAcrossTheBuffersEnd)
         Write16(*buffer, samples);
         ASSERT_TRUE(buffer->SetCurrentPosition(c.start_frame * c.channels * 2));
         ASSERT_TRUE(buffer->Play(c.looping));
-        EXPECT_EQ(_device->Render(c.frames), c.expected);
+        // Into an output that still holds an earlier block, as SDL's may.
+        std::vector<std::int16_t> out(c.expected.size(), 12345);
+        _device->Mix(out.data(), c.frames);
+        EXPECT_EQ(out, c.expected);
         EXPECT_EQ(buffer->IsPlaying(), c.looping);
         EXPECT_EQ(buffer->PlayProgress()._passed,
                   c.looping ? static_cast<std::uint64_t>(c.frames)
