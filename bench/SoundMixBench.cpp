@@ -1,7 +1,8 @@
 // The sound player's mixer as its output threads run it: one output block of music (a long block)
-// and of an effect (a short block) mixed from buffers of the player's own format (16-bit stereo,
-// 22050 Hz), and an 8-bit mono effect at 11025 Hz, which the mixer converts. Every iteration
-// mixes the next block: the buffers loop, so the cursors walk their whole buffers over the run.
+// and of an effect (a short block) into the player's output (16-bit stereo, 22050 Hz), from
+// buffers in the shipped sounds' format (16-bit mono at that rate), in the output's own, and in
+// 8-bit mono at 11025 Hz, which the mixer converts. Every iteration mixes the next block: the
+// buffers loop, so the cursors walk their whole buffers over the run.
 
 #include "common/dorq/lib/SoundDevice.h"
 
@@ -64,15 +65,21 @@ void Mix(benchmark::State &state, const WaveFormat &format, OutputBlock block, i
 
 void BenchMusicLongBlock(benchmark::State &state)
 {
-    Mix(state, Pcm(2, 16, Rate), OutputBlock::Long, SoundDevice::LongBlockFrames);
+    Mix(state, Pcm(1, 16, Rate), OutputBlock::Long, SoundDevice::LongBlockFrames);
 }
 BENCHMARK(BenchMusicLongBlock)->Unit(benchmark::kMicrosecond);
 
 void BenchEffectShortBlock(benchmark::State &state)
 {
-    Mix(state, Pcm(2, 16, Rate), OutputBlock::Short, SoundDevice::ShortBlockFrames);
+    Mix(state, Pcm(1, 16, Rate), OutputBlock::Short, SoundDevice::ShortBlockFrames);
 }
 BENCHMARK(BenchEffectShortBlock)->Unit(benchmark::kMicrosecond);
+
+void BenchStereoMusicLongBlock(benchmark::State &state)
+{
+    Mix(state, Pcm(2, 16, Rate), OutputBlock::Long, SoundDevice::LongBlockFrames);
+}
+BENCHMARK(BenchStereoMusicLongBlock)->Unit(benchmark::kMicrosecond);
 
 void BenchConvertedEffectShortBlock(benchmark::State &state)
 {

@@ -222,8 +222,8 @@ int SoundBuffer::SampleAt(std::size_t frame, int channel) const
 void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate)
 {
     const std::lock_guard<std::mutex> lock(_mutex);
-    if (IsOutputsOwnFormat(out_channels, out_rate)) {
-        PlaySameFormat(sums, frames);
+    if (PlaysSampleForSample(out_channels, out_rate)) {
+        PlaySampleForSample(sums, frames, out_channels);
         return;
     }
     const std::size_t total = _bytes.size() / _format._block_align;
@@ -254,38 +254,49 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
 bool SoundBuffer::CopyInto(std::int16_t *out, int frames, int out_channels, int out_rate)
 {
     const std::lock_guard<std::mutex> lock(_mutex);
-    if (!IsOutputsOwnFormat(out_channels, out_rate)) return false;
-    PlaySameFormat(out, frames);
+    if (!PlaysSampleForSample(out_channels, out_rate)) return false;
+    PlaySampleForSample(out, frames, out_channels);
     return true;
 }
 
-// The output's own format (music and effects as the player writes them): each output frame takes
-// one frame, sample for sample, and the phase stays 0.
-bool SoundBuffer::IsOutputsOwnFormat(int out_channels, int out_rate) const
+// 16-bit sound at the output's rate, in its channels or mono into stereo (as the player's music
+// and effects are written): each output frame takes one frame, and the phase stays 0.
+bool SoundBuffer::PlaysSampleForSample(int out_channels, int out_rate) const
 {
-    return _format._bits_per_sample == 16 && _format._channels == out_channels &&
+    return _format._bits_per_sample == 16 &&
+           (_format._channels == out_channels || (_format._channels == 1 && out_channels == 2)) &&
            _format._samples_per_sec == static_cast<std::uint32_t>(out_rate) && _phase == 0;
 }
 
 // In runs up to the buffer's end: the output's thread, woken for each block of music, mixes it
 // several times faster than converting.
 template <typename Sample>
-void SoundBuffer::PlaySameFormat(Sample *to, int frames)
+void SoundBuffer::PlaySampleForSample(Sample *to, int frames, int out_channels)
 {
+    const auto put = [](Sample &at, const std::uint8_t *in) {
+        const auto sample =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | in[1] << 8));
+        if constexpr (std::is_same_v<Sample, std::int16_t>)
+            at = sample;
+        else
+            at += sample;
+    };
     const std::size_t total = _bytes.size() / _format._block_align;
-    const std::size_t channels = _format._channels;
+    const std::size_t in_channels = _format._channels;
+    const auto out_step = static_cast<std::size_t>(out_channels);
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(frames) && _playing) {
         const std::size_t run = std::min(static_cast<std::size_t>(frames) - done, total - _frame);
         const std::uint8_t *in = _bytes.data() + _frame * _format._block_align;
-        Sample *run_to = to + done * channels;
-        for (std::size_t k = 0; k < run * channels; ++k) {
-            const auto sample = static_cast<std::int16_t>(
-                static_cast<std::uint16_t>(in[2 * k] | in[2 * k + 1] << 8));
-            if constexpr (std::is_same_v<Sample, std::int16_t>)
-                run_to[k] = sample;
-            else
-                run_to[k] += sample;
+        Sample *run_to = to + done * out_step;
+        if (in_channels == out_step) {
+            for (std::size_t k = 0; k < run * in_channels; ++k)
+                put(run_to[k], in + 2 * k);
+        } else {
+            for (std::size_t k = 0; k < run; ++k) {
+                put(run_to[2 * k], in + 2 * k);
+                put(run_to[2 * k + 1], in + 2 * k);
+            }
         }
         done += run;
         _frame += run;
@@ -295,7 +306,7 @@ void SoundBuffer::PlaySameFormat(Sample *to, int frames)
         if (!_looping) _playing = false;
     }
     if constexpr (std::is_same_v<Sample, std::int16_t>)
-        std::fill(to + done * channels, to + static_cast<std::size_t>(frames) * channels, 0);
+        std::fill(to + done * out_step, to + static_cast<std::size_t>(frames) * out_step, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -571,7 +582,7 @@ void SoundDevice::MixBuffers(const Output *output, std::int16_t *out, int frames
     const std::int64_t now = SteadyNow();
     for (const OutputBlock block : Blocks)
         if (playing[static_cast<std::size_t>(block)]) OutputOf(block)._last_sound = now;
-    // One sound alone in the output's own format (the music, mostly) is written straight out: the
+    // One sound alone played sample for sample (the music, mostly) is written straight out: the
     // thread woken for its block touches half the memory it would through the sums.
     if (playing_count == 1 && alone->CopyInto(out, frames, _channels, _rate)) return;
     _sums.assign(samples, 0);
