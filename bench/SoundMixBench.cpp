@@ -2,7 +2,9 @@
 // and of an effect (a short block) into the player's output (16-bit stereo, 22050 Hz), from
 // buffers in the shipped sounds' format (16-bit mono at that rate), in the output's own, and in
 // 8-bit mono at 11025 Hz, which the mixer converts. Every iteration mixes the next block: the
-// buffers loop, so the cursors walk their whole buffers over the run.
+// buffers loop, so the cursors walk their whole buffers over the run. The processor's caches are
+// emptied (untimed) before each block, as the output's thread finds them after its sleep; the
+// case of the music with the caches left warm stands beside it, labelled.
 
 #include "common/dorq/lib/SoundDevice.h"
 
@@ -42,7 +44,21 @@ std::unique_ptr<SoundBuffer> PlayingBuffer(SoundDevice &device, const WaveFormat
     return buffer;
 }
 
-void Mix(benchmark::State &state, const WaveFormat &format, OutputBlock block, int frames)
+// Writes over memory larger than the processor's caches, so that what the mixer reads and writes
+// next comes from memory.
+void EmptyCaches()
+{
+    static std::vector<std::uint8_t> sweep(std::size_t{128} << 20);
+    for (std::size_t i = 0; i < sweep.size(); i += 64)
+        ++sweep[i];
+    benchmark::DoNotOptimize(sweep.data());
+    benchmark::ClobberMemory();
+}
+
+enum class Caches : std::uint8_t { Emptied, Warm };
+
+void Mix(benchmark::State &state, const WaveFormat &format, OutputBlock block, int frames,
+         Caches caches = Caches::Emptied)
 {
     auto device = SoundDevice::OpenNull();
     if (!device->SetFormat(2, 16, Rate)) {
@@ -56,6 +72,11 @@ void Mix(benchmark::State &state, const WaveFormat &format, OutputBlock block, i
     }
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
     for (auto _ : state) {
+        if (caches == Caches::Emptied) {
+            state.PauseTiming();
+            EmptyCaches();
+            state.ResumeTiming();
+        }
         device->Mix(block, out.data(), frames);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -63,28 +84,37 @@ void Mix(benchmark::State &state, const WaveFormat &format, OutputBlock block, i
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
+// Each block with the caches emptied takes a sweep of some milliseconds: a fixed count of blocks.
+constexpr int EmptiedBlocks = 300;
+
 void BenchMusicLongBlock(benchmark::State &state)
 {
     Mix(state, Pcm(1, 16, Rate), OutputBlock::Long, SoundDevice::LongBlockFrames);
 }
-BENCHMARK(BenchMusicLongBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchMusicLongBlock)->Unit(benchmark::kMicrosecond)->Iterations(EmptiedBlocks);
+
+void BenchMusicLongBlockCached(benchmark::State &state)
+{
+    Mix(state, Pcm(1, 16, Rate), OutputBlock::Long, SoundDevice::LongBlockFrames, Caches::Warm);
+}
+BENCHMARK(BenchMusicLongBlockCached)->Unit(benchmark::kMicrosecond);
 
 void BenchEffectShortBlock(benchmark::State &state)
 {
     Mix(state, Pcm(1, 16, Rate), OutputBlock::Short, SoundDevice::ShortBlockFrames);
 }
-BENCHMARK(BenchEffectShortBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchEffectShortBlock)->Unit(benchmark::kMicrosecond)->Iterations(EmptiedBlocks);
 
 void BenchStereoMusicLongBlock(benchmark::State &state)
 {
     Mix(state, Pcm(2, 16, Rate), OutputBlock::Long, SoundDevice::LongBlockFrames);
 }
-BENCHMARK(BenchStereoMusicLongBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchStereoMusicLongBlock)->Unit(benchmark::kMicrosecond)->Iterations(EmptiedBlocks);
 
 void BenchConvertedEffectShortBlock(benchmark::State &state)
 {
     Mix(state, Pcm(1, 8, Rate / 2), OutputBlock::Short, SoundDevice::ShortBlockFrames);
 }
-BENCHMARK(BenchConvertedEffectShortBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchConvertedEffectShortBlock)->Unit(benchmark::kMicrosecond)->Iterations(EmptiedBlocks);
 
 } // namespace
