@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -221,6 +222,10 @@ int SoundBuffer::SampleAt(std::size_t frame, int channel) const
 void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate)
 {
     const std::lock_guard<std::mutex> lock(_mutex);
+    if (PlaysSampleForSample(out_channels, out_rate)) {
+        PlaySampleForSample(sums, frames, out_channels);
+        return;
+    }
     const std::size_t total = _bytes.size() / _format._block_align;
     for (int i = 0; i < frames && _playing; ++i) {
         const int left = SampleAt(_frame, 0);
@@ -244,6 +249,64 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
             }
         }
     }
+}
+
+bool SoundBuffer::CopyInto(std::int16_t *out, int frames, int out_channels, int out_rate)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    if (!PlaysSampleForSample(out_channels, out_rate)) return false;
+    PlaySampleForSample(out, frames, out_channels);
+    return true;
+}
+
+// 16-bit sound at the output's rate, in its channels or mono into stereo (as the player's music
+// and effects are written): each output frame takes one frame, and the phase stays 0.
+bool SoundBuffer::PlaysSampleForSample(int out_channels, int out_rate) const
+{
+    return _format._bits_per_sample == 16 &&
+           (_format._channels == out_channels || (_format._channels == 1 && out_channels == 2)) &&
+           _format._samples_per_sec == static_cast<std::uint32_t>(out_rate) && _phase == 0;
+}
+
+// In runs up to the buffer's end: the output's thread, woken for each block of music, mixes it
+// several times faster than converting.
+template <typename Sample>
+void SoundBuffer::PlaySampleForSample(Sample *to, int frames, int out_channels)
+{
+    const auto put = [](Sample &at, const std::uint8_t *in) {
+        const auto sample =
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | in[1] << 8));
+        if constexpr (std::is_same_v<Sample, std::int16_t>)
+            at = sample;
+        else
+            at += sample;
+    };
+    const std::size_t total = _bytes.size() / _format._block_align;
+    const std::size_t in_channels = _format._channels;
+    const auto out_step = static_cast<std::size_t>(out_channels);
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(frames) && _playing) {
+        const std::size_t run = std::min(static_cast<std::size_t>(frames) - done, total - _frame);
+        const std::uint8_t *in = _bytes.data() + _frame * _format._block_align;
+        Sample *run_to = to + done * out_step;
+        if (in_channels == out_step) {
+            for (std::size_t k = 0; k < run * in_channels; ++k)
+                put(run_to[k], in + 2 * k);
+        } else {
+            for (std::size_t k = 0; k < run; ++k) {
+                put(run_to[2 * k], in + 2 * k);
+                put(run_to[2 * k + 1], in + 2 * k);
+            }
+        }
+        done += run;
+        _frame += run;
+        _passed += run;
+        if (_frame < total) continue;
+        _frame = 0;
+        if (!_looping) _playing = false;
+    }
+    if constexpr (std::is_same_v<Sample, std::int16_t>)
+        std::fill(to + done * out_step, to + static_cast<std::size_t>(frames) * out_step, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,18 +567,27 @@ void SoundDevice::MixBuffers(const Output *output, std::int16_t *out, int frames
     if (frames <= 0) return;
     const std::size_t samples = static_cast<std::size_t>(frames) * _channels;
     const std::lock_guard<std::mutex> lock(_mutex);
-    _sums.assign(samples, 0);
+    const auto heard = [this, output](const SoundBuffer *buffer) {
+        return output == nullptr || PlayedThrough(buffer->Block()) == output->_block;
+    };
     std::array<bool, OutputCount> playing{};
+    SoundBuffer *alone = nullptr;
+    int playing_count = 0;
     for (SoundBuffer *buffer : _buffers) {
-        const OutputBlock through = PlayedThrough(buffer->Block());
-        if (output != nullptr && through != output->_block) continue;
-        playing[static_cast<std::size_t>(through)] =
-            playing[static_cast<std::size_t>(through)] || buffer->IsPlaying();
-        buffer->MixInto(_sums.data(), frames, _channels, _rate);
+        if (!heard(buffer) || !buffer->IsPlaying()) continue;
+        playing[static_cast<std::size_t>(PlayedThrough(buffer->Block()))] = true;
+        alone = buffer;
+        ++playing_count;
     }
     const std::int64_t now = SteadyNow();
     for (const OutputBlock block : Blocks)
         if (playing[static_cast<std::size_t>(block)]) OutputOf(block)._last_sound = now;
+    // One sound alone played sample for sample (the music, mostly) is written straight out: the
+    // thread woken for its block touches half the memory it would through the sums.
+    if (playing_count == 1 && alone->CopyInto(out, frames, _channels, _rate)) return;
+    _sums.assign(samples, 0);
+    for (SoundBuffer *buffer : _buffers)
+        if (heard(buffer)) buffer->MixInto(_sums.data(), frames, _channels, _rate);
     constexpr std::int32_t Low = std::numeric_limits<std::int16_t>::min();
     constexpr std::int32_t High = std::numeric_limits<std::int16_t>::max();
     for (std::size_t i = 0; i < samples; ++i)

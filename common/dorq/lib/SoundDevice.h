@@ -69,6 +69,14 @@ private:
     SoundBuffer(SoundDevice &device, const WaveFormat &format, std::size_t size, OutputBlock block);
     // Adds this buffer's next frames, converted to the output's channels and rate, to the sums.
     void MixInto(std::int32_t *sums, int frames, int out_channels, int out_rate);
+    // Writes this buffer's next frames as the output's samples, silence after its end, when it
+    // plays sample for sample; false (nothing written) otherwise.
+    bool CopyInto(std::int16_t *out, int frames, int out_channels, int out_rate);
+    bool PlaysSampleForSample(int out_channels, int out_rate) const;
+    // The next frames of a buffer that plays sample for sample: added to 32-bit sums, or written
+    // to 16-bit output.
+    template <typename Sample>
+    void PlaySampleForSample(Sample *to, int frames, int out_channels);
     int SampleAt(std::size_t frame, int channel) const;
 
     SoundDevice &_device;

@@ -139,6 +139,50 @@ TEST_F(NullDevice, MixesTheSumClampedToSixteenBits)
     EXPECT_EQ(_device->Render(4), (std::vector<std::int16_t>{3000, 32767, -32768, 0, 0, 7, 0, 0}));
 }
 
+// 16-bit buffers at the output's rate, sample for sample (mono into stereo on both channels):
+// across the buffer's end within one block (wrapping or ending), from a cursor set mid-buffer,
+// with signed samples, into an output that still holds an earlier block (as SDL's may).
+TEST_F(NullDevice, SixteenBitAtTheOutputsRatePlaysSampleForSampleAcrossTheBuffersEnd)
+{
+    struct Case
+    {
+        const char *name;
+        int channels;
+        int out_channels;
+        bool looping;
+        std::size_t start_frame;
+        int frames;
+        std::vector<std::int16_t> expected;
+    };
+    const std::vector<std::int16_t> stereo = {1, -1, 2, -2, 3, -3, -32768, 32767};
+    const std::vector<std::int16_t> mono = {10, -20, 30, -40};
+    const Case cases[] = {
+        {"stereo, looping", 2, 2, true, 0, 6, {1, -1, 2, -2, 3, -3, -32768, 32767, 1, -1, 2, -2}},
+        {"stereo, ending", 2, 2, false, 0, 6, {1, -1, 2, -2, 3, -3, -32768, 32767, 0, 0, 0, 0}},
+        {"stereo, looping from frame 3", 2, 2, true, 3, 3, {-32768, 32767, 1, -1, 2, -2}},
+        {"mono, looping twice over", 1, 1, true, 1, 9, {-20, 30, -40, 10, -20, 30, -40, 10, -20}},
+        {"mono, ending", 1, 1, false, 2, 4, {30, -40, 0, 0}},
+        {"mono into stereo, looping", 1, 2, true, 3, 3, {-40, -40, 10, 10, -20, -20}},
+        {"mono into stereo, ending", 1, 2, false, 1, 4, {-20, -20, 30, 30, -40, -40, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(_device->SetFormat(c.out_channels, 16, 22050));
+        const std::vector<std::int16_t> &samples = c.channels == 2 ? stereo : mono;
+        auto buffer = _device->CreateBuffer(PcmFormat(c.channels, 16, 22050), samples.size() * 2);
+        Write16(*buffer, samples);
+        ASSERT_TRUE(buffer->SetCurrentPosition(c.start_frame * c.channels * 2));
+        ASSERT_TRUE(buffer->Play(c.looping));
+        std::vector<std::int16_t> out(c.expected.size(), 12345);
+        _device->Mix(out.data(), c.frames);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(buffer->IsPlaying(), c.looping);
+        EXPECT_EQ(buffer->PlayProgress()._passed,
+                  c.looping ? static_cast<std::uint64_t>(c.frames)
+                            : samples.size() / c.channels - c.start_frame);
+    }
+}
+
 TEST_F(NullDevice, EightBitAndMonoAreWidenedToStereoSixteen)
 {
     auto buffer = _device->CreateBuffer(PcmFormat(1, 8, 22050), 3);
