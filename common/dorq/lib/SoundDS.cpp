@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -124,7 +126,7 @@ int XCSoundDS::OnCreate()
         }
         (void)OpenedDevice();
     } else {
-        _ds = _setup._open_device ? _setup._open_device() : SoundDevice::OpenDefault();
+        TakeDevice(_setup._open_device ? _setup._open_device() : SoundDevice::OpenDefault());
     }
     if (_ds == nullptr) {
         ReportError("Failure to create Direct Sound object");
@@ -138,13 +140,28 @@ int XCSoundDS::OnCreate()
 SoundDevice *XCSoundDS::OpenedDevice()
 {
     if (_opening.valid()) {
-        _ds = _opening.get();
+        TakeDevice(_opening.get());
         if (_format_when_taken && _ds != nullptr) {
             _format_when_taken = false;
             SetFormat(PrimaryChannels, PrimaryBits, PrimaryRate);
         }
     }
     return _ds.get();
+}
+
+void XCSoundDS::TakeDevice(std::unique_ptr<SoundDevice> device)
+{
+    _ds = std::move(device);
+    if (_ds == nullptr) return;
+    // The sound's end is then noticed within a block of it, not up to a refill period later
+    // (a splash waits for its sound's end, the music's next piece for the last one's).
+    _ds->SetEndHeard([this] {
+        {
+            const std::lock_guard<std::mutex> lock(_stop_mutex);
+            _end_heard = true;
+        }
+        _stop_event.notify_all();
+    });
 }
 
 bool XCSoundDS::SetFormat(int channels, int bits, int samples_per_sec)
@@ -290,9 +307,19 @@ void XCSoundDS::RefillAll()
 
 void XCSoundDS::RefillLoop()
 {
+    // Ends are heard from the output at once, so only the top-up waits for the time-out, and it
+    // has the rest of the buffer to spare: the time-out may come up to half a period late, so
+    // that the system wakes this thread together with others (the music's output, the blink)
+    // rather than on its own. Each wake-up of its own costs more than the refill's work.
+    const auto slack = std::chrono::nanoseconds(std::chrono::seconds(_refill_seconds)) / 2;
+    if (prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack.count())) != 0)
+        XC_DETAIL("refill thread: timer slack not set");
     std::unique_lock<std::mutex> lock(_stop_mutex);
     const auto period = std::chrono::seconds(_refill_seconds);
-    while (!_stop_event.wait_for(lock, period, [this] { return _stop_signalled; })) {
+    for (;;) {
+        _stop_event.wait_for(lock, period, [this] { return _stop_signalled || _end_heard; });
+        if (_stop_signalled) break;
+        _end_heard = false;
         lock.unlock();
         RefillAll();
         // The output closes after a second of silence; the next sound opens it again.

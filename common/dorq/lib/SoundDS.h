@@ -86,6 +86,8 @@ private:
     // The output, taken from BeginOpen's thread (waited for) when that has not been done yet,
     // its format then set as OnCreate would have.
     SoundDevice *OpenedDevice();
+    // Keeps the output and has it tell the refill thread of every sound that plays to its end.
+    void TakeDevice(std::unique_ptr<SoundDevice> device);
     bool FillBuffer(SoundStream &stream);
     void RefillLoop();
     void ReportError(const char *text);
@@ -101,6 +103,7 @@ private:
     std::mutex _stop_mutex;
     std::condition_variable _stop_event;
     bool _stop_signalled;
+    bool _end_heard = false; // under _stop_mutex: a sound played to its end since the last step
     std::thread _thread;
     std::mutex _lock; // guards _streams and _next_id
     Setup _setup;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -246,6 +247,7 @@ void SoundBuffer::MixInto(std::int32_t *sums, int frames, int out_channels, int 
             if (!_looping) {
                 _playing = false;
                 _phase = 0;
+                _device._ended_in_block = true;
             }
         }
     }
@@ -303,7 +305,10 @@ void SoundBuffer::PlaySampleForSample(Sample *to, int frames, int out_channels)
         _passed += run;
         if (_frame < total) continue;
         _frame = 0;
-        if (!_looping) _playing = false;
+        if (!_looping) {
+            _playing = false;
+            _device._ended_in_block = true;
+        }
     }
     if constexpr (std::is_same_v<Sample, std::int16_t>)
         std::fill(to + done * out_step, to + static_cast<std::size_t>(frames) * out_step, 0);
@@ -562,11 +567,28 @@ OutputBlock SoundDevice::PlayedThrough(OutputBlock block) const
     return _played_through[static_cast<std::size_t>(block)];
 }
 
+void SoundDevice::SetEndHeard(std::function<void()> heard)
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _end_heard = std::move(heard);
+}
+
 void SoundDevice::MixBuffers(const Output *output, std::int16_t *out, int frames)
 {
     if (frames <= 0) return;
+    std::function<void()> heard;
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        MixHeldBuffers(output, out, frames);
+        if (std::exchange(_ended_in_block, false)) heard = _end_heard;
+    }
+    // Unlocked: the hearer takes locks of its own, held elsewhere around calls into the device.
+    if (heard) heard();
+}
+
+void SoundDevice::MixHeldBuffers(const Output *output, std::int16_t *out, int frames)
+{
     const std::size_t samples = static_cast<std::size_t>(frames) * _channels;
-    const std::lock_guard<std::mutex> lock(_mutex);
     const auto heard = [this, output](const SoundBuffer *buffer) {
         return output == nullptr || PlayedThrough(buffer->Block()) == output->_block;
     };

@@ -138,6 +138,11 @@ public:
     std::vector<std::int16_t> Render(int frames);
     std::vector<std::int16_t> Render(OutputBlock output, int frames);
 
+    // Called after a block in which a buffer played to its end, on the thread that mixed it (an
+    // output's, or Render's caller), outside the device's locks: the player hears of a sound's
+    // end at once instead of at its next refill.
+    void SetEndHeard(std::function<void()> heard);
+
     // An SDL output runs (with a thread of SDL's waking for every block) only while there is
     // something for it to play: a buffer that starts playing opens its output, and this closes
     // each output once nothing has played on it for quiet. Never from an output's own thread.
@@ -181,6 +186,7 @@ private:
     void Wake(OutputBlock block);
     // Mixes the buffers the output plays, or all of them when none is given.
     void MixBuffers(const Output *output, std::int16_t *out, int frames);
+    void MixHeldBuffers(const Output *output, std::int16_t *out, int frames); // _mutex held
 
     bool _sdl;
     int _streams; // how many outputs the null device's system lets be open at once
@@ -194,5 +200,7 @@ private:
     int _rate;
     std::mutex _mutex; // guards _buffers against the outputs' threads
     std::vector<SoundBuffer *> _buffers;
+    bool _ended_in_block = false;    // under _mutex: a buffer played to its end in this block
+    std::function<void()> _end_heard; // under _mutex
     std::vector<std::int32_t> _sums;
 };

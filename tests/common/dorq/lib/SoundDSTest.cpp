@@ -325,6 +325,37 @@ TEST_F(SoundPlayer, RefillThreadEndsWithThePlayer)
     EXPECT_EQ(threaded.Play(Stereo("t.wav", 1).c_str(), Notify(), false), 1);
 }
 
+// A sound's end is told within a block of it, not at the refill period (an hour here), and the
+// refill thread goes on to the next sound's end.
+TEST_F(SoundPlayer, TheRefillThreadTellsASoundsEndWithoutWaitingForItsPeriod)
+{
+    XCSoundDS threaded(1, 3600, nullptr, XCSoundDS::Setup{[] {
+                           return SoundDevice::OpenNull();
+                       }});
+    ASSERT_EQ(threaded.OnCreate(), 0);
+    const std::string path = Stereo("t.wav", 0.5);
+    for (std::intptr_t sound = 1; sound <= 2; ++sound) {
+        SCOPED_TRACE(sound);
+        const int id = threaded.Play(path.c_str(), Notify(sound), false);
+        ASSERT_NE(id, 0);
+        // The buffer (a second) plays the half second, then silence to its end.
+        threaded.Device()->Render(Rate - 1);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(threaded.IsPlaying(id));
+        threaded.Device()->Render(1);
+        // Only a machine that takes a minute to wake a thread fails here.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (Received() < static_cast<std::size_t>(sound) &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_EQ(Received(), static_cast<std::size_t>(sound));
+        EXPECT_EQ(_window._received.back()._wparam, sound);
+        EXPECT_FALSE(threaded.IsPlaying(id));
+    }
+}
+
 TEST_F(SoundPlayer, WithoutAnOutputNothingPlays)
 {
     XCSoundDS silent(4, 1, nullptr, XCSoundDS::Setup{[] { return nullptr; }, false});

@@ -183,6 +183,54 @@ TEST_F(NullDevice, SixteenBitAtTheOutputsRatePlaysSampleForSampleAcrossTheBuffer
     }
 }
 
+// The player is told after a block in which a buffer played to its end, whichever way it was
+// mixed; not for a loop passing its end, a stop, or a block short of the end.
+TEST_F(NullDevice, ABufferPlayedToItsEndIsHeardAfterTheBlock)
+{
+    struct Case
+    {
+        const char *name;
+        WaveFormat format;
+        bool looping;
+        bool stopped;
+        bool beside_another;
+        int frames;
+        int heard;
+        int heard_at_last; // after the next block, which passes every end
+    };
+    const Case cases[] = {
+        {"alone, sample for sample", PcmFormat(2, 16, 22050), false, false, false, 6, 1, 1},
+        {"alone, converted", PcmFormat(1, 8, 22050), false, false, false, 6, 1, 1},
+        {"beside another", PcmFormat(2, 16, 22050), false, false, true, 6, 1, 1},
+        {"short of the end", PcmFormat(2, 16, 22050), false, false, false, 3, 0, 1},
+        {"looping past its end", PcmFormat(2, 16, 22050), true, false, false, 6, 0, 0},
+        {"stopped", PcmFormat(2, 16, 22050), false, true, false, 6, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int heard = 0;
+        bool mixing_after = true;
+        _device->SetEndHeard([&] {
+            ++heard;
+            // Outside the device's lock: the device can be used from here.
+            mixing_after = _device->CreateBuffer(PcmFormat(2, 16, 22050), 4) != nullptr;
+        });
+        auto buffer = _device->CreateBuffer(c.format, 4 * c.format._block_align);
+        auto other = _device->CreateBuffer(PcmFormat(2, 16, 22050), 400);
+        ASSERT_TRUE(buffer->Play(c.looping));
+        if (c.beside_another) ASSERT_TRUE(other->Play(true));
+        if (c.stopped) buffer->Stop();
+        _device->Render(2);
+        EXPECT_EQ(heard, 0);
+        _device->Render(c.frames - 2);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_TRUE(mixing_after);
+        _device->Render(8);
+        EXPECT_EQ(heard, c.heard_at_last);
+    }
+    _device->SetEndHeard({});
+}
+
 TEST_F(NullDevice, EightBitAndMonoAreWidenedToStereoSixteen)
 {
     auto buffer = _device->CreateBuffer(PcmFormat(1, 8, 22050), 3);
