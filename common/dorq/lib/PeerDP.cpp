@@ -1223,6 +1223,8 @@ void PeerMesh::Kill(Link *link)
     if (link->_dead)
         return;
     link->_dead = true;
+    // The sweep frees it soon: nothing may keep it past that.
+    std::erase(_parked, link);
     link->_timer->stop();
     link->_socket->disconnect();
     link->_timer->disconnect();
