@@ -163,11 +163,12 @@ public:
         while (_reader.Next(body, error) == peer::FrameReader::Result::Frame) {
             peer::Welcome welcome;
             uint32_t id = 0;
+            std::string name;
             if (peer::DecodeWelcome(body, welcome, error)) {
                 _welcome = welcome;
                 _id = welcome._your_id;
             } else if (peer::KindOf(body) == peer::FrameKind::Admit &&
-                       peer::DecodeAdmit(body, id, error) && id == _id) {
+                       peer::DecodeAdmit(body, id, name, error) && id == _id) {
                 _admitted = true;
             }
         }
