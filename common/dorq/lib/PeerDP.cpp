@@ -199,6 +199,11 @@ public:
                    std::promise<bool> *done);
     void Send(PlayerId id, const QByteArray &frame);
     void Drop(PlayerId id, const std::string &reason);
+    void Cut(PlayerId id)
+    {
+        if (Link *link = FindLink(id, State::Member))
+            Lost(link, "link cut", false);
+    }
     void Shutdown();
     uint16_t ListenPort() const { return _listen_port.load(); }
 
@@ -729,23 +734,25 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     welcome._host_id = _own_id;
     welcome._members.push_back(peer::Member{_own_id, _name, "", 0, {}});
     for (const auto &[id, member] : _roster) {
-        Link *member_link = FindLink(id, State::Member);
-        if (member_link == nullptr)
-            continue;
-        const peer::Token token = RandomToken();
         welcome._members.push_back(
-            peer::Member{id, member._name, member._address, member._port, token});
-        Write(member_link,
-              peer::EncodeAnnounce(peer::Member{link->_id, link->_name, link->_address,
-                                                link->_port, token}));
+            peer::Member{id, member._name, member._address, member._port, RandomToken()});
     }
-    if (link->_dead)
-        return;
+    // The welcome first: whatever the host tells the newcomer later (a player who left during
+    // the announcements) comes after it.
     Write(link, peer::EncodeWelcome(welcome));
     if (link->_dead)
         return;
     link->_state = State::Joining;
     link->_timer->start(_timeout_ms);
+    const peer::Member newcomer{link->_id, link->_name, link->_address, link->_port, {}};
+    for (const peer::Member &member : welcome._members) {
+        Link *member_link = FindLink(member._id, State::Member);
+        if (member_link == nullptr)
+            continue;
+        peer::Member announced = newcomer;
+        announced._token = member._token;
+        Write(member_link, peer::EncodeAnnounce(announced));
+    }
 }
 
 // A seat for the newcomer, or false with him turned away. Joins under way hold seats only for a
@@ -1882,12 +1889,17 @@ void PeerMesh::Migrate()
     _host_id = host;
     _hosting = host == _own_id;
     // Joins the old host had under way end with it.
+    for (const auto &[id, member] : _announced)
+        Forget(id);
     _announced.clear();
     for (size_t i = 0; i < _links.size(); ++i) {
         Link *link = _links[i].get();
-        if (!link->_dead && ((link->_state == State::Member && !link->_admitted) ||
+        if (link->_dead || !((link->_state == State::Member && !link->_admitted) ||
                              link->_state == State::AwaitAnnounce))
-            Kill(link);
+            continue;
+        Kill(link);
+        if (_roster.count(link->_id) == 0)
+            Forget(link->_id);
     }
     _session.OnHostMigrate(host);
     if (_hosting) {
@@ -2296,6 +2308,14 @@ void XCPeerDP::DropPlayer(PlayerId id, const char *reason)
     QMetaObject::invokeMethod(
         mesh, [mesh, id, why = std::string(reason != nullptr ? reason : "")] { mesh->Drop(id, why); },
         Qt::QueuedConnection);
+}
+
+void XCPeerDP::CutLink(PlayerId id)
+{
+    if (_peer == nullptr)
+        return;
+    PeerMesh *mesh = _peer.get();
+    QMetaObject::invokeMethod(mesh, [mesh, id] { mesh->Cut(id); }, Qt::QueuedConnection);
 }
 
 XCPeerDP::PlayerId XCPeerDP::LastSenderId() const

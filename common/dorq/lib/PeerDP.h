@@ -166,6 +166,9 @@ public:
     {
         return OnReceive(std::move(text), sender);
     }
+    // Breaks this computer's own link to a player as a network fault would, whatever its sockets
+    // still held (for the tests of texts in flight). The program never calls it.
+    void CutLink(PlayerId id);
 
 private:
     friend class PeerMesh;

@@ -254,6 +254,55 @@ TEST_F(ThreePlayers, ThousandTextsEachKeepTheirOrderPerSender)
     }
 }
 
+// The texts one player received from each other, checked to be 0, 1, 2, ... once each and in
+// order; the count of them.
+int CountInOrder(const std::vector<Player> &texts, PlayerId sender, const std::string &tag)
+{
+    int next = 0;
+    for (const auto &[from, text] : texts) {
+        if (from != sender)
+            continue;
+        const std::string expected = tag + " " + std::to_string(next);
+        EXPECT_EQ(text.substr(0, expected.size() + 1), expected + " ") << "text " << next;
+        if (text.substr(0, expected.size() + 1) != expected + " ")
+            return -1;
+        ++next;
+    }
+    return next;
+}
+
+// Long enough that the sockets' buffers hold many of them when a link breaks.
+std::string Numbered(const std::string &tag, int i)
+{
+    return tag + " " + std::to_string(i) + " " + std::string(4000, 'p');
+}
+
+// The link between two players breaks while both are sending: the host carries the pair's texts
+// from then on, and every text arrives once and in order, those lost with the broken link's
+// buffers sent again through the host. Nobody leaves.
+TEST_F(ThreePlayers, TextsInFlightWhenAPairsLinkBreaksArriveOnceAndInOrder)
+{
+    constexpr int Count = 2000;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(_alpha._session.SendTo(3, Numbered("a", i).c_str()));
+        ASSERT_TRUE(_beta._session.SendTo(2, Numbered("b", i).c_str()));
+        if (i == Count / 2)
+            _alpha._session.CutLink(3);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return _beta._recorder._texts.size() >= Count && _alpha._recorder._texts.size() >= Count;
+    })) << _beta._recorder._texts.size() << " and " << _alpha._recorder._texts.size();
+    // Anything doubled would come in now.
+    (void)WaitFor([] { return false; }, 200);
+    EXPECT_EQ(CountInOrder(_beta._recorder._texts, 2, "a"), Count);
+    EXPECT_EQ(CountInOrder(_alpha._recorder._texts, 3, "b"), Count);
+    EXPECT_TRUE(_host._recorder._texts.empty());
+    for (const Peer *peer : {&_host, &_alpha, &_beta}) {
+        EXPECT_TRUE(peer->_recorder._left.empty());
+        EXPECT_EQ(peer->_session.Members(), (std::vector<PlayerId>{1, 2, 3}));
+    }
+}
+
 TEST_F(ThreePlayers, APlayerLeavingIsReportedWithNameAndId)
 {
     _beta._session.Close();
@@ -292,6 +341,41 @@ TEST_F(ThreePlayers, HostLeavingHandsTheSessionToTheEarliestJoinedSurvivor)
     EXPECT_EQ(Sorted(gamma._recorder._joined), (std::vector<Player>{{2, "Alpha"}, {3, "Beta"}}));
     EXPECT_EQ(_alpha._recorder._migrations, 1);
     EXPECT_EQ(_beta._recorder._migrations, 1);
+}
+
+// Two players whose texts the host carries, while the host leaves: the earliest-joined player
+// hosts and carries them from then on, and what was on its way through the old host goes again.
+TEST_F(PeerSession, TextsCarriedByAHostThatLeavesGoAgainThroughTheNextHost)
+{
+    Peer host;
+    Peer alpha;
+    Peer beta;
+    Peer gamma;
+    ASSERT_TRUE(host.Host("Host"));
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    ASSERT_TRUE(beta.Join("Beta", host));
+    ASSERT_TRUE(gamma.Join("Gamma", host));
+    beta._session.CutLink(4);
+    ASSERT_TRUE(beta._session.SendTo(4, "before"));
+    ASSERT_TRUE(WaitFor([&] { return gamma._recorder._texts.size() == 1; }));
+    constexpr int Count = 2000;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(beta._session.SendTo(4, Numbered("b", i).c_str()));
+        ASSERT_TRUE(gamma._session.SendTo(3, Numbered("g", i).c_str()));
+        if (i == Count / 4)
+            host._session.Close();
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return gamma._recorder._texts.size() >= Count + 1 && beta._recorder._texts.size() >= Count;
+    })) << gamma._recorder._texts.size() << " and " << beta._recorder._texts.size();
+    (void)WaitFor([] { return false; }, 200);
+    std::vector<Player> to_gamma(gamma._recorder._texts.begin() + 1, gamma._recorder._texts.end());
+    EXPECT_EQ(CountInOrder(to_gamma, 3, "b"), Count);
+    EXPECT_EQ(CountInOrder(beta._recorder._texts, 4, "g"), Count);
+    for (const Peer *peer : {&alpha, &beta, &gamma}) {
+        EXPECT_EQ(peer->_session.HostId(), 2u);
+        EXPECT_EQ(peer->_session.Members(), (std::vector<PlayerId>{2, 3, 4}));
+    }
 }
 
 TEST_F(ThreePlayers, NothingIsDeliveredOnceClosed)
