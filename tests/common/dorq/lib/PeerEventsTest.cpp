@@ -1,7 +1,8 @@
 // The host's session through any order of what peers may do to it: connections from a few
-// networks that join, link, report, send, fall silent or close, while its timers run out, in orders
-// drawn from fixed seeds. The host must come through every order without a memory fault (the
-// sanitizer build checks that) and still take a real caller afterwards.
+// networks that join, link, report, send, have texts carried, acknowledge, fall silent or close,
+// and real players who join, send, lose links and leave, while the timers run out, in orders
+// drawn from fixed seeds. Every computer must come through every order without a memory fault
+// (the sanitizer build checks that), list the same players, and still take a real caller.
 #include "common/dorq/lib/PeerDP.h"
 
 #include "common/platform/PeerFrame.h"
@@ -226,13 +227,20 @@ public:
         Ping,
         Garbage,
         Close,
-        Wait
+        Wait,
+        Relay,
+        RelayAck,
+        Ack,
+        RealJoin,
+        RealSend,
+        RealCut,
+        RealClose
     };
 
     void Run(int events)
     {
         // How often each event comes, in the order of the enumeration.
-        std::discrete_distribution<int> pick({12, 16, 4, 2, 10, 6, 3, 2, 10, 8});
+        std::discrete_distribution<int> pick({12, 16, 4, 2, 10, 6, 3, 2, 10, 8, 5, 3, 3, 2, 4, 2, 1});
         for (int i = 0; i < events; ++i) {
             Step(static_cast<Event>(pick(_random)));
             for (const auto &connection : _connections)
@@ -240,22 +248,33 @@ public:
         }
     }
 
-    // Every connection closes: the host lists itself alone, then takes a real caller, and both
-    // list the same two players.
+    // Every connection closes: the host lists itself and the real players still in, as each of
+    // them does; then it takes a real caller, and all list the same players.
     void End()
     {
         for (const auto &connection : _connections)
             connection->Close();
-        const PlayerId own = _host._session.OwnId();
-        ASSERT_TRUE(WaitUntil([&] { return _host._session.Members() == std::vector<PlayerId>{own}; }))
-            << ::testing::PrintToString(_host._session.Members());
-        Player caller;
-        const std::string address = "127.0.0.1:" + std::to_string(_port);
-        ASSERT_TRUE(caller._session.Initialize() && caller._session.CreateDeviceAddress() &&
-                    caller._session.SetPlayerName("Caller") &&
-                    caller._session.EnumHosts(address.c_str()) && caller._session.Connect(nullptr, 0));
-        ASSERT_TRUE(WaitUntil([&] { return _host._session.Members().size() == 2; }));
-        EXPECT_EQ(caller._session.Members(), _host._session.Members());
+        std::vector<PlayerId> expected{_host._session.OwnId()};
+        for (const auto &player : _real)
+            expected.push_back(player->_session.OwnId());
+        std::sort(expected.begin(), expected.end());
+        const auto all_list = [&](const std::vector<PlayerId> &players) {
+            if (_host._session.Members() != players)
+                return false;
+            return std::all_of(_real.begin(), _real.end(), [&](const auto &player) {
+                return player->_session.Members() == players;
+            });
+        };
+        ASSERT_TRUE(WaitUntil([&] { return all_list(expected); }))
+            << ::testing::PrintToString(_host._session.Members()) << " for "
+            << ::testing::PrintToString(expected);
+        auto caller = std::make_unique<Player>();
+        ASSERT_TRUE(JoinReal(*caller));
+        expected.push_back(caller->_session.OwnId());
+        _real.push_back(std::move(caller));
+        ASSERT_TRUE(WaitUntil([&] { return all_list(expected); }))
+            << ::testing::PrintToString(_host._session.Members()) << " for "
+            << ::testing::PrintToString(expected);
     }
 
     // The join of the issue that freed a link still waiting: a join that never reports holds
@@ -274,6 +293,26 @@ public:
     }
 
 private:
+    bool JoinReal(Player &player)
+    {
+        player._session.SetHandshakeTimeout(HandshakeMs);
+        player._session.SetSilenceLimit(SilenceMs);
+        const std::string address = "127.0.0.1:" + std::to_string(_port);
+        // A player says who he is at once: the host gives a joiner who says nothing his
+        // admission time only.
+        return player._session.Initialize() && player._session.CreateDeviceAddress() &&
+               player._session.SetPlayerName("Real") &&
+               player._session.EnumHosts(address.c_str()) && player._session.Connect(nullptr, 0) &&
+               player._session.SendTo(0, "e0 0 Real");
+    }
+
+    Player *AnyReal()
+    {
+        if (_real.empty())
+            return nullptr;
+        return _real[std::uniform_int_distribution<size_t>(0, _real.size() - 1)(_random)].get();
+    }
+
     std::shared_ptr<Connection> Add(int network, int host_byte)
     {
         auto connection = std::make_shared<Connection>(_port, network, host_byte);
@@ -373,6 +412,55 @@ private:
             if (some != nullptr)
                 some->Close();
             return;
+        case Event::Relay:
+            if (some != nullptr && some->Id() != 0) {
+                std::vector<peer::RelayTarget> targets;
+                const int count = std::uniform_int_distribution<int>(1, 3)(_random);
+                for (int i = 0; i < count; ++i) {
+                    const peer::RelayTarget target{SomeId(),
+                                                   std::uniform_int_distribution<uint32_t>(0, 3)(_random)};
+                    if (std::none_of(targets.begin(), targets.end(),
+                                     [&](const auto &other) { return other._id == target._id; }))
+                        targets.push_back(target);
+                }
+                some->Send(peer::EncodeRelay(targets, "ccarried"));
+            }
+            return;
+        case Event::RelayAck:
+            if (some != nullptr && some->Id() != 0)
+                some->Send(peer::EncodeRelayAck(SomeId(),
+                                                std::uniform_int_distribution<uint32_t>(0, 5)(_random)));
+            return;
+        case Event::Ack:
+            if (some != nullptr)
+                some->Send(peer::EncodeAck(std::uniform_int_distribution<uint32_t>(0, 5)(_random)));
+            return;
+        case Event::RealJoin:
+            if (_real.size() < 3) {
+                auto player = std::make_unique<Player>();
+                if (JoinReal(*player))
+                    _real.push_back(std::move(player));
+            }
+            return;
+        case Event::RealSend:
+            if (Player *player = AnyReal())
+                (void)player->_session.SendTo(0, "creal");
+            return;
+        case Event::RealCut:
+            // A link between two players; one to the host, lost, would take the player out.
+            if (Player *player = AnyReal()) {
+                std::vector<PlayerId> others = player->_session.Members();
+                std::erase(others, player->_session.OwnId());
+                std::erase(others, _host._session.OwnId());
+                if (!others.empty())
+                    player->_session.CutLink(
+                        others[std::uniform_int_distribution<size_t>(0, others.size() - 1)(_random)]);
+            }
+            return;
+        case Event::RealClose:
+            if (!_real.empty())
+                _real.erase(_real.begin() + static_cast<std::ptrdiff_t>(std::uniform_int_distribution<size_t>(0, _real.size() - 1)(_random)));
+            return;
         case Event::Wait: {
             // Mostly short; now and then past a handshake's or a join's time.
             static constexpr int Waits[] = {0, 2, 10, 40, HandshakeMs + 10, 2 * HandshakeMs + 20};
@@ -385,6 +473,7 @@ private:
 
     std::mt19937 _random;
     Player _host;
+    std::vector<std::unique_ptr<Player>> _real;
     uint16_t _port = 0;
     std::vector<std::shared_ptr<Connection>> _connections;
 };
