@@ -1404,7 +1404,8 @@ void PeerMesh::OnManagement(Link *link, const std::vector<uint8_t> &body)
 PeerMesh::PlayerId PeerMesh::SuccessorId() const
 {
     PlayerId successor = _own_id;
-    for (const auto &[id, member] : _roster) {
+    for (const auto &entry : _roster) {
+        const PlayerId id = entry.first;
         if (id == _host_id || id >= successor)
             continue;
         const auto out = _out.find(id);

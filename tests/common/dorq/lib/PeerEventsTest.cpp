@@ -277,6 +277,26 @@ public:
             << ::testing::PrintToString(expected);
     }
 
+    // The host leaves after the storm: each real player hosts, or plays under one of them, and
+    // lists the very players his host lists, himself among them.
+    void EndByTheHostLeaving()
+    {
+        for (const auto &connection : _connections)
+            connection->Close();
+        _host._session.Close();
+        const auto agreed = [&] {
+            return std::all_of(_real.begin(), _real.end(), [&](const auto &player) {
+                const std::vector<PlayerId> listed = player->_session.Members();
+                const auto host = std::find_if(_real.begin(), _real.end(), [&](const auto &other) {
+                    return other->_session.OwnId() == player->_session.HostId();
+                });
+                return host != _real.end() && (*host)->_session.Members() == listed &&
+                       std::count(listed.begin(), listed.end(), player->_session.OwnId()) == 1;
+            });
+        };
+        ASSERT_TRUE(WaitUntil(agreed));
+    }
+
     // The join of the issue that freed a link still waiting: a join that never reports holds
     // the host, a second one waits behind it and closes, and the first one's time runs out.
     void HeldJoinThenAWaitingOneCloses()
@@ -500,7 +520,11 @@ TEST_F(PeerEvents, TheHostComesThroughAnyOrderOfJoinsClosesAndTimeOuts)
         SCOPED_TRACE("seed " + std::to_string(seed));
         Storm storm(seed);
         storm.Run(EventsPerSeed);
-        storm.End();
+        // Half the runs end with the host leaving, the others with a caller joining.
+        if (seed % 2 == 0)
+            storm.EndByTheHostLeaving();
+        else
+            storm.End();
     }
 }
 
