@@ -1,7 +1,8 @@
 // A stranger at a network host's port, for trying by hand what he may do against the players
 // (test code): one way per run, then he keeps his links until standard input closes.
 //
-//     e2e_stranger_ways <port> report <player id>   # joins, tells the host he has no link to him
+//     e2e_stranger_ways <port> report               # joins, tells the host he has no link to any
+//                                                   # player his welcome listed
 //     e2e_stranger_ways <port> refuse               # joins, then closes every newcomer's link
 //     e2e_stranger_ways <port> hold                 # join requests from four addresses, one a
 //                                                   # second, none ever finished
@@ -37,9 +38,9 @@ int main(int argc, char **argv)
     using namespace stranger_table;
     const std::string way = argc >= 3 ? argv[2] : "";
     const long port = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
-    if (port <= 0 || port > 65535 || (way == "report" && argc != 4) ||
+    if (port <= 0 || port > 65535 ||
         (way != "report" && way != "refuse" && way != "hold" && way != "credential")) {
-        std::fprintf(stderr, "usage: e2e_stranger_ways <port> report <id>|refuse|hold|credential\n");
+        std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential\n");
         return 2;
     }
     std::unique_ptr<Stranger> stranger;
@@ -59,8 +60,12 @@ int main(int argc, char **argv)
         stranger->SendText("e" + std::to_string(id) + " 0 Stranger");
         Say("joined " + std::to_string(id));
         if (way == "report") {
-            const auto named = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
-            stranger->Send(peer::EncodeLinked({named}));
+            const std::vector<uint32_t> named = stranger->Listed();
+            stranger->Send(peer::EncodeLinked(named));
+            std::string ids;
+            for (const uint32_t id : named)
+                ids += " " + std::to_string(id);
+            Say("reported" + ids);
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);
         } else {

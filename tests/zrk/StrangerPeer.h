@@ -192,6 +192,14 @@ public:
     uint32_t Id() const { return _id; }
     // The players whose links refused him as he joined.
     const std::vector<uint32_t> &Unreached() const { return _unreached; }
+    // The players his welcome listed, the host left out.
+    std::vector<uint32_t> Listed() const
+    {
+        std::vector<uint32_t> ids;
+        for (const auto &[id, member] : _members)
+            ids.push_back(id);
+        return ids;
+    }
     // On the host link, in order, from his thread.
     void Send(std::vector<uint8_t> frame)
     {
