@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 
 namespace
@@ -84,6 +86,16 @@ std::string RealPath(std::string_view path)
     if (!slashed.empty() && slashed.back() == '/' && (result.empty() || result.back() != '/'))
         result += '/';
     return result;
+}
+
+std::string ShownPath(std::string_view path)
+{
+    const std::string real = RealPath(path);
+    if (real.empty())
+        return real;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(real, error);
+    return error ? real : absolute.lexically_normal().string();
 }
 
 bool IsConfinedName(std::string_view name)
