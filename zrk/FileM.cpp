@@ -622,11 +622,12 @@ bool FileMenu::OldBattle(const char *name)
     _read_error = false;
     ForgetGameFileFailure();
     if (!ReadData(in, nullptr)) {
-        if (!counted._reported)
-            (void)KeepGameFileFailure(
-                "%s", XC_FILE_ERROR(XCWindow::DataErrorId, path.Str(),
-                                    "file data error, at or before line %d", counted.ReportLine())
-                          .c_str());
+        if (!counted._reported) {
+            const std::string failure =
+                XC_FILE_ERROR(XCWindow::DataErrorId, path.Str(),
+                              "file data error, at or before line %d", counted.ReportLine());
+            (void)KeepGameFileFailure("%s", failure.c_str());
+        }
         (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
         if (_test_mode)
             FailTestRun(LastGameFileFailure().empty() ? String(ReadErrorText)

@@ -7,8 +7,8 @@
 #include <cctype>
 #include <dirent.h>
 #include <filesystem>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace
 {
@@ -91,8 +91,7 @@ std::string RealPath(std::string_view path)
 std::string ShownPath(std::string_view path)
 {
     const std::string real = RealPath(path);
-    if (real.empty())
-        return real;
+    if (real.empty()) return real;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(real, error);
     return error ? real : absolute.lexically_normal().string();

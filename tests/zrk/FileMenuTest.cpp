@@ -329,11 +329,7 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
              w.OnFileOpen();
          },
          HomeFile("Saves/broken.btl")},
-        {"OldBattle",
-         [&] {
-             EXPECT_FALSE(w.OldBattle("broken.btl"));
-         },
-         "Saves\\broken.btl"},
+        {"OldBattle", [&] { EXPECT_FALSE(w.OldBattle("broken.btl")); }, "Saves\\broken.btl"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
@@ -342,10 +338,9 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
         EXPECT_NE(_boxes.find("Error reading battle file"), std::string::npos) << _boxes;
         // The player reads where the file is and what is wrong with it; the log keeps the
         // program's name of it and the place in the source.
-        EXPECT_EQ(_boxes.rfind(HomeFile("Saves/broken.btl") +
-                                   " file data error, at or before line ",
-                               0),
-                  0u)
+        EXPECT_EQ(
+            _boxes.rfind(HomeFile("Saves/broken.btl") + " file data error, at or before line ", 0),
+            0u)
             << _boxes;
         EXPECT_EQ(_boxes.find(".cpp"), std::string::npos) << _boxes;
         EXPECT_EQ(_boxes.find("ERROR ID"), std::string::npos) << _boxes;

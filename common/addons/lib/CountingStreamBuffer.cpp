@@ -119,19 +119,18 @@ bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> 
     }
     std::ifstream file(RealPath(path.Str()));
     if (!file) {
-        (void)KeepGameFileFailure("%s",
-                                  XC_FILE_ERROR(102, path.Str(), "file open error").c_str());
+        (void)KeepGameFileFailure("%s", XC_FILE_ERROR(102, path.Str(), "file open error").c_str());
         return false;
     }
     CountingStreamBuffer counted(file.rdbuf());
     std::istream in(&counted);
     _read_error = false;
     if (!read(in)) {
-        if (!counted._reported)
-            (void)KeepGameFileFailure(
-                "%s", XC_FILE_ERROR(1000, path.Str(), "file data error, at or before line %d",
-                                    counted.ReportLine())
-                          .c_str());
+        if (!counted._reported) {
+            const std::string failure = XC_FILE_ERROR(
+                1000, path.Str(), "file data error, at or before line %d", counted.ReportLine());
+            (void)KeepGameFileFailure("%s", failure.c_str());
+        }
         return false;
     }
     return true;

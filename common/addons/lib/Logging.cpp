@@ -146,27 +146,23 @@ private:
 
 // The line goes to the log with its header; the box, for the player, shows only the words of the
 // message: where in the source it was written belongs in the log alone.
-void LogAndShow(int destination, bool box, int severity, int id, const char *source_file,
-                int line, const char *function_name, const std::string &message,
-                const std::string &shown)
+void LogAndShow(int destination, bool box, int severity, int id, const char *source_file, int line,
+                const char *function_name, const std::string &message, const std::string &shown)
 {
     const ScrollPause pause(_scrolling_type == 1);
-    const std::string text =
-        HeadedLine(severity, id, source_file, line, function_name, message);
+    const std::string text = HeadedLine(severity, id, source_file, line, function_name, message);
     {
         const std::lock_guard<std::mutex> lock(LogMutex());
         WriteLine(destination, text, function_name ? function_name : "");
     }
-    if (box && !_in_test)
-        ShowMessageBox(shown.c_str(), SeverityName(severity), MB_OK);
+    if (box && !_in_test) ShowMessageBox(shown.c_str(), SeverityName(severity), MB_OK);
 }
 
 void VLogit(int destination, bool box, int severity, int id, const char *source_file, int line,
             const char *function_name, const char *format, va_list args)
 {
     const std::string message = VFormat(format, args);
-    LogAndShow(destination, box, severity, id, source_file, line, function_name, message,
-               message);
+    LogAndShow(destination, box, severity, id, source_file, line, function_name, message, message);
 }
 
 } // namespace
@@ -387,9 +383,8 @@ std::string XCFileErrorAt(const XCSourceLocation &where, int id, std::string_vie
     const std::string words = VFormat(format, args);
     va_end(args);
     const std::string message = std::string(path) + " " + words;
-    LogAndShow(LogToErrorLog, true, LogError, id, where.file_name(),
-               static_cast<int>(where.line()), name.c_str(), message,
-               ShownPath(path) + " " + words);
+    LogAndShow(LogToErrorLog, true, LogError, id, where.file_name(), static_cast<int>(where.line()),
+               name.c_str(), message, ShownPath(path) + " " + words);
     return message;
 }
 

@@ -584,9 +584,9 @@ TEST_F(UnitsFile, MissingFileIsReportedOnce)
         const char *_name;
         const char *_box;
     };
-    for (const Missing &missing : {Missing{9, "nomap.map", "Maps\\nomap.bmp"},
-                                   Missing{10, "none.oob", "OOBs\\none.oob"},
-                                   Missing{11, "none.pdt", "Data\\none.pdt"}}) {
+    for (const Missing &missing :
+         {Missing{9, "nomap.map", "Maps\\nomap.bmp"}, Missing{10, "none.oob", "OOBs\\none.oob"},
+          Missing{11, "none.pdt", "Data\\none.pdt"}}) {
         SCOPED_TRACE(missing._name);
         _boxes.clear();
         std::vector<std::string> lines = BaseScenario;

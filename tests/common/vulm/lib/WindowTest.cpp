@@ -315,8 +315,8 @@ TEST_F(WindowFixture, AWriteIntoAMissingFolderIsAnOpenError)
     _window.SetFileName(Path("no such folder/battle.btl").toUtf8().constData());
     EXPECT_FALSE(_window.WriteFile());
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_EQ(_boxes[0], "ERROR: " + Path("no such folder/battle.btl").toStdString() +
-                             " file open error");
+    EXPECT_EQ(_boxes[0],
+              "ERROR: " + Path("no such folder/battle.btl").toStdString() + " file open error");
 }
 
 TEST_F(WindowFixture, OpenReadsTheChosenFileAndNamesTheScenario)
