@@ -125,7 +125,8 @@ std::vector<uint8_t> EncodePing();
 // The text with its terminating NUL; empty when the text does not fit in one frame.
 std::vector<uint8_t> EncodeText(std::string_view text);
 std::vector<uint8_t> EncodeAck(uint32_t number);
-// The text as a text frame takes it (with its NUL); empty when it does not fit.
+// Each takes the text without its NUL, as EncodeText does, and is empty when the text would not
+// fit in a text frame.
 std::vector<uint8_t> EncodeRelay(const std::vector<RelayTarget> &targets, std::string_view text);
 std::vector<uint8_t> EncodeRelayed(uint32_t from, uint32_t number, std::string_view text);
 std::vector<uint8_t> EncodeRelayAck(uint32_t to, uint32_t number);

@@ -1751,8 +1751,9 @@ void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reas
     }
 }
 
-// The link is dead at once and freed by a sweep soon after: nothing keeps a link but _links, and
-// every loop that may end one goes by index and passes over the dead.
+// The link is dead at once and freed by a sweep soon after: nothing but _links keeps a link past
+// the call that found it (waiting joins, joiners and held frames are states and fields of the
+// links themselves), and only the sweep takes entries out of _links.
 void PeerMesh::Kill(Link *link)
 {
     if (link->_dead)

@@ -297,8 +297,8 @@ public:
         ASSERT_TRUE(WaitUntil(agreed));
     }
 
-    // The join of the issue that freed a link still waiting: a join that never reports holds
-    // the host, a second one waits behind it and closes, and the first one's time runs out.
+    // The order that once made the host take up a freed link: a join that never reports, a
+    // second join behind it that closes, and then the first one's time runs out.
     void HeldJoinThenAWaitingOneCloses()
     {
         auto first = Add(2, 1);
