@@ -109,13 +109,12 @@ namespace
 // A quiet link carries a ping this many times within the silence limit.
 constexpr int PingsPerSilence = 6;
 // What a player keeps of his texts to another until they are acknowledged: beyond this the other
-// does not take his data.
-constexpr size_t MaxKeptBytes = 4 * static_cast<size_t>(peer::MaxFrameSize);
+// does not take his data. Below what a link may hold unsent, so that sending all of it again
+// never passes that.
+constexpr size_t MaxKeptBytes = 3 * static_cast<size_t>(peer::MaxFrameSize);
 // A receiver acknowledges after so many texts or bytes, and at every beat.
 constexpr size_t AckEveryTexts = 32;
 constexpr size_t AckEveryBytes = 256 * 1024;
-// Texts through the host that are not acknowledged go again after so many beats.
-constexpr int ResendBeats = 3;
 // A receiver's link holds at most this much carried for others before their senders wait.
 constexpr size_t RelayBacklogBytes = 2 * static_cast<size_t>(peer::MaxLinkFrameSize);
 // Frames kept for a host-to-be, or from it before the host was seen leaving.
@@ -274,7 +273,8 @@ private:
         // Carried by the host, for good, and sent through the present host up to this number.
         bool _relayed = false;
         uint32_t _relayed_upto = 0;
-        Clock::time_point _relay_sent{};
+        // When the oldest text kept was sent, or the last acknowledgement came.
+        Clock::time_point _progress{};
         bool _full_told = false;
     };
     // Another player's texts to this computer.
@@ -295,6 +295,8 @@ private:
     bool SeatJoiner(Link *link);
     size_t PlayersFrom(const std::string &network) const;
     void LogDrop(const std::string &address, PlayerId id, const char *reason);
+    // Of a player who stays: what this computer left of his, or of its own to him.
+    void LogLeft(PlayerId id, const char *what);
     Link *AddLink(QTcpSocket *socket, State state, int timeout_ms);
     void OnReadable(Link *link);
     void Handle(Link *link, const std::vector<uint8_t> &body);
@@ -457,9 +459,15 @@ void PeerMesh::Beat()
     }
     for (const PlayerId id : owed)
         SendAck(id);
+    // Through the host a text can be lost on the way (a host changing hands): what the other has
+    // not acknowledged for the silence limit goes again, once all sent before has left this
+    // computer, so that a slow path is not sent more than it holds.
+    Link *host = _hosting ? nullptr : FindLink(_host_id, State::Member);
+    if (host == nullptr || host->_socket->bytesToWrite() > 0)
+        return;
     std::vector<PlayerId> resend;
     for (const auto &[id, out] : _out) {
-        if (out._relayed && !out._kept.empty() && now - out._relay_sent >= ResendBeats * interval)
+        if (out._relayed && !out._kept.empty() && now - out._progress >= silence)
             resend.push_back(id);
     }
     for (const PlayerId id : resend) {
@@ -467,6 +475,7 @@ void PeerMesh::Beat()
         if (out == _out.end())
             continue;
         out->second._relayed_upto = out->second._acked;
+        out->second._progress = now;
         FlushRelay(id);
     }
 }
@@ -1179,8 +1188,7 @@ void PeerMesh::Take(PlayerId from, uint32_t number, std::vector<char> text, Link
         Link *link = direct != nullptr ? direct : FindLink(from, State::Member);
         if ((_hosting || from == _host_id) && link != nullptr)
             return Lost(link, "sends more than the game takes in", true);
-        LogDrop(link != nullptr ? link->_address : std::string(), from,
-                "a text left: he sends more than the game takes in");
+        LogLeft(from, "a text of his left: he sends more than the game takes in");
     }
     if (in._unacked_texts >= AckEveryTexts || in._unacked_bytes >= AckEveryBytes)
         SendAck(from);
@@ -1211,6 +1219,7 @@ void PeerMesh::Acked(PlayerId id, uint32_t number)
     }
     out._acked = number;
     out._relayed_upto = std::max(out._relayed_upto, number);
+    out._progress = Clock::now();
     out._full_told = false;
 }
 
@@ -1582,10 +1591,12 @@ bool PeerMesh::Keep(PlayerId id, const QByteArray &frame)
         }
         if (!out._full_told) {
             out._full_told = true;
-            LogDrop(std::string(), id, "texts to him left: he does not acknowledge what he gets");
+            LogLeft(id, "texts to him left: he does not acknowledge what he gets");
         }
         return false;
     }
+    if (out._kept.empty())
+        out._progress = Clock::now();
     out._kept.push_back(Outbound::Kept{out._next++, frame});
     out._kept_bytes += cost;
     return true;
@@ -1604,7 +1615,6 @@ void PeerMesh::FlushRelay(PlayerId id)
     if (host == nullptr)
         return;
     Outbound &out = found->second;
-    out._relay_sent = Clock::now();
     for (const Outbound::Kept &kept : out._kept) {
         if (kept._number <= out._relayed_upto)
             continue;
@@ -1698,12 +1708,8 @@ void PeerMesh::Send(PlayerId id, const QByteArray &frame)
     Link *host = FindLink(_host_id, State::Member);
     if (host == nullptr)
         return;
-    const auto now = Clock::now();
-    for (const peer::RelayTarget &target : batch) {
-        Outbound &out = _out[target._id];
-        out._relayed_upto = target._number;
-        out._relay_sent = now;
-    }
+    for (const peer::RelayTarget &target : batch)
+        _out[target._id]._relayed_upto = target._number;
     const auto offset = static_cast<qsizetype>(peer::LengthSize + 1);
     const std::string_view text(frame.constData() + offset,
                                 static_cast<size_t>(frame.size() - offset - 1));
@@ -1733,9 +1739,20 @@ void PeerMesh::Drop(PlayerId id, const std::string &reason)
         return;
     }
     if (_roster.count(id) != 0) {
-        const std::string why = reason + " (he stays: the host alone removes a player)";
-        LogDrop(member != nullptr ? member->_address : std::string(), id, why.c_str());
+        const std::string why = reason + "; he stays: the host alone removes a player";
+        LogLeft(id, why.c_str());
     }
+}
+
+void PeerMesh::LogLeft(PlayerId id, const char *what)
+{
+    const auto now = LogBudget::Clock::now();
+    if (const int more = _drop_log.Overflow(now); more > 0) {
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped %d more peers (not written one by one)",
+               more);
+    }
+    if (_drop_log.Take(now))
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Player %u: %s", id, what);
 }
 
 void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reason)

@@ -863,6 +863,39 @@ TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
     ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == peer::MaxPlayers - 1; }));
 }
 
+// What the host carries to a player who takes none of it: while his link holds too much, the host
+// reads nothing more of the sender's; after the silence limit the player goes as one who does not
+// take his data, and the sender's texts go on. Nobody waits for ever.
+TEST_F(PeerSession, APlayerWhoTakesNothingCarriedToHimGoesAndTheSenderGoesOn)
+{
+    constexpr int SilenceMs = 3000;
+    Peer host;
+    host._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(host.Host("Host"));
+    // He listens nowhere (port 1), so the other player's link to him fails and the host carries
+    // their texts; he pings the host but reads nothing.
+    RawPeer deaf(host._session.ListenPort());
+    ASSERT_EQ(deaf.Join(), 2u);
+    deaf.StopReading();
+    QTimer pings;
+    QObject::connect(&pings, &QTimer::timeout, [&] { deaf.Send(peer::EncodePing()); });
+    pings.start(SilenceMs / 10);
+    Peer alpha;
+    alpha._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    const std::string big(7 << 20, 'x');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(alpha._session.SendTo(2, big.c_str()));
+    ASSERT_TRUE(alpha._session.SendTo(1, "after the flood"));
+    ASSERT_TRUE(WaitFor([&] {
+        return !host._recorder._texts.empty() && !host._recorder._left.empty();
+    })) << host._recorder._texts.size() << " texts, " << host._recorder._left.size() << " left";
+    EXPECT_EQ(host._recorder._texts.back(), Player(3, "after the flood"));
+    EXPECT_EQ(host._recorder._left.front().first, 2u);
+    ASSERT_TRUE(WaitFor([&] { return alpha._session.Members() == host._session.Members(); }));
+    EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
+}
+
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
 {
     Peer host;
