@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -1139,8 +1140,10 @@ std::unique_ptr<Surface> PatternedSurface(int width, int height, const std::vect
 }
 
 // Solid lines and polylines into memory surfaces are written from pixels worked out once per
-// step or shape: they must be the painter's pixels wherever they lie, cut by the surface's edge,
-// a clip, or an origin.
+// step or shape: they must be the painter's pixels wherever they lie, with an origin, and where
+// the surface's edge or a clip cuts them the pixels of the whole line within (the painter steps a
+// cut line again from the cut, which can move its pixels beside it: a part of a picture redrawn
+// would differ from the whole).
 TEST(Dc, LineStampsPutThePaintersPixels)
 {
     EnsureQtApp();
@@ -1186,9 +1189,14 @@ TEST(Dc, LineStampsPutThePaintersPixels)
             polyline.emplace_back(far(random) / 4, far(random) / 4);
         polylines.push_back(polyline);
     }
+    // The painter's reference lies whole on a surface this much larger each way, unclipped (a
+    // multiple of the pattern's period of 3, so that its pattern lies as the place's).
+    constexpr int Room = 150;
     const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
                          bool stamps) {
-        auto s = PatternedSurface(place._width, 60, place._clip, place._origin);
+        auto s = stamps ? PatternedSurface(place._width, 60, place._clip, place._origin)
+                        : PatternedSurface(place._width + 2 * Room, 60 + 2 * Room, {},
+                                           place._origin + QPoint(Room, Room));
         const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
         XCDC::UseLineStamps(stamps);
@@ -1219,12 +1227,20 @@ TEST(Dc, LineStampsPutThePaintersPixels)
                     steps_text << " " << step.x() << "," << step.y();
                 SCOPED_TRACE(testing::Message()
                              << place._name << ", width " << width << ", steps" << steps_text);
-                const QImage painted = draw(place, path, width, false);
+                const QImage whole = draw(place, path, width, false);
                 const QImage stamped = draw(place, path, width, true);
+                const QImage base = PatternedSurface(place._width, 60, {}, {})->_bitmap.Image();
                 int differ = 0;
-                for (int y = 0; y < painted.height(); ++y)
-                    for (int x = 0; x < painted.width(); ++x)
-                        if (painted.pixel(x, y) != stamped.pixel(x, y)) ++differ;
+                for (int y = 0; y < stamped.height(); ++y)
+                    for (int x = 0; x < stamped.width(); ++x) {
+                        const bool kept =
+                            place._clip.empty() ||
+                            std::any_of(place._clip.begin(), place._clip.end(),
+                                        [x, y](const QRect &r) { return r.contains(x, y); });
+                        const QRgb expected =
+                            kept ? whole.pixel(x + Room, y + Room) : base.pixel(x, y);
+                        if (stamped.pixel(x, y) != expected) ++differ;
+                    }
                 ASSERT_EQ(differ, 0);
             }
         }
