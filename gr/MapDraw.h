@@ -116,6 +116,9 @@ public:
     int PictureHeight() const;
     // Something of the sheet is converted: a part or the whole.
     bool IsConverted() const;
+    // The sheet draws its cells: its file reads as a picture (mapped for its parts, or converted
+    // whole). False for no file, an empty or short one, or one that is no picture.
+    bool CanDraw() const;
     // The converted parts and the sheet's bitmap given back, and the pages of the file read so
     // far: what the sheet keeps of its file, never the file itself. The file stays mapped for
     // the sheet's next level, as mapping it again costs more than reading its pages again.
@@ -433,6 +436,9 @@ protected:
     void DrawLineFeature(XCDC *dc, int column, int row, int layer, int partner,
                          const SheetGroup &group) const;
     void DrawOutsideMap(XCDC *dc, const XCRect &rect) const;
+    // Every sheet the flat terrain is drawn from at the current level draws its cells; with one
+    // that cannot, the cells it would cover are left as they were.
+    bool FlatTerrainArtDraws() const;
     void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
     void DrawCurrentOutline(XCDC *dc);
     // The snapshot drawn in bands of so many rows (0: as many as about 64 MB of buffer hold).
