@@ -344,6 +344,9 @@ public:
     // The whole map at the current level into a picture file, PNG or JPEG by the name's
     // extension: the failure's text, empty when written.
     String SaveSnapshot(const std::string &file_name);
+    // The snapshot's pixels of a whole-map rectangle, as its file holds them there (for checks);
+    // null when no picture can be made.
+    QImage SnapshotPart(const XCRect &rect);
     bool IsSnapshotting() const { return _snapshot; }
 
     // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
@@ -583,6 +586,13 @@ private:
     void DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations);
     // The whole map, band after band of rows, into the writer.
     bool RenderSnapshot(XCImageRowWriter &writer, int width, int height, int band_rows);
+    // The snapshot's drawing of a whole-map rectangle into a surface of that size that holds it
+    // after a margin each way; the hexes of overlap pixels beyond its top and bottom drawn too.
+    void DrawSnapshotPart(XCMemoryDC &dc, QSize surface, const XCRect &rect, QPoint margin,
+                          int overlap);
+    // How far beyond a part the snapshot draws hexes: at the oblique levels sprites reach over
+    // rows, and the highest hex is lifted furthest.
+    int SnapshotOverlap() const;
     // The window pixels of a whole-map rectangle, cut to the client and the buffer.
     XCRect WindowRect(const XCRect &rect) const;
     // The first draws of the variant generator of every hex of a column, made once per start-up.
