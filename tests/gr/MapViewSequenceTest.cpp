@@ -57,8 +57,8 @@ struct Settings
 };
 
 constexpr std::array<bool Settings::*, 7> SettingFields = {
-    &Settings::_outlines, &Settings::_slopes, &Settings::_contours, &Settings::_labels,
-    &Settings::_leaders_on_top, &Settings::_bases, &Settings::_carnage};
+    &Settings::_outlines,       &Settings::_slopes, &Settings::_contours, &Settings::_labels,
+    &Settings::_leaders_on_top, &Settings::_bases,  &Settings::_carnage};
 
 struct Step
 {
@@ -417,22 +417,22 @@ std::vector<SequenceCase> SequenceCases()
     using S = Step;
     // Level 0 of the large battle with its grid: pages that keep a part of the view, resizes.
     const std::vector<Step> pages = {
-        {S::Zoom, 0, 0},   {S::Jump, 60, 60},        {S::Idle},      {S::Page, 0, 1},
-        {S::Page, 1, 1},   {S::Idle},                {S::Page, 0, -1}, {S::Page, 1, -1},
-        {S::Resize, 1021, 700}, {S::Idle},           {S::Resize, 987, 713}, {S::Page, 0, 1},
+        {S::Zoom, 0, 0},  {S::Jump, 60, 60},     {S::Idle},
+        {S::Page, 0, 1},  {S::Page, 1, 1},       {S::Idle},
+        {S::Page, 0, -1}, {S::Page, 1, -1},      {S::Resize, 1021, 700},
+        {S::Idle},        {S::Resize, 987, 713}, {S::Page, 0, 1},
     };
     // Level 1 of the sample battle about Harrow Pond: a visit to level 2 and back, the labels
     // taken away, a visit to level 0, pages, a move, jumps away and back.
     const std::vector<Step> pond = {
-        {S::Jump, 16, 1}, {S::Zoom, 2, 0}, {S::Zoom, 1, 0}, {S::Setting, 3}, {S::Idle},
-        {S::Zoom, 0, 0},  {S::Zoom, 1, 0}, {S::Page, 0, 1}, {S::Page, 0, -1}, {S::Move, 0, 2},
-        {S::Jump, 3, 12}, {S::Jump, 16, 1},
+        {S::Jump, 16, 1}, {S::Zoom, 2, 0}, {S::Zoom, 1, 0},  {S::Setting, 3},
+        {S::Idle},        {S::Zoom, 0, 0}, {S::Zoom, 1, 0},  {S::Page, 0, 1},
+        {S::Page, 0, -1}, {S::Move, 0, 2}, {S::Jump, 3, 12}, {S::Jump, 16, 1},
     };
     constexpr const char *Features = "2DFeatures50.bmp";
     const QSize window(900, 640);
     std::vector<SequenceCase> cases = {
-        {"LargeBattlePagesAndResizes", "bench250.scn", QSize(1000, 700), Sheet::Shipped, "",
-         pages},
+        {"LargeBattlePagesAndResizes", "bench250.scn", QSize(1000, 700), Sheet::Shipped, "", pages},
         {"PondShipped", "main.scn", window, Sheet::Shipped, "", pond},
         {"PondSheetMissing", "main.scn", window, Sheet::Missing, Features, pond},
         {"PondSheetEmpty", "main.scn", window, Sheet::Empty, Features, pond},
@@ -457,9 +457,12 @@ std::vector<SequenceCase> SequenceCases()
         {"LargeGroundHalf", "bench250.scn", Sheet::Half, "2DGround25.bmp", 5},
         {"SampleWaterMissing", "main.scn", Sheet::Missing, "3DWater100.bmp", 16},
     };
-    for (const Generated &g : generated)
-        cases.push_back({std::string(g._name) + "Seed" + std::to_string(g._seed), g._scenario,
-                         window, g._sheet, g._file, {}, g._seed, 30});
+    constexpr int GeneratedSteps = 30;
+    for (const Generated &g : generated) {
+        const std::string name = std::string(g._name) + "Seed" + std::to_string(g._seed);
+        cases.push_back(
+            {name, g._scenario, window, g._sheet, g._file, {}, g._seed, GeneratedSteps});
+    }
     return cases;
 }
 
