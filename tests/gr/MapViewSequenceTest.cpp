@@ -240,9 +240,11 @@ protected:
         _home.AddBenchBattles();
         ChangeSheet(_home.Path(), GetParam()._sheet, GetParam()._sheet_file);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(panel_scene::Start(_engine, GetParam()._scenario));
+        // Made in the home: the engine reads its data there.
+        _battle = std::make_unique<Control>();
+        ASSERT_TRUE(panel_scene::Start(Engine(), GetParam()._scenario));
         _game_ready = true;
-        _view = std::make_unique<SequenceView>(&_engine);
+        _view = std::make_unique<SequenceView>(&Engine());
         _view->resize(GetParam()._window);
         _view->show();
         QCoreApplication::processEvents();
@@ -255,9 +257,12 @@ protected:
     void TearDown() override
     {
         _view.reset();
+        _battle.reset();
         _game_ready = false;
         _home.Leave();
     }
+
+    Control &Engine() { return *_battle; }
 
     void Run(const Step &step)
     {
@@ -307,21 +312,21 @@ protected:
         SequenceView &view = *_view;
         const XCRect shown = view.Shown();
         std::vector<HexCoord> stacks;
-        for (int x = 0; x < _engine.Width(); ++x)
-            for (int y = 0; y < _engine.Height(); ++y) {
+        for (int x = 0; x < Engine().Width(); ++x)
+            for (int y = 0; y < Engine().Height(); ++y) {
                 const QPoint c = view.HexCentre(x, y);
-                if (_engine._units[x][y].Count() > 0 && c.x() >= shown._left &&
+                if (Engine()._units[x][y].Count() > 0 && c.x() >= shown._left &&
                     c.x() < shown._right && c.y() >= shown._top && c.y() < shown._bottom)
                     stacks.emplace_back(x, y);
             }
         if (stacks.empty()) return;
         const HexCoord from = stacks[static_cast<std::size_t>(nth) % stacks.size()];
         HexCoord to;
-        if (!_engine.Neighbour(DirectionSet(DirectionBits[static_cast<std::size_t>(direction)]),
-                               from._x, from._y, to))
+        if (!Engine().Neighbour(DirectionSet(DirectionBits[static_cast<std::size_t>(direction)]),
+                                from._x, from._y, to))
             return;
         int positions[1] = {1};
-        (void)_engine.MoveTo(from._x, from._y, to._x, to._y, positions, 1);
+        (void)Engine().MoveTo(from._x, from._y, to._x, to._y, positions, 1);
         const MapDraw::RedrawBatch batch(view);
         view.RedrawHexAndNeighbours(from._x, from._y);
         view.RedrawHexAndNeighbours(to._x, to._y);
@@ -332,7 +337,7 @@ protected:
     std::unique_ptr<SequenceView> Fresh()
     {
         const SequenceView &view = *_view;
-        auto fresh = std::make_unique<SequenceView>(&_engine);
+        auto fresh = std::make_unique<SequenceView>(&Engine());
         fresh->resize(view.window()->size());
         fresh->show();
         QCoreApplication::processEvents();
@@ -391,7 +396,7 @@ protected:
 
     QApplication &_app = TestApplication();
     GameHome _home;
-    Control _engine;
+    std::unique_ptr<Control> _battle;
     Settings _settings;
     std::unique_ptr<SequenceView> _view;
 };
@@ -400,7 +405,7 @@ TEST_P(MapViewSequence, EveryPictureEqualsAFreshViewsAndTheSnapshots)
 {
     const SequenceCase &c = GetParam();
     const std::vector<Step> steps =
-        c._steps.empty() ? Generate(c._seed, c._generated, _engine.Width(), _engine.Height())
+        c._steps.empty() ? Generate(c._seed, c._generated, Engine().Width(), Engine().Height())
                          : c._steps;
     Check("at the start");
     std::string done;
