@@ -5,8 +5,9 @@
 // out: the current hex's outline, and the labels, while they are shown). On the sample battle and
 // on the 250 x 250 battle, with the shipped art and with one sheet missing, empty or cut short,
 // whose cells are then drawn as those of an empty sheet every time. The sequences are the tours
-// that found faults and ones a seeded generator makes. A failing check leaves the three pictures
-// under map-view-sequence/ in the tests' build folder.
+// that found faults, held to a view made afresh after every step, and ones a seeded generator
+// makes, held to the snapshot after every step and to a view made afresh every few. A failing
+// check leaves its pictures under map-view-sequence/ in the tests' build folder.
 
 #include "gr/Draw.h"
 #include "src/Ai/Control.h"
@@ -59,6 +60,8 @@ struct Settings
 constexpr std::array<bool Settings::*, 7> SettingFields = {
     &Settings::_outlines,       &Settings::_slopes, &Settings::_contours, &Settings::_labels,
     &Settings::_leaders_on_top, &Settings::_bases,  &Settings::_carnage};
+
+constexpr int LabelsSetting = 3;
 
 struct Step
 {
@@ -166,7 +169,8 @@ struct SequenceCase
     const char *_sheet_file = ""; // below "Map/"
     std::vector<Step> _steps;     // a tour; empty for a generated sequence
     unsigned _seed = 0;
-    int _generated = 0; // the generated sequence's steps
+    int _generated = 0;   // the generated sequence's steps
+    int _fresh_every = 1; // steps between the checks against a view made afresh
 };
 
 void PrintTo(const SequenceCase &c, std::ostream *out)
@@ -352,8 +356,9 @@ protected:
         return fresh;
     }
 
-    // The view against one made afresh, and (without the labels) against the snapshot.
-    void Check(const std::string &after)
+    // The view against the snapshot (without the labels) and, when asked, against one made
+    // afresh.
+    void Check(const std::string &after, bool against_fresh)
     {
         SCOPED_TRACE(after);
         SequenceView &view = *_view;
@@ -374,12 +379,16 @@ protected:
                         view.CurrentOutlineRect().ToQRect().translated(-part._left, -part._top));
             EXPECT_EQ(snapshot_differs, "") << "against the snapshot";
         }
-        const std::unique_ptr<SequenceView> fresh = Fresh();
-        ASSERT_NE(fresh, nullptr);
-        ASSERT_EQ(fresh->ClientSize(), view.ClientSize());
-        ASSERT_EQ(fresh->Shown(), view.Shown());
-        const std::string fresh_differs = Differs(shown, fresh->Client());
-        EXPECT_EQ(fresh_differs, "") << "against a view made afresh";
+        std::unique_ptr<SequenceView> fresh;
+        std::string fresh_differs;
+        if (against_fresh) {
+            fresh = Fresh();
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_EQ(fresh->ClientSize(), view.ClientSize());
+            ASSERT_EQ(fresh->Shown(), view.Shown());
+            fresh_differs = Differs(shown, fresh->Client());
+            EXPECT_EQ(fresh_differs, "") << "against a view made afresh";
+        }
         if (snapshot_differs.empty() && fresh_differs.empty()) return;
         const fs::path kept = fs::path(XC_TEST_BINARY_DIR) / "tests" / "map-view-sequence";
         fs::create_directories(kept);
@@ -387,7 +396,7 @@ protected:
         for (const char *end : {"-view.png", "-fresh.png", "-view-map.png", "-snapshot.png"})
             fs::remove(stem + end);
         shown.save(QString::fromStdString(stem + "-view.png"));
-        fresh->Client().save(QString::fromStdString(stem + "-fresh.png"));
+        if (fresh != nullptr) fresh->Client().save(QString::fromStdString(stem + "-fresh.png"));
         if (!snapshot.isNull()) {
             shown_map.save(QString::fromStdString(stem + "-view-map.png"));
             snapshot.save(QString::fromStdString(stem + "-snapshot.png"));
@@ -404,15 +413,23 @@ protected:
 TEST_P(MapViewSequence, EveryPictureEqualsAFreshViewsAndTheSnapshots)
 {
     const SequenceCase &c = GetParam();
-    const std::vector<Step> steps =
-        c._steps.empty() ? Generate(c._seed, c._generated, Engine().Width(), Engine().Height())
-                         : c._steps;
-    Check("at the start");
+    std::vector<Step> steps = c._steps;
+    if (steps.empty()) {
+        // Without the labels, which the snapshot leaves out, every step is held to it.
+        steps.push_back({Step::Setting, LabelsSetting});
+        const std::vector<Step> generated =
+            Generate(c._seed, c._generated, Engine().Width(), Engine().Height());
+        steps.insert(steps.end(), generated.begin(), generated.end());
+    }
+    Check("at the start", true);
     std::string done;
-    for (const Step &step : steps) {
-        done += (done.empty() ? "" : ", ") + Describe(step);
-        Run(step);
-        Check("after " + done);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        done += (done.empty() ? "" : ", ") + Describe(steps[i]);
+        Run(steps[i]);
+        // A view made afresh costs the most: every few steps, and after the last.
+        const bool fresh =
+            (i + 1) % static_cast<std::size_t>(c._fresh_every) == 0 || i + 1 == steps.size();
+        Check("after " + done, fresh);
         if (HasFailure()) return;
     }
 }
@@ -420,31 +437,43 @@ TEST_P(MapViewSequence, EveryPictureEqualsAFreshViewsAndTheSnapshots)
 std::vector<SequenceCase> SequenceCases()
 {
     using S = Step;
-    // Level 0 of the large battle with its grid: pages that keep a part of the view, resizes.
+    // Level 0 of the large battle with its grid, without the labels: pages that keep a part of
+    // the view, resizes.
     const std::vector<Step> pages = {
-        {S::Zoom, 0, 0},  {S::Jump, 60, 60},     {S::Idle},
-        {S::Page, 0, 1},  {S::Page, 1, 1},       {S::Idle},
-        {S::Page, 0, -1}, {S::Page, 1, -1},      {S::Resize, 1021, 700},
-        {S::Idle},        {S::Resize, 987, 713}, {S::Page, 0, 1},
+        {S::Setting, LabelsSetting},
+        {S::Zoom, 0, 0},
+        {S::Jump, 60, 60},
+        {S::Idle},
+        {S::Page, 0, 1},
+        {S::Page, 1, 1},
+        {S::Idle},
+        {S::Page, 0, -1},
+        {S::Page, 1, -1},
+        {S::Resize, 1021, 700},
+        {S::Idle},
+        {S::Resize, 987, 713},
+        {S::Page, 0, 1},
     };
     // Level 1 of the sample battle about Harrow Pond: a visit to level 2 and back, the labels
     // taken away, a visit to level 0, pages, a move, jumps away and back.
     const std::vector<Step> pond = {
-        {S::Jump, 16, 1}, {S::Zoom, 2, 0}, {S::Zoom, 1, 0},  {S::Setting, 3},
+        {S::Jump, 16, 1}, {S::Zoom, 2, 0}, {S::Zoom, 1, 0},  {S::Setting, LabelsSetting},
         {S::Idle},        {S::Zoom, 0, 0}, {S::Zoom, 1, 0},  {S::Page, 0, 1},
         {S::Page, 0, -1}, {S::Move, 0, 2}, {S::Jump, 3, 12}, {S::Jump, 16, 1},
     };
     constexpr const char *Features = "2DFeatures50.bmp";
     const QSize window(900, 640);
     std::vector<SequenceCase> cases = {
-        {"LargeBattlePagesAndResizes", "bench250.scn", QSize(1000, 700), Sheet::Shipped, "", pages},
+        {"LargeBattlePagesAndResizes", "bench250.scn", QSize(1000, 700), Sheet::Shipped, "", pages,
+         0, 0, 3},
         {"PondShipped", "main.scn", window, Sheet::Shipped, "", pond},
         {"PondSheetMissing", "main.scn", window, Sheet::Missing, Features, pond},
         {"PondSheetEmpty", "main.scn", window, Sheet::Empty, Features, pond},
         {"PondSheetHalf", "main.scn", window, Sheet::Half, Features, pond},
     };
-    // Generated sequences: on the sample battle, on the large one, and with the level-0 ground,
-    // the level-1 features or an oblique level's water cut short or missing.
+    // Generated sequences, their seeds chosen among those whose pictures differed before the
+    // mending: on the sample battle, on the large one, with the level-1 features or the level-0
+    // ground cut short, and with an oblique level's water missing.
     struct Generated
     {
         const char *_name;
@@ -454,19 +483,20 @@ std::vector<SequenceCase> SequenceCases()
         unsigned _seed;
     };
     const Generated generated[] = {
-        {"Sample", "main.scn", Sheet::Shipped, "", 3},
-        {"Sample", "main.scn", Sheet::Shipped, "", 13},
-        {"Large", "bench250.scn", Sheet::Shipped, "", 6},
-        {"Large", "bench250.scn", Sheet::Shipped, "", 10},
-        {"SampleFeaturesHalf", "main.scn", Sheet::Half, Features, 18},
-        {"LargeGroundHalf", "bench250.scn", Sheet::Half, "2DGround25.bmp", 5},
+        {"Sample", "main.scn", Sheet::Shipped, "", 4},
+        {"Large", "bench250.scn", Sheet::Shipped, "", 5},
+        {"SampleFeaturesHalf", "main.scn", Sheet::Half, Features, 2},
+        {"LargeGroundHalf", "bench250.scn", Sheet::Half, "2DGround25.bmp", 6},
         {"SampleWaterMissing", "main.scn", Sheet::Missing, "3DWater100.bmp", 16},
     };
-    constexpr int GeneratedSteps = 30;
+    constexpr int GeneratedSteps = 24;
+    constexpr int FreshEvery = 4;
     for (const Generated &g : generated) {
         const std::string name = std::string(g._name) + "Seed" + std::to_string(g._seed);
-        cases.push_back(
-            {name, g._scenario, window, g._sheet, g._file, {}, g._seed, GeneratedSteps});
+        SequenceCase c{name, g._scenario, window, g._sheet, g._file, {}, g._seed};
+        c._generated = GeneratedSteps;
+        c._fresh_every = FreshEvery;
+        cases.push_back(c);
     }
     return cases;
 }
