@@ -62,6 +62,7 @@ constexpr std::array<bool Settings::*, 7> SettingFields = {
     &Settings::_leaders_on_top, &Settings::_bases,  &Settings::_carnage};
 
 constexpr int LabelsSetting = 3;
+static_assert(SettingFields[LabelsSetting] == &Settings::_labels);
 
 struct Step
 {
