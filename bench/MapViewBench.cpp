@@ -504,31 +504,40 @@ void BenchBattleMoveShownShipped(benchmark::State &state)
         ShownBattle(state, 1, static_cast<int>(state.range(0)),
                     QSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     if (view == nullptr) return;
+    // Every setting it changes is put back as it was when the case ends, so that no case run
+    // after it in the same process draws with them.
     struct Shipped
     {
+        struct Settings
+        {
+            bool _outlines;
+            bool _slopes;
+            bool _labels;
+            bool _alt_labels;
+            bool _bases;
+            bool _leaders_on_top;
+            bool _carnage;
+        };
         explicit Shipped(Draw &view)
             : _view(view)
-            , _outlines(view.Outlines())
-            , _labels(view.Labels())
-            , _alt_labels(view.AltLabels())
+            , _was{view.Outlines(), view.Slopes(),       view.Labels(), view.AltLabels(),
+                   view.Bases(),    view.LeadersOnTop(), view.Carnage()}
         {
-            Set(true, true, true);
-            _view.SetBases(true);
-            _view.SetLeadersOnTop(true);
-            _view.SetCarnage(true);
+            Set({true, true, true, true, true, true, true});
         }
-        ~Shipped() { Set(_outlines, _labels, _alt_labels); }
-        void Set(bool outlines, bool labels, bool alt_labels)
+        ~Shipped() { Set(_was); }
+        void Set(const Settings &settings)
         {
-            if (_view.Outlines() != outlines) _view.ToggleOutlines();
-            if (!_view.Slopes()) _view.ToggleSlopes();
-            _view.SetLabels(labels, false);
-            _view.SetAltLabels(alt_labels);
+            if (_view.Outlines() != settings._outlines) _view.ToggleOutlines();
+            if (_view.Slopes() != settings._slopes) _view.ToggleSlopes();
+            _view.SetLabels(settings._labels, false);
+            _view.SetAltLabels(settings._alt_labels);
+            _view.SetBases(settings._bases);
+            _view.SetLeadersOnTop(settings._leaders_on_top);
+            _view.SetCarnage(settings._carnage);
         }
         Draw &_view;
-        bool _outlines;
-        bool _labels;
-        bool _alt_labels;
+        Settings _was;
     };
     const Shipped shipped(*view);
     MoveShown(state, Kept::Nothing);
