@@ -295,6 +295,13 @@ void XCScroller::ScrollTo(int col, int row)
     UpdateWindow();
 }
 
+void XCScroller::LayOutBars()
+{
+    // Setting a policy lays the bars and the viewport out at once; the viewport's resize comes
+    // before this returns.
+    setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
+}
+
 void XCScroller::UpdateWindow()
 {
     PaintPending();
