@@ -438,8 +438,8 @@ bool keep_terrain = true;
 // across the map in turn) and makes it current, as the overview's click does. Move 1, a zoom:
 // from the next level (drawn there, and its tiles kept as the idle time keeps them, untimed) to
 // this one about the battle's fullest hex, giving back the other level's art and tiles. Each is
-// timed with what the program's event loop does after it (the bars shown or hidden, the client
-// resized) and the window's repaint, until the X server has taken it. After each move, the
+// timed with what the program's event loop does after it before its timers (the bars shown or
+// hidden, the client resized) and the window's repaint, until the X server has taken it. After each move, the
 // peer: the view drawn directly at the same place, finding nothing kept, timed the same way.
 void MoveShown(benchmark::State &state, Kept kept)
 {
@@ -495,10 +495,13 @@ void MoveShown(benchmark::State &state, Kept kept)
         } else {
             view->SetZoomLevel(level, centre._x, centre._y);
         }
-        QApplication::processEvents();
+        // What the event loop does next, as it does it: the events posted (the scroll bars'
+        // show or hide, the window's update), then the repaint; its timers after that, untimed.
+        QCoreApplication::sendPostedEvents();
         Repaint(*view);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        QApplication::processEvents();
         state.SetIterationTime(seconds);
         moved.push_back(seconds);
         fastest = std::min(fastest, seconds);

@@ -509,7 +509,7 @@ bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
     if (level != _zoom) {
         // Each sheet and kept picture serves one level: what the level left draws with goes.
         DropConvertedArt();
-        DropKeptPictures();
+        DropKeptPicturesAfterPaint();
     }
     _ready = false;
     _zoom = level;
