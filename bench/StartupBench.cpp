@@ -370,6 +370,13 @@ public:
                                             nullptr));
     }
 
+    // Every event the server has sent so far is here once this returns.
+    void Sync()
+    {
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection),
+                                            nullptr));
+    }
+
     // The damage reported since the last call, each stamped when read.
     std::vector<Damage> Damages()
     {
@@ -1126,6 +1133,7 @@ public:
     MoveTime Zoom(int level)
     {
         _screen.Focus(_window);
+        Drain();
         const long long at = _screen.Key(static_cast<std::uint32_t>('1' + level));
         if (at < 0) return {};
         return Follow(at, [level](const Painted &p) { return p._level == level; });
@@ -1154,6 +1162,7 @@ public:
             (void)Read(10);
         const auto [width, height] = _x.SizeOf(dialog);
         const Painted before = _shown;
+        Drain();
         const long long at = _screen.Click(dialog, static_cast<int>(width * across),
                                            static_cast<int>(height * down));
         if (at < 0) return {};
@@ -1165,12 +1174,20 @@ public:
     // The view drawn directly where it is (the probe's "draw").
     MoveTime DrawDirectly()
     {
+        Drain();
         const long long at = Now();
         if (!_child.Send("draw")) return {};
         return Follow(at, [](const Painted &) { return false; }, true);
     }
 
 private:
+    // The damage reported before the input is sent (the window's earlier drawing), left out.
+    void Drain()
+    {
+        _screen.Sync();
+        (void)Read(0);
+    }
+
     // What came within the wait: the damage, and the probe's lines taken in.
     std::vector<Screen::Damage> Read(int wait_ms)
     {
