@@ -1066,6 +1066,10 @@ struct MoveTime
 {
     bool _ok = false;
     double _ms = -1;
+    // To the last rectangle of at least half the map view: the whole picture. A jump's last
+    // rectangle is the part the Jump Dialog covered, put again when the window's exposure comes
+    // back to the program, with the pixels the whole picture put there already.
+    double _whole_ms = -1;
     int _paints = 0; // rectangles of at least half the map view
 };
 
@@ -1104,6 +1108,7 @@ public:
         _drew = false;
         long long seen_at = -1;
         long long last_map = -1;
+        long long last_whole = -1;
         const long long limit = input_at + StepLimit;
         for (;;) {
             const long long now = Now();
@@ -1118,14 +1123,17 @@ public:
                 if (!within(start) && !within(_shown)) continue;
                 last_map = d._at;
                 const long long area = static_cast<long long>(d._width) * d._height;
-                if (2 * area >= static_cast<long long>(_shown._width) * _shown._height)
+                if (2 * area >= static_cast<long long>(_shown._width) * _shown._height) {
                     ++time._paints;
+                    last_whole = d._at;
+                }
             }
             if (seen_at < 0 && (drew ? _drew : wanted(_shown))) seen_at = Now();
         }
         if (last_map < 0) return time;
         time._ok = true;
         time._ms = Ms(last_map - input_at);
+        time._whole_ms = last_whole >= 0 ? Ms(last_whole - input_at) : -1;
         return time;
     }
 
@@ -1227,6 +1235,7 @@ private:
 struct MoveFigures
 {
     std::vector<double> _move;
+    std::vector<double> _whole; // to the whole picture, where the move drew one
     std::vector<double> _direct;
     std::vector<int> _paints;
 };
@@ -1287,6 +1296,7 @@ bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, 
         MoveFigures &figures =
             table[scenario + " " + size + " " + std::to_string(level) + " " + kind];
         figures._move.push_back(move._ms);
+        if (move._whole_ms >= 0) figures._whole.push_back(move._whole_ms);
         figures._direct.push_back(direct._ms);
         figures._paints.push_back(move._paints);
         char text[64];
@@ -1319,14 +1329,17 @@ bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, 
 void ReportMoves(const MoveTable &table)
 {
     std::printf("moves, medians over the runs in ms: the map after the key or click / the view "
-                "drawn directly there (the ratio), the slowest move, rectangles of half the "
-                "view or more a move (the most):\n");
+                "drawn directly there (the ratio), the slowest move, the whole picture (the "
+                "last rectangle of half the view or more) after the key or click, rectangles of "
+                "half the view or more a move (the most):\n");
     for (const auto &[kind, figures] : table) {
         const double move = Median(figures._move);
         const double direct = Median(figures._direct);
-        std::printf("  %-36s %8.1f / %8.1f (%.2fx)  slowest %8.1f  paints %d  (%zu moves)\n",
+        std::printf("  %-32s %7.1f / %7.1f (%.2fx)  slowest %7.1f  whole %7.1f (%.2fx)  "
+                    "paints %d  (%zu moves)\n",
                     kind.c_str(), move, direct, direct > 0 ? move / direct : 0.0,
                     *std::max_element(figures._move.begin(), figures._move.end()),
+                    Median(figures._whole), direct > 0 ? Median(figures._whole) / direct : 0.0,
                     *std::max_element(figures._paints.begin(), figures._paints.end()),
                     figures._move.size());
     }
