@@ -31,7 +31,9 @@
 // into the map). Input goes to the X server as a keyboard's and a mouse's (XTest); a move's time
 // runs from the key press (for a jump, the click on the dialog's map) to the last rectangle the
 // server reports drawn into the map view's part of the window (XDamage), once the probe has told
-// the map painted as the move asks and nothing more has come for 300 ms. After every move the
+// the map painted as the move asks and nothing more has come for 300 ms; beside it, the time to
+// the last rectangle of at least half the view (the whole picture: a jump's last rectangle is
+// the dialog's part put again at its exposure). After every move the
 // probe draws the view directly where the move left it, finding nothing kept (its "draw"), timed
 // the same way from the request: the peer, side by side. --move-runs N (3) runs of each size and
 // scenario, interleaved; the medians by scenario, size, level and kind of move (a zoom to a level
