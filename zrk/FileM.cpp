@@ -600,8 +600,8 @@ bool FileMenu::OldBattle(const char *name)
     // A test run without its battle has nothing to play: it ends, with the error log's words on
     // standard output, instead of idling for ever.
     if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s",
-               KeepGameFileFailure("%s not found", path.Text()));
+        (void)KeepGameFileFailure(
+            "%s", XC_FILE_ERROR(XCWindow::NotFoundId, path.Str(), "not found").c_str());
         if (_test_mode) FailTestRun(String(LastGameFileFailure()));
         return false;
     }
@@ -611,8 +611,8 @@ bool FileMenu::OldBattle(const char *name)
     std::ifstream file(RealPath(path.Str()),
                        binary ? std::ios_base::in | std::ios_base::binary : std::ios_base::in);
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s",
-               KeepGameFileFailure("%s file open error", path.Text()));
+        (void)KeepGameFileFailure(
+            "%s", XC_FILE_ERROR(XCWindow::OpenErrorId, path.Str(), "file open error").c_str());
         if (_test_mode) FailTestRun(String(LastGameFileFailure()));
         return false;
     }
@@ -622,10 +622,12 @@ bool FileMenu::OldBattle(const char *name)
     _read_error = false;
     ForgetGameFileFailure();
     if (!ReadData(in, nullptr)) {
-        if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, XCWindow::DataErrorId, "%s",
-                   KeepGameFileFailure("%s file data error, at or before line %d", path.Text(),
-                                       counted.ReportLine()));
+        if (!counted._reported) {
+            const std::string failure =
+                XC_FILE_ERROR(XCWindow::DataErrorId, path.Str(),
+                              "file data error, at or before line %d", counted.ReportLine());
+            (void)KeepGameFileFailure("%s", failure.c_str());
+        }
         (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
         if (_test_mode)
             FailTestRun(LastGameFileFailure().empty() ? String(ReadErrorText)

@@ -227,6 +227,9 @@ bool Application::InitInstance(int argc, char **argv)
     InitProgramName(argc > 0 ? argv[0] : "zrk");
     _GameHomeDirectory = QDir::currentPath().toStdString();
     QDir().mkpath(LogsFolder);
+    // Saved battles go there, and a player puts an e-mail turn he receives there before he
+    // opens it: the folder is there from the first start, not only after the first save.
+    QDir().mkpath(QString::fromStdString(SavesFolder.Str()));
     InitLogPaths(_GameHomeDirectory, true);
     InstallUiHooks();
 

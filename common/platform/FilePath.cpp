@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace
 {
@@ -84,6 +86,15 @@ std::string RealPath(std::string_view path)
     if (!slashed.empty() && slashed.back() == '/' && (result.empty() || result.back() != '/'))
         result += '/';
     return result;
+}
+
+std::string ShownPath(std::string_view path)
+{
+    const std::string real = RealPath(path);
+    if (real.empty()) return real;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(real, error);
+    return error ? real : absolute.lexically_normal().string();
 }
 
 bool IsConfinedName(std::string_view name)

@@ -74,7 +74,7 @@ void AIData::Load(const char *name)
     }
     std::ifstream file(RealPath(name));
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", name);
+        (void)XC_FILE_ERROR(102, name, "file open error");
         return;
     }
     Read(file);

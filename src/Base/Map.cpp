@@ -866,16 +866,16 @@ bool Map::ReadSub(std::istream &in, const String &password, int depth)
     String path = GameFile(MapsFolder, name.Text());
     if (!StartsWithMapsFolder(path)) path = MapsFolder + "\\" + name;
     if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", path.Text());
+        (void)XC_FILE_ERROR(100, path.Str(), "not found");
         return false;
     }
     std::ifstream file(RealPath(path.Str()), std::ios::binary);
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", path.Text());
+        (void)XC_FILE_ERROR(102, path.Str(), "file open error");
         return false;
     }
     if (!ReadFile(file, password, depth)) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s file data read error", path.Text());
+        (void)XC_FILE_ERROR(1000, path.Str(), "file data read error");
         return false;
     }
     Shift(-first_column, -first_row);

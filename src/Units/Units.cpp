@@ -291,18 +291,18 @@ bool Units::ReadModuleData()
     }
     const String map_path = GameFile(MapsFolder, _map_file.Text());
     if (!FileExists(map_path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s not found", map_path.Text());
+        (void)XC_FILE_ERROR(100, map_path.Str(), "not found");
         AllocateGrids();
         return false;
     }
     std::ifstream map_in(RealPath(map_path.Str()), std::ios::binary);
     if (!map_in) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s file open error", map_path.Text());
+        (void)XC_FILE_ERROR(102, map_path.Str(), "file open error");
         AllocateGrids();
         return false;
     }
     if (!Map::Read(map_in)) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s data read error", map_path.Text());
+        (void)XC_FILE_ERROR(1000, map_path.Str(), "data read error");
         AllocateGrids();
         return false;
     }

@@ -219,7 +219,7 @@ void MarkReported(std::istream &in)
 // A file the scenario names is missing: said once, in the box that names it.
 bool FailMissing(std::istream &in, const char *name)
 {
-    XC_LOG(LogToErrorLog, true, LogError, 100, "%s", KeepGameFileFailure("%s not found", name));
+    (void)KeepGameFileFailure("%s", XC_FILE_ERROR(100, name, "not found").c_str());
     MarkReported(in);
     return FailOnLastLine(in, "a file the scenario names is missing");
 }

@@ -125,13 +125,16 @@ TEST_F(ApplicationStartup, ASavedBattlesNameKeepsItsExtensionAScenariosLosesIt)
     }
 }
 
-TEST_F(ApplicationStartup, MakesTheLogFolderWhenItIsMissing)
+// A fresh home has neither folder: the logs need theirs at once, and "Saves" is where a player
+// puts an e-mail turn before he opens it, before anything was ever saved.
+TEST_F(ApplicationStartup, MakesTheLogAndSavesFoldersWhenTheyAreMissing)
 {
     char program[] = "zrk";
     char *argv[] = {program, nullptr};
     Application application;
     ASSERT_TRUE(application.InitInstance(1, argv));
     EXPECT_NE(Contents(_home.filePath("Logs/engine.log")).find("startup"), std::string::npos);
+    EXPECT_TRUE(QDir(_home.filePath("Saves")).exists());
 }
 
 } // namespace

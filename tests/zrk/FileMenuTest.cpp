@@ -320,25 +320,34 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
     {
         const char *how;
         std::function<void()> open;
+        std::string logged; // the file as the log names it
     };
     const Case cases[] = {
         {"Open",
          [&] {
              AnswerFile("Saves/broken.btl");
              w.OnFileOpen();
-         }},
-        {"OldBattle",
-         [&] {
-             EXPECT_FALSE(w.OldBattle("broken.btl"));
-         }},
+         },
+         HomeFile("Saves/broken.btl")},
+        {"OldBattle", [&] { EXPECT_FALSE(w.OldBattle("broken.btl")); }, "Saves\\broken.btl"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         _boxes.clear();
         c.open();
         EXPECT_NE(_boxes.find("Error reading battle file"), std::string::npos) << _boxes;
-        EXPECT_NE(ErrorLog().find("broken.btl file data error, at or before line"),
-                  std::string::npos);
+        // The player reads where the file is and what is wrong with it; the log keeps the
+        // program's name of it and the place in the source.
+        EXPECT_EQ(
+            _boxes.rfind(HomeFile("Saves/broken.btl") + " file data error, at or before line ", 0),
+            0u)
+            << _boxes;
+        EXPECT_EQ(_boxes.find(".cpp"), std::string::npos) << _boxes;
+        EXPECT_EQ(_boxes.find("ERROR ID"), std::string::npos) << _boxes;
+        EXPECT_NE(ErrorLog().find(c.logged + " file data error, at or before line"),
+                  std::string::npos)
+            << ErrorLog();
+        EXPECT_NE(ErrorLog().find(".cpp, line "), std::string::npos);
         EXPECT_EQ(BattleText(), battle);
         EXPECT_TRUE(_game_ready);
         EXPECT_FALSE(w.IsModified());

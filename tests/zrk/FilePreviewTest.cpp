@@ -52,7 +52,7 @@ TEST(FilePreview, ShippedFilesOfEveryKind)
          {"Harrow Creek 14 May 1863", "12", "Designed for zrk as its first sample battle",
           "A morning action on invented ground. Kessler's brigade must force Harrow Creek and "
           "take\r\nMillbury before Pell's Confederate brigade comes down the road from the "
-          "east.\r\nDunmore's brigade waits in Ash Grove until released.",
+          "east.\r\nDunmore's brigade waits west of Harrow Creek until released.",
           false, true}},
         {"tests/fuzz/corpus/Preview/battle_sections.btl",
          0,

@@ -417,8 +417,9 @@ TEST_F(ModemMenuTest, AFailedLogWriteIsReportedOnce)
     log.setstate(std::ios::badbit);
     w.ModemNewPhase();
     w.ModemAdvance();
-    // One box with the error log's line, not one per message.
-    EXPECT_NE(_boxes.find("[ERROR ID 108]"), std::string::npos);
+    // One box with the error's words (the log line's header stays in the log), not one per
+    // message.
+    EXPECT_EQ(_boxes.find("[ERROR ID"), std::string::npos);
     EXPECT_NE(_boxes.find("Saves/pbemail.yyy file write error"), std::string::npos);
     EXPECT_EQ(_boxes.find("file write error"), _boxes.rfind("file write error"));
 }

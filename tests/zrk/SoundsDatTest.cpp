@@ -2,6 +2,7 @@
 
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
 #include "tests/GameHome.h"
 
 #include <gtest/gtest.h>
@@ -150,9 +151,7 @@ TEST_F(SoundsHome, ABadTableKeepsTheDefaultsAndNamesTheLine)
             continue;
         }
         ASSERT_EQ(_boxes.size(), 1u);
-        EXPECT_NE(_boxes[0].find("Data\\sounds.dat"), std::string::npos) << _boxes[0];
-        EXPECT_NE(_boxes[0].find(c._box), std::string::npos) << _boxes[0];
-        EXPECT_NE(_boxes[0].find("ID 1000] "), std::string::npos) << _boxes[0];
+        EXPECT_EQ(_boxes[0], ShownPath("Data\\sounds.dat") + " " + c._box);
         EXPECT_TRUE(HasDefaults(table));
     }
 }
@@ -162,8 +161,7 @@ TEST_F(SoundsHome, AMissingTableIsReportedAndKeepsTheDefaults)
     std::filesystem::remove("Data/sounds.dat");
     const SoundsDat table("sounds.dat");
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("ID 100] "), std::string::npos) << _boxes[0];
-    EXPECT_NE(_boxes[0].find(" Data\\sounds.dat not found\n"), std::string::npos) << _boxes[0];
+    EXPECT_EQ(_boxes[0], ShownPath("Data\\sounds.dat") + " not found");
     EXPECT_TRUE(HasDefaults(table));
 }
 
@@ -182,9 +180,7 @@ TEST_F(SoundsHome, AnUnopenableTableIsReportedAndKeepsTheDefaults)
     const SoundsDat table("sounds.dat");
     ::close(fd);
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("ID 102] "), std::string::npos) << _boxes[0];
-    EXPECT_NE(_boxes[0].find(" Data\\sounds.dat file open error\n"), std::string::npos)
-        << _boxes[0];
+    EXPECT_EQ(_boxes[0], ShownPath("Data\\sounds.dat") + " file open error");
     EXPECT_TRUE(HasDefaults(table));
 }
 

@@ -114,24 +114,23 @@ bool ReadGameFile(const String &path, const std::function<bool(std::istream &)> 
     XC_TRACE(TraceLevel);
     LastFailure().clear();
     if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, 100, "%s",
-               KeepGameFileFailure("%s not found", path.Text()));
+        (void)KeepGameFileFailure("%s", XC_FILE_ERROR(100, path.Str(), "not found").c_str());
         return false;
     }
     std::ifstream file(RealPath(path.Str()));
     if (!file) {
-        XC_LOG(LogToErrorLog, true, LogError, 102, "%s",
-               KeepGameFileFailure("%s file open error", path.Text()));
+        (void)KeepGameFileFailure("%s", XC_FILE_ERROR(102, path.Str(), "file open error").c_str());
         return false;
     }
     CountingStreamBuffer counted(file.rdbuf());
     std::istream in(&counted);
     _read_error = false;
     if (!read(in)) {
-        if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, 1000, "%s",
-                   KeepGameFileFailure("%s file data error, at or before line %d", path.Text(),
-                                       counted.ReportLine()));
+        if (!counted._reported) {
+            const std::string failure = XC_FILE_ERROR(
+                1000, path.Str(), "file data error, at or before line %d", counted.ReportLine());
+            (void)KeepGameFileFailure("%s", failure.c_str());
+        }
         return false;
     }
     return true;

@@ -144,18 +144,25 @@ private:
     bool _saved;
 };
 
-void VLogit(int destination, bool box, int severity, int id, const char *source_file, int line,
-            const char *function_name, const char *format, va_list args)
+// The line goes to the log with its header; the box, for the player, shows only the words of the
+// message: where in the source it was written belongs in the log alone.
+void LogAndShow(int destination, bool box, int severity, int id, const char *source_file, int line,
+                const char *function_name, const std::string &message, const std::string &shown)
 {
     const ScrollPause pause(_scrolling_type == 1);
-    const std::string text = HeadedLine(severity, id, source_file, line, function_name,
-                                        VFormat(format, args));
+    const std::string text = HeadedLine(severity, id, source_file, line, function_name, message);
     {
         const std::lock_guard<std::mutex> lock(LogMutex());
         WriteLine(destination, text, function_name ? function_name : "");
     }
-    if (box && !_in_test)
-        ShowMessageBox(text.c_str(), SeverityName(severity), MB_OK);
+    if (box && !_in_test) ShowMessageBox(shown.c_str(), SeverityName(severity), MB_OK);
+}
+
+void VLogit(int destination, bool box, int severity, int id, const char *source_file, int line,
+            const char *function_name, const char *format, va_list args)
+{
+    const std::string message = VFormat(format, args);
+    LogAndShow(destination, box, severity, id, source_file, line, function_name, message, message);
 }
 
 } // namespace
@@ -365,6 +372,20 @@ void XCLogAt(const XCSourceLocation &where, int destination, bool box, int sever
     VLogit(destination, box, severity, id, where.file_name(), static_cast<int>(where.line()),
            name.c_str(), format, args);
     va_end(args);
+}
+
+std::string XCFileErrorAt(const XCSourceLocation &where, int id, std::string_view path,
+                          const char *format, ...)
+{
+    const std::string name = QualifiedName(where.function_name());
+    va_list args;
+    va_start(args, format);
+    const std::string words = VFormat(format, args);
+    va_end(args);
+    const std::string message = std::string(path) + " " + words;
+    LogAndShow(LogToErrorLog, true, LogError, id, where.file_name(), static_cast<int>(where.line()),
+               name.c_str(), message, ShownPath(path) + " " + words);
+    return message;
 }
 
 LogBudget::LogBudget(int lines, Clock::duration period)

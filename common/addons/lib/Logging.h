@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <version>
 
 #if defined(__cpp_lib_source_location)
@@ -155,6 +156,14 @@ void XCLogAt(const XCSourceLocation &where, int destination, bool box, int sever
              const char *format, ...) __attribute__((format(printf, 6, 7)));
 #define XC_LOG(destination, box, severity, id, ...)                                                \
     XCLogAt(XC_HERE, destination, box, severity, id, __VA_ARGS__)
+
+// A failure with a file, to the error log and in a box: the log names the file as the program does
+// ("Saves\harrow.bte file data error, at or before line 3"), the player's box by where it lies on
+// the disk. Answers the logged message ("Saves\harrow.bte" and the words), for a caller that keeps
+// it.
+std::string XCFileErrorAt(const XCSourceLocation &where, int id, std::string_view path,
+                          const char *format, ...) __attribute__((format(printf, 4, 5)));
+#define XC_FILE_ERROR(id, path, ...) XCFileErrorAt(XC_HERE, id, path, __VA_ARGS__)
 
 // Lines of one kind that can come in floods (what a peer sends that is refused, connections that
 // are dropped): at most so many a period are written one by one; the rest are only counted, and

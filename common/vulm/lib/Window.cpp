@@ -225,7 +225,7 @@ bool XCWindow::ReadFile()
     XC_TRACE(TraceLevel);
     const char *path = _file_name.Text();
     if (!FileExists(path)) {
-        XC_LOG(LogToErrorLog, true, LogError, NotFoundId, "%s not found", path);
+        (void)XC_FILE_ERROR(NotFoundId, path, "not found");
         return false;
     }
     std::string real = RealPath(path);
@@ -236,13 +236,13 @@ bool XCWindow::ReadFile()
     std::istream in(&counted);
     _read_error = false;
     if (!file.is_open()) {
-        XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", path);
+        (void)XC_FILE_ERROR(OpenErrorId, path, "file open error");
         return false;
     }
     if (!ReadData(in, path)) {
         if (!counted._reported)
-            XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
-                   "%s file data error, at or before line %d", path, counted.ReportLine());
+            (void)XC_FILE_ERROR(DataErrorId, path, "file data error, at or before line %d",
+                                counted.ReportLine());
         return false;
     }
     _modified = false;
@@ -257,7 +257,7 @@ bool XCWindow::WriteFile()
     // one only once it is on the disk: neither a failed save nor a crash may cost the old file.
     std::ostringstream document(Mode(std::ios_base::out, _binary));
     if (!WriteData(document)) {
-        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
+        (void)XC_FILE_ERROR(WriteErrorId, path, "file write error");
         DocumentWritten(false);
         return false;
     }
@@ -268,13 +268,13 @@ bool XCWindow::WriteFile()
         XC_DETAIL("%s saved", path);
         break;
     case SaveResult::OpenError:
-        XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", path);
+        (void)XC_FILE_ERROR(OpenErrorId, path, "file open error");
         break;
     case SaveResult::WriteError:
-        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", path);
+        (void)XC_FILE_ERROR(WriteErrorId, path, "file write error");
         break;
     case SaveResult::CloseError:
-        XC_LOG(LogToErrorLog, true, LogError, CloseErrorId, "%s file close error", path);
+        (void)XC_FILE_ERROR(CloseErrorId, path, "file close error");
         break;
     }
     const bool saved = result == SaveResult::Saved;

@@ -1,4 +1,5 @@
 #include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
 #include "src/Base/Map.h"
 
 #include <gtest/gtest.h>
@@ -403,7 +404,7 @@ TEST_F(SubMap, MissingFileIsOneNotFoundError)
     std::istringstream in(Reference("none.map", "0 0 2 2", "1 1 0 0 0 Label\n"));
     EXPECT_FALSE(map.Read(in));
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("Maps\\none.map not found"), std::string::npos);
+    EXPECT_EQ(_boxes[0], ShownPath("Maps\\none.map") + " not found");
     EXPECT_EQ(map.Labels().Count(), 0);
 }
 

@@ -1,9 +1,9 @@
 #include "src/Scenario/Count.h"
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
 #include "tests/src/Scenario/EngineWorld.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -499,7 +499,7 @@ TEST_F(CountReadTest, ReportsAMissingFile)
     _count._param_file = "Data\\absent.pd";
     EXPECT_FALSE(_count.ReadModuleData());
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_THAT(_boxes[0], ::testing::EndsWith(") Data\\absent.pd not found\n"));
+    EXPECT_EQ(_boxes[0], ShownPath("Data\\absent.pd") + " not found");
 }
 
 TEST_F(CountReadTest, ReportsBadDataWithItsLineAndKeepsTheRecord)
@@ -514,8 +514,7 @@ TEST_F(CountReadTest, ReportsBadDataWithItsLineAndKeepsTheRecord)
     _count._param_file = "Data\\bad.pd";
     EXPECT_FALSE(_count.ReadModuleData());
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_THAT(_boxes[0],
-                ::testing::EndsWith(") Data\\bad.pd file data error, at or before line 14\n"));
+    EXPECT_EQ(_boxes[0], ShownPath("Data\\bad.pd") + " file data error, at or before line 14");
     EXPECT_EQ(_count._pdata._max_stacking, 777);
 }
 

@@ -559,7 +559,8 @@ TEST_P(UnitsBadInput, IsRefusedNamingTheLine)
     WriteFile("Scenarios/bad.scn", Join(lines));
     Units units;
     EXPECT_FALSE(units.ReadScenarioFile("bad.scn"));
-    const std::string expected = "Scenarios\\bad.scn file data error, at or before line " +
+    const std::string expected = Shown("Scenarios\\bad.scn") +
+                                 " file data error, at or before line " +
                                  std::to_string(bad._error_line) + "\n";
     EXPECT_NE(Boxes().find(expected), std::string::npos) << Boxes();
 }
@@ -583,9 +584,9 @@ TEST_F(UnitsFile, MissingFileIsReportedOnce)
         const char *_name;
         const char *_box;
     };
-    for (const Missing &missing : {Missing{9, "nomap.map", "Maps\\nomap.bmp not found"},
-                                   Missing{10, "none.oob", "OOBs\\none.oob not found"},
-                                   Missing{11, "none.pdt", "Data\\none.pdt not found"}}) {
+    for (const Missing &missing :
+         {Missing{9, "nomap.map", "Maps\\nomap.bmp"}, Missing{10, "none.oob", "OOBs\\none.oob"},
+          Missing{11, "none.pdt", "Data\\none.pdt"}}) {
         SCOPED_TRACE(missing._name);
         _boxes.clear();
         std::vector<std::string> lines = BaseScenario;
@@ -594,7 +595,7 @@ TEST_F(UnitsFile, MissingFileIsReportedOnce)
         Units units;
         EXPECT_FALSE(units.ReadScenarioFile("bad.scn"));
         ASSERT_EQ(_boxes.size(), 1u) << Boxes();
-        EXPECT_TRUE(BoxContains(missing._box)) << Boxes();
+        EXPECT_EQ(Boxes(), Shown(missing._box) + " not found\n");
     }
 }
 
@@ -623,7 +624,7 @@ TEST_F(UnitsFile, ShortMapNameIsNotRetriedAsPicture)
     WriteFile("Scenarios/bad.scn", Join(lines));
     Units units;
     EXPECT_FALSE(units.ReadScenarioFile("bad.scn"));
-    EXPECT_TRUE(BoxContains("Maps\\ab not found")) << Boxes();
+    EXPECT_TRUE(BoxContains(Shown("Maps\\ab") + " not found")) << Boxes();
     EXPECT_FALSE(BoxContains(".bmp")) << Boxes();
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
 #include "src/Units/Units.h"
 #include "tests/GameHome.h"
 
@@ -76,14 +77,17 @@ protected:
         units.SetLastTurn(10);
     }
 
-    // Every caught box text joined, for messages in failures.
+    // Every caught box text, each ended by a line feed.
     std::string Boxes() const
     {
         std::string all;
         for (const std::string &box : _boxes)
-            all += box;
+            all += box + "\n";
         return all;
     }
+
+    // A file of the home as a box names it: where it lies on the disk.
+    static std::string Shown(const char *program_path) { return ShownPath(program_path); }
 
     bool BoxContains(const std::string &text) const
     {

@@ -189,7 +189,8 @@ TEST_F(UnitsLifecycle, FailedOrderOfBattleLeavesAOneByOneMap)
     EXPECT_FALSE(units.ReadModuleData());
     EXPECT_EQ(units.Width(), 1);
     EXPECT_EQ(units._units.Size(), 1u);
-    EXPECT_TRUE(BoxContains("OOBs\\broken.oob file data error, at or before line 2")) << Boxes();
+    EXPECT_TRUE(BoxContains(Shown("OOBs\\broken.oob") + " file data error, at or before line 2"))
+        << Boxes();
 }
 
 TEST_F(UnitsLifecycle, PerCannonAmmunitionDividesThePoolByGunsPerBattery)

@@ -123,6 +123,64 @@ TEST_F(LogFolder, BoxShownUnlessInTestMode)
     EXPECT_NE(Engine().find("hidden"), std::string::npos);
 }
 
+// A player's box shows the message in the program's words; the date, the program, the severity,
+// the id and the place in the source are the log's alone.
+TEST_F(LogFolder, ABoxShowsTheMessageAloneAndTheLogTheWholeLine)
+{
+    _in_test = false;
+    logit(LogToErrorLog, true, LogError, 1000, "/src/zrk/FileM.cpp", 626, "FileMenu::OldBattle",
+          "%s", "Saves\\harrow.bte file data error, at or before line 3");
+    EXPECT_EQ(_boxes, std::vector<std::string>{
+                          "ERROR|Saves\\harrow.bte file data error, at or before line 3"});
+    EXPECT_NE(Errors().find("zrk: [ERROR ID 1000] (FileM.cpp, line 626, FileMenu::OldBattle()) "
+                            "Saves\\harrow.bte file data error, at or before line 3\n"),
+              std::string::npos)
+        << Errors();
+}
+
+// A file's failure names the file in the log as the program does, and in the box where it lies.
+TEST_F(LogFolder, AFileErrorNamesTheRealPathInTheBoxAndTheProgramsInTheLog)
+{
+    _in_test = false;
+    fs::create_directories(_home / "Saves");
+    std::ofstream(_home / "Saves" / "harrow.bte") << "x";
+    const fs::path old_folder = fs::current_path();
+    fs::current_path(_home);
+    struct Case
+    {
+        const char *_path;
+        std::string _shown;
+    };
+    const Case cases[] = {
+        // Found whatever the case the program writes it in.
+        {"SAVES\\Harrow.bte", (_home / "Saves" / "harrow.bte").string()},
+        {"Saves\\missing.bte", (_home / "Saves" / "missing.bte").string()},
+        {"/elsewhere/battle.btl", "/elsewhere/battle.btl"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._path);
+        _boxes.clear();
+        fs::remove(_home / "Logs" / "error.log");
+        const std::string logged =
+            XC_FILE_ERROR(1000, c._path, "file data error, at or before line %d", 3);
+        EXPECT_EQ(logged, std::string(c._path) + " file data error, at or before line 3");
+        EXPECT_EQ(_boxes, std::vector<std::string>{"ERROR|" + c._shown +
+                                                   " file data error, at or before line 3"});
+        const std::string head = "zrk: [ERROR ID 1000] (LoggingTest.cpp, line ";
+        const std::string log = Errors();
+        ASSERT_GT(log.size(), logged.size()) << log;
+        EXPECT_NE(log.find(head), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.size() - logged.size() - 1), logged + "\n") << log;
+    }
+    fs::current_path(old_folder);
+    // A test run shows no box but keeps the line.
+    _in_test = true;
+    _boxes.clear();
+    (void)XC_FILE_ERROR(100, "Saves\\harrow.bte", "not found");
+    EXPECT_TRUE(_boxes.empty());
+    EXPECT_NE(Errors().find("Saves\\harrow.bte not found"), std::string::npos);
+}
+
 // Nobody answers a box in a test run: each answers its default at once, its text in the engine log.
 TEST_F(LogFolder, ATestRunsBoxesAnswerTheirDefaultAndAreLogged)
 {

@@ -244,9 +244,9 @@ TEST_F(WindowFixture, ADataErrorOnLineTwelveIsReportedAsLineTwelve)
 
     EXPECT_FALSE(_window.ReadFile());
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("[ERROR ID 1000]"), std::string::npos) << _boxes[0];
-    EXPECT_NE(_boxes[0].find("battle.btl file data error, at or before line 12"), std::string::npos)
-        << _boxes[0];
+    // The player's box names the file and the line, nothing of the log line's header.
+    EXPECT_EQ(_boxes[0], "ERROR: " + Path("battle.btl").toStdString() +
+                             " file data error, at or before line 12");
     EXPECT_EQ(_window._numbers.size(), 12u);
     EXPECT_TRUE(_window.IsModified());
 }
@@ -267,8 +267,9 @@ TEST_F(WindowFixture, AMissingFileIsReportedNotRead)
     _window.SetFileName("Saves\\nowhere.btl");
     EXPECT_FALSE(_window.ReadFile());
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("[ERROR ID 100]"), std::string::npos);
-    EXPECT_NE(_boxes[0].find("Saves\\nowhere.btl not found"), std::string::npos);
+    // Named where the player would look for it, not as the program writes it.
+    EXPECT_EQ(_boxes[0], "ERROR: " + QDir::current().filePath("Saves/nowhere.btl").toStdString() +
+                             " not found");
     EXPECT_EQ(_window._reads, 0);
 }
 
@@ -285,8 +286,7 @@ TEST_F(WindowFixture, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(Contents(target), "the old battle\n");
     EXPECT_EQ(QDir(_dir.path()).entryList(QDir::Files), QStringList{"battle.btl"});
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("[ERROR ID 108]"), std::string::npos);
-    EXPECT_NE(_boxes[0].find("battle.btl file write error"), std::string::npos);
+    EXPECT_EQ(_boxes[0], "ERROR: " + target.toStdString() + " file write error");
     EXPECT_TRUE(_window.IsModified());
 }
 
@@ -315,8 +315,8 @@ TEST_F(WindowFixture, AWriteIntoAMissingFolderIsAnOpenError)
     _window.SetFileName(Path("no such folder/battle.btl").toUtf8().constData());
     EXPECT_FALSE(_window.WriteFile());
     ASSERT_EQ(_boxes.size(), 1u);
-    EXPECT_NE(_boxes[0].find("[ERROR ID 102]"), std::string::npos);
-    EXPECT_NE(_boxes[0].find("file open error"), std::string::npos);
+    EXPECT_EQ(_boxes[0],
+              "ERROR: " + Path("no such folder/battle.btl").toStdString() + " file open error");
 }
 
 TEST_F(WindowFixture, OpenReadsTheChosenFileAndNamesTheScenario)
