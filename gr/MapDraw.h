@@ -658,6 +658,10 @@ private:
     // than KeptClients times the client's.
     void GiveBackOldTiles(int client_tiles);
     void DropTerrainPicture();
+    // A change of level's give-back of the kept tiles: they are stale at once, and freed when
+    // the event loop next turns, after the new level's picture has gone to the screen (freeing
+    // hundreds of tiles costs milliseconds the player would wait for).
+    void DropKeptPicturesAfterPaint();
 
     QTimer *_blink_timer;
     // The window pixels of the outline's rectangle with the outline hidden (0) and shown (1),
@@ -736,6 +740,8 @@ private:
         std::uint64_t _clock = 0;
     };
     std::unique_ptr<KeptTerrain> _kept;
+    // Tiles of a level left, until the event loop frees them.
+    std::vector<std::unique_ptr<KeptTerrain>> _kept_leaving;
     // Draws a tile into the kept terrain.
     std::unique_ptr<XCMemoryDC> _tile_dc;
     QTimer *_fill_timer;

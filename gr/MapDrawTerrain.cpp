@@ -312,6 +312,15 @@ void MapDraw::DropKeptPictures()
     _fill_pending = false;
 }
 
+void MapDraw::DropKeptPicturesAfterPaint()
+{
+    if (_kept != nullptr) {
+        _kept_leaving.push_back(std::move(_kept));
+        QTimer::singleShot(0, this, [this] { _kept_leaving.clear(); });
+    }
+    DropKeptPictures();
+}
+
 void MapDraw::ForgetDrawnPlaces()
 {
     for (QHash<QString, QSize> &known : _label_extents)
