@@ -397,11 +397,50 @@ long PageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// The moves of the headline, bench250 with its units. Move 0, a jump: the view jumps to a hex far
-// from the last (six places across the map in turn) and makes it current, as the overview's click
-// does, and the window is repainted. Move 1, a zoom: from the next level to this one about the
-// battle's fullest hex (the change away is not timed), then the window's repaint. Timed by hand,
-// the untimed steps left out.
+// The view's scroll bars as the program has them (shown as needed: at level 0 the whole of
+// bench250 fits 3840 x 2160 and they hide, the client growing by their width) while one lives;
+// the benchmarks' view has none otherwise.
+class ProgramsBars
+{
+public:
+    explicit ProgramsBars(XCScroller &view)
+        : _view(view)
+    {
+        Set(Qt::ScrollBarAsNeeded);
+    }
+    ~ProgramsBars() { Set(Qt::ScrollBarAlwaysOff); }
+    ProgramsBars(const ProgramsBars &) = delete;
+    ProgramsBars &operator=(const ProgramsBars &) = delete;
+
+private:
+    void Set(Qt::ScrollBarPolicy policy)
+    {
+        _view.setHorizontalScrollBarPolicy(policy);
+        _view.setVerticalScrollBarPolicy(policy);
+        QApplication::processEvents();
+    }
+    XCScroller &_view;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Whether the case keeps pictures of the terrain (the peer draws without, and puts it back).
+bool keep_terrain = true;
+
+// The moves of the headline, bench250 with its units, in a view of the size asked for with the
+// program's scroll bars. Move 0, a jump: the view jumps to a hex far from the last (six places
+// across the map in turn) and makes it current, as the overview's click does. Move 1, a zoom:
+// from the next level (drawn there, and its tiles kept as the idle time keeps them, untimed) to
+// this one about the battle's fullest hex, giving back the other level's art and tiles. Each is
+// timed with what the program's event loop does after it before its timers (the bars shown or
+// hidden, the client resized) and the window's repaint, until the X server has taken it. After each move, the
+// peer: the view drawn directly at the same place, finding nothing kept, timed the same way.
 void MoveShown(benchmark::State &state, Kept kept)
 {
     const int level = static_cast<int>(state.range(0));
@@ -409,6 +448,7 @@ void MoveShown(benchmark::State &state, Kept kept)
     const bool jump = state.range(3) == 0;
     AllClientView<Draw> *view = ShownBattle(state, 1, level, client);
     if (view == nullptr) return;
+    const ProgramsBars bars(*view);
     const HexCoord centre = the_forces->_centre;
     const Control &engine = the_forces->_battle._engine;
     const int w = engine.Width();
@@ -424,16 +464,26 @@ void MoveShown(benchmark::State &state, Kept kept)
     int from_picture = 0;
     long faults = 0;
     double fastest = std::numeric_limits<double>::infinity();
+    std::vector<double> moved;
+    std::vector<double> drawn;
+    const auto forget = [view] {
+        view->DropKeptPictures();
+        view->DropConvertedArt();
+        view->ForgetDrawnPlaces();
+        XCDC::ForgetKeptDrawing();
+    };
     for (auto _ : state) {
         if (!jump) {
             view->SetZoomLevel(other, centre._x, centre._y);
+            QApplication::processEvents();
             Repaint(*view);
-        }
-        if (kept == Kept::Nothing) {
-            view->DropKeptPictures();
-            view->DropConvertedArt();
+            // What the program keeps after a while at a level: what the zoom gives back.
+            view->FillKeptPicture();
+            // What a freshly started program has not learnt yet (the zoom gives none of it back).
             view->ForgetDrawnPlaces();
             XCDC::ForgetKeptDrawing();
+        } else if (kept == Kept::Nothing) {
+            forget();
         }
         const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();
@@ -445,18 +495,41 @@ void MoveShown(benchmark::State &state, Kept kept)
         } else {
             view->SetZoomLevel(level, centre._x, centre._y);
         }
+        // What the event loop does next, as it does it: the events posted (the scroll bars'
+        // show or hide, the window's update), then the repaint; its timers after that, untimed.
+        QCoreApplication::sendPostedEvents();
         Repaint(*view);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        QApplication::processEvents();
         state.SetIterationTime(seconds);
+        moved.push_back(seconds);
         fastest = std::min(fastest, seconds);
         faults += PageFaults() - faults_before;
         from_picture += view->TerrainFromPicture() ? 1 : 0;
-        // What the program does when left alone after the move.
-        if (kept == Kept::Cached) view->FillKeptPicture();
+        if (kept == Kept::Cached) {
+            // What the program does when left alone after the move.
+            view->FillKeptPicture();
+            continue;
+        }
+        // The peer: the view drawn directly where the move left it.
+        forget();
+        MapDraw::KeepTerrainPictures(false);
+        const auto d0 = std::chrono::steady_clock::now();
+        view->RedrawAll();
+        view->UpdateViewport();
+        Repaint(*view);
+        drawn.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count());
+        MapDraw::KeepTerrainPictures(keep_terrain);
     }
     view->SetCurrentHex(-1, -1);
     const double n = static_cast<double>(state.iterations());
+    if (!drawn.empty()) {
+        // Side by side in the same run: the move against the view drawn directly.
+        state.counters["drawn_ms"] = Median(drawn) * 1000;
+        state.counters["over_drawn"] = Median(moved) / Median(drawn);
+    }
     // Copied from a kept picture, and the page faults of a move, on average.
     state.counters["from_picture"] = from_picture / n;
     state.counters["faults"] = static_cast<double>(faults) / n;
@@ -484,9 +557,11 @@ BENCHMARK(BenchBattleMoveShown)
 // the view drawn directly, which the headline is never to be slower than.
 void BenchBattleMoveShownDrawn(benchmark::State &state)
 {
+    keep_terrain = false;
     MapDraw::KeepTerrainPictures(false);
     MoveShown(state, Kept::Nothing);
     MapDraw::KeepTerrainPictures(true);
+    keep_terrain = true;
 }
 BENCHMARK(BenchBattleMoveShownDrawn)
     ->ArgNames({"level", "width", "height", "move"})
@@ -504,31 +579,40 @@ void BenchBattleMoveShownShipped(benchmark::State &state)
         ShownBattle(state, 1, static_cast<int>(state.range(0)),
                     QSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     if (view == nullptr) return;
+    // Every setting it changes is put back as it was when the case ends, so that no case run
+    // after it in the same process draws with them.
     struct Shipped
     {
+        struct Settings
+        {
+            bool _outlines;
+            bool _slopes;
+            bool _labels;
+            bool _alt_labels;
+            bool _bases;
+            bool _leaders_on_top;
+            bool _carnage;
+        };
         explicit Shipped(Draw &view)
             : _view(view)
-            , _outlines(view.Outlines())
-            , _labels(view.Labels())
-            , _alt_labels(view.AltLabels())
+            , _was{view.Outlines(), view.Slopes(),       view.Labels(), view.AltLabels(),
+                   view.Bases(),    view.LeadersOnTop(), view.Carnage()}
         {
-            Set(true, true, true);
-            _view.SetBases(true);
-            _view.SetLeadersOnTop(true);
-            _view.SetCarnage(true);
+            Set({true, true, true, true, true, true, true});
         }
-        ~Shipped() { Set(_outlines, _labels, _alt_labels); }
-        void Set(bool outlines, bool labels, bool alt_labels)
+        ~Shipped() { Set(_was); }
+        void Set(const Settings &settings)
         {
-            if (_view.Outlines() != outlines) _view.ToggleOutlines();
-            if (!_view.Slopes()) _view.ToggleSlopes();
-            _view.SetLabels(labels, false);
-            _view.SetAltLabels(alt_labels);
+            if (_view.Outlines() != settings._outlines) _view.ToggleOutlines();
+            if (_view.Slopes() != settings._slopes) _view.ToggleSlopes();
+            _view.SetLabels(settings._labels, false);
+            _view.SetAltLabels(settings._alt_labels);
+            _view.SetBases(settings._bases);
+            _view.SetLeadersOnTop(settings._leaders_on_top);
+            _view.SetCarnage(settings._carnage);
         }
         Draw &_view;
-        bool _outlines;
-        bool _labels;
-        bool _alt_labels;
+        Settings _was;
     };
     const Shipped shipped(*view);
     MoveShown(state, Kept::Nothing);

@@ -25,6 +25,20 @@
 // program has been left alone for a few seconds, as a player looking at the map leaves it), and
 // the peak (VmHWM).
 //
+// The moves (--moves WIDTHxHEIGHT) time what a player waits for after a key or a click: in a
+// window of that size, the zoom keys 1 to 5 twice over, each followed by three jumps through the
+// Jump Dialog, on the program as shipped but for the blinking (off, so that only the move draws
+// into the map). Input goes to the X server as a keyboard's and a mouse's (XTest); a move's time
+// runs from the key press (for a jump, the click on the dialog's map) to the last rectangle the
+// server reports drawn into the map view's part of the window (XDamage), once the probe has told
+// the map painted as the move asks and nothing more has come for 300 ms; beside it, the time to
+// the last rectangle of at least half the view (the whole picture: a jump's last rectangle is
+// the dialog's part put again at its exposure). After every move the
+// probe draws the view directly where the move left it, finding nothing kept (its "draw"), timed
+// the same way from the request: the peer, side by side. --move-runs N (3) runs of each size and
+// scenario, interleaved; the medians by scenario, size, level and kind of move (a zoom to a level
+// not visited before, a zoom again, a jump).
+//
 // The idle measurements start a program, wait for its window (the program's map) and a few
 // seconds more, then read from /proc over the given time: the processor time of every thread
 // (the scheduler's count in nanoseconds) and the wake-ups, counted as context switches (voluntary
@@ -41,7 +55,9 @@
 // others), --home FOLDER (the build's benchmarks' home), --music 0|1 (the measurement with music
 // off beside the shipped one; 1), --tour WIDTHxHEIGHT (a tour of the map in a
 // window of that size, below; repeat for others), --set SETTING=VALUE (a profile line the tours
-// add), --shots FOLDER (the tours' screenshots there, by ImageMagick's import). Needs xdotool.
+// add), --shots FOLDER (the tours' screenshots there, by ImageMagick's import), --moves
+// WIDTHxHEIGHT (the moves in a window of that size; repeat for others), --move-runs N. Needs
+// xdotool.
 // SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
 // message box at start.
 
@@ -50,6 +66,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +85,9 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace fs = std::filesystem;
 
@@ -122,11 +141,13 @@ long long StatusValue(const std::string &status, const char *name)
     return -1;
 }
 
-// A started program with its standard output read line by line.
+// A started program with its standard output read line by line, and its standard input
+// written to.
 struct Child
 {
     pid_t _pid = -1;
     int _out = -1;
+    int _in = -1;
     std::string _pending;
 
     ~Child() { Stop(); }
@@ -142,6 +163,17 @@ struct Child
             close(_out);
             _out = -1;
         }
+        if (_in >= 0) {
+            close(_in);
+            _in = -1;
+        }
+    }
+
+    // A line to the program's standard input.
+    bool Send(const std::string &line)
+    {
+        const std::string text = line + "\n";
+        return _in >= 0 && write(_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
     // Reads what is there; the whole lines it completes.
@@ -164,13 +196,23 @@ std::unique_ptr<Child> Start(const std::vector<std::string> &arguments, const fs
                              const std::map<std::string, std::string> &environment)
 {
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return nullptr;
+    int input_ends[2];
+    // Not inherited by the programs started later: each program sees its input end when it ends.
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return nullptr;
+    if (pipe2(input_ends, O_CLOEXEC) != 0) {
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        return nullptr;
+    }
     const pid_t pid = fork();
     if (pid < 0) return nullptr;
     if (pid == 0) {
         dup2(pipe_ends[1], STDOUT_FILENO);
+        dup2(input_ends[0], STDIN_FILENO);
         close(pipe_ends[0]);
         close(pipe_ends[1]);
+        close(input_ends[0]);
+        close(input_ends[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
         for (const auto &[name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);
@@ -182,9 +224,11 @@ std::unique_ptr<Child> Start(const std::vector<std::string> &arguments, const fs
         _exit(127);
     }
     close(pipe_ends[1]);
+    close(input_ends[0]);
     auto child = std::make_unique<Child>();
     child->_pid = pid;
     child->_out = pipe_ends[0];
+    child->_in = input_ends[1];
     return child;
 }
 
@@ -282,6 +326,147 @@ private:
 
     xcb_connection_t *_connection = nullptr;
     xcb_atom_t _pid_atom = XCB_ATOM_NONE;
+    bool _ok = false;
+};
+
+// The tool's own view of the X server for --moves: the damage of the program's main window, as
+// the server reports each rectangle drawn into it, and input sent as a player's keyboard and
+// mouse send it (XTest).
+class Screen
+{
+public:
+    struct Damage
+    {
+        long long _at; // when read
+        int _x, _y, _width, _height;
+    };
+
+    Screen()
+    {
+        _connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(_connection) != 0) return;
+        _root = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data->root;
+        const xcb_query_extension_reply_t *damage =
+            xcb_get_extension_data(_connection, &xcb_damage_id);
+        const xcb_query_extension_reply_t *test = xcb_get_extension_data(_connection, &xcb_test_id);
+        if (damage == nullptr || damage->present == 0 || test == nullptr || test->present == 0)
+            return;
+        _damage_event = static_cast<std::uint8_t>(damage->first_event + XCB_DAMAGE_NOTIFY);
+        std::free(xcb_damage_query_version_reply(
+            _connection, xcb_damage_query_version(_connection, 1, 1), nullptr));
+        _ok = true;
+    }
+    ~Screen() { xcb_disconnect(_connection); }
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+
+    bool IsOk() const { return _ok; }
+    int Descriptor() const { return xcb_get_file_descriptor(_connection); }
+
+    // Every rectangle drawn into the window from now on is reported.
+    void Watch(xcb_window_t window)
+    {
+        _damage = xcb_generate_id(_connection);
+        xcb_damage_create(_connection, _damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection),
+                                            nullptr));
+    }
+
+    // Every event the server has sent so far is here once this returns.
+    void Sync()
+    {
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection),
+                                            nullptr));
+    }
+
+    // The damage reported since the last call, each stamped when read.
+    std::vector<Damage> Damages()
+    {
+        std::vector<Damage> damages;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(_connection)) {
+            if ((event->response_type & 0x7F) == _damage_event) {
+                const auto *d = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
+                damages.push_back({Now(), d->area.x, d->area.y, d->area.width, d->area.height});
+            }
+            std::free(event);
+        }
+        return damages;
+    }
+
+    // The keyboard given to the window, as a window manager gives it to the window clicked.
+    void Focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection),
+                                            nullptr));
+    }
+
+    // A key pressed and let go (a Latin-1 key's symbol); the time the press was sent, -1 for a
+    // key the keyboard does not have.
+    long long Key(std::uint32_t symbol)
+    {
+        const xcb_keycode_t code = KeyCode(symbol);
+        if (code == 0) return -1;
+        const long long at = Now();
+        xcb_test_fake_input(_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(_connection);
+        return at;
+    }
+
+    // The mouse moved to a point of the window and its left button clicked there; the time the
+    // press was sent.
+    long long Click(xcb_window_t window, int x, int y)
+    {
+        xcb_translate_coordinates_reply_t *to = xcb_translate_coordinates_reply(
+            _connection,
+            xcb_translate_coordinates(_connection, window, _root, static_cast<std::int16_t>(x),
+                                      static_cast<std::int16_t>(y)),
+            nullptr);
+        if (to == nullptr) return -1;
+        xcb_test_fake_input(_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, _root, to->dst_x,
+                            to->dst_y, 0);
+        std::free(to);
+        // The move taken before the press, as a hand takes its time to press.
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection),
+                                            nullptr));
+        const long long at = Now();
+        xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(_connection);
+        return at;
+    }
+
+private:
+    xcb_keycode_t KeyCode(std::uint32_t symbol)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(_connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            _connection,
+            xcb_get_keyboard_mapping(_connection, setup->min_keycode,
+                                     static_cast<std::uint8_t>(count)),
+            nullptr);
+        if (map == nullptr) return 0;
+        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
+        const int per = map->keysyms_per_keycode;
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < count && code == 0; ++i)
+            for (int k = 0; k < per; ++k)
+                if (symbols[i * per + k] == symbol) {
+                    code = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+                    break;
+                }
+        std::free(map);
+        return code;
+    }
+
+    xcb_connection_t *_connection = nullptr;
+    xcb_window_t _root = XCB_NONE;
+    xcb_damage_damage_t _damage = 0;
+    std::uint8_t _damage_event = 0;
     bool _ok = false;
 };
 
@@ -398,6 +583,8 @@ struct Options
     std::vector<std::pair<int, int>> _tours; // window sizes
     std::vector<std::string> _settings;      // profile lines the tours add ("blink=0")
     fs::path _shots;                         // where a tour puts its screenshots; none if empty
+    std::vector<std::pair<int, int>> _moves; // window sizes of the moves' runs
+    int _move_runs = 3;
 };
 
 // A fresh home: links to the build's home folders, the scenario folders copied, a profile of its
@@ -660,6 +847,8 @@ struct Painted
     int _height = 0;
     int _window_width = 0; // the main window's
     int _window_height = 0;
+    int _x = 0; // the map view's place in the main window
+    int _y = 0;
     long long _at = 0;    // when painted, and when the last key or click before came to it
     long long _input = 0;
 };
@@ -702,7 +891,7 @@ public:
                 if (what == "painted" &&
                     words >> painted._level >> painted._column >> painted._row >>
                         painted._width >> painted._height >> painted._window_width >>
-                        painted._window_height >> painted._at) {
+                        painted._window_height >> painted._x >> painted._y >> painted._at) {
                     painted._input = _input;
                     _shown = painted;
                 }
@@ -869,6 +1058,295 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
     return 0;
 }
 
+// --moves: the time from a key or a click to the map on the screen, as a player waits for it, on
+// the program as shipped (blinking off, so that nothing but the move draws into the map),
+// beside the time the same view takes drawn directly at the same place. A move's time runs from
+// the input sent (XTest) to the last rectangle the X server reports drawn into the map view's
+// part of the main window (XDamage), once the probe has told the map painted as the move asks and
+// nothing more has been drawn into the map for a while.
+struct MoveTime
+{
+    bool _ok = false;
+    double _ms = -1;
+    // To the last rectangle of at least half the map view: the whole picture. A jump's last
+    // rectangle is the part the Jump Dialog covered, put again when the window's exposure comes
+    // back to the program, with the pixels the whole picture put there already.
+    double _whole_ms = -1;
+    int _paints = 0; // rectangles of at least half the map view
+};
+
+class MoveDriver
+{
+public:
+    MoveDriver(MapWatch &x, Screen &screen, Child &child, xcb_window_t window)
+        : _x(x)
+        , _screen(screen)
+        , _child(child)
+        , _window(window)
+    {}
+
+    const Painted &Shown() const { return _shown; }
+
+    // Reads the probe's lines until it has painted as wanted (and the damage meanwhile); false
+    // after the limit.
+    template <typename Wanted>
+    bool WaitForPaint(Wanted wanted)
+    {
+        const long long limit = Now() + StepLimit;
+        while (!wanted(_shown)) {
+            if (Now() > limit) return false;
+            Read(100);
+        }
+        return true;
+    }
+
+    // The map's time after input sent at that moment: wanted tells the probe's paint the move
+    // asks for (or, with drew, the probe's "drew").
+    template <typename Wanted>
+    MoveTime Follow(long long input_at, Wanted wanted, bool drew = false)
+    {
+        MoveTime time;
+        const Painted start = _shown;
+        _drew = false;
+        long long seen_at = -1;
+        long long last_map = -1;
+        long long last_whole = -1;
+        const long long limit = input_at + StepLimit;
+        for (;;) {
+            const long long now = Now();
+            if (seen_at >= 0 && now - std::max(seen_at, last_map) >= Quiet) break;
+            if (now > limit) return time;
+            for (const Screen::Damage &d : Read(10)) {
+                if (d._at < input_at) continue;
+                const auto within = [&d](const Painted &p) {
+                    return d._x < p._x + p._width && p._x < d._x + d._width &&
+                           d._y < p._y + p._height && p._y < d._y + d._height;
+                };
+                if (!within(start) && !within(_shown)) continue;
+                last_map = d._at;
+                const long long area = static_cast<long long>(d._width) * d._height;
+                if (2 * area >= static_cast<long long>(_shown._width) * _shown._height) {
+                    ++time._paints;
+                    last_whole = d._at;
+                }
+            }
+            if (seen_at < 0 && (drew ? _drew : wanted(_shown))) seen_at = Now();
+        }
+        if (last_map < 0) return time;
+        time._ok = true;
+        time._ms = Ms(last_map - input_at);
+        time._whole_ms = last_whole >= 0 ? Ms(last_whole - input_at) : -1;
+        return time;
+    }
+
+    // A zoom by its key (1 to 5).
+    MoveTime Zoom(int level)
+    {
+        _screen.Focus(_window);
+        Drain();
+        const long long at = _screen.Key(static_cast<std::uint32_t>('1' + level));
+        if (at < 0) return {};
+        return Follow(at, [level](const Painted &p) { return p._level == level; });
+    }
+
+    // The Jump Dialog opened by its key and clicked at a share of its width and height: the
+    // time from the click.
+    MoveTime Jump(double across, double down)
+    {
+        (void)_x.MappedWindows();
+        _screen.Focus(_window);
+        if (_screen.Key('j') < 0) return {};
+        xcb_window_t dialog = 0;
+        const long long limit = Now() + StepLimit;
+        while (dialog == 0 && Now() < limit) {
+            pollfd fds[1] = {{_x.Descriptor(), POLLIN, 0}};
+            (void)poll(fds, 1, 100);
+            for (const MapWatch::Mapped &mapped : _x.MappedWindows())
+                if (mapped._pid == _child._pid && _x.NameOf(mapped._window) == "Jump Dialog")
+                    dialog = mapped._window;
+        }
+        if (dialog == 0) return {};
+        // The dialog drawn and settled, as a player looks before he clicks.
+        const long long settle = Now() + Quiet;
+        while (Now() < settle)
+            (void)Read(10);
+        const auto [width, height] = _x.SizeOf(dialog);
+        const Painted before = _shown;
+        Drain();
+        const long long at = _screen.Click(dialog, static_cast<int>(width * across),
+                                           static_cast<int>(height * down));
+        if (at < 0) return {};
+        return Follow(at, [&before](const Painted &p) {
+            return p._column != before._column || p._row != before._row;
+        });
+    }
+
+    // The view drawn directly where it is (the probe's "draw").
+    MoveTime DrawDirectly()
+    {
+        Drain();
+        const long long at = Now();
+        if (!_child.Send("draw")) return {};
+        return Follow(at, [](const Painted &) { return false; }, true);
+    }
+
+private:
+    // The damage reported before the input is sent (the window's earlier drawing), left out.
+    void Drain()
+    {
+        _screen.Sync();
+        (void)Read(0);
+    }
+
+    // What came within the wait: the damage, and the probe's lines taken in.
+    std::vector<Screen::Damage> Read(int wait_ms)
+    {
+        pollfd fds[2] = {{_screen.Descriptor(), POLLIN, 0}, {_child._out, POLLIN, 0}};
+        (void)poll(fds, 2, wait_ms);
+        std::vector<Screen::Damage> damages = _screen.Damages();
+        if ((fds[1].revents & POLLIN) != 0)
+            for (const std::string &line : _child.ReadLines()) {
+                std::istringstream words(line);
+                std::string what;
+                Painted painted;
+                if (!(words >> what)) continue;
+                if (what == "drew") _drew = true;
+                if (what == "painted" &&
+                    words >> painted._level >> painted._column >> painted._row >>
+                        painted._width >> painted._height >> painted._window_width >>
+                        painted._window_height >> painted._x >> painted._y >> painted._at)
+                    _shown = painted;
+            }
+        return damages;
+    }
+
+    // Nothing more drawn into the map for this long ends a move.
+    static constexpr long long Quiet = 300000000LL;
+    static constexpr long long StepLimit = 30 * Second;
+
+    MapWatch &_x;
+    Screen &_screen;
+    Child &_child;
+    xcb_window_t _window;
+    Painted _shown;
+    bool _drew = false;
+};
+
+// The figures of one kind of move: the move's times and, beside each, the view drawn directly
+// at the same place right after it.
+struct MoveFigures
+{
+    std::vector<double> _move;
+    std::vector<double> _whole; // to the whole picture, where the move drew one
+    std::vector<double> _direct;
+    std::vector<int> _paints;
+};
+// By "scenario size level kind".
+using MoveTable = std::map<std::string, MoveFigures>;
+
+// One run of the moves: the program on a scenario in a window of that size, then the zoom keys
+// 1 to 5 twice over (the first time, each level's first visit but for the one the program
+// started at), each followed by three jumps through the Jump Dialog; every move followed by the
+// view drawn directly where the move left it.
+bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, int width,
+              int height, MoveTable &table)
+{
+    std::vector<std::string> profile = {"intro=0", "blink=0"};
+    profile.insert(profile.end(), options._settings.begin(), options._settings.end());
+    const fs::path home = MakeHome(options, "moves", profile);
+    Screen screen;
+    if (!screen.IsOk()) {
+        std::printf("moves: the X server has no XDamage or XTest\n");
+        return false;
+    }
+    const long long start = Now();
+    std::unique_ptr<Child> child =
+        Start({(options._programs / "StartupProbe").string(), scenario}, home, Environment(home));
+    if (child == nullptr) return false;
+    const RunResult shown = Watch(x, *child, start, true);
+    if (!shown._ok) {
+        std::printf("moves on %s: the program showed no map\n", scenario.c_str());
+        return false;
+    }
+    MoveDriver driver(x, screen, *child, shown._window);
+    if (!Xdotool({"windowsize", "--sync", std::to_string(shown._window), std::to_string(width),
+                  std::to_string(height)}) ||
+        !driver.WaitForPaint([width, height](const Painted &p) {
+            return p._window_width == width && p._window_height == height;
+        })) {
+        std::printf("moves on %s: the window was not resized to %dx%d\n", scenario.c_str(), width,
+                    height);
+        return false;
+    }
+    screen.Watch(shown._window);
+    std::this_thread::sleep_for(TourSettleTime);
+    const int first_level = driver.Shown()._level;
+    constexpr std::array<std::pair<double, double>, 3> JumpPlaces = {
+        {{0.15, 0.2}, {0.85, 0.8}, {0.5, 0.45}}};
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", width, height);
+    std::printf("moves on %s at %s (load %s), the map view's time after the key or click, in ms, "
+                "[the view drawn directly there], (rectangles of half the view or more):\n",
+                scenario.c_str(), size, LoadAverage().c_str());
+    bool ok = true;
+    const auto record = [&](const std::string &kind, int level, const MoveTime &move,
+                            const MoveTime &direct) {
+        if (!move._ok || !direct._ok) {
+            ok = false;
+            return std::string(" failed");
+        }
+        MoveFigures &figures =
+            table[scenario + " " + size + " " + std::to_string(level) + " " + kind];
+        figures._move.push_back(move._ms);
+        if (move._whole_ms >= 0) figures._whole.push_back(move._whole_ms);
+        figures._direct.push_back(direct._ms);
+        figures._paints.push_back(move._paints);
+        char text[64];
+        std::snprintf(text, sizeof text, " %.1f [%.1f] (%d)", move._ms, direct._ms, move._paints);
+        return std::string(text);
+    };
+    for (int pass = 0; pass < 2 && ok; ++pass)
+        for (int level = 0; level < 5 && ok; ++level) {
+            const MoveTime zoom = driver.Zoom(level);
+            const MoveTime zoom_direct = driver.DrawDirectly();
+            const bool first = pass == 0 && level != first_level;
+            std::string line = "  level " + std::to_string(level) + (first ? ", first" : "") +
+                               ": zoom" +
+                               record(first ? "zoom-first" : "zoom", level, zoom, zoom_direct) +
+                               "; jumps";
+            for (const auto &[across, down] : JumpPlaces) {
+                if (!ok) break;
+                const MoveTime jump = driver.Jump(across, down);
+                const MoveTime jump_direct = driver.DrawDirectly();
+                line += record("jump", level, jump, jump_direct);
+            }
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        }
+    if (!ok) std::printf("  a move showed no map\n");
+    return ok;
+}
+
+// The medians of every kind of move over the runs, beside the view drawn directly.
+void ReportMoves(const MoveTable &table)
+{
+    std::printf("moves, medians over the runs in ms: the map after the key or click / the view "
+                "drawn directly there (the ratio), the slowest move, the whole picture (the "
+                "last rectangle of half the view or more) after the key or click, rectangles of "
+                "half the view or more a move (the most):\n");
+    for (const auto &[kind, figures] : table) {
+        const double move = Median(figures._move);
+        const double direct = Median(figures._direct);
+        std::printf("  %-32s %7.1f / %7.1f (%.2fx)  slowest %7.1f  whole %7.1f (%.2fx)  "
+                    "paints %d  (%zu moves)\n",
+                    kind.c_str(), move, direct, direct > 0 ? move / direct : 0.0,
+                    *std::max_element(figures._move.begin(), figures._move.end()),
+                    Median(figures._whole), direct > 0 ? Median(figures._whole) / direct : 0.0,
+                    *std::max_element(figures._paints.begin(), figures._paints.end()),
+                    figures._move.size());
+    }
+}
+
 void Report(const char *what, const std::vector<RunResult> &runs, bool program)
 {
     std::vector<double> mapped;
@@ -945,6 +1423,17 @@ int main(int argc, char *argv[])
                 return 2;
             }
             options._tours.emplace_back(width, height);
+        } else if (option == "--moves" && has_value) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 ||
+                height <= 0) {
+                std::fprintf(stderr, "--moves takes a window size, as 1920x1080\n");
+                return 2;
+            }
+            options._moves.emplace_back(width, height);
+        } else if (option == "--move-runs" && has_value) {
+            options._move_runs = std::max(1, std::atoi(argv[++i]));
         } else if (option == "--set" && has_value) {
             options._settings.emplace_back(argv[++i]);
         } else if (option == "--shots" && has_value) {
@@ -953,7 +1442,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr,
                          "usage: %s [--runs N] [--idle SECONDS] [--scenario NAME]... "
                          "[--home FOLDER] [--music 0|1] [--idle-rounds N] [--tour WIDTHxHEIGHT]... "
-                         "[--set SETTING=VALUE]... [--shots FOLDER]\n",
+                         "[--set SETTING=VALUE]... [--shots FOLDER] [--moves WIDTHxHEIGHT]... "
+                         "[--move-runs N]\n",
                          argv[0]);
             return 2;
         }
@@ -974,6 +1464,16 @@ int main(int argc, char *argv[])
         for (const std::string &scenario : options._scenarios)
             status |= RunTour(x, options, scenario, width, height);
         std::printf("load average after the tours: %s\n", LoadAverage().c_str());
+    }
+    if (!options._moves.empty()) {
+        MoveTable moves;
+        // Interleaved, so that a change of the machine's load touches every size alike.
+        for (int run = 0; run < options._move_runs; ++run)
+            for (const auto &[width, height] : options._moves)
+                for (const std::string &scenario : options._scenarios)
+                    status |= RunMoves(x, options, scenario, width, height, moves) ? 0 : 1;
+        ReportMoves(moves);
+        std::printf("load average after the moves: %s\n", LoadAverage().c_str());
     }
     std::vector<RunResult> plain;
     std::map<std::string, std::vector<RunResult>> program;

@@ -8,12 +8,20 @@
 //   answered <t>   the A/I Selection Dialog was answered (its OK taken);
 //   drawn <t>      the map view has painted the battle on the screen;
 //   input <t>      a key press or a mouse button press has come to the program (once for each);
-//   painted <level> <column> <row> <width> <height> <window width> <window height> <t>
-//                  the map view has painted after its level, its current hex, its size or the
-//                  main window's changed (the first such line is the one after "drawn").
+//   painted <level> <column> <row> <width> <height> <window width> <window height> <x> <y> <t>
+//                  the map view has painted after its level, its current hex, its size, its
+//                  place in the main window (x, y) or the main window's size changed (the first
+//                  such line is the one after "drawn");
+//   drew <t>       the view drawn directly, as asked on standard input (below), is on its way
+//                  to the X server.
+// A line "draw" on standard input draws the map view where it is, directly, finding nothing
+// kept: every kept picture, all converted art, what the view learnt of the places it drew and
+// the drawing layer's kept drawing given back first, and no terrain kept while it draws; the
+// window is painted at once. The peer of a move's time (StartupBench --moves).
 // Then it runs on as the program would, until ended by a signal.
 // Usage: StartupProbe <zrk's command line ...>
 
+#include "common/platform/Dc.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "gr/Draw.h"
 #include "zrk/Appl.h"
@@ -26,11 +34,14 @@
 #include <QDialog>
 #include <QEvent>
 #include <QInputEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -67,18 +78,20 @@ protected:
         const Draw &view = *_window.MapView();
         const QSize size = view.ClientSize();
         const QSize window = _window.size();
-        const State now{view.Zoom(),  view.CurrentHex()._x, view.CurrentHex()._y, size.width(),
-                        size.height(), window.width(),        window.height()};
+        const QPoint at = view.viewport()->mapTo(&_window, QPoint(0, 0));
+        const State now{view.Zoom(),    view.CurrentHex()._x, view.CurrentHex()._y,
+                        size.width(),   size.height(),        window.width(),
+                        window.height(), at.x(),              at.y()};
         if (_told && now == _last) return false;
         const bool first = !_told;
         _told = true;
         _last = now;
         QTimer::singleShot(0, [first, now] {
             if (first) Tell("drawn");
-            char what[96];
-            std::snprintf(what, sizeof what, "painted %d %d %d %d %d %d %d", now._level,
+            char what[128];
+            std::snprintf(what, sizeof what, "painted %d %d %d %d %d %d %d %d %d", now._level,
                           now._column, now._row, now._width, now._height, now._window_width,
-                          now._window_height);
+                          now._window_height, now._x, now._y);
             Tell(what);
         });
         return false;
@@ -94,6 +107,8 @@ private:
         int _height = 0;
         int _window_width = 0;
         int _window_height = 0;
+        int _x = 0;
+        int _y = 0;
         bool operator==(const State &) const = default;
     };
     ApplWindow &_window;
@@ -125,6 +140,56 @@ private:
     quint64 _last = 0;
 };
 
+// Reads the lines of standard input; "draw" draws the map view directly (above).
+class DrawRequests : public QObject
+{
+public:
+    DrawRequests(ApplWindow &window, QObject *parent)
+        : QObject(parent)
+        , _window(window)
+        , _notifier(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
+    {
+        connect(_notifier, &QSocketNotifier::activated, this, [this] { OnInput(); });
+    }
+
+private:
+    void OnInput()
+    {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            // The end of the input (or none given): nothing more to ask.
+            _notifier->setEnabled(false);
+            return;
+        }
+        _pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = _pending.find('\n')) != std::string::npos;) {
+            const std::string line = _pending.substr(0, end);
+            _pending.erase(0, end + 1);
+            if (line == "draw") DrawDirectly();
+        }
+    }
+
+    void DrawDirectly()
+    {
+        Draw &view = *_window.MapView();
+        view.DropKeptPictures();
+        view.DropConvertedArt();
+        view.ForgetDrawnPlaces();
+        XCDC::ForgetKeptDrawing();
+        MapDraw::KeepTerrainPictures(false);
+        view.RedrawAll();
+        view.UpdateViewport();
+        view.PaintPending();
+        MapDraw::KeepTerrainPictures(true);
+        Tell("drew");
+    }
+
+    ApplWindow &_window;
+    QSocketNotifier *_notifier;
+    std::string _pending;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,6 +201,7 @@ int main(int argc, char *argv[])
                 QWidget *map = window->MapView()->viewport();
                 map->installEventFilter(new PaintWatch(*window, map));
                 qApp->installEventFilter(new InputWatch(window));
+                (void)new DrawRequests(*window, window);
             }
         });
         // Left to the player's key.

@@ -167,9 +167,12 @@ QSize MapDraw::ClientSize() const
 
 bool MapDraw::FitBackBuffer()
 {
-    // The buffer covers the client; it grows with it (never shrinks) so that a window made
-    // smaller and larger again keeps one buffer.
-    QSize size = _awaiting_size ? QSize(1, 1) : ClientSize().expandedTo(QSize(1, 1));
+    // The buffer covers the client as it is without scroll bars; it grows with it (never
+    // shrinks) so that a window made smaller and larger again keeps one buffer, and a client
+    // that grows by a bar's width when the bars hide (the whole map in view) keeps it too.
+    QSize size = _awaiting_size ? QSize(1, 1)
+                                : ClientSize().expandedTo(maximumViewportSize()).expandedTo(
+                                      QSize(1, 1));
     if (_back_bitmap != nullptr) {
         if (_back_bitmap->Width() >= size.width() && _back_bitmap->Height() >= size.height())
             return true;
@@ -506,12 +509,16 @@ bool MapDraw::SetZoomLevel(int level, int centre_column, int centre_row)
     if (level != _zoom) {
         // Each sheet and kept picture serves one level: what the level left draws with goes.
         DropConvertedArt();
-        DropKeptPictures();
+        DropKeptPicturesAfterPaint();
     }
     _ready = false;
     _zoom = level;
     _full_redraw = three_d;
     SetScrollSizes();
+    // The bars shown or hidden for the new level's ranges before it draws: the map is drawn
+    // once, at the client's final size (the resize this may bring draws nothing while the view
+    // is not ready).
+    LayOutBars();
     const QSize visible = VisibleHexCount();
     SetPositionX(centre_column - visible.width() / 2);
     SetPositionY(centre_row - visible.height() / 2);

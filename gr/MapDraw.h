@@ -116,6 +116,9 @@ public:
     int PictureHeight() const;
     // Something of the sheet is converted: a part or the whole.
     bool IsConverted() const;
+    // The sheet draws its cells: its file reads as a picture (mapped for its parts, or converted
+    // whole). False for no file, an empty or short one, or one that is no picture.
+    bool CanDraw() const;
     // The converted parts and the sheet's bitmap given back, and the pages of the file read so
     // far: what the sheet keeps of its file, never the file itself. The file stays mapped for
     // the sheet's next level, as mapping it again costs more than reading its pages again.
@@ -341,6 +344,9 @@ public:
     // The whole map at the current level into a picture file, PNG or JPEG by the name's
     // extension: the failure's text, empty when written.
     String SaveSnapshot(const std::string &file_name);
+    // The snapshot's pixels of a whole-map rectangle, as its file holds them there (for checks);
+    // null when no picture can be made.
+    QImage SnapshotPart(const XCRect &rect);
     bool IsSnapshotting() const { return _snapshot; }
 
     // "Map/" + name as a transparent sheet (key colour from pixel (0, 0)); empty when the file is
@@ -433,6 +439,9 @@ protected:
     void DrawLineFeature(XCDC *dc, int column, int row, int layer, int partner,
                          const SheetGroup &group) const;
     void DrawOutsideMap(XCDC *dc, const XCRect &rect) const;
+    // Every sheet the flat terrain is drawn from at the current level draws its cells; with one
+    // that cannot, the cells it would cover are left as they were.
+    bool FlatTerrainArtDraws() const;
     void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
     void DrawCurrentOutline(XCDC *dc);
     // The snapshot drawn in bands of so many rows (0: as many as about 64 MB of buffer hold).
@@ -577,6 +586,13 @@ private:
     void DrawHexTexts(XCDC *dc, const XCRect &rect, const XCFont &font, bool elevations);
     // The whole map, band after band of rows, into the writer.
     bool RenderSnapshot(XCImageRowWriter &writer, int width, int height, int band_rows);
+    // The snapshot's drawing of a whole-map rectangle into a surface of that size that holds it
+    // after a margin each way; the hexes of overlap pixels beyond its top and bottom drawn too.
+    void DrawSnapshotPart(XCMemoryDC &dc, QSize surface, const XCRect &rect, QPoint margin,
+                          int overlap);
+    // How far beyond a part the snapshot draws hexes: at the oblique levels sprites reach over
+    // rows, and the highest hex is lifted furthest.
+    int SnapshotOverlap() const;
     // The window pixels of a whole-map rectangle, cut to the client and the buffer.
     XCRect WindowRect(const XCRect &rect) const;
     // The first draws of the variant generator of every hex of a column, made once per start-up.
@@ -642,6 +658,10 @@ private:
     // than KeptClients times the client's.
     void GiveBackOldTiles(int client_tiles);
     void DropTerrainPicture();
+    // A change of level's give-back of the kept tiles: they are stale at once, and freed when
+    // the event loop next turns, after the new level's picture has gone to the screen (freeing
+    // hundreds of tiles costs milliseconds the player would wait for).
+    void DropKeptPicturesAfterPaint();
 
     QTimer *_blink_timer;
     // The window pixels of the outline's rectangle with the outline hidden (0) and shown (1),
@@ -720,6 +740,8 @@ private:
         std::uint64_t _clock = 0;
     };
     std::unique_ptr<KeptTerrain> _kept;
+    // Tiles of a level left, until the event loop frees them.
+    std::vector<std::unique_ptr<KeptTerrain>> _kept_leaving;
     // Draws a tile into the kept terrain.
     std::unique_ptr<XCMemoryDC> _tile_dc;
     QTimer *_fill_timer;

@@ -348,6 +348,11 @@ bool ArtSheet::IsConverted() const
                        [this](const auto &part) { return IsCurrent(part.second); });
 }
 
+bool ArtSheet::CanDraw() const
+{
+    return !_path.empty() && (MapFile() || Get() != nullptr);
+}
+
 void ArtSheet::Drop() const
 {
     _bitmap.reset();
@@ -437,6 +442,21 @@ void MapDraw::CollectArt(std::vector<const ArtSheet *> &sheets) const
     for (SheetGroup MapDraw::*group : TerrainGroups())
         for (const ArtSheet &sheet : (this->*group)._sheets)
             sheets.push_back(&sheet);
+}
+
+bool MapDraw::FlatTerrainArtDraws() const
+{
+    // The groups the terrain's passes draw (the trenches are drawn over the terrain by the
+    // forces).
+    static constexpr std::array<SheetGroup MapDraw::*, 9> passes = {
+        &MapDraw::_ground_2d, &MapDraw::_features_2d,  &MapDraw::_edges_2d,
+        &MapDraw::_fords_2d,  &MapDraw::_hex_sides_2d, &MapDraw::_trails_2d,
+        &MapDraw::_roads_2d,  &MapDraw::_rail_2d,      &MapDraw::_pikes_2d,
+    };
+    const std::size_t index = SheetOfLevel(_zoom)._index;
+    return std::all_of(passes.begin(), passes.end(), [this, index](SheetGroup MapDraw::*group) {
+        return (this->*group)._sheets[index].CanDraw();
+    });
 }
 
 void MapDraw::PrepareArt()

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr int BandOverlapRows3D = 3;
 // is cut by the painter at its edge and may then take other pixels than when drawn whole, so the
 // band's lines must lie whole on the surface.
 constexpr int BandMarginRows = 2;
+// The same beside a part of the map drawn on its own.
+constexpr int BandMarginColumns = 2;
 
 const char *const SnapshotTooLarge = "The map is too large for a snapshot at this zoom level! Try "
                                      "again after reducing your magnification.";
@@ -107,6 +110,49 @@ String MapDraw::SaveSnapshotInBands(const std::string &file_name, int band_rows)
     return String();
 }
 
+int MapDraw::SnapshotOverlap() const
+{
+    if (!Is3D()) return 0;
+    int highest = 0;
+    for (int column = 0; column < _map->Width(); ++column)
+        for (int row = 0; row < _map->Height(); ++row)
+            highest = std::max(highest, _map->ElevationLevel(column, row));
+    return BandOverlapRows3D * RowHeight() + ElevationStep() * highest;
+}
+
+void MapDraw::DrawSnapshotPart(XCMemoryDC &dc, QSize surface, const XCRect &rect, QPoint margin,
+                               int overlap)
+{
+    // Every part starts as a new picture does: black, with the surface's default state.
+    dc.SetViewportOrg(0, 0);
+    dc.SelectClipRgn(nullptr);
+    dc.FillSolidRect({0, 0, surface.width(), surface.height()}, BlackColour);
+    dc.SetBkMode(OPAQUE);
+    dc.SetTextColor(BlackColour);
+    dc.SetBkColor(WhiteColour);
+    // The part's first pixel lies within the margin: the surface's pixels are whole-map pixels
+    // less the rectangle's corner less the margin.
+    dc.SetViewportOrg(margin.x() - rect._left, margin.y() - rect._top);
+    DrawBackground(&dc, {rect._left, rect._top - overlap, rect._right, rect._bottom + overlap});
+    dc.SetViewportOrg(0, 0);
+}
+
+QImage MapDraw::SnapshotPart(const XCRect &rect)
+{
+    const QPoint margin(BandMarginColumns * ColumnPitch(), BandMarginRows * RowHeight());
+    const SnapshotState state(_snapshot, _blink_phase);
+    BandSurface surface;
+    if (rect.IsEmpty() || !surface._bitmap.Create(rect.Width() + 2 * margin.x(),
+                                                  rect.Height() + 2 * margin.y(), false))
+        return {};
+    surface._dc.SelectObject(&surface._bitmap);
+    DrawSnapshotPart(surface._dc, std::as_const(surface._bitmap).Image().size(), rect, margin,
+                     SnapshotOverlap());
+    return std::as_const(surface._bitmap)
+        .Image()
+        .copy(margin.x(), margin.y(), rect.Width(), rect.Height());
+}
+
 bool MapDraw::RenderSnapshot(XCImageRowWriter &writer, int width, int height, int band_rows)
 {
     const long long rows_in_budget = BandBytes / (static_cast<long long>(width) * BufferPixelBytes);
@@ -117,28 +163,13 @@ bool MapDraw::RenderSnapshot(XCImageRowWriter &writer, int width, int height, in
     if (!surface._bitmap.Create(width, band + 2 * margin, false)) return false;
     XCMemoryDC &dc = surface._dc;
     dc.SelectObject(&surface._bitmap);
-    int overlap = 0;
-    if (Is3D()) {
-        int highest = 0;
-        for (int column = 0; column < _map->Width(); ++column)
-            for (int row = 0; row < _map->Height(); ++row)
-                highest = std::max(highest, _map->ElevationLevel(column, row));
-        overlap = BandOverlapRows3D * RowHeight() + ElevationStep() * highest;
-    }
+    const int overlap = SnapshotOverlap();
     for (int top = 0; top < height; top += band) {
         const int rows = std::min(band, height - top);
-        // Every band starts as a new picture does: black, with the surface's default state.
-        dc.SetViewportOrg(0, 0);
-        dc.SelectClipRgn(nullptr);
-        dc.FillSolidRect({0, 0, width, band + 2 * margin}, BlackColour);
-        dc.SetBkMode(OPAQUE);
-        dc.SetTextColor(BlackColour);
-        dc.SetBkColor(WhiteColour);
-        // The band's first row is the picture's row top, below the margin: the surface's pixels
-        // are whole-map pixels less (0, top - margin).
-        dc.SetViewportOrg(0, margin - top);
-        DrawBackground(&dc, {0, top - overlap, width, top + rows + overlap});
-        dc.SetViewportOrg(0, 0);
+        // The band's first row is the picture's row top, below the margin; the whole width is
+        // the map's, with nothing beside it.
+        DrawSnapshotPart(dc, QSize(width, band + 2 * margin), {0, top, width, top + rows},
+                         QPoint(0, margin), overlap);
         if (!writer.WriteRows(surface._bitmap.Image(), margin, rows)) return false;
     }
     return true;

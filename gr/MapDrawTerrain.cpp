@@ -312,6 +312,15 @@ void MapDraw::DropKeptPictures()
     _fill_pending = false;
 }
 
+void MapDraw::DropKeptPicturesAfterPaint()
+{
+    if (_kept != nullptr) {
+        _kept_leaving.push_back(std::move(_kept));
+        QTimer::singleShot(0, this, [this] { _kept_leaving.clear(); });
+    }
+    DropKeptPictures();
+}
+
 void MapDraw::ForgetDrawnPlaces()
 {
     for (QHash<QString, QSize> &known : _label_extents)
@@ -345,6 +354,10 @@ void MapDraw::DrawBackground(XCDC *dc, const XCRect &rect)
         DrawOutlines(dc, rect);
         DrawContours(dc, rect);
     } else if (!CopyKeptTerrain(dc, rect)) {
+        // A sheet that cannot draw (missing, empty, cut short) leaves its cells undrawn: they
+        // show black, as on a new picture (a kept tile's, the snapshot's), never what the
+        // buffer held. With every sheet drawing, the ground and water cells cover the map.
+        if (!FlatTerrainArtDraws()) (void)dc->FillRect(rect, _margin_brush);
         DrawTerrainOf(dc, rect);
     }
     if (Is3D() && _blink_phase) DrawCurrentOutline(dc);

@@ -282,8 +282,8 @@ void DisplayMenu::OnUpdateDisplay(CommandUi &update)
 void DisplayMenu::SetZoom(int level)
 {
     XC_TRACE(TraceLevel);
-    // What is pending is painted at the old level first.
-    repaint();
+    // The map is drawn once, at the new level: a paint at the old one first would only be
+    // painted over (the rest of the window paints with the map's paint).
     (void)_draw->ChangeZoom(level, HeldModifiers().testFlag(Qt::AltModifier));
 }
 
@@ -528,7 +528,8 @@ void DisplayMenu::OnDisplayJump()
     const EdgeScrollPause pause;
     JumpDialog dialog(JumpTemplate, this, _draw.get());
     if (RunModal(dialog) != QDialog::Accepted) return;
-    repaint();
+    // The part the dialog covered is drawn with the map at its new place, not at the old one
+    // first.
     _draw->JumpTo(dialog.ChosenPoint());
     RefreshCurrentHex();
 }

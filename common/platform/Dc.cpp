@@ -1413,9 +1413,6 @@ bool XCDC::LineWithoutPainter(QPoint from, QPoint to)
     return image != nullptr && !box.intersects(image->rect());
 }
 
-// A solid line into a memory surface as its stamp's pixels, the same pixels the painter puts
-// there; false, and nothing drawn, where the painter must draw it (a window, a clip of several
-// rectangles, a long line).
 QRgb XCDC::PenPixel(const XCPen &pen) const
 {
     // As the painter writes the pen's colour: opaque.
@@ -1428,16 +1425,13 @@ bool XCDC::StampBounds(QRect &bounds) const
     if (!line_stamps || image == nullptr || image->format() != QImage::Format_RGB32) return false;
     bounds = image->rect();
     const std::optional<QRegion> &clip = _state->_now._clip;
-    if (clip) {
-        if (clip->rectCount() > 1) return false;
-        bounds &= clip->boundingRect();
-    }
-    // The painter cuts a line at the surface's edge or the clip and steps it again from there,
-    // which can move its pixels inside: lines that reach the edge are left to it.
-    bounds.adjust(1, 1, -1, -1);
+    if (clip) bounds &= clip->boundingRect();
     return true;
 }
 
+// A solid line into a memory surface as its stamp's pixels, the same pixels the painter puts
+// there drawing it whole, also where the surface's edge or the clip cuts it; false, and nothing
+// drawn, where the painter must draw it (a window, a long line).
 bool XCDC::StampLine(QPoint from, QPoint to, int width, QRgb value)
 {
     const QPoint step = to - from;
@@ -1464,6 +1458,20 @@ void WriteStamp(const LineStamp &stamp, QRgb *at, qsizetype row_pixels, QRgb val
         at[offset] = value;
 }
 
+// The pixels of a stamp at a pixel that lie within bounds and the region (when given), as the
+// whole line puts them there: a line cut by a clip or the surface's edge puts the same pixels
+// as drawn whole, so that a part of a picture redrawn equals the whole (the painter's cut line
+// is stepped again from the cut and may take other pixels next to it).
+void WriteStampCut(const LineStamp &stamp, QRgb *bits, qsizetype row_pixels, QPoint at,
+                   QRgb value, const QRect &bounds, const QRegion *region)
+{
+    for (const QPoint &offset : stamp._pixels) {
+        const QPoint pixel = at + offset;
+        if (!bounds.contains(pixel) || (region != nullptr && !region->contains(pixel))) continue;
+        bits[pixel.y() * row_pixels + pixel.x()] = value;
+    }
+}
+
 // Whether the box moved by at lies within bounds (both non-empty).
 bool Within(const QRect &bounds, const QRect &box, QPoint at)
 {
@@ -1475,14 +1483,21 @@ bool Within(const QRect &bounds, const QRect &box, QPoint at)
 
 bool XCDC::PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb value)
 {
-    if (!bounds.contains(stamp._bounds.translated(at))) return false;
+    const QRect box = stamp._bounds.translated(at);
+    if (!box.intersects(bounds)) return true;
     QImage *image = TargetImage();
     // The painter's own buffer, as the painter writes it: no copy of shared pixels.
     auto *bits = reinterpret_cast<QRgb *>(const_cast<uchar *>(image->constBits()));
     _state->_now._bitmap->Changed();
     // Rows of 32-bit pixels: a whole number of pixels long.
     const qsizetype row_pixels = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    WriteStamp(stamp, bits + at.y() * row_pixels + at.x(), row_pixels, value);
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    const QRegion *region = clip && clip->rectCount() > 1 ? &*clip : nullptr;
+    if (region == nullptr && bounds.contains(box)) {
+        WriteStamp(stamp, bits + at.y() * row_pixels + at.x(), row_pixels, value);
+        return true;
+    }
+    WriteStampCut(stamp, bits, row_pixels, at, value, bounds, region);
     return true;
 }
 
@@ -1509,7 +1524,7 @@ bool XCDC::StampPolyline(const QPoint *points, int count)
     QRect bounds;
     if (!StampBounds(bounds)) return false;
     const LineStamp *stamp = PolylineStamp(points, count);
-    // Near the edge or the clip the lines go one by one, each as it may.
+    // A patterned pen or a long step: the lines go one by one, each as it may.
     return stamp != nullptr &&
            PutStamp(bounds, *stamp, points[0] + _state->_now._origin, PenPixel(_state->_now._pen));
 }
@@ -1639,6 +1654,8 @@ bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
     const XCPen &pen = _state->_now._pen;
     const bool batch = !pen.IsNull() && pen._width <= 1 && pen._style != PS_DASH &&
                        pen._style != PS_DOT && TargetImage() != nullptr;
+    const std::optional<QRegion> &clip = _state->_now._clip;
+    const bool one_rectangle = !clip || clip->rectCount() <= 1;
     for (int i = 0; i < polylines; ++i) {
         const int count = counts[i];
         if (stamps) {
@@ -1650,8 +1667,7 @@ bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
             shape = points;
         }
         const QPoint at = points[0] + origin;
-        // Near the edge or the clip the lines go one by one, each as it may.
-        if (stamp != nullptr && Within(bounds, stamp->_bounds, at)) {
+        if (stamp != nullptr && one_rectangle && Within(bounds, stamp->_bounds, at)) {
             if (bits == nullptr) {
                 // The painter's own buffer, as the painter writes it: no copy of shared pixels.
                 // Asked again after the painter has drawn, which may have moved it.
@@ -1661,9 +1677,12 @@ bool XCDC::PolyPolyline(const QPoint *points, const int *counts, int polylines)
             }
             WriteStamp(*stamp, bits + at.y() * row_pixels + at.x(), row_pixels, value);
             written = true;
+        } else if (stamp != nullptr) {
+            // Cut by the surface's edge or the clip: the pixels of the whole outline within.
+            (void)PutStamp(bounds, *stamp, at, value);
         } else if (batch) {
-            // Lines the painter draws (cut by the surface's edge or the clip) wait for the
-            // others: all of the pen's one colour, they put the same pixels in any order.
+            // Lines the painter draws (too long for a stamp) wait for the others: all of the
+            // pen's one colour, they put the same pixels in any order.
             for (int j = 1; j < count; ++j)
                 if (!LineWithoutPainter(points[j - 1], points[j]))
                     _painter_lines.emplace_back(points[j - 1], points[j]);

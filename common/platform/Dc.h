@@ -256,11 +256,12 @@ private:
     bool LineWithoutPainter(QPoint from, QPoint to);
     // The pixel value a solid line of the pen puts into a memory surface.
     QRgb PenPixel(const XCPen &pen) const;
-    // The pixels of the surface and its clip a stamp may write: none where false.
+    // The pixels of the surface and its clip's bounding box a stamp may write: none where
+    // false.
     bool StampBounds(QRect &bounds) const;
     bool StampLine(QPoint from, QPoint to, int width, QRgb value);
-    // A stamp's pixels written at a device point when they all lie within bounds; false, and
-    // nothing written, otherwise.
+    // A stamp's pixels written at a device point, those within bounds and the clip: the pixels
+    // of the whole line there, wherever the clip or the surface's edge cuts it. True.
     bool PutStamp(const QRect &bounds, const LineStamp &stamp, QPoint at, QRgb value);
     bool StampPolyline(const QPoint *points, int count);
     // The pen's stamp of a polyline of the steps from points[0]; null where the painter must

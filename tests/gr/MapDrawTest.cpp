@@ -3,6 +3,8 @@
 
 #include "tests/gr/MapViewKit.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -382,6 +384,33 @@ TEST_F(MapDrawTest, TheBufferGrowsWithTheClientAndNeverShrinks)
     QCoreApplication::processEvents();
     ASSERT_FALSE(view._drawn.empty());
     EXPECT_EQ(view._drawn.back().Width(), 330);
+}
+
+// With the program's scroll bars, a zoom to a level where the whole map fits hides them: the
+// map is drawn once, at the client's size without them, into the buffer it had (made for that
+// size already), not first at the old size and again after the client grew.
+TEST_F(MapDrawTest, AZoomThatHidesTheScrollBarsDrawsOnceIntoTheSameBuffer)
+{
+    _map = FlatMap(24, 16);
+    TestView &view = Open(520, 390);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ASSERT_TRUE(view.SetZoomLevel(2, 12, 8));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.horizontalScrollBar()->isVisible());
+    const QSize with_bars = view.ClientSize();
+    const XCDeviceBitmap *buffer = view.BackBuffer();
+    view._drawn.clear();
+    ASSERT_TRUE(view.SetZoomLevel(0, 12, 8));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    const QSize without_bars = view.ClientSize();
+    ASSERT_GT(without_bars.width(), with_bars.width());
+    ASSERT_EQ(view._drawn.size(), 1u);
+    EXPECT_EQ(view._drawn[0].Width(), without_bars.width());
+    EXPECT_EQ(view._drawn[0].Height(), without_bars.height());
+    EXPECT_EQ(view.BackBuffer(), buffer);
 }
 
 TEST_F(MapDrawTest, AScrollStepNarrowerThanTheClientCopiesNothingAmiss)

@@ -7,6 +7,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -280,7 +281,13 @@ bool MappedBmp::Read(const unsigned char *at, std::size_t length, unsigned char 
 
 void MappedBmp::Release()
 {
-    if (_address != nullptr) (void)madvise(_address, _length, MADV_DONTNEED);
+    if (_address == nullptr) return;
+    // Only the headers are read through the mapping (the rows by Read), so their pages are all
+    // it can hold: advice over the whole file would walk the page tables of every page of it,
+    // milliseconds for a level's art on a virtual machine.
+    const auto headers =
+        static_cast<std::size_t>(_rows._bits - static_cast<const unsigned char *>(_address));
+    (void)madvise(_address, std::min(headers, _length), MADV_DONTNEED);
 }
 
 void MappedBmp::Close()

@@ -85,8 +85,9 @@ public:
     // refuses.
     [[nodiscard]] bool Open(const std::string &path);
     void Close();
-    // The pages read so far given back to the system; the mapping and its rows stay, and a page
-    // read again comes from the file again.
+    // The pages read so far through the mapping (the headers: Read does not touch it) given
+    // back to the system; the mapping and its rows stay, and a page read again comes from the
+    // file again.
     void Release();
     bool IsOpen() const { return _address != nullptr; }
     const BmpRows &Rows() const { return _rows; }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 int _edge_left_margin = 0;
 int _edge_top_margin = 0;
@@ -295,6 +296,13 @@ void XCScroller::ScrollTo(int col, int row)
     UpdateWindow();
 }
 
+void XCScroller::LayOutBars()
+{
+    // Setting a policy lays the bars and the viewport out at once; the viewport's resize comes
+    // before this returns.
+    setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
+}
+
 void XCScroller::UpdateWindow()
 {
     PaintPending();
@@ -339,9 +347,14 @@ void XCScroller::ScrollViewport(int dx, int dy)
     // Under X the window system's scroll moves the pixels in the server's copy of the window and
     // then copies all of that copy to the window. Moving rows down or up is a plain copy of memory
     // there; moving them sideways onto themselves is a slow bit-by-bit copy, which costs more than
-    // painting the whole viewport from the buffer (one copy here, one upload there).
+    // painting the whole viewport from the buffer (one copy here, one upload there). The server's
+    // copy is made for the window's size and first written at its first scroll (on a virtual
+    // machine a window's worth of fresh memory, a tenth of a second at 3840 x 2160): a move of
+    // more than a row (a page, a thumb's move, a jump) paints whole, so that only the line steps
+    // that gain by it use it.
     const bool whole =
-        _step_show == StepShow::PaintWhole || (_step_show == StepShow::ByAxis && dx != 0);
+        _step_show == StepShow::PaintWhole ||
+        (_step_show == StepShow::ByAxis && (dx != 0 || std::abs(dy) > _step_y));
     if (whole) {
         UpdateViewport();
         return;

@@ -74,6 +74,9 @@ public:
     void ScrollUp();
     void ScrollDown();
     void ScrollTo(int col, int row);
+    // Shows or hides the scroll bars for the ranges set, and sizes the viewport, now (the
+    // window would otherwise do it on its next turn, after a drawing at the old size).
+    void LayOutBars();
     void SetAutoScroll(bool on);
     static void PauseAutoScroll(bool pause);
     void SetCursorIndex(int index);

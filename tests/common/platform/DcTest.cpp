@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -1139,8 +1141,10 @@ std::unique_ptr<Surface> PatternedSurface(int width, int height, const std::vect
 }
 
 // Solid lines and polylines into memory surfaces are written from pixels worked out once per
-// step or shape: they must be the painter's pixels wherever they lie, cut by the surface's edge,
-// a clip, or an origin.
+// step or shape: they must be the painter's pixels wherever they lie, with an origin, and where
+// the surface's edge or a clip cuts them the pixels of the whole line within (the painter steps a
+// cut line again from the cut, which can move its pixels beside it: a part of a picture redrawn
+// would differ from the whole).
 TEST(Dc, LineStampsPutThePaintersPixels)
 {
     EnsureQtApp();
@@ -1186,12 +1190,10 @@ TEST(Dc, LineStampsPutThePaintersPixels)
             polyline.emplace_back(far(random) / 4, far(random) / 4);
         polylines.push_back(polyline);
     }
-    const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width,
-                         bool stamps) {
+    const auto draw = [](const Place &place, const std::vector<QPoint> &path, int width) {
         auto s = PatternedSurface(place._width, 60, place._clip, place._origin);
         const XCPen pen{PS_SOLID, width, Rgb(250, 10, 10)};
         s->_dc.SelectObject(pen);
-        XCDC::UseLineStamps(stamps);
         // Twice, the second time from a stamp already made. One step is a line, more a polyline.
         std::vector<QPoint> points = {place._from};
         for (const QPoint &step : path)
@@ -1204,14 +1206,40 @@ TEST(Dc, LineStampsPutThePaintersPixels)
                 EXPECT_TRUE(s->_dc.Polyline(points.data(), static_cast<int>(points.size())));
             }
         }
-        XCDC::UseLineStamps(true);
         return s->_bitmap.Image().copy();
+    };
+    // The painter's pixels of the whole path, unclipped, on a white surface just large enough to
+    // hold it whole: the box it lies in (device pixels) and the picture.
+    const auto whole = [](const Place &place, const std::vector<QPoint> &path, int width) {
+        QPoint at = place._from + place._origin;
+        QRect box(at, QSize(1, 1));
+        for (const QPoint &step : path) {
+            at += step;
+            box |= QRect(at, QSize(1, 1));
+        }
+        const int pad = width + 2;
+        box.adjust(-pad, -pad, pad, pad);
+        Surface s(box.width(), box.height());
+        s._dc.SetViewportOrg(place._origin.x() - box.left(), place._origin.y() - box.top());
+        s._dc.SelectObject(XCPen{PS_SOLID, width, Rgb(250, 10, 10)});
+        XCDC::UseLineStamps(false);
+        std::vector<QPoint> points = {place._from};
+        for (const QPoint &step : path)
+            points.push_back(points.back() + step);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            s._dc.MoveTo(points[i - 1].x(), points[i - 1].y());
+            EXPECT_TRUE(s._dc.LineTo(points[i].x(), points[i].y()));
+        }
+        XCDC::UseLineStamps(true);
+        return std::pair(box, s._bitmap.Image().copy());
     };
     std::vector<std::vector<QPoint>> paths;
     for (const QPoint &step : steps)
         paths.push_back({step});
     paths.insert(paths.end(), polylines.begin(), polylines.end());
+    constexpr QRgb White = 0xFFFFFFFFu;
     for (const Place &place : places) {
+        const QImage base = PatternedSurface(place._width, 60, {}, {})->_bitmap.Image().copy();
         for (int width : {1, 2, 3}) {
             for (const std::vector<QPoint> &path : paths) {
                 testing::Message steps_text;
@@ -1219,12 +1247,23 @@ TEST(Dc, LineStampsPutThePaintersPixels)
                     steps_text << " " << step.x() << "," << step.y();
                 SCOPED_TRACE(testing::Message()
                              << place._name << ", width " << width << ", steps" << steps_text);
-                const QImage painted = draw(place, path, width, false);
-                const QImage stamped = draw(place, path, width, true);
+                const QImage drawn = draw(place, path, width);
+                const auto [box, line] = whole(place, path, width);
                 int differ = 0;
-                for (int y = 0; y < painted.height(); ++y)
-                    for (int x = 0; x < painted.width(); ++x)
-                        if (painted.pixel(x, y) != stamped.pixel(x, y)) ++differ;
+                for (int y = 0; y < drawn.height(); ++y)
+                    for (int x = 0; x < drawn.width(); ++x) {
+                        // Within the clip, the whole line's pixels over the pattern.
+                        const bool kept =
+                            place._clip.empty() ||
+                            std::any_of(place._clip.begin(), place._clip.end(),
+                                        [x, y](const QRect &r) { return r.contains(x, y); });
+                        const QRgb on_line = box.contains(x, y)
+                                                 ? line.pixel(x - box.left(), y - box.top())
+                                                 : White;
+                        const QRgb expected =
+                            kept && on_line != White ? on_line : base.pixel(x, y);
+                        if (drawn.pixel(x, y) != expected) ++differ;
+                    }
                 ASSERT_EQ(differ, 0);
             }
         }
