@@ -335,10 +335,19 @@ void ModemMenu::CountRefusal(unsigned sender)
 void ModemMenu::DropSender(unsigned sender, const char *reason)
 {
     if (_session == nullptr) return;
+    // The host alone removes a player, from what reaches it; elsewhere only the host himself
+    // can be left. Another player stays in the game here as everywhere: what of his does not fit
+    // is left (his refused messages, a text beyond his share), the rest is taken as it comes.
+    if (!_session->IsHost() && sender != _session->HostId()) {
+        LogBounded("player " + std::to_string(sender) + " not dropped: " + reason +
+                       "; the host alone removes a player",
+                   _drop_log);
+        return;
+    }
     if (!_dropping.insert(sender).second) return;
     LogBounded("player " + std::to_string(sender) + " dropped: " + reason, _drop_log);
-    // The host drops him for everyone; elsewhere the host is asked to, and does: no computer
-    // keeps a list of its own. Nothing more of his is taken here meanwhile.
+    // The host drops him for everyone; a caller leaving the host takes the host for gone.
+    // Nothing more of his is taken here meanwhile.
     _session->DropPlayer(sender, reason);
     ForgetSender(sender);
 }

@@ -202,7 +202,7 @@ bool DecodeHello(const std::vector<uint8_t> &body, Hello &hello, std::string &er
     read._version = in.U16("version");
     const uint8_t purpose = in.U8("purpose");
     in.Check(purpose >= static_cast<uint8_t>(HelloPurpose::Enumerate) &&
-                 purpose <= static_cast<uint8_t>(HelloPurpose::Probe),
+                 purpose <= static_cast<uint8_t>(HelloPurpose::Link),
              "unknown purpose");
     read._purpose = static_cast<HelloPurpose>(purpose);
     read._sender_id = in.U32("sender id");
@@ -249,7 +249,6 @@ std::vector<uint8_t> EncodeWelcome(const Welcome &welcome)
     out.Bytes(welcome._instance);
     out.U32(welcome._your_id);
     out.U32(welcome._host_id);
-    out.Bytes(welcome._your_token);
     out.U16(static_cast<uint16_t>(welcome._members.size()));
     for (const Member &member : welcome._members)
         WriteMember(out, member);
@@ -264,7 +263,6 @@ bool DecodeWelcome(const std::vector<uint8_t> &body, Welcome &welcome, std::stri
     in.Bytes(read._instance, "session instance");
     read._your_id = in.U32("your id");
     read._host_id = in.U32("host id");
-    in.Bytes(read._your_token, "your token");
     in.Check(read._your_id != 0 && read._host_id != 0 && read._your_id != read._host_id, "bad ids");
     const size_t count = in.U16("member count");
     // The joiner makes the session one larger.
@@ -375,14 +373,27 @@ bool DecodeLinked(const std::vector<uint8_t> &body, std::vector<uint32_t> &unlin
     return true;
 }
 
-std::vector<uint8_t> EncodeAdmit(uint32_t id)
+std::vector<uint8_t> EncodeAdmit(uint32_t id, std::string_view name)
 {
-    return EncodeId(FrameKind::Admit, id);
+    Writer out(FrameKind::Admit);
+    out.U32(id);
+    out.Text(name);
+    return out.Finish();
 }
 
-bool DecodeAdmit(const std::vector<uint8_t> &body, uint32_t &id, std::string &error)
+bool DecodeAdmit(const std::vector<uint8_t> &body, uint32_t &id, std::string &name,
+                 std::string &error)
 {
-    return DecodeId(body, FrameKind::Admit, id, error);
+    if (!StartBody(body, FrameKind::Admit, error)) return false;
+    Reader in(body, error);
+    const uint32_t read = in.U32("id");
+    in.Check(read != 0, "id is 0");
+    std::string read_name = in.Text(MaxNameLength, "name");
+    in.Check(IsCleanName(read_name), "name with control characters");
+    if (!in.End()) return false;
+    id = read;
+    name = std::move(read_name);
+    return true;
 }
 
 std::vector<uint8_t> EncodePing()
@@ -411,20 +422,202 @@ std::vector<uint8_t> EncodeText(std::string_view text)
     return frame;
 }
 
-bool DecodeText(const std::vector<uint8_t> &body, std::vector<char> &text, std::string &error)
+namespace {
+
+// The text that ends a frame from `start` on: exactly one NUL, its last byte.
+bool TextFrom(const std::vector<uint8_t> &body, size_t start, std::vector<char> &text,
+              std::string &error)
 {
-    if (!StartBody(body, FrameKind::Text, error)) return false;
-    if (body.size() < 2 || body.back() != 0) {
+    if (body.size() < start + 1 || body.back() != 0) {
         error = "text without its terminating NUL";
         return false;
     }
-    const auto first_nul = std::find(body.begin() + 1, body.end(), 0);
-    if (first_nul != body.end() - 1) {
+    const auto begin = body.begin() + static_cast<std::ptrdiff_t>(start);
+    if (std::find(begin, body.end(), 0) != body.end() - 1) {
         error = "text with a NUL inside";
         return false;
     }
-    text.assign(body.begin() + 1, body.end());
+    text.assign(begin, body.end());
     return true;
+}
+
+// Writes the body's length into the prefix of a whole frame.
+void FillLength(std::vector<uint8_t> &frame)
+{
+    const auto body = static_cast<uint32_t>(frame.size() - LengthSize);
+    for (size_t i = 0; i < LengthSize; ++i)
+        frame[i] = static_cast<uint8_t>(body >> (8 * (LengthSize - 1 - i)));
+}
+
+// What the writer holds, then the text and its NUL.
+std::vector<uint8_t> WithText(Writer &out, std::string_view text)
+{
+    std::vector<uint8_t> frame = out.Finish();
+    frame.insert(frame.end(), text.begin(), text.end());
+    frame.push_back(0);
+    FillLength(frame);
+    return frame;
+}
+
+// The largest text a text frame holds, without its NUL.
+bool FitsATextFrame(std::string_view text)
+{
+    return text.size() + 2 <= MaxFrameSize;
+}
+
+// Frames of an id and a number.
+std::vector<uint8_t> EncodeIdNumber(FrameKind kind, uint32_t id, uint32_t number)
+{
+    Writer out(kind);
+    out.U32(id);
+    out.U32(number);
+    return out.Finish();
+}
+
+bool DecodeIdNumber(const std::vector<uint8_t> &body, FrameKind kind, uint32_t &id,
+                    uint32_t &number, std::string &error)
+{
+    if (!StartBody(body, kind, error)) return false;
+    Reader in(body, error);
+    const uint32_t read_id = in.U32("id");
+    in.Check(read_id != 0, "id is 0");
+    const uint32_t read_number = in.U32("number");
+    if (!in.End()) return false;
+    id = read_id;
+    number = read_number;
+    return true;
+}
+
+} // namespace
+
+bool DecodeText(const std::vector<uint8_t> &body, std::vector<char> &text, std::string &error)
+{
+    if (!StartBody(body, FrameKind::Text, error)) return false;
+    // A link takes larger frames only for what the host carries.
+    if (body.size() > MaxFrameSize) {
+        error = "text frame too large";
+        return false;
+    }
+    return TextFrom(body, 1, text, error);
+}
+
+std::vector<uint8_t> EncodeAck(uint32_t number)
+{
+    Writer out(FrameKind::Ack);
+    out.U32(number);
+    return out.Finish();
+}
+
+bool DecodeAck(const std::vector<uint8_t> &body, uint32_t &number, std::string &error)
+{
+    if (!StartBody(body, FrameKind::Ack, error)) return false;
+    Reader in(body, error);
+    const uint32_t read = in.U32("number");
+    if (!in.End()) return false;
+    number = read;
+    return true;
+}
+
+std::vector<uint8_t> EncodeRelay(const std::vector<RelayTarget> &targets, std::string_view text)
+{
+    if (targets.empty() || targets.size() > MaxPlayers || !FitsATextFrame(text)) return {};
+    Writer out(FrameKind::Relay);
+    out.U8(static_cast<uint8_t>(targets.size()));
+    for (const RelayTarget &target : targets) {
+        out.U32(target._id);
+        out.U32(target._number);
+    }
+    return WithText(out, text);
+}
+
+bool DecodeRelay(const std::vector<uint8_t> &body, std::vector<RelayTarget> &targets,
+                 std::vector<char> &text, std::string &error)
+{
+    if (!StartBody(body, FrameKind::Relay, error)) return false;
+    Reader in(body, error);
+    const size_t count = in.U8("target count");
+    in.Check(count >= 1 && count <= MaxPlayers, "target count out of range");
+    std::vector<RelayTarget> read;
+    for (size_t i = 0; in.Ok() && i < count; ++i) {
+        RelayTarget target;
+        target._id = in.U32("target id");
+        target._number = in.U32("number");
+        in.Check(target._id != 0, "target id is 0");
+        in.Check(std::none_of(read.begin(), read.end(),
+                              [&](const RelayTarget &other) { return other._id == target._id; }),
+                 "target repeated");
+        read.push_back(target);
+    }
+    if (!in.Ok()) return false;
+    const size_t text_start = 2 + count * 8;
+    if (!TextFrom(body, text_start, text, error)) return false;
+    if (text.size() + 1 > MaxFrameSize) {
+        error = "relayed text too long";
+        return false;
+    }
+    targets = std::move(read);
+    return true;
+}
+
+std::vector<uint8_t> EncodeRelayed(uint32_t from, uint32_t number, std::string_view text)
+{
+    if (!FitsATextFrame(text)) return {};
+    Writer out(FrameKind::Relayed);
+    out.U32(from);
+    out.U32(number);
+    return WithText(out, text);
+}
+
+bool DecodeRelayed(const std::vector<uint8_t> &body, uint32_t &from, uint32_t &number,
+                   std::vector<char> &text, std::string &error)
+{
+    if (!StartBody(body, FrameKind::Relayed, error)) return false;
+    Reader in(body, error);
+    const uint32_t read_from = in.U32("sender id");
+    in.Check(read_from != 0, "sender id is 0");
+    const uint32_t read_number = in.U32("number");
+    if (!in.Ok()) return false;
+    constexpr size_t TextStart = 1 + 4 + 4;
+    if (!TextFrom(body, TextStart, text, error)) return false;
+    if (text.size() + 1 > MaxFrameSize) {
+        error = "relayed text too long";
+        return false;
+    }
+    from = read_from;
+    number = read_number;
+    return true;
+}
+
+std::vector<uint8_t> EncodeRelayAck(uint32_t to, uint32_t number)
+{
+    return EncodeIdNumber(FrameKind::RelayAck, to, number);
+}
+
+bool DecodeRelayAck(const std::vector<uint8_t> &body, uint32_t &to, uint32_t &number,
+                    std::string &error)
+{
+    return DecodeIdNumber(body, FrameKind::RelayAck, to, number, error);
+}
+
+std::vector<uint8_t> EncodeRelayedAck(uint32_t from, uint32_t number)
+{
+    return EncodeIdNumber(FrameKind::RelayedAck, from, number);
+}
+
+bool DecodeRelayedAck(const std::vector<uint8_t> &body, uint32_t &from, uint32_t &number,
+                      std::string &error)
+{
+    return DecodeIdNumber(body, FrameKind::RelayedAck, from, number, error);
+}
+
+std::vector<uint8_t> EncodeRelayWith(uint32_t id)
+{
+    return EncodeId(FrameKind::RelayWith, id);
+}
+
+bool DecodeRelayWith(const std::vector<uint8_t> &body, uint32_t &id, std::string &error)
+{
+    return DecodeId(body, FrameKind::RelayWith, id, error);
 }
 
 FrameReader::FrameReader(uint32_t max_frame_size)
@@ -480,7 +673,7 @@ bool IsCleanName(std::string_view name)
 std::optional<FrameKind> KindOf(const std::vector<uint8_t> &body)
 {
     if (body.empty() || body[0] < static_cast<uint8_t>(FrameKind::Hello) ||
-        body[0] > static_cast<uint8_t>(FrameKind::Ping))
+        body[0] > static_cast<uint8_t>(FrameKind::RelayWith))
         return std::nullopt;
     return static_cast<FrameKind>(body[0]);
 }

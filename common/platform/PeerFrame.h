@@ -17,7 +17,7 @@ using AppId = std::array<uint8_t, 16>;
 using Token = std::array<uint8_t, 16>;
 
 // Raised whenever the meaning of a frame changes; peers of another version are refused.
-constexpr uint16_t ProtocolVersion = 2;
+constexpr uint16_t ProtocolVersion = 3;
 // A frame body; big enough for the whole battle state sent to a newly joined player.
 constexpr uint32_t MaxFrameSize = 8u << 20;
 // Until a peer has passed its handshake it may only send this much in one frame.
@@ -32,7 +32,11 @@ constexpr uint16_t DefaultPort = 28920;
 constexpr size_t LengthSize = 4;
 // The largest welcome: the fixed part, then every other player with the longest name and address.
 constexpr size_t MaxMemberSize = 4 + 2 + MaxNameLength + 2 + MaxAddressLength + 2 + 16;
-constexpr uint32_t MaxWelcomeSize = 1 + 16 + 4 + 4 + 16 + 2 + (MaxPlayers - 1) * MaxMemberSize;
+constexpr uint32_t MaxWelcomeSize = 1 + 16 + 4 + 4 + 2 + (MaxPlayers - 1) * MaxMemberSize;
+// What a relayed text carries on top of a text frame: the players it goes to, each with its number.
+constexpr uint32_t MaxRelayHeaderSize = 1 + 1 + MaxPlayers * 8;
+// A frame on a player's link: the largest text, relayed.
+constexpr uint32_t MaxLinkFrameSize = MaxFrameSize + MaxRelayHeaderSize;
 
 enum class FrameKind : uint8_t
 {
@@ -42,18 +46,23 @@ enum class FrameKind : uint8_t
     Accept = 4,   // a member's answer to a newcomer's link
     Announce = 5, // host to members: a newcomer will link to you
     Remove = 6,   // host to members: a player is gone
-    Text = 7,     // one text, with its terminating NUL
+    Text = 7,     // one text, with its terminating NUL; the link's nth text is its number n
     Linked = 8,   // to the host: the players this peer has no link with
     Admit = 9,    // host to everyone: a newcomer plays from now on
-    Ping = 10     // keeps a quiet link alive
+    Ping = 10,    // keeps a quiet link alive
+    Ack = 11,     // the other's texts up to this number have arrived
+    Relay = 12,   // to the host: a text for players this peer has no link with
+    Relayed = 13, // from the host: another player's text, with its sender and number
+    RelayAck = 14,   // to the host: an acknowledgement for a player this peer has no link with
+    RelayedAck = 15, // from the host: another player's acknowledgement
+    RelayWith = 16   // host to a player: his texts with another go through the host from now on
 };
 
 enum class HelloPurpose : uint8_t
 {
     Enumerate = 1,
     Join = 2,
-    Link = 3,
-    Probe = 4 // the host asks a player whether he still takes links
+    Link = 3
 };
 
 struct Hello
@@ -62,7 +71,7 @@ struct Hello
     uint16_t _version = ProtocolVersion;
     HelloPurpose _purpose = HelloPurpose::Enumerate;
     uint32_t _sender_id = 0; // Link: the id the host gave the newcomer
-    Token _token{};          // Link: the newcomer's credential, known to the members
+    Token _token{};          // Link: the credential for this pair, known to its two and the host
     uint16_t _listen_port = 0;
     std::string _session_name; // Join and Link: the title of the session asked for
     std::string _name;
@@ -83,6 +92,7 @@ struct Member
     std::string _name;
     std::string _address; // empty for the host itself: the joiner already talks to it
     uint16_t _port = 0;
+    // The credential of the newcomer's link to this member: told to the two of them alone.
     Token _token{};
 };
 
@@ -91,8 +101,15 @@ struct Welcome
     Token _instance{};
     uint32_t _your_id = 0;
     uint32_t _host_id = 0;
-    Token _your_token{};
     std::vector<Member> _members; // everybody in the session but the joiner
+};
+
+// One player a relayed text goes to, and its number among the sender's texts to him.
+struct RelayTarget
+{
+    uint32_t _id = 0;
+    uint32_t _number = 0;
+    bool operator==(const RelayTarget &) const = default;
 };
 
 // Encoders give a whole frame, length prefix included.
@@ -103,10 +120,18 @@ std::vector<uint8_t> EncodeAccept(uint32_t id);
 std::vector<uint8_t> EncodeAnnounce(const Member &member);
 std::vector<uint8_t> EncodeRemove(uint32_t id);
 std::vector<uint8_t> EncodeLinked(const std::vector<uint32_t> &unlinked);
-std::vector<uint8_t> EncodeAdmit(uint32_t id);
+std::vector<uint8_t> EncodeAdmit(uint32_t id, std::string_view name);
 std::vector<uint8_t> EncodePing();
 // The text with its terminating NUL; empty when the text does not fit in one frame.
 std::vector<uint8_t> EncodeText(std::string_view text);
+std::vector<uint8_t> EncodeAck(uint32_t number);
+// Each takes the text without its NUL, as EncodeText does, and is empty when the text would not
+// fit in a text frame.
+std::vector<uint8_t> EncodeRelay(const std::vector<RelayTarget> &targets, std::string_view text);
+std::vector<uint8_t> EncodeRelayed(uint32_t from, uint32_t number, std::string_view text);
+std::vector<uint8_t> EncodeRelayAck(uint32_t to, uint32_t number);
+std::vector<uint8_t> EncodeRelayedAck(uint32_t from, uint32_t number);
+std::vector<uint8_t> EncodeRelayWith(uint32_t id);
 
 // Decoders take a frame body (kind byte first) and accept it only when it is whole, within the
 // limits and has nothing left over; error names what was wrong.
@@ -119,10 +144,22 @@ bool DecodeRemove(const std::vector<uint8_t> &body, uint32_t &id, std::string &e
 // At most MaxPlayers ids, none of them 0 and none twice.
 bool DecodeLinked(const std::vector<uint8_t> &body, std::vector<uint32_t> &unlinked,
                   std::string &error);
-bool DecodeAdmit(const std::vector<uint8_t> &body, uint32_t &id, std::string &error);
+bool DecodeAdmit(const std::vector<uint8_t> &body, uint32_t &id, std::string &name,
+                 std::string &error);
 bool DecodePing(const std::vector<uint8_t> &body, std::string &error);
 // A text frame holds exactly one NUL, its last byte; the text comes back with that NUL.
 bool DecodeText(const std::vector<uint8_t> &body, std::vector<char> &text, std::string &error);
+bool DecodeAck(const std::vector<uint8_t> &body, uint32_t &number, std::string &error);
+// One to MaxPlayers targets, none 0 and none twice, then a text as a text frame holds it.
+bool DecodeRelay(const std::vector<uint8_t> &body, std::vector<RelayTarget> &targets,
+                 std::vector<char> &text, std::string &error);
+bool DecodeRelayed(const std::vector<uint8_t> &body, uint32_t &from, uint32_t &number,
+                   std::vector<char> &text, std::string &error);
+bool DecodeRelayAck(const std::vector<uint8_t> &body, uint32_t &to, uint32_t &number,
+                    std::string &error);
+bool DecodeRelayedAck(const std::vector<uint8_t> &body, uint32_t &from, uint32_t &number,
+                      std::string &error);
+bool DecodeRelayWith(const std::vector<uint8_t> &body, uint32_t &id, std::string &error);
 
 // Cuts a byte stream into frame bodies. A length of zero or above the limit is an error that ends
 // the stream: the peer that sent it is dropped.

@@ -88,16 +88,18 @@ public:
         _id = welcome._your_id;
         std::vector<uint32_t> unlinked;
         for (const peer::Member &member : welcome._members) {
-            if (member._id != welcome._host_id && !LinkTo(member, welcome._your_token))
+            if (member._id != welcome._host_id && !LinkTo(member))
                 unlinked.push_back(member._id);
         }
         if (!Send(peer::EncodeLinked(unlinked))) return 0;
         for (;;) {
             if (!NextFrame(body, IoTimeoutMs)) return 0;
             uint32_t admitted = 0;
+            std::string name;
             if (peer::KindOf(body) != peer::FrameKind::Admit) continue;
-            if (!peer::DecodeAdmit(body, admitted, error) || admitted != _id) return 0;
-            break;
+            if (!peer::DecodeAdmit(body, admitted, name, error)) return 0;
+            // Another newcomer admitted while this one joined: the host carries their texts.
+            if (admitted == _id) break;
         }
         _service = std::thread([this] { Serve(); });
         return _id;
@@ -185,8 +187,8 @@ private:
         return fd >= 0;
     }
 
-    // A newcomer's link to a player: the credential the host gave, the player's answer.
-    bool LinkTo(const peer::Member &member, const peer::Token &token)
+    // A newcomer's link to a player: the credential the host gave for it, the player's answer.
+    bool LinkTo(const peer::Member &member)
     {
         const int fd = Connect(member._port, member._address.c_str());
         if (fd < 0) return false;
@@ -194,7 +196,7 @@ private:
         hello._app_id = XCPeerDP::GameApplicationId;
         hello._purpose = peer::HelloPurpose::Link;
         hello._sender_id = _id;
-        hello._token = token;
+        hello._token = member._token;
         hello._listen_port = _listen_port;
         hello._session_name = ModemMenu::SessionTitle;
         peer::FrameReader reader;
@@ -213,12 +215,12 @@ private:
             ::close(fd);
             return false;
         }
-        _links.emplace(fd, peer::FrameReader(peer::MaxFrameSize));
+        _links.emplace(fd, peer::FrameReader(peer::MaxLinkFrameSize));
         return true;
     }
 
-    // As long as the session lasts: the other players' links and the host's probes answered,
-    // what they send read and let go, and every link pinged.
+    // As long as the session lasts: the other players' links answered, what they send read and
+    // let go, and every link pinged.
     void Serve()
     {
         auto pinged = std::chrono::steady_clock::now();
@@ -263,13 +265,8 @@ private:
         while (reader.Next(body, error) == peer::FrameReader::Result::Frame) {
             peer::Hello hello;
             if (!peer::DecodeHello(body, hello, error)) continue;
-            reader.SetMaxFrameSize(peer::MaxFrameSize);
+            reader.SetMaxFrameSize(peer::MaxLinkFrameSize);
             (void)SendOn(fd, peer::EncodeAccept(_id));
-            if (hello._purpose == peer::HelloPurpose::Probe) {
-                ::close(fd);
-                _links.erase(fd);
-                return;
-            }
         }
     }
 
@@ -292,7 +289,25 @@ private:
             }
             _reader.Feed(buffer, static_cast<size_t>(n));
         }
-        return !body.empty() || error.empty();
+        if (!error.empty()) return false;
+        Acknowledge(body);
+        return true;
+    }
+
+    // Texts from the host, and those it carries from others, are acknowledged as a player's
+    // computer does, so that their senders need not keep them.
+    void Acknowledge(const std::vector<uint8_t> &body)
+    {
+        std::string error;
+        if (peer::KindOf(body) == peer::FrameKind::Text) {
+            (void)SendOn(_fd, peer::EncodeAck(++_host_texts));
+            return;
+        }
+        uint32_t from = 0;
+        uint32_t number = 0;
+        std::vector<char> text;
+        if (peer::DecodeRelayed(body, from, number, text, error))
+            (void)SendOn(_fd, peer::EncodeRelayAck(from, number));
     }
 
     std::string _from;
@@ -301,7 +316,8 @@ private:
     uint16_t _listen_port = 0;
     uint32_t _id = 0;
     bool _closed = false;
-    peer::FrameReader _reader{peer::MaxFrameSize};
+    peer::FrameReader _reader{peer::MaxLinkFrameSize};
+    uint32_t _host_texts = 0;
     // The other players' links and the service thread that keeps them; the main thread only
     // touches them before the thread starts.
     std::map<int, peer::FrameReader> _links;

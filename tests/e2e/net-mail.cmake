@@ -37,6 +37,10 @@ target_include_directories(e2e_storm PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(e2e_stranger Stranger.cpp)
 target_link_libraries(e2e_stranger PRIVATE zrklib)
 target_include_directories(e2e_stranger PRIVATE ${PROJECT_SOURCE_DIR})
+# A stranger trying one way at a time against the players, for runs by hand.
+add_executable(e2e_stranger_ways StrangerWays.cpp)
+target_link_libraries(e2e_stranger_ways PRIVATE zrklib)
+target_include_directories(e2e_stranger_ways PRIVATE ${PROJECT_SOURCE_DIR})
 # The relay of the crossing run: what one player sends to the host is held while the others have
 # it already.
 add_executable(e2e_proxy Proxy.cpp)

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace peer;
     // The first byte picks the limit, so both the handshake and the member limits are exercised.
     const bool handshake = size > 0 && (data[0] & 1) != 0;
-    FrameReader reader(handshake ? MaxHandshakeFrameSize : MaxFrameSize);
+    FrameReader reader(handshake ? MaxHandshakeFrameSize : MaxLinkFrameSize);
     // Feed in two pieces so a frame split across reads is covered too.
     const size_t half = size / 2;
     reader.Feed(data, half);
@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint32_t id = 0;
         std::vector<char> text;
         std::vector<uint32_t> ids;
+        std::vector<RelayTarget> targets;
+        std::string name;
+        uint32_t number = 0;
         switch (KindOf(body).value_or(FrameKind::Text)) {
         case FrameKind::Hello:
             DecodeHello(body, hello, error);
@@ -53,10 +56,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             DecodeLinked(body, ids, error);
             break;
         case FrameKind::Admit:
-            DecodeAdmit(body, id, error);
+            DecodeAdmit(body, id, name, error);
             break;
         case FrameKind::Ping:
             DecodePing(body, error);
+            break;
+        case FrameKind::Ack:
+            DecodeAck(body, number, error);
+            break;
+        case FrameKind::Relay:
+            DecodeRelay(body, targets, text, error);
+            break;
+        case FrameKind::Relayed:
+            DecodeRelayed(body, id, number, text, error);
+            break;
+        case FrameKind::RelayAck:
+            DecodeRelayAck(body, id, number, error);
+            break;
+        case FrameKind::RelayedAck:
+            DecodeRelayedAck(body, id, number, error);
+            break;
+        case FrameKind::RelayWith:
+            DecodeRelayWith(body, id, error);
             break;
         }
     }

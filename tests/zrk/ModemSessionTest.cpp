@@ -75,9 +75,10 @@ public:
         Write(peer::EncodeLinked({}));
         while (NextFrame(body)) {
             uint32_t admitted = 0;
+            std::string name;
             if (peer::KindOf(body) == peer::FrameKind::Admit &&
-                peer::DecodeAdmit(body, admitted, error))
-                return admitted == welcome._your_id ? admitted : 0;
+                peer::DecodeAdmit(body, admitted, name, error) && admitted == welcome._your_id)
+                return admitted;
         }
         return 0;
     }
@@ -1181,11 +1182,12 @@ void PrintTo(const RefusedSender &c, std::ostream *os) { *os << c._name; }
 class CallerRefusals : public ModemSessionGuard, public ::testing::WithParamInterface<RefusedSender>
 {};
 
-// A caller drops a peer whose messages keep being refused as the host does, at the same rate:
-// it ends its link to him and takes nothing more of his. A fellow player is then dropped by the
-// host for everyone, told of the lost link, so that every computer lists the same players; a
-// host that floods is taken for gone, and the caller hosts what is left of the game.
-TEST_P(CallerRefusals, ACallerDropsAPeerWhoseMessagesKeepBeingRefused)
+// A caller counts a peer's refused messages as the host does, at the same rate. A host that
+// floods is left: taken for gone, and the caller hosts what is left of the game. A fellow player
+// stays: only the host removes a player, from what reaches it, so that no player's word can drop
+// another; the caller refuses and logs what does not fit and takes what does, and every computer
+// lists the same players.
+TEST_P(CallerRefusals, ACallerLeavesAFloodingHostAndKeepsAFloodingFellow)
 {
     SessionLayer &w = *_window;
     LoopbackPeer host;
@@ -1203,34 +1205,41 @@ TEST_P(CallerRefusals, ACallerDropsAPeerWhoseMessagesKeepBeingRefused)
     constexpr int Flood = 10 * ModemMenu::MaxRefusals;
     for (int i = 0; i < Flood; ++i)
         sender.Send("Z" + std::to_string(i));
-    // Gone from the session, then from the window's lists once it has taken the news.
-    const std::string left = GetParam()._host ? "You are now the host computer"
-                                              : "Player 'Fellow' has left the game";
-    ASSERT_TRUE(WaitFor([&] {
-        return !w.Session()->IsMember(flooder) && w.Players().SideOf(flooder) == -1 &&
-               _boxes.find(left) != std::string::npos;
-    })) << _boxes;
-    const std::string log = NewLog(log_before);
-    EXPECT_NE(log.find("player " + std::to_string(flooder) + " dropped: its messages keep being "
-                       "refused"),
-              std::string::npos)
-        << log;
-    EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
     if (GetParam()._host) {
+        // Gone from the session, then from the window's lists once it has taken the news.
+        ASSERT_TRUE(WaitFor([&] {
+            return !w.Session()->IsMember(flooder) && w.Players().SideOf(flooder) == -1 &&
+                   _boxes.find("You are now the host computer") != std::string::npos;
+        })) << _boxes;
+        const std::string log = NewLog(log_before);
+        EXPECT_NE(log.find("player " + std::to_string(flooder) +
+                           " dropped: its messages keep being refused"),
+                  std::string::npos)
+            << log;
+        EXPECT_LE(Lines(log, " refused: "), static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
         EXPECT_TRUE(w.Session()->IsHost());
         EXPECT_EQ(w.Mode(), ModeHost);
         return;
     }
-    // The host dropped him for everyone: both list the same players, and the game goes on.
-    ASSERT_TRUE(WaitFor([&] { return host._session.Members() == w.Session()->Members(); }))
-        << ::testing::PrintToString(host._session.Members()) << " and "
-        << ::testing::PrintToString(w.Session()->Members());
-    EXPECT_EQ(w.Session()->Members(), (std::vector<unsigned>{host.Id(), w.LocalId()}));
-    EXPECT_EQ(w.Mode(), ModeCaller);
-    host.Send(modem::Texts::Chat(false, true, "Still playing"));
     ASSERT_TRUE(WaitFor([&] {
-        return w.Chat() != nullptr && w.Chat()->LogText().find("Still playing") != std::string::npos;
+        return NewLog(log_before).find("player " + std::to_string(flooder) + " not dropped: its "
+                                       "messages keep being refused") != std::string::npos;
+    })) << NewLog(log_before);
+    // After the flood his chat line is taken as any, and every computer still lists him.
+    fellow.Send(modem::Texts::Chat(false, false, "Fellow: still here"));
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Chat() != nullptr &&
+               w.Chat()->LogText().find("Fellow: still here") != std::string::npos;
     }));
+    const std::vector<unsigned> everyone{host.Id(), w.LocalId(), fellow.Id()};
+    EXPECT_EQ(host._session.Members(), everyone);
+    EXPECT_EQ(w.Session()->Members(), everyone);
+    EXPECT_EQ(fellow._session.Members(), everyone);
+    EXPECT_EQ(w.Players().SideOf(fellow.Id()), 1);
+    EXPECT_EQ(_boxes.find("has left the game"), std::string::npos) << _boxes;
+    EXPECT_LE(Lines(NewLog(log_before), " refused: "),
+              static_cast<size_t>(ModemMenu::LogLinesPerPeriod));
+    EXPECT_EQ(w.Mode(), ModeCaller);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModemSessionGuard, CallerRefusals,

@@ -108,6 +108,27 @@ namespace
 
 // A quiet link carries a ping this many times within the silence limit.
 constexpr int PingsPerSilence = 6;
+// What a player keeps of his texts to another until they are acknowledged: beyond this the other
+// does not take his data. Below what a link may hold unsent, so that sending all of it again
+// never passes that.
+constexpr size_t MaxKeptBytes = 3 * static_cast<size_t>(peer::MaxFrameSize);
+// A receiver acknowledges after so many texts or bytes, and at every beat.
+constexpr size_t AckEveryTexts = 32;
+constexpr size_t AckEveryBytes = 256 * 1024;
+// A receiver's link holds at most this much carried for others before their senders wait.
+constexpr size_t RelayBacklogBytes = 2 * static_cast<size_t>(peer::MaxLinkFrameSize);
+// Frames kept for a host-to-be, or from it before the host was seen leaving.
+constexpr size_t MaxHeldBytes = XCPeerDP::MaxUnreadBytesPerPlayer;
+constexpr size_t MaxHeldFrames = 4096;
+// How far Qt reads a link ahead of the session.
+constexpr qint64 ReadAheadBytes = 1 << 20;
+
+// What keeping one text costs: its bytes and the bookkeeping around them.
+size_t KeptCost(const QByteArray &frame)
+{
+    constexpr size_t Bookkeeping = 64;
+    return static_cast<size_t>(frame.size()) + Bookkeeping;
+}
 
 // Names travel to every player and into line-based messages: no control characters, and short
 // enough that no peer refuses them.
@@ -133,13 +154,21 @@ QByteArray ToBytes(const std::vector<uint8_t> &frame)
 
 // The links of one session, living on the session's worker thread; only that thread touches it.
 //
-// Who plays is the host's word alone: it welcomes a newcomer, and admits him once he has linked to
-// every other player, or has named those he could not reach and the host has asked each of them
-// itself (a probe). A player whom the host's probe does not reach either is dropped and the
-// newcomer admitted; when the host reaches him, the fault lies with the newcomer, who is turned
-// away. Later, a player who loses his link to another tells the host, and the host drops the other
-// for everyone. So every computer's list of players is the host's, and no member's behaviour keeps
-// a newcomer out for longer than the join's bound.
+// Who plays is the host's word alone, and the host decides it from its own links alone. It
+// welcomes a newcomer at once (several may join at the same time) and admits him once he has tried
+// to link to every other player. A player leaves the game when he leaves, when the host's own link
+// to him is lost, or when he floods the host; nothing another player says of him removes him.
+// Two players without a link of their own (one refused the other, took the link without an
+// answer, closed it, answered as someone else, or their link broke later) have their texts
+// carried by the host, which names the sender from its own link to him; a pair carried so stays
+// carried.
+//
+// Every text from one player to another has its number, counted per pair from 1 (on a link, the
+// link's nth text is number n). The receiver takes each number once and in order and acknowledges
+// what it took; the sender keeps what is not acknowledged yet. So a pair whose link breaks sends
+// again through the host whatever may have been lost on the way, and so does every carried pair
+// when the host changes: nothing is lost, nothing taken twice, and each sender's texts keep their
+// order.
 class PeerMesh : public QObject
 {
 public:
@@ -169,24 +198,29 @@ public:
                    std::promise<bool> *done);
     void Send(PlayerId id, const QByteArray &frame);
     void Drop(PlayerId id, const std::string &reason);
+    void Cut(PlayerId id)
+    {
+        if (Link *link = FindLink(id, State::Member))
+            Lost(link, "link cut", false);
+    }
     void Shutdown();
     uint16_t ListenPort() const { return _listen_port.load(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Link
     {
         enum class State
         {
             AwaitHello,    // accepted; the peer must say who it is
-            Parked,        // host: a join request waiting for the join before it to finish
             Joining,       // host: a welcomed newcomer, linking to the other players
             AwaitAnnounce, // a newcomer linked before the host announced it
             AwaitWelcome,  // our join request to the host
             AwaitAdmit,    // our link to the host while we link to the other players
             AwaitAccept,   // our link to a player, as a newcomer
-            Probing,       // host: asks a player whether he takes links
             Member,
-            Closing // answered an enumeration or a probe
+            Closing // answered an enumeration
         };
         QTcpSocket *_socket = nullptr;
         peer::FrameReader _reader;
@@ -201,15 +235,56 @@ private:
         bool _dead = false;
         // Host: the player has sent his first text (always true without an admission time).
         bool _spoken = true;
-        // Member: the host has admitted the newcomer at the other end. Until then his texts wait.
+        // Member: the host has admitted the newcomer at the other end. Until then his texts wait,
+        // each with its number.
         bool _admitted = true;
-        std::deque<std::vector<char>> _early;
+        std::deque<std::pair<uint32_t, std::vector<char>>> _early;
         size_t _early_bytes = 0;
-        peer::Hello _hello; // a parked join request
-        std::chrono::steady_clock::time_point _last_read{};
-        std::chrono::steady_clock::time_point _last_write{};
+        // The texts that came on this link: the last one's number.
+        uint32_t _received = 0;
+        // Host: a frame to carry whose receivers' links hold too much already, and the reading of
+        // this link stopped until they take it.
+        std::vector<uint8_t> _held;
+        bool _paused = false;
+        Clock::time_point _paused_since{};
+        // Frames only a host takes, come before this computer hosts (the sender saw the host
+        // leave first).
+        std::deque<std::vector<uint8_t>> _for_host;
+        size_t _for_host_bytes = 0;
+        // Host, a newcomer still joining: the players who told the host they have no link to him.
+        std::vector<PlayerId> _unlinked_by;
+        Clock::time_point _last_read{};
+        Clock::time_point _last_write{};
     };
     using State = Link::State;
+
+    // This computer's texts to another player.
+    struct Outbound
+    {
+        struct Kept
+        {
+            uint32_t _number = 0;
+            QByteArray _frame; // the text frame
+        };
+        uint32_t _next = 1;
+        uint32_t _acked = 0;
+        std::deque<Kept> _kept; // sent, not acknowledged yet
+        size_t _kept_bytes = 0;
+        // Carried by the host, for good, and sent through the present host up to this number.
+        bool _relayed = false;
+        uint32_t _relayed_upto = 0;
+        // When the oldest text kept was sent, or the last acknowledgement came.
+        Clock::time_point _progress{};
+        bool _full_told = false;
+    };
+    // Another player's texts to this computer.
+    struct Inbound
+    {
+        uint32_t _next = 1;
+        size_t _unacked_texts = 0;
+        size_t _unacked_bytes = 0;
+        bool _ack_owed = false;
+    };
 
     bool Listen(const QHostAddress &local, uint16_t port);
     void StartBeat();
@@ -217,23 +292,21 @@ private:
     void OnIncoming();
     void MakeRoomFor(const QHostAddress &address);
     void MakeSeatFor(const std::string &network);
+    bool SeatJoiner(Link *link);
     size_t PlayersFrom(const std::string &network) const;
     void LogDrop(const std::string &address, PlayerId id, const char *reason);
+    // Of a player who stays: what this computer left of his, or of its own to him.
+    void LogLeft(PlayerId id, const char *what);
     Link *AddLink(QTcpSocket *socket, State state, int timeout_ms);
     void OnReadable(Link *link);
     void Handle(Link *link, const std::vector<uint8_t> &body);
     void OnHello(Link *link, const std::vector<uint8_t> &body);
     void OnJoinHello(Link *link, const peer::Hello &hello);
-    void StartJoinOf(Link *link);
-    void NextJoin();
     void OnJoiningFrame(Link *link, const std::vector<uint8_t> &body);
-    void Probe(const peer::Member &member);
-    void OnProbeFrame(Link *link, const std::vector<uint8_t> &body);
-    void ProbeDone(PlayerId id, bool answered);
-    void Admit(Link *link);
+    void Admit(Link *link, const std::vector<PlayerId> &unlinked);
+    void RelayBetween(PlayerId first, PlayerId second);
     void JoinAborted(Link *link);
     void OnLinkHello(Link *link, const peer::Hello &hello);
-    void OnProbeHello(Link *link);
     void CompleteLink(Link *link, const peer::Member &member);
     void OnWelcome(Link *link, const std::vector<uint8_t> &body);
     void OnAdmitFrame(Link *link, const std::vector<uint8_t> &body);
@@ -241,21 +314,36 @@ private:
     void LinkFailed(PlayerId id);
     void ReportLinks();
     void OnMemberFrame(Link *link, const std::vector<uint8_t> &body);
+    void OnHostFrame(Link *link, const std::vector<uint8_t> &body);
+    void DrainForHost(Link *link);
     void OnText(Link *link, const std::vector<uint8_t> &body);
+    void Take(PlayerId from, uint32_t number, std::vector<char> text, Link *direct);
+    void OnAck(Link *link, const std::vector<uint8_t> &body);
+    void Acked(PlayerId id, uint32_t number);
+    void SendAck(PlayerId from);
     void OnReport(Link *link, const std::vector<uint8_t> &body);
+    bool Forward(Link *link, const std::vector<uint8_t> &body, bool force);
+    void ResumeRelays(bool force);
     void OnManagement(Link *link, const std::vector<uint8_t> &body);
     PlayerId SuccessorId() const;
-    void ReportLost(PlayerId id);
+    void Unlinked(PlayerId id);
     void OnAnnounce(Link *link, const std::vector<uint8_t> &body);
     void OnAdmitted(Link *link, const std::vector<uint8_t> &body);
     void OnRemove(Link *link, const std::vector<uint8_t> &body);
+    void OnRelayWith(Link *link, const std::vector<uint8_t> &body);
+    void StartRelay(PlayerId id);
+    void OnRelayed(Link *link, const std::vector<uint8_t> &body);
+    void OnRelayedAck(Link *link, const std::vector<uint8_t> &body);
+    bool Keep(PlayerId id, const QByteArray &frame);
+    void FlushRelay(PlayerId id);
     void OpenLink(const peer::Member &member);
     // A link of ours to a player, its hello sent once connected; null for an unusable address.
     Link *Dial(const peer::Member &member, State state, peer::HelloPurpose purpose);
     void Lost(Link *link, const char *reason, bool fault);
     void Kill(Link *link);
+    void Forget(PlayerId id);
     void RemovePlayer(PlayerId id);
-    void Broadcast(const std::vector<uint8_t> &frame, bool joiner_too);
+    void Broadcast(const std::vector<uint8_t> &frame, bool joiners_too);
     void Migrate();
     void JoinFinished(bool ok);
     void Write(Link *link, const std::vector<uint8_t> &frame);
@@ -265,9 +353,9 @@ private:
     Link *FindLink(PlayerId id, State state);
     void ScheduleSweep();
     peer::Hello MakeHello(peer::HelloPurpose purpose) const;
-    // How long a newcomer's link to a player, and the host's probe of one, may take: together
-    // within the join's bound.
+    // How long a newcomer's link to a player may take: within the host's time for the join.
     int LinkWaitMs() const { return std::max(1, _timeout_ms / 2); }
+    int BeatMs() const { return std::max(1, _silence_ms / PingsPerSilence); }
 
     XCPeerDP &_session;
     peer::AppId _app_id;
@@ -282,24 +370,22 @@ private:
     // Every other player in the session as the host listed him; this peer is not among them.
     std::map<PlayerId, peer::Member> _roster;
     std::map<PlayerId, peer::Member> _announced; // newcomers the host told us to expect
+    std::map<PlayerId, Outbound> _out;
+    std::map<PlayerId, Inbound> _in;
+    // Host: the pairs it carries texts between, each told once.
+    std::set<std::pair<PlayerId, PlayerId>> _relayed_pairs;
     // From the successor, before this peer saw the host leave.
     std::vector<std::pair<PlayerId, std::vector<uint8_t>>> _early_management;
+    size_t _early_management_bytes = 0;
     PlayerId _own_id = 0;
     PlayerId _host_id = 0;
     PlayerId _highest_id = 0;
     bool _hosting = false;
+    bool _resuming = false;
     peer::Token _instance{};
-    peer::Token _own_token{};
     std::string _session_name;
     std::string _name;
-    // Host: the one join in progress, the players its newcomer could not reach and the host is
-    // probing, and whether any of them answered.
-    Link *_joiner = nullptr;
-    std::deque<Link *> _parked;
-    std::vector<PlayerId> _unreached;
-    std::set<PlayerId> _probing;
-    bool _probe_answered = false;
-    // Newcomer: the join's promise, its deadline, the links still awaited and those that failed.
+    // Newcomer: the join's promise, the links still awaited and those that failed.
     bool _joining = false;
     size_t _pending_accepts = 0;
     std::vector<PlayerId> _unlinked;
@@ -327,18 +413,19 @@ bool PeerMesh::Listen(const QHostAddress &local, uint16_t port)
 
 // Every link to a player carries something at least every few seconds, and one that carries
 // nothing for the silence limit is taken for lost: a player whose computer stopped without closing
-// its links is found as one that left.
+// its links is found as one that left. The beat also acknowledges what came since the last
+// acknowledgement, and sends again through the host what it has not acknowledged for a while.
 void PeerMesh::StartBeat()
 {
     _beat = std::make_unique<QTimer>();
     connect(_beat.get(), &QTimer::timeout, this, [this] { Beat(); });
-    _beat->start(std::max(1, _silence_ms / PingsPerSilence));
+    _beat->start(BeatMs());
 }
 
 void PeerMesh::Beat()
 {
-    const auto now = std::chrono::steady_clock::now();
-    const auto interval = std::chrono::milliseconds(std::max(1, _silence_ms / PingsPerSilence));
+    const auto now = Clock::now();
+    const auto interval = std::chrono::milliseconds(BeatMs());
     const auto silence = std::chrono::milliseconds(_silence_ms);
     const std::vector<uint8_t> ping = peer::EncodePing();
     for (size_t i = 0; i < _links.size(); ++i) {
@@ -349,12 +436,47 @@ void PeerMesh::Beat()
                             link->_state == State::AwaitAdmit;
         if (!player)
             continue;
-        if (link->_state == State::Member && now - link->_last_read > silence) {
+        // A link whose reading the host stopped has not gone quiet: its bytes wait unread.
+        if (link->_state == State::Member && !link->_paused && now - link->_last_read > silence) {
             Lost(link, "went silent", true);
             continue;
         }
         if (now - link->_last_write >= interval)
             Write(link, ping);
+    }
+    if (_hosting) {
+        // A receiver that has taken nothing of what waits for him for the silence limit does not
+        // take his data: he goes, and what was held for him moves on.
+        const bool stuck = std::any_of(_links.begin(), _links.end(), [&](const auto &link) {
+            return !link->_dead && link->_paused && now - link->_paused_since > silence;
+        });
+        ResumeRelays(stuck);
+    }
+    std::vector<PlayerId> owed;
+    for (const auto &[id, in] : _in) {
+        if (in._unacked_texts > 0 || in._ack_owed)
+            owed.push_back(id);
+    }
+    for (const PlayerId id : owed)
+        SendAck(id);
+    // Through the host a text can be lost on the way (a host changing hands): what the other has
+    // not acknowledged for the silence limit goes again, once all sent before has left this
+    // computer, so that a slow path is not sent more than it holds.
+    Link *host = _hosting ? nullptr : FindLink(_host_id, State::Member);
+    if (host == nullptr || host->_socket->bytesToWrite() > 0)
+        return;
+    std::vector<PlayerId> resend;
+    for (const auto &[id, out] : _out) {
+        if (out._relayed && !out._kept.empty() && now - out._progress >= silence)
+            resend.push_back(id);
+    }
+    for (const PlayerId id : resend) {
+        const auto out = _out.find(id);
+        if (out == _out.end())
+            continue;
+        out->second._relayed_upto = out->second._acked;
+        out->second._progress = now;
+        FlushRelay(id);
     }
 }
 
@@ -419,7 +541,6 @@ peer::Hello PeerMesh::MakeHello(peer::HelloPurpose purpose) const
     hello._app_id = _app_id;
     hello._purpose = purpose;
     hello._sender_id = _own_id;
-    hello._token = _own_token;
     hello._listen_port = ListenPort();
     hello._session_name = _session_name;
     hello._name = _name;
@@ -446,9 +567,9 @@ void PeerMesh::MakeRoomFor(const QHostAddress &address)
     Link *oldest = nullptr;
     Link *oldest_from_address = nullptr;
     for (const auto &link : _links) {
-        const bool unfinished =
-            link->_state == State::AwaitHello || link->_state == State::AwaitAnnounce ||
-            link->_state == State::Parked || link->_state == State::Closing;
+        const bool unfinished = link->_state == State::AwaitHello ||
+                                link->_state == State::AwaitAnnounce ||
+                                link->_state == State::Closing;
         if (link->_dead || !unfinished)
             continue;
         ++total;
@@ -472,16 +593,18 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
     Link *link = owned.get();
     link->_socket = socket;
     link->_state = state;
-    link->_last_read = link->_last_write = std::chrono::steady_clock::now();
+    link->_last_read = link->_last_write = Clock::now();
+    // Qt reads ahead no further than this: a link whose reading stops holds its sender back.
+    socket->setReadBufferSize(ReadAheadBytes);
     link->_timer = new QTimer(socket);
     link->_timer->setSingleShot(true);
     connect(link->_timer, &QTimer::timeout, socket, [this, link] {
         const char *why = "handshake timed out";
         if (link->_state == State::Member)
             why = "sent nothing after joining";
-        else if (link->_state == State::Joining || link->_state == State::Parked)
+        else if (link->_state == State::Joining)
             why = "did not finish joining in time";
-        else if (link->_state == State::AwaitAccept || link->_state == State::Probing)
+        else if (link->_state == State::AwaitAccept)
             why = "took the link but did not answer";
         Lost(link, why, true);
     });
@@ -492,22 +615,25 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
     connect(socket, &QTcpSocket::errorOccurred, socket, [this, link] {
         Lost(link, link->_socket->errorString().toUtf8().constData(), false);
     });
+    // A receiver that took some of what waits for him may let a held frame go on.
+    connect(socket, &QTcpSocket::bytesWritten, socket, [this] { ResumeRelays(false); });
     _links.push_back(std::move(owned));
     return link;
 }
 
 void PeerMesh::OnReadable(Link *link)
 {
-    if (link->_dead)
+    DrainForHost(link);
+    if (link->_dead || link->_paused)
         return;
     const QByteArray data = link->_socket->readAll();
     if (!data.isEmpty())
-        link->_last_read = std::chrono::steady_clock::now();
+        link->_last_read = Clock::now();
     link->_reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
                        static_cast<size_t>(data.size()));
     std::vector<uint8_t> body;
     std::string error;
-    while (!link->_dead) {
+    while (!link->_dead && !link->_paused) {
         switch (link->_reader.Next(body, error)) {
         case peer::FrameReader::Result::NeedMore:
             return;
@@ -539,13 +665,9 @@ void PeerMesh::Handle(Link *link, const std::vector<uint8_t> &body)
     case State::AwaitAccept:
         OnAccept(link, body);
         return;
-    case State::Probing:
-        OnProbeFrame(link, body);
-        return;
     case State::Member:
         OnMemberFrame(link, body);
         return;
-    case State::Parked:
     case State::AwaitAnnounce:
     case State::Closing:
         Lost(link, "frame out of turn", true);
@@ -582,82 +704,117 @@ void PeerMesh::OnHello(Link *link, const std::vector<uint8_t> &body)
         return OnJoinHello(link, hello);
     case peer::HelloPurpose::Link:
         return OnLinkHello(link, hello);
-    case peer::HelloPurpose::Probe:
-        return OnProbeHello(link);
     }
 }
 
+// Everyone this computer counts in the session: itself, the players it lists, and on the host the
+// newcomers still joining (elsewhere those announced).
 size_t PeerMesh::PlayerCount() const
 {
-    return 1 + _roster.size() + (_joiner != nullptr ? 1 : 0) + _announced.size();
+    const auto joining = std::count_if(_links.begin(), _links.end(), [](const auto &link) {
+        return !link->_dead && link->_state == State::Joining;
+    });
+    return 1 + _roster.size() + static_cast<size_t>(joining) + _announced.size();
 }
 
+// Joins do not wait for one another: each newcomer is welcomed at once with the players listed
+// then, and learns of those admitted meanwhile from the host (their texts go through it).
 void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
 {
     if (!_hosting)
         return Lost(link, "join request to a peer that does not host", true);
     if (hello._listen_port == 0)
         return Lost(link, "joiner without a listening port", true);
-    link->_hello = hello;
     link->_address = PlainAddress(link->_socket->peerAddress()).toString().toStdString();
     link->_network = XCPeerDP::NetworkOf(link->_socket->peerAddress());
     if (link->_address.empty() || link->_address.size() > peer::MaxAddressLength)
         return Lost(link, "unusable peer address", true);
-    // One join at a time: each newcomer links to the players the host lists in his welcome, and a
-    // newcomer still joining is not yet among them.
-    link->_state = State::Parked;
-    link->_timer->start(XCPeerDP::JoinBoundMs(_timeout_ms));
-    _parked.push_back(link);
-    NextJoin();
-}
-
-void PeerMesh::NextJoin()
-{
-    while (_joiner == nullptr && !_parked.empty()) {
-        Link *link = _parked.front();
-        _parked.pop_front();
-        if (!link->_dead && link->_state == State::Parked)
-            StartJoinOf(link);
-    }
-}
-
-void PeerMesh::StartJoinOf(Link *link)
-{
-    if (PlayerCount() >= peer::MaxPlayers || _highest_id == UINT32_MAX)
-        return Lost(link, "session full", true);
-    if (PlayersFrom(link->_network) >= XCPeerDP::MaxPlayersPerAddress)
-        return Lost(link, "session full: its network has all the seats it may take", true);
-    MakeSeatFor(link->_network);
-    if (link->_dead)
+    if (!SeatJoiner(link))
         return;
     link->_id = ++_highest_id;
-    link->_token = RandomToken();
-    link->_name = link->_hello._name;
-    link->_port = link->_hello._listen_port;
+    link->_name = hello._name;
+    link->_port = hello._listen_port;
 
+    // Each member gets a credential of his own for the newcomer's link to him, and the newcomer
+    // the list of them: no member learns what would let him pass for the newcomer with another.
     peer::Welcome welcome;
     welcome._instance = _instance;
     welcome._your_id = link->_id;
     welcome._host_id = _own_id;
-    welcome._your_token = link->_token;
     welcome._members.push_back(peer::Member{_own_id, _name, "", 0, {}});
-    for (const auto &[id, member] : _roster)
-        welcome._members.push_back(peer::Member{id, member._name, member._address, member._port, {}});
-    Broadcast(peer::EncodeAnnounce(
-                  peer::Member{link->_id, link->_name, link->_address, link->_port, link->_token}),
-              false);
+    for (const auto &[id, member] : _roster) {
+        welcome._members.push_back(
+            peer::Member{id, member._name, member._address, member._port, RandomToken()});
+    }
+    // The welcome first: whatever the host tells the newcomer later (a player who left during
+    // the announcements) comes after it.
     Write(link, peer::EncodeWelcome(welcome));
     if (link->_dead)
         return;
     link->_state = State::Joining;
-    _joiner = link;
-    _unreached.clear();
-    _probing.clear();
-    _probe_answered = false;
-    link->_timer->start(XCPeerDP::JoinBoundMs(_timeout_ms));
+    link->_timer->start(_timeout_ms);
+    const peer::Member newcomer{link->_id, link->_name, link->_address, link->_port, {}};
+    for (const peer::Member &member : welcome._members) {
+        Link *member_link = FindLink(member._id, State::Member);
+        if (member_link == nullptr)
+            continue;
+        peer::Member announced = newcomer;
+        announced._token = member._token;
+        Write(member_link, peer::EncodeAnnounce(announced));
+    }
 }
 
-// The newcomer names the players he could not link to.
+// A seat for the newcomer, or false with him turned away. Joins under way hold seats only for a
+// while and only so many per network: beyond that the oldest of them gives way, so joins that
+// never finish cannot keep out one that does.
+bool PeerMesh::SeatJoiner(Link *link)
+{
+    if (_highest_id == UINT32_MAX) {
+        Lost(link, "session full", true);
+        return false;
+    }
+    if (PlayersFrom(link->_network) >= XCPeerDP::MaxPlayersPerAddress) {
+        Lost(link, "session full: its network has all the seats it may take", true);
+        return false;
+    }
+    size_t joining_here = 0;
+    Link *oldest_here = nullptr;
+    for (const auto &other : _links) {
+        if (other->_dead || other->_state != State::Joining || other->_network != link->_network)
+            continue;
+        ++joining_here;
+        if (oldest_here == nullptr)
+            oldest_here = other.get();
+    }
+    if (joining_here >= XCPeerDP::MaxJoiningPerAddress)
+        Lost(oldest_here, "gave way to a newer join from its network", true);
+    MakeSeatFor(link->_network);
+    while (PlayerCount() >= peer::MaxPlayers) {
+        // The oldest join of the network with the most joins under way.
+        std::map<std::string, size_t> joins;
+        for (const auto &other : _links) {
+            if (!other->_dead && other->_state == State::Joining)
+                ++joins[other->_network];
+        }
+        if (joins.empty()) {
+            Lost(link, "session full", true);
+            return false;
+        }
+        size_t most = 0;
+        for (const auto &[network, count] : joins)
+            most = std::max(most, count);
+        for (const auto &other : _links) {
+            if (!other->_dead && other->_state == State::Joining && joins[other->_network] == most) {
+                Lost(other.get(), "gave way to a newer join: the session is full", true);
+                break;
+            }
+        }
+    }
+    return !link->_dead;
+}
+
+// The newcomer names the players he could not link to; he plays from now on, and the host carries
+// his texts with them.
 void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
 {
     const auto kind = peer::KindOf(body);
@@ -665,112 +822,58 @@ void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
         return;
     std::vector<uint32_t> unlinked;
     std::string error;
-    if (kind != peer::FrameKind::Linked || !_probing.empty() || !_unreached.empty())
+    if (kind != peer::FrameKind::Linked)
         return Lost(link, "frame out of turn", true);
     if (!peer::DecodeLinked(body, unlinked, error))
         return Lost(link, error.c_str(), true);
-    for (const PlayerId id : unlinked) {
-        if (_roster.count(id) != 0)
-            _unreached.push_back(id);
-    }
-    if (_unreached.empty())
-        return Admit(link);
-    // Every probe is counted before any can end.
-    _probing.insert(_unreached.begin(), _unreached.end());
-    for (const PlayerId id : _unreached) {
-        XC_LOG(LogToErrorLog, false, LogWarning, 0,
-               "Player %u cannot link to player %u; asking him whether he takes links", link->_id,
-               id);
-        Probe(_roster.at(id));
-    }
+    Admit(link, unlinked);
 }
 
-// The host asks a player, over a link of its own as a newcomer would, whether he takes links.
-void PeerMesh::Probe(const peer::Member &member)
+void PeerMesh::Admit(Link *link, const std::vector<PlayerId> &unlinked)
 {
-    if (Dial(member, State::Probing, peer::HelloPurpose::Probe) == nullptr)
-        ProbeDone(member._id, false);
-}
-
-PeerMesh::Link *PeerMesh::Dial(const peer::Member &member, State state,
-                               peer::HelloPurpose purpose)
-{
-    QHostAddress address;
-    if (!address.setAddress(QString::fromStdString(member._address)))
-        return nullptr;
-    auto *socket = new QTcpSocket(this);
-    Link *link = AddLink(socket, state, LinkWaitMs());
-    link->_id = member._id;
-    link->_name = member._name;
-    link->_address = member._address;
-    link->_port = member._port;
-    const QByteArray frame = ToBytes(peer::EncodeHello(MakeHello(purpose)));
-    connect(socket, &QTcpSocket::connected, socket, [this, link, frame] { Write(link, frame); });
-    socket->connectToHost(address, member._port);
-    return link;
-}
-
-void PeerMesh::OnProbeFrame(Link *link, const std::vector<uint8_t> &body)
-{
-    PlayerId id = 0;
-    std::string error;
-    if (!peer::DecodeAccept(body, id, error) || id != link->_id)
-        return Lost(link, "answered a probe wrongly", true);
-    Kill(link);
-    ProbeDone(link->_id, true);
-}
-
-void PeerMesh::ProbeDone(PlayerId id, bool answered)
-{
-    if (_probing.erase(id) == 0)
-        return;
-    // A player who left meanwhile says nothing of the newcomer.
-    if (answered && _roster.count(id) != 0)
-        _probe_answered = true;
-    if (!_probing.empty() || _joiner == nullptr)
-        return;
-    Link *joiner = _joiner;
-    if (_probe_answered)
-        return Lost(joiner, "cannot reach a player whom the host reaches", true);
-    const std::vector<PlayerId> unreached = _unreached;
-    for (const PlayerId player : unreached) {
-        if (Link *member = FindLink(player, State::Member))
-            Lost(member, "takes no links from a newcomer", true);
-    }
-    if (!joiner->_dead)
-        Admit(joiner);
-}
-
-void PeerMesh::Admit(Link *link)
-{
-    _joiner = nullptr;
-    _unreached.clear();
     LinkReady(link);
-    _roster[link->_id] = peer::Member{link->_id, link->_name, link->_address, link->_port, {}};
-    _session.OnCreatePlayer(link->_id, link->_name);
-    Broadcast(peer::EncodeAdmit(link->_id), false);
+    const PlayerId id = link->_id;
+    _roster[id] = peer::Member{id, link->_name, link->_address, link->_port, {}};
+    _session.OnCreatePlayer(id, link->_name);
+    // The newcomers still joining hear of him too: they have no link to him.
+    Broadcast(peer::EncodeAdmit(id, link->_name), true);
+    std::vector<PlayerId> pairs = unlinked;
+    pairs.insert(pairs.end(), link->_unlinked_by.begin(), link->_unlinked_by.end());
+    link->_unlinked_by.clear();
+    for (const PlayerId other : pairs) {
+        if (_roster.count(id) == 0)
+            return;
+        RelayBetween(id, other);
+    }
     // A player says who he is at once; a joiner that says nothing does not keep its seat.
     if (_admission_ms > 0 && !link->_dead) {
         link->_spoken = false;
         link->_timer->start(_admission_ms);
     }
-    NextJoin();
+}
+
+// On the host: two players have no link of their own. Each is told once that their texts go
+// through the host from now on.
+void PeerMesh::RelayBetween(PlayerId first, PlayerId second)
+{
+    if (first == second || first == _own_id || second == _own_id || _roster.count(first) == 0 ||
+        _roster.count(second) == 0)
+        return;
+    if (!_relayed_pairs.insert(std::minmax(first, second)).second)
+        return;
+    XC_LOG(LogToErrorLog, false, LogWarning, 0,
+           "Players %u and %u have no link to each other: the host carries their texts", first,
+           second);
+    for (const auto &[to, other] : {std::pair{first, second}, std::pair{second, first}}) {
+        if (Link *link = FindLink(to, State::Member))
+            Write(link, peer::EncodeRelayWith(other));
+    }
 }
 
 // The newcomer is gone before the host admitted him: the players who expected him forget him.
 void PeerMesh::JoinAborted(Link *link)
 {
-    if (_joiner != link)
-        return;
-    _joiner = nullptr;
-    _unreached.clear();
-    for (const auto &other : _links) {
-        if (!other->_dead && other->_state == State::Probing)
-            Kill(other.get());
-    }
-    _probing.clear();
     Broadcast(peer::EncodeRemove(link->_id), false);
-    NextJoin();
 }
 
 // The joiners of one network that have spoken: each of them may have become a player.
@@ -823,15 +926,6 @@ void PeerMesh::OnLinkHello(Link *link, const peer::Hello &hello)
     CompleteLink(link, member);
 }
 
-void PeerMesh::OnProbeHello(Link *link)
-{
-    if (_own_id == 0)
-        return Lost(link, "probe of a peer that plays in no session", true);
-    Write(link, peer::EncodeAccept(_own_id));
-    link->_state = State::Closing;
-    link->_socket->disconnectFromHost();
-}
-
 // A newcomer's link to this player: it carries his texts once the host has admitted him.
 void PeerMesh::CompleteLink(Link *link, const peer::Member &member)
 {
@@ -847,7 +941,7 @@ void PeerMesh::LinkReady(Link *link)
 {
     link->_state = State::Member;
     link->_timer->stop();
-    link->_reader.SetMaxFrameSize(peer::MaxFrameSize);
+    link->_reader.SetMaxFrameSize(peer::MaxLinkFrameSize);
     _highest_id = std::max(_highest_id, link->_id);
 }
 
@@ -861,7 +955,6 @@ void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
     _host_id = welcome._host_id;
     _highest_id = std::max(_own_id, _host_id);
     _instance = welcome._instance;
-    _own_token = welcome._your_token;
     _session.SetMembership(_own_id, _host_id, _name);
     for (const peer::Member &member : welcome._members) {
         _highest_id = std::max(_highest_id, member._id);
@@ -874,6 +967,7 @@ void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
     // The host's link waits for the admission; the join's own deadline bounds it.
     link->_state = State::AwaitAdmit;
     link->_timer->stop();
+    link->_reader.SetMaxFrameSize(peer::MaxLinkFrameSize);
     for (const peer::Member &member : welcome._members) {
         if (member._id != _host_id)
             OpenLink(member);
@@ -892,6 +986,26 @@ void PeerMesh::OpenLink(const peer::Member &member)
     LinkFailed(member._id);
 }
 
+PeerMesh::Link *PeerMesh::Dial(const peer::Member &member, State state,
+                               peer::HelloPurpose purpose)
+{
+    QHostAddress address;
+    if (!address.setAddress(QString::fromStdString(member._address)))
+        return nullptr;
+    auto *socket = new QTcpSocket(this);
+    Link *link = AddLink(socket, state, LinkWaitMs());
+    link->_id = member._id;
+    link->_name = member._name;
+    link->_address = member._address;
+    link->_port = member._port;
+    peer::Hello hello = MakeHello(purpose);
+    hello._token = member._token;
+    const QByteArray frame = ToBytes(peer::EncodeHello(hello));
+    connect(socket, &QTcpSocket::connected, socket, [this, link, frame] { Write(link, frame); });
+    socket->connectToHost(address, member._port);
+    return link;
+}
+
 void PeerMesh::OnAccept(Link *link, const std::vector<uint8_t> &body)
 {
     PlayerId id = 0;
@@ -906,10 +1020,11 @@ void PeerMesh::OnAccept(Link *link, const std::vector<uint8_t> &body)
 }
 
 // A player who refused the newcomer's link, took it without answering, closed it or answered as
-// someone else: the host is told and decides.
+// someone else: the host carries the texts between the two.
 void PeerMesh::LinkFailed(PlayerId id)
 {
     _unlinked.push_back(id);
+    _out[id]._relayed = true;
     if (_pending_accepts > 0 && --_pending_accepts == 0)
         ReportLinks();
 }
@@ -928,31 +1043,42 @@ void PeerMesh::OnAdmitFrame(Link *link, const std::vector<uint8_t> &body)
     const auto kind = peer::KindOf(body);
     if (kind == peer::FrameKind::Ping)
         return;
+    std::string error;
     if (kind == peer::FrameKind::Remove) {
-        // A player the host dropped for not taking links.
+        // A player who left meanwhile.
         PlayerId id = 0;
-        std::string error;
         if (!peer::DecodeRemove(body, id, error) || id == _own_id || id == _host_id)
             return Lost(link, "unusable removal", true);
         _roster.erase(id);
-        for (const auto &other : _links) {
-            if (other->_dead || other->_id != id || other.get() == link)
+        Forget(id);
+        for (size_t i = 0; i < _links.size(); ++i) {
+            Link *other = _links[i].get();
+            if (other->_dead || other->_id != id || other == link)
                 continue;
             const bool awaited = other->_state == State::AwaitAccept;
-            Kill(other.get());
+            Kill(other);
             // Nothing to report of a player who is gone.
             if (awaited && _pending_accepts > 0 && --_pending_accepts == 0)
                 ReportLinks();
         }
         _lost_while_joining.erase(id);
+        std::erase(_unlinked, id);
         return;
     }
     PlayerId id = 0;
-    std::string error;
-    if (kind != peer::FrameKind::Admit || !peer::DecodeAdmit(body, id, error) || id != _own_id)
+    std::string name;
+    if (kind != peer::FrameKind::Admit || !peer::DecodeAdmit(body, id, name, error))
         return Lost(link, "frame out of turn", true);
+    if (id != _own_id) {
+        // Admitted while this newcomer joined: no link between the two, the host carries them.
+        if (id == _host_id || _roster.count(id) != 0 || _roster.size() + 2 > peer::MaxPlayers)
+            return Lost(link, "admission of an unusable player", true);
+        _highest_id = std::max(_highest_id, id);
+        _roster[id] = peer::Member{id, name, "", 0, {}};
+        _out[id]._relayed = true;
+        return;
+    }
     link->_state = State::Member;
-    link->_reader.SetMaxFrameSize(peer::MaxFrameSize);
     // Everyone the host still lists, the host first, as though each had just joined.
     const auto host = _roster.find(_host_id);
     if (host != _roster.end())
@@ -980,15 +1106,39 @@ void PeerMesh::OnMemberFrame(Link *link, const std::vector<uint8_t> &body)
         return OnText(link, body);
     case peer::FrameKind::Ping:
         return;
+    case peer::FrameKind::Ack:
+        return OnAck(link, body);
     case peer::FrameKind::Linked:
-        return OnReport(link, body);
+    case peer::FrameKind::Relay:
+    case peer::FrameKind::RelayAck:
+        return OnHostFrame(link, body);
     case peer::FrameKind::Announce:
     case peer::FrameKind::Remove:
     case peer::FrameKind::Admit:
+    case peer::FrameKind::RelayWith:
+    case peer::FrameKind::Relayed:
+    case peer::FrameKind::RelayedAck:
         return OnManagement(link, body);
     default:
         return Lost(link, "unexpected frame", true);
     }
+}
+
+// What a player sends the host alone: his report of players he has no link with, and what the
+// host is to carry to them. A computer that is to host next keeps them until it does: their sender
+// saw the host leave first. Elsewhere they are not for this computer.
+void PeerMesh::OnHostFrame(Link *link, const std::vector<uint8_t> &body)
+{
+    if (!_hosting) {
+        if (SuccessorId() != _own_id || link->_for_host_bytes + body.size() > MaxHeldBytes)
+            return;
+        link->_for_host_bytes += body.size();
+        link->_for_host.push_back(body);
+        return;
+    }
+    if (peer::KindOf(body) == peer::FrameKind::Linked)
+        return OnReport(link, body);
+    (void)Forward(link, body, false);
 }
 
 void PeerMesh::OnText(Link *link, const std::vector<uint8_t> &body)
@@ -997,12 +1147,13 @@ void PeerMesh::OnText(Link *link, const std::vector<uint8_t> &body)
     std::string error;
     if (!peer::DecodeText(body, text, error))
         return Lost(link, error.c_str(), true);
+    const uint32_t number = ++link->_received;
     if (!link->_admitted) {
         // The newcomer's texts wait for the host's word that he plays.
         if (link->_early_bytes + text.size() > XCPeerDP::MaxUnreadBytesPerPlayer)
             return Lost(link, "sends more than the game takes in", true);
         link->_early_bytes += text.size();
-        link->_early.push_back(std::move(text));
+        link->_early.emplace_back(number, std::move(text));
         return;
     }
     if (!link->_spoken) {
@@ -1013,32 +1164,217 @@ void PeerMesh::OnText(Link *link, const std::vector<uint8_t> &body)
         link->_spoken = true;
         link->_timer->stop();
     }
-    if (!_session.OnReceive(std::move(text), link->_id))
-        Lost(link, "sends more than the game takes in", true);
+    Take(link->_id, number, std::move(text), link);
 }
 
-// A player's word to the host that he has no link to others: the host drops them for everyone.
+// A text of another player, over a link of his own (direct) or carried by the host: taken when it
+// is the next of his, passed over when taken already. On a link of his own nothing can come out of
+// turn; through the host a text may, after one lost on the way, and it waits to be sent again.
+void PeerMesh::Take(PlayerId from, uint32_t number, std::vector<char> text, Link *direct)
+{
+    Inbound &in = _in[from];
+    if (number != in._next) {
+        if (number > in._next && direct != nullptr)
+            return Lost(direct, "texts out of turn", true);
+        in._ack_owed = true;
+        return;
+    }
+    ++in._next;
+    ++in._unacked_texts;
+    in._unacked_bytes += text.size();
+    if (!_session.OnReceive(std::move(text), from)) {
+        // Only the host drops a flood, from its own link; elsewhere what does not fit is left
+        // and the sender stays, as the host decides.
+        Link *link = direct != nullptr ? direct : FindLink(from, State::Member);
+        if ((_hosting || from == _host_id) && link != nullptr)
+            return Lost(link, "sends more than the game takes in", true);
+        LogLeft(from, "a text of his left: he sends more than the game takes in");
+    }
+    if (in._unacked_texts >= AckEveryTexts || in._unacked_bytes >= AckEveryBytes)
+        SendAck(from);
+}
+
+void PeerMesh::OnAck(Link *link, const std::vector<uint8_t> &body)
+{
+    uint32_t number = 0;
+    std::string error;
+    if (!peer::DecodeAck(body, number, error))
+        return Lost(link, error.c_str(), true);
+    Acked(link->_id, number);
+}
+
+// The player has taken this computer's texts up to the number: they need not be kept any longer.
+void PeerMesh::Acked(PlayerId id, uint32_t number)
+{
+    const auto found = _out.find(id);
+    if (found == _out.end())
+        return;
+    Outbound &out = found->second;
+    // Nothing beyond what was sent, nothing twice.
+    if (number <= out._acked || number >= out._next)
+        return;
+    while (!out._kept.empty() && out._kept.front()._number <= number) {
+        out._kept_bytes -= std::min(out._kept_bytes, KeptCost(out._kept.front()._frame));
+        out._kept.pop_front();
+    }
+    out._acked = number;
+    out._relayed_upto = std::max(out._relayed_upto, number);
+    out._progress = Clock::now();
+    out._full_told = false;
+}
+
+// Tells the player how far his texts have come: over the link of the two, or through the host.
+void PeerMesh::SendAck(PlayerId from)
+{
+    const auto found = _in.find(from);
+    if (found == _in.end())
+        return;
+    Inbound &in = found->second;
+    const uint32_t number = in._next - 1;
+    const auto out = _out.find(from);
+    const bool relayed = out != _out.end() && out->second._relayed;
+    Link *link = relayed ? nullptr : FindLink(from, State::Member);
+    if (link != nullptr) {
+        Write(link, peer::EncodeAck(number));
+    } else {
+        Link *host = _hosting || from == _host_id ? nullptr : FindLink(_host_id, State::Member);
+        if (host == nullptr)
+            return;
+        Write(host, peer::EncodeRelayAck(from, number));
+    }
+    const auto again = _in.find(from);
+    if (again == _in.end())
+        return;
+    again->second._unacked_texts = 0;
+    again->second._unacked_bytes = 0;
+    again->second._ack_owed = false;
+}
+
+// A player's word to the host that he has no link to others. It removes nobody: the host carries
+// the texts between them.
 void PeerMesh::OnReport(Link *link, const std::vector<uint8_t> &body)
 {
     std::vector<uint32_t> unlinked;
     std::string error;
-    if (!_hosting)
-        return Lost(link, "link report to a peer that does not host", true);
     if (!peer::DecodeLinked(body, unlinked, error))
         return Lost(link, error.c_str(), true);
     for (const PlayerId id : unlinked) {
         if (id == link->_id || id == _own_id)
             continue;
-        if (Link *member = FindLink(id, State::Member)) {
-            XC_LOG(LogToErrorLog, false, LogWarning, 0, "Player %u has lost his link to player %u",
-                   link->_id, id);
-            Lost(member, "a player lost his link to him", true);
+        if (_roster.count(id) != 0) {
+            RelayBetween(link->_id, id);
+            continue;
+        }
+        // A newcomer still joining: once admitted.
+        if (Link *joiner = FindLink(id, State::Joining)) {
+            if (std::find(joiner->_unlinked_by.begin(), joiner->_unlinked_by.end(), link->_id) ==
+                joiner->_unlinked_by.end())
+                joiner->_unlinked_by.push_back(link->_id);
         }
     }
 }
 
-// Only the host manages the players. Right after the host leaves, its successor may speak before
-// this peer has seen the host go: the successor's frames wait until then.
+// On the host: a text or an acknowledgement to carry from the sender of this link to players he
+// names, each with his number. The sender is the one whose link it came on, whatever the frame
+// says. A receiver whose link holds too much already waits, and so does the sender (the host
+// stops reading his link) until the receiver has taken it; with `force`, a receiver that has kept
+// him waiting for too long is dropped as one who does not take his data. False when held.
+bool PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body, bool force)
+{
+    const PlayerId from = link->_id;
+    std::string error;
+    std::vector<std::pair<PlayerId, std::vector<uint8_t>>> frames;
+    if (peer::KindOf(body) == peer::FrameKind::Relay) {
+        std::vector<peer::RelayTarget> targets;
+        std::vector<char> text;
+        if (!peer::DecodeRelay(body, targets, text, error)) {
+            Lost(link, error.c_str(), true);
+            return true;
+        }
+        const std::string_view view(text.data(), text.size() - 1);
+        for (const peer::RelayTarget &target : targets) {
+            if (target._id == from || target._id == _own_id) {
+                Lost(link, "relay to itself or to the host", true);
+                return true;
+            }
+            frames.emplace_back(target._id, peer::EncodeRelayed(from, target._number, view));
+        }
+    } else {
+        PlayerId to = 0;
+        uint32_t number = 0;
+        if (!peer::DecodeRelayAck(body, to, number, error)) {
+            Lost(link, error.c_str(), true);
+            return true;
+        }
+        if (to == from || to == _own_id) {
+            Lost(link, "relay to itself or to the host", true);
+            return true;
+        }
+        frames.emplace_back(to, peer::EncodeRelayedAck(from, number));
+    }
+    // Players who left meanwhile hear nothing.
+    std::vector<std::pair<Link *, const std::vector<uint8_t> *>> writes;
+    for (const auto &[to, frame] : frames) {
+        if (_roster.count(to) == 0)
+            continue;
+        if (Link *target = FindLink(to, State::Member))
+            writes.emplace_back(target, &frame);
+    }
+    for (auto &[target, frame] : writes) {
+        const auto waiting = static_cast<size_t>(target->_socket->bytesToWrite());
+        if (waiting + frame->size() <= RelayBacklogBytes)
+            continue;
+        if (!force) {
+            if (!link->_paused) {
+                link->_paused = true;
+                link->_paused_since = Clock::now();
+            }
+            link->_held = body;
+            return false;
+        }
+        Lost(target, "does not take its data", true);
+    }
+    for (const auto &[target, frame] : writes)
+        Write(target, *frame);
+    return true;
+}
+
+// Held frames go on once their receivers have room (with `force`, whatever it takes), and their
+// senders' links are read again.
+void PeerMesh::ResumeRelays(bool force)
+{
+    if (_resuming || !_hosting)
+        return;
+    _resuming = true;
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *link = _links[i].get();
+        if (link->_dead || !link->_paused)
+            continue;
+        const std::vector<uint8_t> held = std::move(link->_held);
+        link->_held.clear();
+        if (!Forward(link, held, force))
+            continue;
+        link->_paused = false;
+        link->_last_read = Clock::now();
+        // What it sent meanwhile waits in its buffers: read on, after this round (if the link
+        // still lives then).
+        QTcpSocket *socket = link->_socket;
+        QMetaObject::invokeMethod(
+            socket,
+            [this, socket] {
+                for (size_t j = 0; j < _links.size(); ++j) {
+                    if (_links[j]->_socket == socket && !_links[j]->_dead)
+                        OnReadable(_links[j].get());
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    _resuming = false;
+}
+
+// Only the host manages the players and carries texts to them. Right after the host leaves, its
+// successor may speak before this peer has seen the host go: the successor's frames wait until
+// then.
 void PeerMesh::OnManagement(Link *link, const std::vector<uint8_t> &body)
 {
     if (link->_id == _host_id && !_hosting) {
@@ -1047,22 +1383,48 @@ void PeerMesh::OnManagement(Link *link, const std::vector<uint8_t> &body)
             return OnAnnounce(link, body);
         case peer::FrameKind::Admit:
             return OnAdmitted(link, body);
+        case peer::FrameKind::RelayWith:
+            return OnRelayWith(link, body);
+        case peer::FrameKind::Relayed:
+            return OnRelayed(link, body);
+        case peer::FrameKind::RelayedAck:
+            return OnRelayedAck(link, body);
         default:
             return OnRemove(link, body);
         }
     }
-    if (_hosting || link->_id != SuccessorId() || _early_management.size() >= peer::MaxPlayers)
+    if (_hosting || link->_id != SuccessorId())
         return Lost(link, "player management from a peer that does not host", true);
+    const auto kind = peer::KindOf(body);
+    const bool carried = kind == peer::FrameKind::Relayed || kind == peer::FrameKind::RelayedAck;
+    if (_early_management_bytes + body.size() > MaxHeldBytes ||
+        _early_management.size() >= MaxHeldFrames) {
+        // What is carried is sent again by its sender; the players' list may not be cut short.
+        if (carried)
+            return;
+        return Lost(link, "too much player management before the host left", true);
+    }
+    _early_management_bytes += body.size();
     _early_management.emplace_back(link->_id, body);
 }
 
-// Who would host if the host left now: the earliest-joined player the host lists.
+// Who hosts if the host leaves now: the earliest-joined player the host lists whom this computer
+// reaches over a link of its own (or this computer itself).
 PeerMesh::PlayerId PeerMesh::SuccessorId() const
 {
     PlayerId successor = _own_id;
-    for (const auto &[id, member] : _roster) {
-        if (id != _host_id)
-            successor = std::min(successor, id);
+    for (const auto &entry : _roster) {
+        const PlayerId id = entry.first;
+        if (id == _host_id || id >= successor)
+            continue;
+        const auto out = _out.find(id);
+        if (out != _out.end() && out->second._relayed)
+            continue;
+        const bool linked = std::any_of(_links.begin(), _links.end(), [&](const auto &link) {
+            return !link->_dead && link->_id == id && link->_state == State::Member;
+        });
+        if (linked)
+            successor = id;
     }
     return successor;
 }
@@ -1093,38 +1455,47 @@ void PeerMesh::OnAnnounce(Link *link, const std::vector<uint8_t> &body)
 }
 
 // The host admits a newcomer: from now on he plays here too, and what he said meanwhile counts.
+// Without a link of the two (the newcomer could not make it, or joined while this computer did),
+// the host carries their texts.
 void PeerMesh::OnAdmitted(Link *link, const std::vector<uint8_t> &body)
 {
     PlayerId id = 0;
+    std::string name;
     std::string error;
-    if (!peer::DecodeAdmit(body, id, error))
+    if (!peer::DecodeAdmit(body, id, name, error))
         return Lost(link, error.c_str(), true);
+    if (id == _own_id || id == _host_id || _roster.count(id) != 0)
+        return;
     Link *newcomer = FindLink(id, State::Member);
     if (newcomer != nullptr && !newcomer->_admitted) {
         newcomer->_admitted = true;
-        _roster[id] = peer::Member{id, newcomer->_name, newcomer->_address, newcomer->_port, {}};
-        _session.OnCreatePlayer(id, newcomer->_name);
-        std::deque<std::vector<char>> early;
+        _roster[id] = peer::Member{id, name, newcomer->_address, newcomer->_port, {}};
+        _session.OnCreatePlayer(id, name);
+        std::deque<std::pair<uint32_t, std::vector<char>>> early;
         early.swap(newcomer->_early);
         newcomer->_early_bytes = 0;
-        for (std::vector<char> &text : early) {
+        for (auto &[number, text] : early) {
             if (newcomer->_dead)
                 break;
-            if (!_session.OnReceive(std::move(text), id))
-                Lost(newcomer, "sends more than the game takes in", true);
+            Take(id, number, std::move(text), newcomer);
         }
         return;
     }
+    if (_roster.size() + 2 > peer::MaxPlayers)
+        return Lost(link, "admission of an unusable player", true);
     const auto announced = _announced.find(id);
-    if (announced == _announced.end())
-        return Lost(link, "admission of an unknown player", true);
-    // He plays, yet has no link to this player: the host hears so and drops him.
-    _roster[id] = announced->second;
-    _announced.erase(announced);
+    peer::Member member = announced != _announced.end() ? announced->second
+                                                        : peer::Member{id, name, "", 0, {}};
+    member._name = name;
+    member._token = {};
+    if (announced != _announced.end())
+        _announced.erase(announced);
     while (Link *waiting = FindLink(id, State::AwaitAnnounce))
         Kill(waiting);
-    _session.OnCreatePlayer(id, _roster[id]._name);
-    Write(link, peer::EncodeLinked({id}));
+    _highest_id = std::max(_highest_id, id);
+    _roster[id] = member;
+    _out[id]._relayed = true;
+    _session.OnCreatePlayer(id, name);
 }
 
 void PeerMesh::OnRemove(Link *link, const std::vector<uint8_t> &body)
@@ -1137,12 +1508,135 @@ void PeerMesh::OnRemove(Link *link, const std::vector<uint8_t> &body)
         return;
     _announced.erase(id);
     const bool listed = _roster.erase(id) != 0;
-    for (const auto &other : _links) {
-        if (!other->_dead && other->_id == id && other.get() != link)
-            Kill(other.get());
+    Forget(id);
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *other = _links[i].get();
+        if (!other->_dead && other->_id == id && other != link)
+            Kill(other);
     }
     if (listed)
         _session.OnDestroyPlayer(id);
+}
+
+// The host says that this computer's texts with a player go through it from now on.
+void PeerMesh::OnRelayWith(Link *link, const std::vector<uint8_t> &body)
+{
+    PlayerId id = 0;
+    std::string error;
+    if (!peer::DecodeRelayWith(body, id, error))
+        return Lost(link, error.c_str(), true);
+    if (id == _own_id || id == _host_id)
+        return;
+    StartRelay(id);
+}
+
+// A pair moves to the host's relay, for good: the link of the two is ended, and whatever this
+// computer sent the other that he has not acknowledged goes again through the host.
+void PeerMesh::StartRelay(PlayerId id)
+{
+    Outbound &out = _out[id];
+    const bool already = out._relayed;
+    out._relayed = true;
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *other = _links[i].get();
+        if (!other->_dead && other->_id == id && other->_state == State::Member) {
+            // A newcomer not admitted yet: his texts so far are sent again once he plays.
+            Kill(other);
+        }
+    }
+    if (!already)
+        out._relayed_upto = out._acked;
+    FlushRelay(id);
+}
+
+void PeerMesh::OnRelayed(Link *link, const std::vector<uint8_t> &body)
+{
+    PlayerId from = 0;
+    uint32_t number = 0;
+    std::vector<char> text;
+    std::string error;
+    if (!peer::DecodeRelayed(body, from, number, text, error))
+        return Lost(link, error.c_str(), true);
+    // The host carries only what players send: none of its own, none of this computer's, and
+    // nothing of one it does not list.
+    if (from == _own_id || from == _host_id || _roster.count(from) == 0)
+        return;
+    Take(from, number, std::move(text), nullptr);
+}
+
+void PeerMesh::OnRelayedAck(Link *link, const std::vector<uint8_t> &body)
+{
+    PlayerId from = 0;
+    uint32_t number = 0;
+    std::string error;
+    if (!peer::DecodeRelayedAck(body, from, number, error))
+        return Lost(link, error.c_str(), true);
+    if (from == _own_id || from == _host_id)
+        return;
+    Acked(from, number);
+}
+
+// Keeps a text for the player until he acknowledges it, numbered. A player who has left so much
+// unacknowledged does not take his data: the host or the player on the host's link is lost as any
+// such link is; another player gets nothing more from here until he acknowledges.
+bool PeerMesh::Keep(PlayerId id, const QByteArray &frame)
+{
+    Outbound &out = _out[id];
+    const size_t cost = KeptCost(frame);
+    if (out._kept_bytes + cost > MaxKeptBytes) {
+        if (_hosting || id == _host_id) {
+            if (Link *link = FindLink(id, State::Member))
+                Lost(link, "does not acknowledge what it gets", true);
+            return false;
+        }
+        if (!out._full_told) {
+            out._full_told = true;
+            LogLeft(id, "texts to him left: he does not acknowledge what he gets");
+        }
+        return false;
+    }
+    if (out._kept.empty())
+        out._progress = Clock::now();
+    out._kept.push_back(Outbound::Kept{out._next++, frame});
+    out._kept_bytes += cost;
+    return true;
+}
+
+// Sends through the host the texts kept for a carried player that have not gone through it yet,
+// in their order.
+void PeerMesh::FlushRelay(PlayerId id)
+{
+    if (_hosting)
+        return;
+    const auto found = _out.find(id);
+    if (found == _out.end() || !found->second._relayed)
+        return;
+    Link *host = FindLink(_host_id, State::Member);
+    if (host == nullptr)
+        return;
+    Outbound &out = found->second;
+    for (const Outbound::Kept &kept : out._kept) {
+        if (kept._number <= out._relayed_upto)
+            continue;
+        const auto offset = static_cast<qsizetype>(peer::LengthSize + 1);
+        const std::string_view text(kept._frame.constData() + offset,
+                                    static_cast<size_t>(kept._frame.size() - offset - 1));
+        out._relayed_upto = kept._number;
+        Write(host, peer::EncodeRelay({peer::RelayTarget{id, kept._number}}, text));
+        if (host->_dead)
+            return;
+    }
+}
+
+// Frames for the host that came before this computer hosted go first, in their order.
+void PeerMesh::DrainForHost(Link *link)
+{
+    while (_hosting && !link->_dead && !link->_paused && !link->_for_host.empty()) {
+        std::vector<uint8_t> body = std::move(link->_for_host.front());
+        link->_for_host.pop_front();
+        link->_for_host_bytes -= std::min(link->_for_host_bytes, body.size());
+        OnHostFrame(link, body);
+    }
 }
 
 PeerMesh::Link *PeerMesh::FindLink(PlayerId id, State state)
@@ -1161,48 +1655,104 @@ void PeerMesh::Write(Link *link, const std::vector<uint8_t> &frame)
 
 void PeerMesh::Write(Link *link, const QByteArray &frame)
 {
-    if (link->_dead)
+    if (link->_dead || frame.isEmpty())
         return;
     link->_socket->write(frame);
-    link->_last_write = std::chrono::steady_clock::now();
+    link->_last_write = Clock::now();
     if (link->_socket->bytesToWrite() > MaxPendingBytes)
         Lost(link, "peer does not take its data", true);
 }
 
+// To one player or to all: over the link of the two, or through the host for a pair it carries.
+// Each text is kept, with its number, until its receiver acknowledges it.
 void PeerMesh::Send(PlayerId id, const QByteArray &frame)
 {
-    for (size_t i = 0; i < _links.size(); ++i) {
-        Link *link = _links[i].get();
-        if (!link->_dead && link->_state == State::Member && (id == 0 || link->_id == id))
-            Write(link, frame);
+    std::vector<PlayerId> to;
+    if (id != 0) {
+        to.push_back(id);
+    } else {
+        for (const auto &[player, member] : _roster)
+            to.push_back(player);
+        // Newcomers linked to this computer whom the host has not admitted yet hear it too.
+        for (const auto &link : _links) {
+            if (!link->_dead && link->_state == State::Member && !link->_admitted)
+                to.push_back(link->_id);
+        }
     }
+    std::vector<peer::RelayTarget> batch;
+    for (const PlayerId player : to) {
+        if (player == _own_id)
+            continue;
+        Link *link = FindLink(player, State::Member);
+        if (link == nullptr && _roster.count(player) == 0)
+            continue;
+        const auto known = _out.find(player);
+        const bool relayed = known != _out.end() && known->second._relayed;
+        if (link != nullptr && !relayed) {
+            if (Keep(player, frame))
+                Write(link, frame);
+            continue;
+        }
+        // Through the host, once there is one to carry it (a newcomer's before his admission).
+        if (!relayed || _hosting || player == _host_id || !Keep(player, frame))
+            continue;
+        Outbound &out = _out[player];
+        const uint32_t number = out._next - 1;
+        if (out._relayed_upto + 1 == number)
+            batch.push_back(peer::RelayTarget{player, number});
+        else
+            FlushRelay(player);
+    }
+    if (batch.empty())
+        return;
+    Link *host = FindLink(_host_id, State::Member);
+    if (host == nullptr)
+        return;
+    for (const peer::RelayTarget &target : batch)
+        _out[target._id]._relayed_upto = target._number;
+    const auto offset = static_cast<qsizetype>(peer::LengthSize + 1);
+    const std::string_view text(frame.constData() + offset,
+                                static_cast<size_t>(frame.size() - offset - 1));
+    Write(host, peer::EncodeRelay(batch, text));
 }
 
-// To every player's link, and to the newcomer still joining when he must hear it too.
-void PeerMesh::Broadcast(const std::vector<uint8_t> &frame, bool joiner_too)
+// To every player's link, and to the newcomers still joining when they must hear it too.
+void PeerMesh::Broadcast(const std::vector<uint8_t> &frame, bool joiners_too)
 {
     const QByteArray bytes = ToBytes(frame);
     for (size_t i = 0; i < _links.size(); ++i) {
         Link *link = _links[i].get();
         if (!link->_dead &&
-            (link->_state == State::Member || (joiner_too && link->_state == State::Joining)))
+            (link->_state == State::Member || (joiners_too && link->_state == State::Joining)))
             Write(link, bytes);
     }
 }
 
+// The host drops a player for everyone, and a player may leave the host (who is then gone for
+// him). Of another player nobody's word but the host's counts: he stays, and this is logged.
 void PeerMesh::Drop(PlayerId id, const std::string &reason)
 {
     Link *member = FindLink(id, State::Member);
-    if (member == nullptr)
+    if (_hosting || id == _host_id) {
+        if (member != nullptr)
+            Lost(member, reason.c_str(), true);
         return;
-    if (_hosting || id == _host_id)
-        return Lost(member, reason.c_str(), true);
-    // Another player: the host drops him for everyone, and his links close then. Closing ours
-    // first would have him report this computer as lost, and the host might hear him first.
-    if (_roster.count(id) != 0) {
-        LogDrop(member->_address, id, reason.c_str());
-        ReportLost(id);
     }
+    if (_roster.count(id) != 0) {
+        const std::string why = reason + "; he stays: the host alone removes a player";
+        LogLeft(id, why.c_str());
+    }
+}
+
+void PeerMesh::LogLeft(PlayerId id, const char *what)
+{
+    const auto now = LogBudget::Clock::now();
+    if (const int more = _drop_log.Overflow(now); more > 0) {
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped %d more peers (not written one by one)",
+               more);
+    }
+    if (_drop_log.Take(now))
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Player %u: %s", id, what);
 }
 
 void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reason)
@@ -1218,11 +1768,17 @@ void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reas
     }
 }
 
+// The link is dead at once and freed by a sweep soon after: nothing but _links keeps a link past
+// the call that found it (waiting joins, joiners and held frames are states and fields of the
+// links themselves), and only the sweep takes entries out of _links.
 void PeerMesh::Kill(Link *link)
 {
     if (link->_dead)
         return;
     link->_dead = true;
+    link->_paused = false;
+    link->_held.clear();
+    link->_for_host.clear();
     link->_timer->stop();
     link->_socket->disconnect();
     link->_timer->disconnect();
@@ -1245,11 +1801,21 @@ void PeerMesh::ScheduleSweep()
         Qt::QueuedConnection);
 }
 
+// What this computer kept of its texts with a player who is gone.
+void PeerMesh::Forget(PlayerId id)
+{
+    _out.erase(id);
+    _in.erase(id);
+    std::erase_if(_relayed_pairs,
+                  [id](const auto &pair) { return pair.first == id || pair.second == id; });
+}
+
 // On the host: the player is gone for everyone.
 void PeerMesh::RemovePlayer(PlayerId id)
 {
     if (_roster.erase(id) == 0)
         return;
+    Forget(id);
     _session.OnDestroyPlayer(id);
     Broadcast(peer::EncodeRemove(id), true);
 }
@@ -1259,18 +1825,19 @@ void PeerMesh::Lost(Link *link, const char *reason, bool fault)
     if (link->_dead)
         return;
     const State state = link->_state;
+    const PlayerId id = link->_id;
+    const bool admitted = link->_admitted;
     if (fault)
-        LogDrop(PlainAddress(link->_socket->peerAddress()).toString().toStdString(), link->_id,
-                reason);
+        LogDrop(PlainAddress(link->_socket->peerAddress()).toString().toStdString(), id, reason);
     Kill(link);
     switch (state) {
     case State::Member:
         if (_hosting)
-            RemovePlayer(link->_id);
-        else if (link->_id == _host_id)
+            RemovePlayer(id);
+        else if (id == _host_id)
             Migrate();
-        else if (_roster.count(link->_id) != 0)
-            ReportLost(link->_id);
+        else if (_roster.count(id) != 0 || !admitted)
+            Unlinked(id);
         return;
     case State::Joining:
         JoinAborted(link);
@@ -1280,25 +1847,28 @@ void PeerMesh::Lost(Link *link, const char *reason, bool fault)
         JoinFinished(false);
         return;
     case State::AwaitAccept:
-        LinkFailed(link->_id);
-        return;
-    case State::Probing:
-        ProbeDone(link->_id, false);
+        LinkFailed(id);
         return;
     case State::AwaitHello:
-    case State::Parked:
     case State::AwaitAnnounce:
     case State::Closing:
         return;
     }
 }
 
-// Only the host says who plays: it hears of a lost link and decides for everyone. A newcomer
-// tells it in his report, or once admitted when he had reported already.
-void PeerMesh::ReportLost(PlayerId id)
+// This computer lost its link to another player: their texts go through the host from now on,
+// and the host hears so (a newcomer tells it in his report, or once admitted when he had reported
+// already). Whatever the other had not acknowledged goes again that way.
+void PeerMesh::Unlinked(PlayerId id)
 {
+    Outbound &out = _out[id];
+    if (!out._relayed) {
+        out._relayed = true;
+        out._relayed_upto = out._acked;
+    }
     if (Link *host = FindLink(_host_id, State::Member)) {
         Write(host, peer::EncodeLinked({id}));
+        FlushRelay(id);
         return;
     }
     if (FindLink(_host_id, State::AwaitAdmit) == nullptr)
@@ -1309,41 +1879,89 @@ void PeerMesh::ReportLost(PlayerId id)
         _lost_while_joining.insert(id);
 }
 
-// The host is gone: the earliest-joined player it listed hosts from now on. A new host drops the
-// players it has no link to, as it would had they lost theirs.
+// The host is gone: the earliest-joined player it listed whom this computer reaches over a link of
+// its own hosts from now on. Those listed before him are gone for this computer too: it reaches
+// none of them, and no host of theirs would keep it. A new host drops the players it has no link
+// to, as it would had they lost theirs. The texts the old host was carrying go again through the
+// new one.
 void PeerMesh::Migrate()
 {
     const PlayerId old_host = _host_id;
-    const PlayerId host = SuccessorId();
     if (_roster.erase(old_host) != 0)
         _session.OnDestroyPlayer(old_host);
+    Forget(old_host);
+    const PlayerId host = SuccessorId();
+    std::vector<PlayerId> unreached;
+    for (const auto &[id, member] : _roster) {
+        if (id < host)
+            unreached.push_back(id);
+    }
+    for (const PlayerId id : unreached) {
+        _roster.erase(id);
+        Forget(id);
+        for (size_t i = 0; i < _links.size(); ++i) {
+            if (!_links[i]->_dead && _links[i]->_id == id)
+                Kill(_links[i].get());
+        }
+        _session.OnDestroyPlayer(id);
+    }
     _host_id = host;
     _hosting = host == _own_id;
     // Joins the old host had under way end with it.
+    for (const auto &[id, member] : _announced)
+        Forget(id);
     _announced.clear();
-    for (const auto &link : _links) {
-        if (!link->_dead && ((link->_state == State::Member && !link->_admitted) ||
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *link = _links[i].get();
+        if (link->_dead || !((link->_state == State::Member && !link->_admitted) ||
                              link->_state == State::AwaitAnnounce))
-            Kill(link.get());
+            continue;
+        Kill(link);
+        if (_roster.count(link->_id) == 0)
+            Forget(link->_id);
     }
     _session.OnHostMigrate(host);
     if (_hosting) {
         std::vector<PlayerId> unlinked;
         for (const auto &[id, member] : _roster) {
-            if (FindLink(id, State::Member) == nullptr)
+            const auto out = _out.find(id);
+            if (FindLink(id, State::Member) == nullptr ||
+                (out != _out.end() && out->second._relayed))
                 unlinked.push_back(id);
         }
         for (const PlayerId id : unlinked)
             RemovePlayer(id);
         _early_management.clear();
+        _early_management_bytes = 0;
+        for (size_t i = 0; i < _links.size(); ++i)
+            DrainForHost(_links[i].get());
         return;
+    }
+    for (size_t i = 0; i < _links.size(); ++i) {
+        _links[i]->_for_host.clear();
+        _links[i]->_for_host_bytes = 0;
     }
     std::vector<std::pair<PlayerId, std::vector<uint8_t>>> early;
     early.swap(_early_management);
-    Link *new_host = FindLink(host, State::Member);
+    _early_management_bytes = 0;
     for (const auto &[sender, body] : early) {
-        if (new_host != nullptr && !new_host->_dead && sender == host)
+        Link *new_host = FindLink(host, State::Member);
+        if (new_host == nullptr || _host_id != host)
+            break;
+        if (sender == host)
             OnManagement(new_host, body);
+    }
+    std::vector<PlayerId> carried;
+    for (const auto &[id, out] : _out) {
+        if (out._relayed)
+            carried.push_back(id);
+    }
+    for (const PlayerId id : carried) {
+        const auto out = _out.find(id);
+        if (out == _out.end())
+            continue;
+        out->second._relayed_upto = out->second._acked;
+        FlushRelay(id);
     }
 }
 
@@ -1374,8 +1992,10 @@ void PeerMesh::Shutdown()
         link->_socket->abort();
     }
     _links.clear();
-    _parked.clear();
-    _joiner = nullptr;
+    _out.clear();
+    _in.clear();
+    _relayed_pairs.clear();
+    _early_management.clear();
     // Sockets of dropped links may still wait for their deferred deletion.
     qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
     _server.reset();
@@ -1707,6 +2327,14 @@ void XCPeerDP::DropPlayer(PlayerId id, const char *reason)
     QMetaObject::invokeMethod(
         mesh, [mesh, id, why = std::string(reason != nullptr ? reason : "")] { mesh->Drop(id, why); },
         Qt::QueuedConnection);
+}
+
+void XCPeerDP::CutLink(PlayerId id)
+{
+    if (_peer == nullptr)
+        return;
+    PeerMesh *mesh = _peer.get();
+    QMetaObject::invokeMethod(mesh, [mesh, id] { mesh->Cut(id); }, Qt::QueuedConnection);
 }
 
 XCPeerDP::PlayerId XCPeerDP::LastSenderId() const

@@ -1,6 +1,7 @@
 #pragma once
 // The peer-to-peer network session of the multi-player layer: one player hosts, the others find
-// the host by name and join; every player links to every other over TCP and they exchange texts.
+// the host by name and join; every player links to every other over TCP and they exchange texts
+// (the host carries those of two players who have no link of their own).
 // The links run on a worker thread, which queues what arrives and posts one event per entry to
 // the notification object; the user-interface thread then pops the entries.
 
@@ -37,7 +38,8 @@ public:
     static constexpr auto HostMigrated = static_cast<QEvent::Type>(UserMessage + 2);
     static constexpr auto PlayerLeft = static_cast<QEvent::Type>(UserMessage + 3);
     static constexpr int DefaultHandshakeTimeoutMs = 5000;
-    // A join ends within this, whatever the other players do: the newcomer plays, or is refused.
+    // A join ends within this, whatever the other players and joiners do: the newcomer plays, or
+    // is refused. The host gives a join the handshake time to finish.
     static constexpr int JoinBoundMs(int handshake_timeout_ms) { return 2 * handshake_timeout_ms; }
     // A player's link that carries nothing for this long is taken for lost (each side sends a
     // ping on a quiet link several times within it).
@@ -58,6 +60,10 @@ public:
     // players behind one router to field both sides, while one network can hold no more than an
     // eighth of the session's seats. A join beyond it is refused as a join into a full session.
     static constexpr size_t MaxPlayersPerAddress = 4;
+    // Joins of one network under way at once (joins do not wait for one another): beyond these
+    // the oldest gives way, and so does the oldest of the network with the most when they would
+    // fill the session.
+    static constexpr size_t MaxJoiningPerAddress = 4;
 
     // Texts beginning with one character (the chat lines) that a player may send: so many a
     // second on average with bursts up to `_burst`, and at most `_max_waiting` of them waiting for
@@ -140,9 +146,9 @@ public:
     bool IsMember(PlayerId id) const;
     // Every player in the session, this one included, in the order of their ids.
     std::vector<PlayerId> Members() const;
-    // Drops a player: on the host for everyone. Elsewhere the host is asked to, and drops him
-    // for everyone (the host himself: his link ends, and the host is taken for gone). The reason
-    // goes to the error log.
+    // Drops a player: on the host for everyone. Elsewhere only the host himself (his link ends,
+    // and the host is taken for gone): the host alone removes a player, from what its own links
+    // bring, so another player stays. The reason goes to the error log.
     void DropPlayer(PlayerId id, const char *reason);
 
     static std::vector<FoundHost> FoundHosts();
@@ -160,6 +166,9 @@ public:
     {
         return OnReceive(std::move(text), sender);
     }
+    // Breaks this computer's own link to a player as a network fault would, whatever its sockets
+    // still held (for the tests of texts in flight). The program never calls it.
+    void CutLink(PlayerId id);
 
 private:
     friend class PeerMesh;

@@ -37,9 +37,9 @@ Welcome TwoMemberWelcome()
     welcome._instance[0] = 7;
     welcome._your_id = 3;
     welcome._host_id = 1;
-    welcome._your_token[15] = 9;
     welcome._members.push_back(Member{1, "Host", "", 0, {}});
     welcome._members.push_back(Member{2, "Second", "127.0.0.1", 40001, {}});
+    welcome._members.back()._token[15] = 9;
     return welcome;
 }
 
@@ -211,6 +211,8 @@ TEST(PeerFrame, WelcomeRoundTripsAndRefusesBadMemberLists)
     EXPECT_EQ(read._members[1]._name, "Second");
     EXPECT_EQ(read._members[1]._address, "127.0.0.1");
     EXPECT_EQ(read._members[1]._port, 40001);
+    // Each member's own credential for the newcomer's link to him.
+    EXPECT_EQ(read._members[1]._token[15], 9);
 
     Welcome repeated = TwoMemberWelcome();
     repeated._members[1]._id = 1;
@@ -286,10 +288,11 @@ TEST(PeerFrame, KindOfKnowsOnlyTheDefinedKinds)
 {
     EXPECT_EQ(KindOf({}), std::nullopt);
     EXPECT_EQ(KindOf({0}), std::nullopt);
-    EXPECT_EQ(KindOf({11}), std::nullopt);
+    EXPECT_EQ(KindOf({17}), std::nullopt);
     EXPECT_EQ(KindOf({1}), FrameKind::Hello);
     EXPECT_EQ(KindOf({7, 0}), FrameKind::Text);
     EXPECT_EQ(KindOf({10}), FrameKind::Ping);
+    EXPECT_EQ(KindOf({16}), FrameKind::RelayWith);
 }
 
 // What a peer reports of its links: the ids come back as sent; none twice, none 0, within the
@@ -319,9 +322,12 @@ TEST(PeerFrame, LinkReportsCarryDistinctIdsWithinTheSessionsSize)
         EXPECT_FALSE(DecodeLinked(body, ids, error)) << name;
 
     uint32_t id = 0;
-    ASSERT_TRUE(DecodeAdmit(BodyOf(EncodeAdmit(9)), id, error)) << error;
+    std::string name;
+    ASSERT_TRUE(DecodeAdmit(BodyOf(EncodeAdmit(9, "Ninth")), id, name, error)) << error;
     EXPECT_EQ(id, 9u);
-    EXPECT_FALSE(DecodeAdmit(BodyOf(EncodeAdmit(0)), id, error));
+    EXPECT_EQ(name, "Ninth");
+    EXPECT_FALSE(DecodeAdmit(BodyOf(EncodeAdmit(0, "Zero")), id, name, error));
+    EXPECT_FALSE(DecodeAdmit(BodyOf(EncodeAdmit(9, "Line\nBreak")), id, name, error));
     EXPECT_TRUE(DecodePing(BodyOf(EncodePing()), error)) << error;
     EXPECT_FALSE(DecodePing(std::vector<uint8_t>{static_cast<uint8_t>(FrameKind::Ping), 1}, error));
 }
@@ -364,4 +370,83 @@ TEST(PeerFrame, ParsesHostAndPort)
             EXPECT_EQ(port, c._port);
         }
     }
+}
+
+// What the host carries between two players without a link of their own: the text with each
+// receiver's number going in, the sender and the number coming out; and acknowledgements.
+TEST(PeerFrame, RelayedTextsAndAcknowledgementsRoundTrip)
+{
+    std::string error;
+    std::vector<RelayTarget> targets;
+    std::vector<char> text;
+    const std::vector<RelayTarget> sent = {{4, 17}, {9, 1}};
+    ASSERT_TRUE(DecodeRelay(BodyOf(EncodeRelay(sent, "x12 6")), targets, text, error)) << error;
+    EXPECT_EQ(targets, sent);
+    EXPECT_EQ(std::string(text.data()), "x12 6");
+    EXPECT_EQ(text.size(), 6u);
+
+    uint32_t from = 0;
+    uint32_t number = 0;
+    ASSERT_TRUE(DecodeRelayed(BodyOf(EncodeRelayed(3, 17, "x12 6")), from, number, text, error))
+        << error;
+    EXPECT_EQ(from, 3u);
+    EXPECT_EQ(number, 17u);
+    EXPECT_EQ(std::string(text.data()), "x12 6");
+
+    uint32_t id = 0;
+    ASSERT_TRUE(DecodeAck(BodyOf(EncodeAck(0)), number, error)) << error;
+    EXPECT_EQ(number, 0u);
+    ASSERT_TRUE(DecodeRelayAck(BodyOf(EncodeRelayAck(5, 40)), id, number, error)) << error;
+    EXPECT_EQ(id, 5u);
+    EXPECT_EQ(number, 40u);
+    ASSERT_TRUE(DecodeRelayedAck(BodyOf(EncodeRelayedAck(6, 41)), id, number, error)) << error;
+    EXPECT_EQ(id, 6u);
+    EXPECT_EQ(number, 41u);
+    ASSERT_TRUE(DecodeRelayWith(BodyOf(EncodeRelayWith(7)), id, error)) << error;
+    EXPECT_EQ(id, 7u);
+
+    // The largest text a text frame holds is carried whole, and nothing larger is.
+    const std::string largest(MaxFrameSize - 2, 'z');
+    std::vector<RelayTarget> everyone;
+    for (uint32_t i = 1; i <= MaxPlayers; ++i)
+        everyone.push_back({i, i});
+    const std::vector<uint8_t> relay = EncodeRelay(everyone, largest);
+    ASSERT_FALSE(relay.empty());
+    FrameReader reader(MaxLinkFrameSize);
+    reader.Feed(relay.data(), relay.size());
+    std::vector<uint8_t> body;
+    ASSERT_EQ(reader.Next(body, error), FrameReader::Result::Frame) << error;
+    ASSERT_TRUE(DecodeRelay(body, targets, text, error)) << error;
+    EXPECT_EQ(text.size(), largest.size() + 1);
+    EXPECT_TRUE(EncodeRelay(everyone, largest + "z").empty());
+    EXPECT_TRUE(EncodeRelayed(1, 1, largest + "z").empty());
+    EXPECT_TRUE(EncodeRelay({}, "x").empty());
+
+    std::vector<uint8_t> no_nul = BodyOf(EncodeRelay({{4, 1}}, "ab"));
+    no_nul.pop_back();
+    std::vector<uint8_t> nul_inside = BodyOf(EncodeRelay({{4, 1}}, "ab"));
+    nul_inside[nul_inside.size() - 2] = 0;
+    std::vector<uint8_t> no_text = BodyOf(EncodeRelayed(3, 1, "a"));
+    no_text.resize(9);
+    const std::vector<std::pair<const char *, std::vector<uint8_t>>> bad = {
+        {"repeated target", BodyOf(EncodeRelay({{4, 1}, {4, 2}}, "a"))},
+        {"target 0", BodyOf(EncodeRelay({{0, 1}}, "a"))},
+        {"no NUL", no_nul},
+        {"NUL inside", nul_inside},
+        {"no targets", std::vector<uint8_t>{static_cast<uint8_t>(FrameKind::Relay), 0, 'a', 0}},
+        {"too many targets",
+         std::vector<uint8_t>{static_cast<uint8_t>(FrameKind::Relay),
+                              static_cast<uint8_t>(MaxPlayers + 1), 'a', 0}},
+        {"relayed without text", no_text},
+        {"relayed from 0", BodyOf(EncodeRelayed(0, 1, "a"))},
+    };
+    for (const auto &[name, bad_body] : bad) {
+        SCOPED_TRACE(name);
+        const bool read = KindOf(bad_body) == FrameKind::Relay
+                              ? DecodeRelay(bad_body, targets, text, error)
+                              : DecodeRelayed(bad_body, from, number, text, error);
+        EXPECT_FALSE(read);
+    }
+    EXPECT_FALSE(DecodeRelayAck(BodyOf(EncodeRelayAck(0, 1)), id, number, error));
+    EXPECT_FALSE(DecodeRelayWith(BodyOf(EncodeRelayWith(0)), id, error));
 }

@@ -254,6 +254,55 @@ TEST_F(ThreePlayers, ThousandTextsEachKeepTheirOrderPerSender)
     }
 }
 
+// The texts one player received from each other, checked to be 0, 1, 2, ... once each and in
+// order; the count of them.
+int CountInOrder(const std::vector<Player> &texts, PlayerId sender, const std::string &tag)
+{
+    int next = 0;
+    for (const auto &[from, text] : texts) {
+        if (from != sender)
+            continue;
+        const std::string expected = tag + " " + std::to_string(next);
+        EXPECT_EQ(text.substr(0, expected.size() + 1), expected + " ") << "text " << next;
+        if (text.substr(0, expected.size() + 1) != expected + " ")
+            return -1;
+        ++next;
+    }
+    return next;
+}
+
+// Long enough that the sockets' buffers hold many of them when a link breaks.
+std::string Numbered(const std::string &tag, int i)
+{
+    return tag + " " + std::to_string(i) + " " + std::string(4000, 'p');
+}
+
+// The link between two players breaks while both are sending: the host carries the pair's texts
+// from then on, and every text arrives once and in order, those lost with the broken link's
+// buffers sent again through the host. Nobody leaves.
+TEST_F(ThreePlayers, TextsInFlightWhenAPairsLinkBreaksArriveOnceAndInOrder)
+{
+    constexpr int Count = 2000;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(_alpha._session.SendTo(3, Numbered("a", i).c_str()));
+        ASSERT_TRUE(_beta._session.SendTo(2, Numbered("b", i).c_str()));
+        if (i == Count / 2)
+            _alpha._session.CutLink(3);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return _beta._recorder._texts.size() >= Count && _alpha._recorder._texts.size() >= Count;
+    })) << _beta._recorder._texts.size() << " and " << _alpha._recorder._texts.size();
+    // Anything doubled would come in now.
+    (void)WaitFor([] { return false; }, 200);
+    EXPECT_EQ(CountInOrder(_beta._recorder._texts, 2, "a"), Count);
+    EXPECT_EQ(CountInOrder(_alpha._recorder._texts, 3, "b"), Count);
+    EXPECT_TRUE(_host._recorder._texts.empty());
+    for (const Peer *peer : {&_host, &_alpha, &_beta}) {
+        EXPECT_TRUE(peer->_recorder._left.empty());
+        EXPECT_EQ(peer->_session.Members(), (std::vector<PlayerId>{1, 2, 3}));
+    }
+}
+
 TEST_F(ThreePlayers, APlayerLeavingIsReportedWithNameAndId)
 {
     _beta._session.Close();
@@ -292,6 +341,41 @@ TEST_F(ThreePlayers, HostLeavingHandsTheSessionToTheEarliestJoinedSurvivor)
     EXPECT_EQ(Sorted(gamma._recorder._joined), (std::vector<Player>{{2, "Alpha"}, {3, "Beta"}}));
     EXPECT_EQ(_alpha._recorder._migrations, 1);
     EXPECT_EQ(_beta._recorder._migrations, 1);
+}
+
+// Two players whose texts the host carries, while the host leaves: the earliest-joined player
+// hosts and carries them from then on, and what was on its way through the old host goes again.
+TEST_F(PeerSession, TextsCarriedByAHostThatLeavesGoAgainThroughTheNextHost)
+{
+    Peer host;
+    Peer alpha;
+    Peer beta;
+    Peer gamma;
+    ASSERT_TRUE(host.Host("Host"));
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    ASSERT_TRUE(beta.Join("Beta", host));
+    ASSERT_TRUE(gamma.Join("Gamma", host));
+    beta._session.CutLink(4);
+    ASSERT_TRUE(beta._session.SendTo(4, "before"));
+    ASSERT_TRUE(WaitFor([&] { return gamma._recorder._texts.size() == 1; }));
+    constexpr int Count = 2000;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(beta._session.SendTo(4, Numbered("b", i).c_str()));
+        ASSERT_TRUE(gamma._session.SendTo(3, Numbered("g", i).c_str()));
+        if (i == Count / 4)
+            host._session.Close();
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return gamma._recorder._texts.size() >= Count + 1 && beta._recorder._texts.size() >= Count;
+    })) << gamma._recorder._texts.size() << " and " << beta._recorder._texts.size();
+    (void)WaitFor([] { return false; }, 200);
+    std::vector<Player> to_gamma(gamma._recorder._texts.begin() + 1, gamma._recorder._texts.end());
+    EXPECT_EQ(CountInOrder(to_gamma, 3, "b"), Count);
+    EXPECT_EQ(CountInOrder(beta._recorder._texts, 4, "g"), Count);
+    for (const Peer *peer : {&alpha, &beta, &gamma}) {
+        EXPECT_EQ(peer->_session.HostId(), 2u);
+        EXPECT_EQ(peer->_session.Members(), (std::vector<PlayerId>{2, 3, 4}));
+    }
 }
 
 TEST_F(ThreePlayers, NothingIsDeliveredOnceClosed)
@@ -427,8 +511,12 @@ public:
             if (!kind.has_value()) return false;
             if (*kind != peer::FrameKind::Admit) continue;
             uint32_t id = 0;
+            std::string name;
             std::string error;
-            return peer::DecodeAdmit(body, id, error) && id == _welcome._your_id;
+            if (!peer::DecodeAdmit(body, id, name, error))
+                return false;
+            if (id == _welcome._your_id)
+                return true;
         }
     }
 
@@ -438,7 +526,8 @@ public:
         std::vector<uint8_t> body;
         std::string error;
         while (_reader.Next(body, error) == peer::FrameReader::Result::NeedMore) {
-            if (!_socket.waitForReadyRead(WaitLimitMs))
+            // The event loop may have read ahead into the socket's buffer already.
+            if (_socket.bytesAvailable() == 0 && !_socket.waitForReadyRead(WaitLimitMs))
                 return {};
             const QByteArray data = _socket.readAll();
             _reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
@@ -528,11 +617,25 @@ TEST_F(PeerSession, AMemberSendingABadFrameIsDroppedAsLeft)
     Peer host;
     ASSERT_TRUE(host.Host("Host"));
     peer::Member fake{7, "Fake", "127.0.0.1", 5, {}};
-    std::vector<uint8_t> oversize = {0x00, 0x80, 0x00, 0x01, 7};
+    // One byte beyond the largest frame a link takes (a text carried for others).
+    const uint32_t too_long = peer::MaxLinkFrameSize + 1;
+    std::vector<uint8_t> oversize = {static_cast<uint8_t>(too_long >> 24),
+                                     static_cast<uint8_t>(too_long >> 16),
+                                     static_cast<uint8_t>(too_long >> 8),
+                                     static_cast<uint8_t>(too_long), 7};
+    // A text frame itself may not be larger than a frame: only what the host carries is.
+    std::vector<uint8_t> oversize_text(peer::MaxFrameSize + 1 + peer::LengthSize, 'a');
+    oversize_text[0] = 0;
+    oversize_text[1] = static_cast<uint8_t>((peer::MaxFrameSize + 1) >> 16);
+    oversize_text[2] = static_cast<uint8_t>((peer::MaxFrameSize + 1) >> 8);
+    oversize_text[3] = static_cast<uint8_t>(peer::MaxFrameSize + 1);
+    oversize_text[4] = 7;
+    oversize_text.back() = 0;
     const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
         {"Unterminated", {0, 0, 0, 3, 7, 'a', 'b'}},
         {"NulInside", {0, 0, 0, 5, 7, 'a', 0, 'b', 0}},
         {"Oversize", oversize},
+        {"OversizeText", oversize_text},
         {"AnnounceFromANonHost", peer::EncodeAnnounce(fake)},
         {"SecondHello", HelloFrame(GameApp, peer::ProtocolVersion)},
     };
@@ -550,36 +653,49 @@ TEST_F(PeerSession, AMemberSendingABadFrameIsDroppedAsLeft)
     EXPECT_TRUE(host._recorder._texts.empty());
 }
 
-TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostAnnounced)
+// Each member has a credential of his own for the newcomer's link: the one to another member, or
+// one changed by a bit, is refused, and the newcomer's own links still go through.
+TEST_F(ThreePlayers, AMemberAcceptsANewcomerOnlyWithTheCredentialTheHostGaveForHim)
 {
     RawPeer newcomer(_host._session.ListenPort());
     const PlayerId id = newcomer.Welcome();
     ASSERT_EQ(id, 4u);
-    const auto alpha = std::find_if(newcomer._welcome._members.begin(),
-                                    newcomer._welcome._members.end(),
-                                    [](const peer::Member &member) { return member._id == 2; });
-    ASSERT_NE(alpha, newcomer._welcome._members.end());
-    EXPECT_EQ(alpha->_address, "127.0.0.1");
-    EXPECT_EQ(alpha->_port, _alpha._session.ListenPort());
+    const auto member = [&](PlayerId player) {
+        const auto found = std::find_if(
+            newcomer._welcome._members.begin(), newcomer._welcome._members.end(),
+            [&](const peer::Member &listed) { return listed._id == player; });
+        EXPECT_NE(found, newcomer._welcome._members.end());
+        return found == newcomer._welcome._members.end() ? peer::Member{} : *found;
+    };
+    const peer::Member alpha = member(2);
+    const peer::Member beta = member(3);
+    EXPECT_EQ(alpha._address, "127.0.0.1");
+    EXPECT_EQ(alpha._port, _alpha._session.ListenPort());
+    EXPECT_NE(alpha._token, beta._token);
 
     peer::Hello hello;
     hello._app_id = GameApp;
     hello._purpose = peer::HelloPurpose::Link;
     hello._sender_id = id;
     hello._session_name = SessionTitle;
-    hello._token = newcomer._welcome._your_token;
+    hello._token = alpha._token;
     hello._token[0] ^= 1;
-    RawPeer forger(alpha->_port);
+    RawPeer forger(alpha._port);
     forger.Send(peer::EncodeHello(hello));
     EXPECT_TRUE(forger.Dropped());
+    hello._token = beta._token;
+    RawPeer other_pair(alpha._port);
+    other_pair.Send(peer::EncodeHello(hello));
+    EXPECT_TRUE(other_pair.Dropped());
 
-    hello._token = newcomer._welcome._your_token;
-    RawPeer link(alpha->_port);
+    hello._token = alpha._token;
+    RawPeer link(alpha._port);
     link.Send(peer::EncodeHello(hello));
     uint32_t accepted_by = 0;
     std::string error;
     ASSERT_TRUE(peer::DecodeAccept(link.Receive(), accepted_by, error)) << error;
     EXPECT_EQ(accepted_by, 2u);
+    hello._token = beta._token;
     RawPeer to_beta(_beta._session.ListenPort());
     to_beta.Send(peer::EncodeHello(hello));
     ASSERT_TRUE(peer::DecodeAccept(to_beta.Receive(), accepted_by, error)) << error;
@@ -708,7 +824,7 @@ TEST_F(PeerSession, TheSuccessorsAnnouncementWaitsUntilTheHostIsSeenLeaving)
     ASSERT_TRUE(peer::DecodeAccept(newcomer.Receive(), accepted_by, error)) << error;
     EXPECT_EQ(accepted_by, 3u);
     // He plays once the new host says so.
-    successor_end.Send(peer::EncodeAdmit(ghost._id));
+    successor_end.Send(peer::EncodeAdmit(ghost._id, "Ghost"));
     ASSERT_TRUE(WaitFor([&] { return alpha._recorder._joined.size() == 3; }));
     EXPECT_EQ(alpha._recorder._joined.back(), Player(10, "Ghost"));
 }
@@ -745,6 +861,39 @@ TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
     EXPECT_EQ(one_too_many.Join(), 0u);
     EXPECT_TRUE(one_too_many.Dropped());
     ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == peer::MaxPlayers - 1; }));
+}
+
+// What the host carries to a player who takes none of it: while his link holds too much, the host
+// reads nothing more of the sender's; after the silence limit the player goes as one who does not
+// take his data, and the sender's texts go on. Nobody waits for ever.
+TEST_F(PeerSession, APlayerWhoTakesNothingCarriedToHimGoesAndTheSenderGoesOn)
+{
+    constexpr int SilenceMs = 3000;
+    Peer host;
+    host._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(host.Host("Host"));
+    // He listens nowhere (port 1), so the other player's link to him fails and the host carries
+    // their texts; he pings the host but reads nothing.
+    RawPeer deaf(host._session.ListenPort());
+    ASSERT_EQ(deaf.Join(), 2u);
+    deaf.StopReading();
+    QTimer pings;
+    QObject::connect(&pings, &QTimer::timeout, [&] { deaf.Send(peer::EncodePing()); });
+    pings.start(SilenceMs / 10);
+    Peer alpha;
+    alpha._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    const std::string big(7 << 20, 'x');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(alpha._session.SendTo(2, big.c_str()));
+    ASSERT_TRUE(alpha._session.SendTo(1, "after the flood"));
+    ASSERT_TRUE(WaitFor([&] {
+        return !host._recorder._texts.empty() && !host._recorder._left.empty();
+    })) << host._recorder._texts.size() << " texts, " << host._recorder._left.size() << " left";
+    EXPECT_EQ(host._recorder._texts.back(), Player(3, "after the flood"));
+    EXPECT_EQ(host._recorder._left.front().first, 2u);
+    ASSERT_TRUE(WaitFor([&] { return alpha._session.Members() == host._session.Members(); }));
+    EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
 }
 
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
@@ -920,8 +1069,7 @@ public:
         StaysSilent, // takes links and says nothing
         Closes,      // takes links and closes them at once
         OtherId,     // answers as another player
-        Vanishes,    // its computer stopped: links are taken by the system, nothing more happens
-        ProbesOnly   // answers the host's probes, closes every newcomer's link
+        Vanishes     // its computer stopped: links are taken by the system, nothing more happens
     };
 
     explicit ScriptedEnd(PlayerId id)
@@ -1010,11 +1158,6 @@ private:
                         continue;
                     if (way == Way::StaysSilent)
                         continue;
-                    const bool probe = hello._purpose == peer::HelloPurpose::Probe;
-                    if (way == Way::ProbesOnly && !probe) {
-                        Forget(one.fd, readers);
-                        break;
-                    }
                     const std::vector<uint8_t> accept =
                         peer::EncodeAccept(way == Way::OtherId ? _id + 100 : _id);
                     (void)::send(one.fd, accept.data(), accept.size(), MSG_NOSIGNAL);
@@ -1040,28 +1183,21 @@ private:
     std::thread _thread;
 };
 
-// Whatever a player does with a newcomer's link, the join ends within its bound, and afterwards
-// every computer lists the same players: a player who takes no links from the newcomer, nor from
-// the host, is dropped for everyone and the newcomer plays; one whom the host reaches stays, and
-// the newcomer is refused.
-TEST_F(PeerSession, ANewcomerJoinsOrIsRefusedWhateverAPlayerDoesWithHisLinkAndAllListTheSame)
+// Whatever a player does with a newcomer's link, the join ends within its bound and the newcomer
+// plays; the player stays too, nobody is dropped, every computer lists the same players, and the
+// host carries the texts between the two.
+TEST_F(PeerSession, ANewcomerJoinsWhateverAPlayerDoesWithHisLinkAndTheHostCarriesTheirTexts)
 {
-    // A player's answer takes milliseconds; half of this is what a link or a probe may take.
+    // A player's answer takes milliseconds; half of this is what a link may take.
     constexpr int HandshakeMs = 6000;
     using Way = ScriptedEnd::Way;
-    struct Case
-    {
-        const char *_name;
-        Way _way;
-        bool _joins;
+    const std::pair<const char *, Way> cases[] = {
+        {"refuses", Way::Refuses},         {"stays silent", Way::StaysSilent},
+        {"closes", Way::Closes},           {"answers as another", Way::OtherId},
+        {"vanishes mid-game", Way::Vanishes},
     };
-    const Case cases[] = {
-        {"refuses", Way::Refuses, true},         {"stays silent", Way::StaysSilent, true},
-        {"closes", Way::Closes, true},           {"answers as another", Way::OtherId, true},
-        {"vanishes mid-game", Way::Vanishes, true}, {"answers the host only", Way::ProbesOnly, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c._name);
+    for (const auto &[name, way] : cases) {
+        SCOPED_TRACE(name);
         Peer host;
         host._session.SetHandshakeTimeout(HandshakeMs);
         ASSERT_TRUE(host.Host("Host"));
@@ -1073,37 +1209,45 @@ TEST_F(PeerSession, ANewcomerJoinsOrIsRefusedWhateverAPlayerDoesWithHisLinkAndAl
         alpha._session.SetHandshakeTimeout(HandshakeMs);
         ASSERT_TRUE(alpha.Join("Alpha", host));
         ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 2; }));
-        const std::vector<PlayerId> before = host._session.Members();
-        EXPECT_EQ(before, (std::vector<PlayerId>{1, 2, 3}));
-        EXPECT_EQ(alpha._session.Members(), before);
+        EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 2, 3}));
 
-        scripted_end.Behave(c._way);
+        scripted_end.Behave(way);
         Peer newcomer;
         newcomer._session.SetHandshakeTimeout(HandshakeMs);
-        ::testing::internal::CaptureStdout();
-        const bool joined = newcomer.Join("Newcomer", host);
-        (void)::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(joined, c._joins);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(newcomer.Join("Newcomer", host));
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(XCPeerDP::JoinBoundMs(HandshakeMs)));
 
-        const std::vector<PlayerId> after =
-            c._joins ? std::vector<PlayerId>{1, 3, 4} : std::vector<PlayerId>{1, 2, 3};
+        const std::vector<PlayerId> after{1, 2, 3, 4};
         ASSERT_TRUE(WaitFor([&] {
-            return host._session.Members() == after && alpha._session.Members() == after;
-        })) << "the host and the other player list the same players: "
-            << ::testing::PrintToString(host._session.Members()) << " and "
-            << ::testing::PrintToString(alpha._session.Members());
-        if (c._joins) {
-            EXPECT_EQ(newcomer._session.Members(), after);
-            ASSERT_TRUE(WaitFor([&] { return alpha._recorder._left.size() == 1; }));
-            EXPECT_EQ(alpha._recorder._left.front().first, 2u);
-            // Every message reaches every player still listed.
-            EXPECT_TRUE(newcomer._session.SendTo(0, "cto all"));
-            ASSERT_TRUE(WaitFor([&] {
-                return host._recorder._texts.size() == 1 && alpha._recorder._texts.size() == 1;
-            }));
-        } else {
-            EXPECT_TRUE(alpha._recorder._left.empty());
+            return host._session.Members() == after && alpha._session.Members() == after &&
+                   newcomer._session.Members() == after;
+        })) << ::testing::PrintToString(host._session.Members()) << ", "
+            << ::testing::PrintToString(alpha._session.Members()) << " and "
+            << ::testing::PrintToString(newcomer._session.Members());
+        EXPECT_TRUE(alpha._recorder._left.empty());
+        EXPECT_TRUE(host._recorder._left.empty());
+        // Every message reaches every player: the scripted one's through the host, named as the
+        // newcomer's.
+        EXPECT_TRUE(newcomer._session.SendTo(0, "cto all"));
+        ASSERT_TRUE(WaitFor([&] {
+            return host._recorder._texts.size() == 1 && alpha._recorder._texts.size() == 1;
+        }));
+        EXPECT_EQ(host._recorder._texts.front(), Player(4, "cto all"));
+        bool carried = false;
+        while (!carried) {
+            const std::vector<uint8_t> body = scripted.Receive();
+            if (body.empty())
+                break;
+            uint32_t from = 0;
+            uint32_t number = 0;
+            std::vector<char> text;
+            std::string error;
+            carried = peer::DecodeRelayed(body, from, number, text, error) && from == 4 &&
+                      number == 1 && std::string(text.data()) == "cto all";
         }
+        EXPECT_TRUE(carried);
     }
 }
 

@@ -1,0 +1,103 @@
+// A stranger at a network host's port, for trying by hand what he may do against the players
+// (test code): one way per run, then he keeps his links until standard input closes.
+//
+//     e2e_stranger_ways <port> report               # joins, tells the host he has no link to any
+//                                                   # player his welcome listed
+//     e2e_stranger_ways <port> refuse               # joins, then closes every newcomer's link
+//     e2e_stranger_ways <port> hold                 # join requests from four addresses, one a
+//                                                   # second, none ever finished
+//     e2e_stranger_ways <port> credential           # joins, then links to the players as each
+//                                                   # newcomer with the credential he was given
+//
+// Prints a line for each step, flushed at once: "joined <id>", "sent", "holding <n>",
+// "impersonated <taken> refused <refused>". Exit 0 once input closes, 1 when the join failed,
+// 2 on bad arguments.
+#include "tests/zrk/StrangerPeer.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+void Say(const std::string &line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace stranger_table;
+    const std::string way = argc >= 3 ? argv[2] : "";
+    const long port = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
+    if (port <= 0 || port > 65535 ||
+        (way != "report" && way != "refuse" && way != "hold" && way != "credential")) {
+        std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential\n");
+        return 2;
+    }
+    std::unique_ptr<Stranger> stranger;
+    std::unique_ptr<HeldJoins> held;
+    if (way == "hold") {
+        held = std::make_unique<HeldJoins>(
+            static_cast<uint16_t>(port),
+            std::vector<std::string>{"127.0.11.2", "127.0.12.2", "127.0.13.2", "127.0.14.2"},
+            250);
+    } else {
+        stranger = std::make_unique<Stranger>(static_cast<uint16_t>(port));
+        const uint32_t id = stranger->Join("Stranger");
+        if (id == 0) {
+            Say("error the host did not take the stranger");
+            return 1;
+        }
+        stranger->SendText("e" + std::to_string(id) + " 0 Stranger");
+        Say("joined " + std::to_string(id));
+        if (way == "report") {
+            const std::vector<uint32_t> named = stranger->Listed();
+            stranger->Send(peer::EncodeLinked(named));
+            std::string ids;
+            for (const uint32_t id : named)
+                ids += " " + std::to_string(id);
+            Say("reported" + ids);
+        } else if (way == "refuse") {
+            stranger->SetLinks(Stranger::Links::Close);
+        } else {
+            stranger->ImpersonateNewcomers("cforged by the stranger");
+        }
+        Say("sent");
+    }
+    // Reports what he holds or tried every second until standard input closes.
+    std::atomic<bool> done{false};
+    std::thread reporter([&] {
+        int last_held = -1;
+        int last_tried = -1;
+        while (!done) {
+            if (held != nullptr && held->Sent() != last_held) {
+                last_held = held->Sent();
+                Say("holding " + std::to_string(last_held));
+            }
+            if (stranger != nullptr) {
+                const int tried = stranger->Impersonations() + stranger->RefusedImpersonations();
+                if (tried != last_tried) {
+                    last_tried = tried;
+                    Say("impersonated " + std::to_string(stranger->Impersonations()) + " refused " +
+                        std::to_string(stranger->RefusedImpersonations()));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    done = true;
+    reporter.join();
+    return 0;
+}

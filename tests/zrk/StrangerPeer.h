@@ -1,0 +1,436 @@
+#pragma once
+// A peer who reaches the host's port and speaks the session's frames himself over plain sockets,
+// for the tests and runs that play a stranger against a host: he joins as a player's computer
+// does and then keeps his links on a thread of his own, answering, refusing or misusing them as
+// told; and join requests that are never finished, from several addresses at a steady pace.
+
+#include "common/dorq/lib/PeerDP.h"
+#include "common/platform/PeerFrame.h"
+#include "zrk/ModemM.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace stranger_table {
+
+// Plain blocking sockets on loopback, from the address given: every 127.x.y.z is this machine,
+// and the host sees the address (and counts its network's seats) as given.
+class PlainSocket
+{
+public:
+    static constexpr int WaitMs = 10000;
+
+    static int Connect(const std::string &from, const std::string &to, uint16_t port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return -1;
+        timeval timeout{WaitMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        const sockaddr_in source = Address(from, 0);
+        const sockaddr_in target = Address(to, port);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    static int Listen(const std::string &on, uint16_t &port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Address(on, 0);
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), size) != 0 ||
+            ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        port = ntohs(address.sin_port);
+        return fd;
+    }
+
+    static bool SendAll(int fd, const std::vector<uint8_t> &bytes)
+    {
+        size_t sent = 0;
+        while (fd >= 0 && sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<size_t>(n);
+        }
+        return fd >= 0;
+    }
+
+    // The next frame on a socket within the time given; false on a close, an error or no frame.
+    static bool NextFrame(int fd, peer::FrameReader &reader, std::vector<uint8_t> &body,
+                          int milliseconds)
+    {
+        std::string error;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const auto result = reader.Next(body, error);
+            if (result == peer::FrameReader::Result::Frame) return true;
+            if (result == peer::FrameReader::Result::Error) return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+            uint8_t buffer[8192];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            reader.Feed(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    static sockaddr_in Address(const std::string &host, uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+        return address;
+    }
+};
+
+inline peer::Hello StrangerHello(peer::HelloPurpose purpose, const std::string &name,
+                                 uint16_t listen_port)
+{
+    peer::Hello hello;
+    hello._app_id = XCPeerDP::GameApplicationId;
+    hello._purpose = purpose;
+    hello._listen_port = listen_port;
+    hello._session_name = ModemMenu::SessionTitle;
+    hello._name = name;
+    return hello;
+}
+
+// The stranger: he joins as a player's computer does (links to every player listed, names those
+// he could not reach, waits for the host's admission), then keeps his links on a thread of his
+// own: he answers or refuses the links of newcomers as told, acknowledges what he gets, pings,
+// and sends what the test hands him. Told to, he links to the other players as each newcomer the
+// host announces to him, with the credential the announcement gave him, and says a text of his
+// own on every link a player takes (to the players his welcome listed).
+class Stranger
+{
+public:
+    enum class Links
+    {
+        Answer, // as a player
+        Close   // every newcomer's link closed at once
+    };
+
+    explicit Stranger(uint16_t host_port, std::string from = "127.0.7.2")
+        : _from(std::move(from))
+    {
+        _host = PlainSocket::Connect(_from, "127.0.0.1", host_port);
+        _listener = PlainSocket::Listen(_from, _listen_port);
+    }
+    ~Stranger()
+    {
+        _stop = true;
+        if (_service.joinable()) _service.join();
+        for (const int fd : {_host, _listener})
+            if (fd >= 0) ::close(fd);
+        for (const auto &[fd, reader] : _links)
+            ::close(fd);
+    }
+    Stranger(const Stranger &) = delete;
+    Stranger &operator=(const Stranger &) = delete;
+
+    // The id the host gave, 0 when it turned him away. `before_links` runs between the host's
+    // welcome and his first link to a player.
+    uint32_t Join(const std::string &name, const std::function<void()> &before_links = {})
+    {
+        if (_host < 0 || _listener < 0) return 0;
+        const peer::Hello hello = StrangerHello(peer::HelloPurpose::Join, name, _listen_port);
+        if (!PlainSocket::SendAll(_host, peer::EncodeHello(hello))) return 0;
+        std::vector<uint8_t> body;
+        peer::Welcome welcome;
+        std::string error;
+        if (!PlainSocket::NextFrame(_host, _reader, body, PlainSocket::WaitMs) ||
+            !peer::DecodeWelcome(body, welcome, error))
+            return 0;
+        _id = welcome._your_id;
+        if (before_links) before_links();
+        for (const peer::Member &member : welcome._members) {
+            if (member._id == welcome._host_id) continue;
+            _members[member._id] = member;
+            if (!LinkAs(member, _id, member._token, "")) _unreached.push_back(member._id);
+        }
+        if (!PlainSocket::SendAll(_host, peer::EncodeLinked(_unreached))) return 0;
+        for (;;) {
+            if (!PlainSocket::NextFrame(_host, _reader, body, PlainSocket::WaitMs)) return 0;
+            uint32_t admitted = 0;
+            std::string admitted_name;
+            if (peer::KindOf(body) == peer::FrameKind::Admit &&
+                peer::DecodeAdmit(body, admitted, admitted_name, error) && admitted == _id)
+                break;
+        }
+        _service = std::thread([this] { Serve(); });
+        return _id;
+    }
+
+    uint32_t Id() const { return _id; }
+    // The players whose links refused him as he joined.
+    const std::vector<uint32_t> &Unreached() const { return _unreached; }
+    // The players his welcome listed, the host left out.
+    std::vector<uint32_t> Listed() const
+    {
+        std::vector<uint32_t> ids;
+        for (const auto &[id, member] : _members)
+            ids.push_back(id);
+        return ids;
+    }
+    // On the host link, in order, from his thread.
+    void Send(std::vector<uint8_t> frame)
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        _outgoing.push_back(std::move(frame));
+    }
+    void SendText(const std::string &text) { Send(peer::EncodeText(text)); }
+    void SetLinks(Links links) { _links_way = links; }
+    void ImpersonateNewcomers(const std::string &text)
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        _impersonation = text;
+    }
+    // Links a player took from him as someone else.
+    int Impersonations() const { return _impersonations; }
+    // Links as someone else that players refused.
+    int RefusedImpersonations() const { return _refused; }
+    // The texts the host carried to him from a player.
+    int CarriedFrom(uint32_t id)
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        return _carried[id];
+    }
+
+private:
+    // A link to a player as the player `as` with the credential; on the player's answer, the text
+    // (if any) goes on it and it is kept.
+    bool LinkAs(const peer::Member &member, uint32_t as, const peer::Token &token,
+                const std::string &text)
+    {
+        const int fd = PlainSocket::Connect(_from, member._address, member._port);
+        if (fd < 0) return false;
+        peer::Hello hello = StrangerHello(peer::HelloPurpose::Link, "", _listen_port);
+        hello._sender_id = as;
+        hello._token = token;
+        peer::FrameReader reader;
+        std::vector<uint8_t> body;
+        std::string error;
+        uint32_t answered = 0;
+        if (!PlainSocket::SendAll(fd, peer::EncodeHello(hello)) ||
+            !PlainSocket::NextFrame(fd, reader, body, PlainSocket::WaitMs) ||
+            !peer::DecodeAccept(body, answered, error) || answered != member._id) {
+            ::close(fd);
+            return false;
+        }
+        if (!text.empty()) (void)PlainSocket::SendAll(fd, peer::EncodeText(text));
+        _links.emplace(fd, peer::FrameReader(peer::MaxLinkFrameSize));
+        return true;
+    }
+
+    void Serve()
+    {
+        auto pinged = std::chrono::steady_clock::now();
+        while (!_stop) {
+            std::vector<std::vector<uint8_t>> outgoing;
+            {
+                const std::lock_guard<std::mutex> lock(_lock);
+                outgoing.assign(_outgoing.begin(), _outgoing.end());
+                _outgoing.clear();
+            }
+            for (const auto &frame : outgoing)
+                (void)PlainSocket::SendAll(_host, frame);
+            std::vector<pollfd> ready{{_host, POLLIN, 0}, {_listener, POLLIN, 0}};
+            for (const auto &[fd, reader] : _links)
+                ready.push_back({fd, POLLIN, 0});
+            if (::poll(ready.data(), ready.size(), 20) > 0) {
+                for (const pollfd &one : ready) {
+                    if ((one.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                    if (one.fd == _listener)
+                        Accept();
+                    else if (one.fd == _host)
+                        ReadHost();
+                    else
+                        ReadLink(one.fd);
+                }
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now - pinged < std::chrono::seconds(1)) continue;
+            pinged = now;
+            (void)PlainSocket::SendAll(_host, peer::EncodePing());
+            for (const auto &[fd, reader] : _links)
+                (void)PlainSocket::SendAll(fd, peer::EncodePing());
+        }
+    }
+
+    void Accept()
+    {
+        const int fd = ::accept(_listener, nullptr, nullptr);
+        if (fd < 0) return;
+        if (_links_way == Links::Close) {
+            ::close(fd);
+            return;
+        }
+        _links.emplace(fd, peer::FrameReader());
+    }
+
+    void ReadHost()
+    {
+        uint8_t buffer[8192];
+        const ssize_t n = ::recv(_host, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) return;
+        _reader.Feed(buffer, static_cast<size_t>(n));
+        std::vector<uint8_t> body;
+        std::string error;
+        while (_reader.Next(body, error) == peer::FrameReader::Result::Frame) {
+            uint32_t id = 0;
+            uint32_t number = 0;
+            std::vector<char> text;
+            peer::Member member;
+            switch (peer::KindOf(body).value_or(peer::FrameKind::Ping)) {
+            case peer::FrameKind::Text:
+                (void)PlainSocket::SendAll(_host, peer::EncodeAck(++_host_texts));
+                break;
+            case peer::FrameKind::Relayed:
+                if (peer::DecodeRelayed(body, id, number, text, error)) {
+                    (void)PlainSocket::SendAll(_host, peer::EncodeRelayAck(id, number));
+                    const std::lock_guard<std::mutex> lock(_lock);
+                    ++_carried[id];
+                }
+                break;
+            case peer::FrameKind::Announce:
+                if (peer::DecodeAnnounce(body, member, error)) Announced(member);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // A newcomer the host announced: with the credential given for him, links to the others.
+    void Announced(const peer::Member &newcomer)
+    {
+        std::string text;
+        {
+            const std::lock_guard<std::mutex> lock(_lock);
+            text = _impersonation;
+        }
+        if (text.empty()) return;
+        for (const auto &[id, member] : _members) {
+            if (LinkAs(member, newcomer._id, newcomer._token, text))
+                ++_impersonations;
+            else
+                ++_refused;
+        }
+    }
+
+    void ReadLink(int fd)
+    {
+        uint8_t buffer[8192];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) {
+            ::close(fd);
+            _links.erase(fd);
+            return;
+        }
+        peer::FrameReader &reader = _links.at(fd);
+        reader.Feed(buffer, static_cast<size_t>(n));
+        std::vector<uint8_t> body;
+        std::string error;
+        while (reader.Next(body, error) == peer::FrameReader::Result::Frame) {
+            peer::Hello hello;
+            if (peer::DecodeHello(body, hello, error)) {
+                reader.SetMaxFrameSize(peer::MaxLinkFrameSize);
+                (void)PlainSocket::SendAll(fd, peer::EncodeAccept(_id));
+            }
+        }
+    }
+
+    std::string _from;
+    int _host = -1;
+    int _listener = -1;
+    uint16_t _listen_port = 0;
+    uint32_t _id = 0;
+    uint32_t _host_texts = 0;
+    std::vector<uint32_t> _unreached;
+    peer::FrameReader _reader{peer::MaxLinkFrameSize};
+    // The players his welcome listed, with the address and port to link to; his links and their
+    // readers.
+    std::map<uint32_t, peer::Member> _members;
+    std::map<int, peer::FrameReader> _links;
+    std::atomic<Links> _links_way{Links::Answer};
+    std::atomic<int> _impersonations{0};
+    std::atomic<int> _refused{0};
+    std::mutex _lock;
+    std::deque<std::vector<uint8_t>> _outgoing;
+    std::string _impersonation;
+    std::map<uint32_t, int> _carried;
+    std::thread _service;
+    std::atomic<bool> _stop{false};
+};
+
+// Join requests from several addresses, one after another at a steady pace, none ever finished:
+// each holds whatever a join in progress holds on the host until the host ends it.
+class HeldJoins
+{
+public:
+    HeldJoins(uint16_t host_port, std::vector<std::string> from, int every_ms)
+    {
+        _thread = std::thread([this, host_port, from = std::move(from), every_ms] {
+            size_t next = 0;
+            std::vector<int> held;
+            while (!_stop) {
+                const std::string &address = from[next++ % from.size()];
+                const int fd = PlainSocket::Connect(address, "127.0.0.1", host_port);
+                if (fd >= 0 &&
+                    PlainSocket::SendAll(fd, peer::EncodeHello(StrangerHello(
+                                                 peer::HelloPurpose::Join, "Holder", 1)))) {
+                    held.push_back(fd);
+                    ++_sent;
+                }
+                for (int waited = 0; waited < every_ms && !_stop; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            for (const int fd : held)
+                ::close(fd);
+        });
+    }
+    ~HeldJoins()
+    {
+        _stop = true;
+        _thread.join();
+    }
+    HeldJoins(const HeldJoins &) = delete;
+    HeldJoins &operator=(const HeldJoins &) = delete;
+
+    int Sent() const { return _sent; }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _sent{0};
+    std::thread _thread;
+};
+
+} // namespace stranger_table
