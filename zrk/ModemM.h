@@ -391,6 +391,8 @@ public:
     // Texts of players this computer waits for, held until their word says which phase they
     // belong to.
     size_t HeldCount() const;
+    // Every text kept here for later: set aside, held, or a word waiting for the news of a host.
+    size_t KeptCount() const { return _kept_total._texts; }
     // A box of the session (a player left, a key arrived, a new host) is up now.
     bool IsNewsBoxUp() const { return _news_box_up; }
     // Network play: this computer waits for the other players to end the phase.
