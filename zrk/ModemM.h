@@ -465,9 +465,9 @@ protected:
 private:
     class WindowShow;
     // What the session reported, applied in the order it came: a text, a player of the lists
-    // gone, another computer (or this one) now the host; and a wait of a phase end that may have
-    // run out, in its place among them.
-    enum class Event { Text, Left, NewHost, Deadline };
+    // gone, another computer (or this one) now the host; a wait of a phase end that may have run
+    // out, in its place among them; and the host's own word that a phase ends without a player's.
+    enum class Event { Text, Left, NewHost, Deadline, HostWord };
     struct Inbound
     {
         std::string _text; // the text, or the name of the player who left
@@ -574,6 +574,7 @@ private:
     // The bound of a wait: the host ends the phase without the players still silent, and a host's
     // word that waited too long for the texts before it is taken with those that came.
     void ArmPhaseDeadline(std::chrono::steady_clock::time_point deadline);
+    void SpeakForSilent();
     void PhaseDeadline();
     // The host ended the phase without the player's word: the log, and the players told.
     void TellNoWord(const modem::PhaseEndedWithout &word, bool decided_here);
@@ -591,6 +592,8 @@ private:
         // It ends without someone's word: what the status line said of it, said again once the
         // new phase has begun.
         std::string _told;
+        // The players the host has said it ends without.
+        std::set<unsigned> _spoken_for;
     };
     // The host's words kept to be said again by a new host.
     static constexpr size_t MaxHostWords = 64;

@@ -191,6 +191,12 @@ void ModemMenu::ApplyInbound(const Inbound &inbound)
     case Event::Deadline:
         PhaseDeadline();
         return;
+    case Event::HostWord: {
+        modem::PhaseEndedWithout word;
+        if (UsesPhaseEnds() && modem::ParsePhaseEndedWithout(inbound._text, word))
+            TakeHostWord(word);
+        return;
+    }
     }
 }
 
@@ -561,13 +567,48 @@ void ModemMenu::ArmPhaseDeadline(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    // Taken in its place among the texts, after those that came before it.
     QTimer::singleShot(std::max<std::chrono::milliseconds::rep>(left.count(), 0) + 1,
                        Qt::PreciseTimer, this, [this] {
+                           if (!UsesPhaseEnds()) return;
+                           // The host decides at once, even while a box is up here.
+                           SpeakForSilent();
+                           if (_pending_words.empty()) return;
+                           // A host's word here that waits for texts is taken in its place
+                           // among them.
                            Inbound deadline;
                            deadline._event = Event::Deadline;
                            Enqueue(std::move(deadline));
                        });
+}
+
+void ModemMenu::SpeakForSilent()
+{
+    if (!IsHost() || !UsesPhaseEnds() || !_phase_end || _phase_end_open) return;
+    if (std::chrono::steady_clock::now() < _phase_end->_deadline) {
+        ArmPhaseDeadline(_phase_end->_deadline);
+        return;
+    }
+    // The host ends the phase for everyone without the players still silent, where it has
+    // taken their texts so far: each computer takes that as the player's own word. The host
+    // takes it first of all it has still to take, even when a box it shows holds the rest up.
+    const modem::PhaseMark mark = _phase_end->_mark;
+    std::vector<modem::PhaseEndedWithout> words;
+    for (const unsigned player : _phase_end->_awaited) {
+        if (_players.SideOf(player) < 0 || HasSaid(player, mark) ||
+            !_phase_end->_spoken_for.insert(player).second)
+            continue;
+        words.push_back({mark, player, _since_word[player]});
+    }
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        const std::string text = modem::PhaseEndedWithoutText(*word);
+        SendTo(0, text);
+        Inbound own;
+        own._event = Event::HostWord;
+        own._text = text;
+        own._during_box = _news_box_up;
+        _inbox.push_front(std::move(own));
+    }
+    if (!words.empty()) DrainInbox();
 }
 
 void ModemMenu::PhaseDeadline()
@@ -587,24 +628,6 @@ void ModemMenu::PhaseDeadline()
         word._count = _since_word[word._player];
         TakeHostWord(word);
         if (!UsesPhaseEnds()) return;
-    }
-    if (!IsHost() || !_phase_end || _phase_end_open) return;
-    if (now < _phase_end->_deadline) {
-        ArmPhaseDeadline(_phase_end->_deadline);
-        return;
-    }
-    // The host ends the phase for everyone without the players still silent: each computer
-    // takes it where the host cut his texts, as his own word.
-    const modem::PhaseMark mark = _phase_end->_mark;
-    std::vector<unsigned> silent;
-    for (const unsigned player : _phase_end->_awaited) {
-        if (_players.SideOf(player) >= 0 && !HasSaid(player, mark)) silent.push_back(player);
-    }
-    for (const unsigned player : silent) {
-        if (!UsesPhaseEnds()) return;
-        const modem::PhaseEndedWithout word{mark, player, _since_word[player]};
-        SendTo(0, modem::PhaseEndedWithoutText(word));
-        TakeHostWord(word);
     }
 }
 

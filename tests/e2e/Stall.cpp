@@ -4,8 +4,8 @@
 // - "silent": he never says that he has seen a phase end. After the line "answer-others" on his
 //   input he says it to every computer but the host's, each time another computer says it.
 // - "filler": after the line "fill" on his input he says he has seen the end of the phase the last
-//   word of a phase end named, then sends texts that wait for the next phase there until his
-//   share of them is full.
+//   word of a phase end named (or the one the line names: "fill <turn> <phase> <side>"), then
+//   sends texts that wait for the next phase there until his share of them is full.
 // Test code for the runs by hand of the phase-end wait.
 //
 //     e2e_stall <silent|filler> <name> <side> <host address:port>
@@ -26,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -65,7 +66,11 @@ public:
         if (line == "answer-others") {
             _answer_others = true;
             Say("answers others");
-        } else if (line == "fill" && _filler) {
+        } else if (line.rfind("fill", 0) == 0 && _filler) {
+            // "fill <turn> <phase> <side>" names the phase; plain "fill" takes the last word's.
+            std::istringstream in(line.substr(4));
+            modem::PhaseMark mark;
+            if (in >> mark._turn >> mark._phase >> mark._side) _mark = mark;
             Fill();
         }
     }

@@ -1058,6 +1058,38 @@ TEST_F(PhaseWord, AWordOfTheNextHostWaitsForTheNewsThatHeHosts)
               std::string::npos);
 }
 
+// The host's wait for a silent player ends at its bound even while a box of the session is up
+// there, as a player reads it: the others are told at once, and the host takes its own word once
+// the box is closed.
+TEST_F(ModemSessionGuard, TheHostEndsThePhaseWithoutASilentPlayerWhileABoxIsUp)
+{
+    SessionLayer &w = *_window;
+    Host();
+    w.SetPhaseEndBound(500);
+    w._turn_on_advance = true;
+    LoopbackPeer quiet;
+    LoopbackPeer leaver;
+    ListPlayer(quiet, "Quiet", 0);
+    ListPlayer(leaver, "Leaver", 1);
+    ASSERT_TRUE(w.Players().SetAssignments(0, quiet.Id(), {Engine()._ob.FindItem("1.2")}));
+    const modem::PhaseMark union_phase = modem::CurrentPhaseMark(Engine());
+    ASSERT_FALSE(w.AdvanceNext(true));
+    ASSERT_TRUE(w.IsEndingPhase());
+    const std::string word = modem::PhaseEndedWithoutText({union_phase, quiet.Id(), 1});
+    bool told_during_box = false;
+    SetMessageBoxHook([&](const char *, const char *, int) {
+        told_during_box = WhileModal(w, [&] { return quiet.Has(word); });
+        EXPECT_TRUE(w.IsEndingPhase());
+        return IDOK;
+    });
+    leaver._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return !w.IsEndingPhase() && !w.IsNewsBoxUp(); })) << ErrorLog();
+    EXPECT_TRUE(told_during_box);
+    EXPECT_NE(modem::CurrentPhaseMark(Engine()), union_phase);
+    EXPECT_EQ(quiet.With('Q'), std::vector<std::string>{word});
+    EXPECT_GE(w.Players().SideOf(quiet.Id()), 0);
+}
+
 TEST_F(ModemSessionGuard, AStrangersKeyIsRefusedAndAPlayersKeyTaken)
 {
     SessionLayer &w = *_window;
