@@ -3,9 +3,9 @@
 // keeps his links, and then:
 // - "silent": he never says that he has seen a phase end. After the line "answer-others" on his
 //   input he says it to every computer but the host's, each time another computer says it.
-// - "filler": after the line "fill" on his input he says he has seen the end of the phase the last
-//   word of a phase end named (or the one the line names: "fill <turn> <phase> <side>"), then
-//   sends texts that wait for the next phase there until his share of them is full.
+// - "filler": after the line "fill" on his input he tells the host that he has seen the end of the
+//   phase the last word of a phase end named (or the one the line names: "fill <turn> <phase>
+//   <side>"), then sends it texts that wait for the next phase there until his share is full.
 // Test code for the runs by hand of the phase-end wait.
 //
 //     e2e_stall <silent|filler> <name> <side> <host address:port>
@@ -124,14 +124,16 @@ private:
         }
     }
 
+    // To the host alone, where the others' early texts wait while it ends the phase.
     void Fill()
     {
+        const unsigned host = _session.HostId();
         const std::string word = modem::PhaseEndedText(_mark);
-        (void)_session.SendTo(0, word.c_str());
-        Say("said " + word);
+        (void)_session.SendTo(host, word.c_str());
+        Say("said " + word + " to the host");
         // An objective's value: it waits for the next phase, and is refused there.
         for (size_t i = 0; i < ModemMenu::MaxSetAsidePerSender; ++i)
-            (void)_session.SendTo(0, "b1 1 9");
+            (void)_session.SendTo(host, "b1 1 9");
         Say("filled " + std::to_string(ModemMenu::MaxSetAsidePerSender));
     }
 
