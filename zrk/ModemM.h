@@ -477,8 +477,10 @@ private:
         Event _event = Event::Text;
         // It came while a box of the session was up: its news goes to the status line.
         bool _during_box = false;
-        // Counted among its sender's texts since his last word of a phase end.
+        // Counted among its sender's texts since his last word of a phase end, and which of his
+        // words it came after (the count of them here then).
         bool _counted = false;
+        size_t _after_words = 0;
         // Held for its sender's word once already, and let go into the phase it belongs to.
         bool _released = false;
     };
@@ -612,6 +614,10 @@ private:
     // host's.
     std::map<unsigned, size_t> _since_word;
     std::set<unsigned> _word_seen;
+    // Per player, how many of his words (his own, or the host's for him) were taken here.
+    std::map<unsigned, size_t> _words_taken;
+    // The words of its sender taken before the text being dispatched, for one set aside.
+    size_t _dispatch_words = 0;
     // Texts of players this computer waits for, held until their word.
     std::map<unsigned, std::deque<Inbound>> _held;
     // The host's words waiting for more of the player's texts.

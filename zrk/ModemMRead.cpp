@@ -238,7 +238,10 @@ bool ModemMenu::SetAside(const Inbound &inbound, bool checked)
     _set_aside.back()._retried = checked;
     _set_aside.back()._released = false;
     // Only received texts are set aside, each counted where it was first seen.
-    _set_aside.back()._counted = true;
+    if (!_set_aside.back()._counted) {
+        _set_aside.back()._counted = true;
+        _set_aside.back()._after_words = _dispatch_words;
+    }
     return true;
 }
 
@@ -280,20 +283,27 @@ void ModemMenu::Receive(const Inbound &inbound)
     // to everyone (a chat line may go to a side alone).
     const bool counts = !inbound._counted && code != 'c' && sender != LocalId();
     if (counts) ++_since_word[sender];
-    // While this computer waits for his word, it cannot tell yet whether what he sends belongs
-    // to the phase ending or to the next: his word, or the host's, says so.
+    const size_t words = _words_taken[sender];
+    // While this computer waits for his word, it cannot tell yet whether what he sends after his
+    // last word belongs to the phase ending or to the next: his word, or the host's, says so.
     const bool held = code != 'c' && !inbound._released && _phase_end && !_phase_end_open &&
+                      (counts || inbound._after_words == words) &&
                       _phase_end->_awaited.count(sender) != 0 && _players.SideOf(sender) >= 0 &&
                       !HasSaid(sender, _phase_end->_mark);
     if (held) {
         if (Keep(inbound)) {
             _held[sender].push_back(inbound);
             _held[sender].back()._counted = true;
+            _held[sender].back()._after_words = words;
         } else {
             Refuse(code, sender, "too many messages set aside");
         }
+    } else if (counts) {
+        // One set aside is kept marked as counted, after the words taken so far.
+        _dispatch_words = words;
+        (void)Dispatch(inbound, true, verdict);
     } else {
-        // One set aside is kept marked as counted.
+        _dispatch_words = inbound._after_words;
         (void)Dispatch(inbound, true, verdict);
     }
     if (counts) CheckPendingWord(sender);
@@ -432,6 +442,7 @@ void ModemMenu::TakeWord(unsigned player, const modem::PhaseMark &mark)
     DispatchAgain(TakeHeld(player), true);
     if (_session == nullptr || _dropping.count(player) != 0) return;
     _since_word[player] = 0;
+    ++_words_taken[player];
     _word_seen.insert(player);
     NotePhaseEnded(player, mark);
     CheckPhaseEnd();
@@ -524,7 +535,8 @@ void ModemMenu::TakeHostWord(const modem::PhaseEndedWithout &word)
     RememberHostWord(word);
     std::deque<Inbound> before = TakeHeld(player);
     std::deque<Inbound> after;
-    const size_t applied = since - before.size();
+    // Held are only his texts since his last word, counted in `since`.
+    const size_t applied = since - std::min(since, before.size());
     if (count < applied) {
         // More of his texts came here before the host's word than reached the host before it:
         // those were applied here in the phase, and belong to the next one elsewhere.
@@ -545,10 +557,13 @@ void ModemMenu::TakeHostWord(const modem::PhaseEndedWithout &word)
     DispatchAgain(std::move(before), true);
     if (_session == nullptr || _dropping.count(player) != 0) return;
     _since_word[player] = since - count;
+    const size_t words = ++_words_taken[player];
     _word_seen.insert(player);
     NotePhaseEnded(player, word._mark);
     TellNoWord(word, IsHost());
     // What he sent after the cut belongs to the next phase: here now it is set aside.
+    for (Inbound &text : after)
+        text._after_words = words;
     DispatchAgain(std::move(after), false);
     CheckPhaseEnd();
 }
@@ -714,6 +729,7 @@ void ModemMenu::ForgetSender(unsigned sender)
     _pending_words.erase(sender);
     _since_word.erase(sender);
     _word_seen.erase(sender);
+    _words_taken.erase(sender);
     _waiting.erase(sender);
     _refusals.erase(sender);
 }

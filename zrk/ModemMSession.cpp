@@ -76,6 +76,7 @@ void ModemMenu::DiscardSession()
     _passed.clear();
     _since_word.clear();
     _word_seen.clear();
+    _words_taken.clear();
     _pending_words.clear();
     _host_words.clear();
     _word_host = 0;
