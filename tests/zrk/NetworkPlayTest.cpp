@@ -588,10 +588,11 @@ TEST_P(NothingWaitsForEver, ThePlayersStayTheyEndThePhaseWithinItsBoundAndAllLis
             return host.SetAsideCount() == ModemMenu::MaxSetAsidePerSender + 1 &&
                    caller.SetAsideCount() == ModemMenu::MaxSetAsidePerSender + 1;
         })) << ErrorLog();
-        const auto began = Clock::now();
         EndPhase(caller);
         ASSERT_TRUE(WaitFor([&] { return BothLeft(rebel_phase); })) << ErrorLog();
-        EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(BoundMs));
+        // Nobody was waited for: the host spoke for no one.
+        EXPECT_TRUE(mate.With('Q').empty());
+        EXPECT_EQ(ErrorLog().find("ended without"), std::string::npos);
         ASSERT_TRUE(WaitFor([&] { return at_host._value[0] == 5 && at_caller._value[0] == 5; }))
             << ErrorLog();
         // The stranger's texts are refused there until the host drops him for it.
