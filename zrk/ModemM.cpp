@@ -136,6 +136,13 @@ bool ModemMenu::AdvanceNext(bool local)
         _ended = _phase_end ? _phase_end->_mark : modem::CurrentPhaseMark(*Engine());
         _phase_end.reset();
         _phase_end_open = false;
+        // Texts held for a word that is no longer awaited (he is no player of the lists any
+        // more) wait for the new phase with those set aside.
+        for (auto &[player, texts] : _held) {
+            for (Inbound &text : texts)
+                _set_aside.push_back(std::move(text));
+        }
+        _held.clear();
     }
     ClearDoneFlags();
     return true;
@@ -147,6 +154,8 @@ bool ModemMenu::NewPhase()
     if (_ended) {
         for (auto &[player, marks] : _passed)
             std::erase(marks, *_ended);
+        _ended_marks.push_back(*_ended);
+        if (_ended_marks.size() > MaxPhaseMarks) _ended_marks.pop_front();
         _ended.reset();
     }
     ReleaseSetAside();

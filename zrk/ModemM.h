@@ -312,14 +312,25 @@ public:
         "A message from another player was refused: the battle may differ from the others'. "
         "\"Resync with Remote\" sets it right";
     // Messages kept until the next phase change (battle messages of the side not to move, and all
-    // a player sends once he has said the phase played here has ended): at most this many texts,
-    // and this many bytes in all; past either the message is refused.
-    static constexpr size_t MaxSetAside = 4096;
-    static constexpr size_t MaxSetAsideBytes = 16u << 20;
+    // a player sends once he has said the phase played here has ended), or until a player's word
+    // says which phase they belong to: each sender has a share of this many texts and bytes, his
+    // own texts alone count against it, and past either his message is refused. The store holds
+    // at most every seat's share.
+    static constexpr size_t MaxSetAsidePerSender = 4096;
+    static constexpr size_t MaxSetAsideBytesPerSender = 16u << 20;
+    static constexpr size_t MaxSetAside = 32 * MaxSetAsidePerSender;
+    static constexpr size_t MaxSetAsideBytes = 32 * MaxSetAsideBytesPerSender;
     // The ends of phases each player has said he has seen, the latest so many.
     static constexpr size_t MaxPhaseMarks = 8;
     // On the status line while this computer waits for the others to end the phase.
     static constexpr const char *PhaseEndWait = "Waiting for the other players to end the phase";
+    // How long the host waits for a player's word that he has seen a phase end before it ends the
+    // phase without him, for everyone ('Q').
+    static constexpr int PhaseEndBoundMs = 10000;
+    // Told on every computer when the phase ended without a player's word, and to that player.
+    static constexpr const char *NoWordText =
+        "Player '%s' has not ended the phase: it ends without him";
+    static constexpr const char *NoOwnWordText = "The phase has ended without your word";
     // A joiner says who he is at once ('e'); one that has sent nothing after this long is dropped.
     static constexpr int AdmissionTimeoutMs = 10000;
     // Chat lines a player may send: on average so many a second, in bursts of at most so many,
@@ -377,6 +388,11 @@ public:
     // Texts received but not yet applied, and those set aside until the next phase advance.
     size_t PendingCount() const { return _inbox.size(); }
     size_t SetAsideCount() const { return _set_aside.size(); }
+    // Texts of players this computer waits for, held until their word says which phase they
+    // belong to.
+    size_t HeldCount() const;
+    // Every text kept here for later: set aside, held, or a word waiting for the news of a host.
+    size_t KeptCount() const { return _kept_total._texts; }
     // A box of the session (a player left, a key arrived, a new host) is up now.
     bool IsNewsBoxUp() const { return _news_box_up; }
     // Network play: this computer waits for the other players to end the phase.
@@ -437,6 +453,8 @@ protected:
     bool OpenMessageLog();
     // A new session before it is started: tests place it on the loopback interface.
     virtual void ConfigureSession(XCPeerDP &session);
+    // The host's wait for a player's word at a phase end; a test may shorten it.
+    void SetPhaseEndBound(int milliseconds) { _phase_end_bound_ms = milliseconds; }
     // Cancel in a replay's report box: no more reports, report time 0.
     void CancelReplayReports();
     // News of the session (a player left, a key arrived, a new host) in a box. At most one such
@@ -447,8 +465,9 @@ protected:
 private:
     class WindowShow;
     // What the session reported, applied in the order it came: a text, a player of the lists
-    // gone, this computer now the host.
-    enum class Event { Text, Left, NewHost };
+    // gone, another computer (or this one) now the host; a wait of a phase end that may have run
+    // out, in its place among them; and the host's own word that a phase ends without a player's.
+    enum class Event { Text, Left, NewHost, Deadline, HostWord };
     struct Inbound
     {
         std::string _text; // the text, or the name of the player who left
@@ -458,6 +477,12 @@ private:
         Event _event = Event::Text;
         // It came while a box of the session was up: its news goes to the status line.
         bool _during_box = false;
+        // Counted among its sender's texts since his last word of a phase end, and which of his
+        // words it came after (the count of them here then).
+        bool _counted = false;
+        size_t _after_words = 0;
+        // Held for its sender's word once already, and let go into the phase it belongs to.
+        bool _released = false;
     };
     // What one sender has waiting in the inbox.
     struct Waiting
@@ -483,7 +508,8 @@ private:
     Inbound TakeInbound();
     void DrainInbox();
     void ApplyInbound(const Inbound &inbound);
-    // A player of the lists gone, or this computer made host, in its place among the texts.
+    // A player of the lists gone, or another computer or this one made host, in its place among
+    // the texts.
     void PlayerGone(const Inbound &gone);
     void BecameHost(const Inbound &news);
     // A text the session cannot take from this sender any more: he is dropped, his texts
@@ -505,6 +531,13 @@ private:
     // Kept for the next phase change: `checked` when it failed its sender check once already.
     bool SetAside(const Inbound &inbound, bool checked);
     void ReleaseSetAside();
+    // A text kept here (set aside, held, or a word waiting for its host) counts against its
+    // sender's share: false, and nothing counted, when it is full.
+    bool Keep(const Inbound &inbound);
+    void Unkeep(const Inbound &inbound);
+    // A received text in network play: the words of phase ends, a text held for its sender's
+    // word, or the dispatcher.
+    void Receive(const Inbound &inbound);
 
     // ---- the ends of phases in network play. Every computer applies every text of a phase
     // before its end: a computer that sees a phase end (its Commander's 'p', or its own advance)
@@ -519,23 +552,97 @@ private:
     void RunPhaseEnd();
     // The player's word that he has seen the end of that phase.
     void NotePhaseEnded(unsigned player, const modem::PhaseMark &mark);
+    bool HasSaid(unsigned player, const modem::PhaseMark &mark) const;
     // The player has said he has seen the end of the phase being played here: his texts belong
     // to the next one.
     bool IsAhead(unsigned player) const;
+    // A player's own word ('P', or the Commander's 'p'): what was held of his goes first, into
+    // the phase it was sent in.
+    void TakeWord(unsigned player, const modem::PhaseMark &mark);
+    // 'P' and 'Q' as received.
+    void ReadPhaseWord(const Inbound &inbound);
+    // The host's word that the phase ends without the player's: where his texts since his last
+    // word are cut. When fewer of them have come here than the host had, the cut waits for the
+    // rest (within the bound).
+    void TakeHostWord(const modem::PhaseEndedWithout &word);
+    // A text of the player was counted: a host's word waiting for it may now be taken.
+    void CheckPendingWord(unsigned player);
+    // The texts held of the player, no longer counted as kept.
+    std::deque<Inbound> TakeHeld(unsigned player);
+    // Texts taken out of a store, dispatched in their order: `in_phase` when they belong to the
+    // phase being played (they are not held again).
+    void DispatchAgain(std::deque<Inbound> texts, bool in_phase);
+    void RememberHostWord(const modem::PhaseEndedWithout &word);
+    // The bound of a wait: the host ends the phase without the players still silent, and a host's
+    // word that waited too long for the texts before it is taken with those that came.
+    void ArmPhaseDeadline(std::chrono::steady_clock::time_point deadline);
+    void SpeakForSilent();
+    void PhaseDeadline();
+    // The host ended the phase without the player's word: the log, and the players told.
+    void TellNoWord(const modem::PhaseEndedWithout &word, bool decided_here);
+    // Another computer, or this one, hosts now: words of a new host that came before this
+    // computer knew of it are taken, and a new host here says again the words it took.
+    void HostChanged();
+    bool IsWordHost(unsigned sender) const;
     struct PhaseEnd
     {
         modem::PhaseMark _mark;
         bool _local = false;
         std::set<unsigned> _awaited;
+        // When the host ends it without the players still silent.
+        std::chrono::steady_clock::time_point _deadline{};
+        // It ends without someone's word: what the status line said of it, said again once the
+        // new phase has begun.
+        std::string _told;
+        // The players the host has said it ends without.
+        std::set<unsigned> _spoken_for;
     };
+    // The host's words kept to be said again by a new host.
+    static constexpr size_t MaxHostWords = 64;
     std::optional<PhaseEnd> _phase_end;
     bool _phase_end_open = false;
     bool _beginning_phase_end = false;
     bool _advance_sent = false;
     // The phase whose end was run last, until the new phase forgets the words about it.
     std::optional<modem::PhaseMark> _ended;
+    // The phases ended here lately: a word about one of them comes too late to change anything.
+    std::deque<modem::PhaseMark> _ended_marks;
     // Per player, the ends of phases he has said he has seen (the latest few).
     std::map<unsigned, std::deque<modem::PhaseMark>> _passed;
+    // Per player, his texts taken since his last word (chat lines and words not counted), and the
+    // players whose word this computer has seen at all: only then does its count match the
+    // host's.
+    std::map<unsigned, size_t> _since_word;
+    std::set<unsigned> _word_seen;
+    // Per player, how many of his words (his own, or the host's for him) were taken here.
+    std::map<unsigned, size_t> _words_taken;
+    // The words of its sender taken before the text being dispatched, for one set aside.
+    size_t _dispatch_words = 0;
+    // Texts of players this computer waits for, held until their word.
+    std::map<unsigned, std::deque<Inbound>> _held;
+    // The host's words waiting for more of the player's texts.
+    struct PendingWord
+    {
+        modem::PhaseEndedWithout _word;
+        std::chrono::steady_clock::time_point _deadline{};
+    };
+    std::map<unsigned, PendingWord> _pending_words;
+    // The host's words taken here lately, which this computer says again if it becomes the host.
+    std::deque<modem::PhaseEndedWithout> _host_words;
+    // Words of the host from a player this computer does not know as the host yet.
+    std::deque<Inbound> _early_words;
+    // The host as the events taken here know it: its texts sent before it left still count as
+    // the host's.
+    unsigned _word_host = 0;
+    int _phase_end_bound_ms = PhaseEndBoundMs;
+    // What each sender has kept here, and all of it.
+    struct Kept
+    {
+        size_t _texts = 0;
+        size_t _bytes = 0;
+    };
+    std::map<unsigned, Kept> _kept;
+    Kept _kept_total;
     void ShowReport(const std::string &text, HexCoord hex);
     void MakeMultiDialog();
     // The players' dialog made anew over the battle now loaded, as it was shown.
@@ -562,7 +669,6 @@ private:
     bool _news_waited = false;
     int _news_boxes_after = 0;
     std::deque<Inbound> _set_aside;
-    size_t _set_aside_bytes = 0;
     bool _dispatching = false;
     // The dispatcher goes on with the replay itself (ReadMessage), or leaves that to its caller.
     bool _continues_replay = true;

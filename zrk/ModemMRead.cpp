@@ -176,33 +176,72 @@ void ModemMenu::DrainInbox()
 void ModemMenu::ApplyInbound(const Inbound &inbound)
 {
     switch (inbound._event) {
-    case Event::Text: {
+    case Event::Text:
         XC_DETAIL("from %u: %s", inbound._sender,
                   inbound._text.substr(0, std::min(inbound._text.find('\n'), MessageTraceLength))
                       .c_str());
-        Verdict verdict = Verdict::Applied;
-        (void)Dispatch(inbound, IsNetworkMode() && _session != nullptr, verdict);
+        Receive(inbound);
         return;
-    }
     case Event::Left:
         PlayerGone(inbound);
         return;
     case Event::NewHost:
         BecameHost(inbound);
         return;
+    case Event::Deadline:
+        PhaseDeadline();
+        return;
+    case Event::HostWord: {
+        modem::PhaseEndedWithout word;
+        if (UsesPhaseEnds() && modem::ParsePhaseEndedWithout(inbound._text, word))
+            TakeHostWord(word);
+        return;
     }
+    }
+}
+
+bool ModemMenu::Keep(const Inbound &inbound)
+{
+    // A sender's own texts alone fill his share: one who fills it never shuts out another.
+    const size_t bytes = inbound._text.size();
+    const auto found = _kept.find(inbound._sender);
+    const Kept his = found == _kept.end() ? Kept{} : found->second;
+    if (his._texts >= MaxSetAsidePerSender || his._bytes + bytes > MaxSetAsideBytesPerSender ||
+        _kept_total._texts >= MaxSetAside || _kept_total._bytes + bytes > MaxSetAsideBytes)
+        return false;
+    Kept &kept = _kept[inbound._sender];
+    ++kept._texts;
+    kept._bytes += bytes;
+    ++_kept_total._texts;
+    _kept_total._bytes += bytes;
+    return true;
+}
+
+void ModemMenu::Unkeep(const Inbound &inbound)
+{
+    const size_t bytes = inbound._text.size();
+    if (const auto kept = _kept.find(inbound._sender); kept != _kept.end()) {
+        kept->second._texts -= std::min<size_t>(kept->second._texts, 1);
+        kept->second._bytes -= std::min(kept->second._bytes, bytes);
+        if (kept->second._texts == 0) _kept.erase(kept);
+    }
+    _kept_total._texts -= std::min<size_t>(_kept_total._texts, 1);
+    _kept_total._bytes -= std::min(_kept_total._bytes, bytes);
 }
 
 bool ModemMenu::SetAside(const Inbound &inbound, bool checked)
 {
-    if (_set_aside.size() >= MaxSetAside ||
-        _set_aside_bytes + inbound._text.size() > MaxSetAsideBytes)
-        return false;
+    if (!Keep(inbound)) return false;
     _set_aside.push_back(inbound);
     // One that failed its check gets one more try; one that only waited for its phase is checked
-    // then for the first time.
+    // then for the first time. It belongs to a phase to come: there it may be held again.
     _set_aside.back()._retried = checked;
-    _set_aside_bytes += inbound._text.size();
+    _set_aside.back()._released = false;
+    // Only received texts are set aside, each counted where it was first seen.
+    if (!_set_aside.back()._counted) {
+        _set_aside.back()._counted = true;
+        _set_aside.back()._after_words = _dispatch_words;
+    }
     return true;
 }
 
@@ -212,11 +251,62 @@ void ModemMenu::ReleaseSetAside()
     // They arrived before everything still queued. One that waited for its phase unchecked is
     // checked now; one checked once already is refused if it fails again.
     while (!_set_aside.empty()) {
+        Unkeep(_set_aside.back());
         _waiting[_set_aside.back()._sender]._bytes += _set_aside.back()._text.size();
         _inbox.push_front(std::move(_set_aside.back()));
         _set_aside.pop_back();
     }
-    _set_aside_bytes = 0;
+}
+
+size_t ModemMenu::HeldCount() const
+{
+    size_t count = 0;
+    for (const auto &[player, texts] : _held)
+        count += texts.size();
+    return count;
+}
+
+void ModemMenu::Receive(const Inbound &inbound)
+{
+    Verdict verdict = Verdict::Applied;
+    if (!IsNetworkMode() || _session == nullptr) {
+        (void)Dispatch(inbound, false, verdict);
+        return;
+    }
+    const char code = inbound._text.empty() ? '\0' : inbound._text.front();
+    if (code == modem::PhaseEndedCode || code == modem::PhaseEndedWithoutCode) {
+        ReadPhaseWord(inbound);
+        return;
+    }
+    const unsigned sender = inbound._sender;
+    // Counted where first seen, in the order he sent them, as on every computer: only what goes
+    // to everyone (a chat line may go to a side alone).
+    const bool counts = !inbound._counted && code != 'c' && sender != LocalId();
+    if (counts) ++_since_word[sender];
+    const size_t words = _words_taken[sender];
+    // While this computer waits for his word, it cannot tell yet whether what he sends after his
+    // last word belongs to the phase ending or to the next: his word, or the host's, says so.
+    const bool held = code != 'c' && !inbound._released && _phase_end && !_phase_end_open &&
+                      (counts || inbound._after_words == words) &&
+                      _phase_end->_awaited.count(sender) != 0 && _players.SideOf(sender) >= 0 &&
+                      !HasSaid(sender, _phase_end->_mark);
+    if (held) {
+        if (Keep(inbound)) {
+            _held[sender].push_back(inbound);
+            _held[sender].back()._counted = true;
+            _held[sender].back()._after_words = words;
+        } else {
+            Refuse(code, sender, "too many messages set aside");
+        }
+    } else if (counts) {
+        // One set aside is kept marked as counted, after the words taken so far.
+        _dispatch_words = words;
+        (void)Dispatch(inbound, true, verdict);
+    } else {
+        _dispatch_words = inbound._after_words;
+        (void)Dispatch(inbound, true, verdict);
+    }
+    if (counts) CheckPendingWord(sender);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,6 +324,8 @@ void ModemMenu::BeginPhaseEnd(bool local)
     PhaseEnd end;
     end._mark = modem::CurrentPhaseMark(*Engine());
     end._local = local;
+    end._deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(_phase_end_bound_ms);
     // The players of the side that moved who could act in the phase (its Commander, and those
     // holding organisations), as listed now: each says he has seen the end (the Commander by his
     // 'p') after everything he did in it.
@@ -258,17 +350,17 @@ void ModemMenu::BeginPhaseEnd(bool local)
     _beginning_phase_end = true;
     CheckPhaseEnd();
     _beginning_phase_end = false;
-    if (!_phase_end_open) StatusMessage(PhaseEndWait);
+    if (_phase_end_open) return;
+    StatusMessage(PhaseEndWait);
+    // Only the host ends a phase without a player's word, and it alone times the wait.
+    if (IsHost()) ArmPhaseDeadline(_phase_end->_deadline);
 }
 
 void ModemMenu::CheckPhaseEnd()
 {
     if (!_phase_end || _phase_end_open) return;
     for (const unsigned player : _phase_end->_awaited) {
-        const bool listed = _players.SideOf(player) >= 0;
-        if (listed && !std::count(_passed[player].begin(), _passed[player].end(),
-                                  _phase_end->_mark))
-            return;
+        if (_players.SideOf(player) >= 0 && !HasSaid(player, _phase_end->_mark)) return;
     }
     if (_beginning_phase_end) {
         _phase_end_open = true;
@@ -281,11 +373,15 @@ void ModemMenu::RunPhaseEnd()
 {
     if (!_phase_end || _phase_end_open || !UsesPhaseEnds()) return;
     const bool local = _phase_end->_local;
+    const std::string told = _phase_end->_told;
     _phase_end_open = true;
     StatusMessage("");
     // The whole chain's advance, as when the end began: it goes through the gate now.
     (void)AdvanceNext(local);
     _phase_end_open = false;
+    // The new phase has written its own line: what the players were told of the phase ended
+    // without someone's word is said again.
+    if (!told.empty()) StatusMessage(told.c_str());
 }
 
 void ModemMenu::NotePhaseEnded(unsigned player, const modem::PhaseMark &mark)
@@ -297,12 +393,285 @@ void ModemMenu::NotePhaseEnded(unsigned player, const modem::PhaseMark &mark)
     if (marks.size() > MaxPhaseMarks) marks.pop_front();
 }
 
-bool ModemMenu::IsAhead(unsigned player) const
+bool ModemMenu::HasSaid(unsigned player, const modem::PhaseMark &mark) const
 {
     const auto marks = _passed.find(player);
-    if (marks == _passed.end()) return false;
-    const modem::PhaseMark now = modem::CurrentPhaseMark(*Engine());
-    return std::count(marks->second.begin(), marks->second.end(), now) != 0;
+    return marks != _passed.end() &&
+           std::count(marks->second.begin(), marks->second.end(), mark) != 0;
+}
+
+bool ModemMenu::IsAhead(unsigned player) const
+{
+    return HasSaid(player, modem::CurrentPhaseMark(*Engine()));
+}
+
+std::deque<ModemMenu::Inbound> ModemMenu::TakeHeld(unsigned player)
+{
+    std::deque<Inbound> texts;
+    const auto held = _held.find(player);
+    if (held == _held.end()) return texts;
+    texts = std::move(held->second);
+    _held.erase(held);
+    for (const Inbound &text : texts)
+        Unkeep(text);
+    return texts;
+}
+
+void ModemMenu::DispatchAgain(std::deque<Inbound> texts, bool in_phase)
+{
+    for (Inbound &text : texts) {
+        // A text may end the session, or drop its sender with all he sent.
+        if (_session == nullptr || _dropping.count(text._sender) != 0) return;
+        text._released = in_phase;
+        Receive(text);
+    }
+}
+
+void ModemMenu::TakeWord(unsigned player, const modem::PhaseMark &mark)
+{
+    // A host's word that still waited for his texts: every one that will come before his own
+    // word has come.
+    if (const auto pending = _pending_words.find(player); pending != _pending_words.end()) {
+        modem::PhaseEndedWithout word = pending->second._word;
+        word._count = _since_word[player];
+        LogBounded("not all of player " + std::to_string(player) + "'s texts of the phase the host "
+                   "ended without him reached this computer before his word");
+        TakeHostWord(word);
+    }
+    // What he sent before his word belongs to the phase it was sent in: it goes first.
+    DispatchAgain(TakeHeld(player), true);
+    if (_session == nullptr || _dropping.count(player) != 0) return;
+    _since_word[player] = 0;
+    ++_words_taken[player];
+    _word_seen.insert(player);
+    NotePhaseEnded(player, mark);
+    CheckPhaseEnd();
+}
+
+bool ModemMenu::IsWordHost(unsigned sender) const
+{
+    return sender != 0 && _session != nullptr &&
+           (sender == _session->HostId() || sender == _word_host);
+}
+
+void ModemMenu::ReadPhaseWord(const Inbound &inbound)
+{
+    const std::string &text = inbound._text;
+    const char code = text.front();
+    const unsigned sender = inbound._sender;
+    // The host as the texts taken here know it: what it said before it left is still its word.
+    const unsigned host = IsWordHost(sender) ? sender : _session->HostId();
+    const SenderCheck check = CheckPhaseWord(code, sender, host, LocalId(), _players);
+    if (code == modem::PhaseEndedCode) {
+        modem::PhaseMark mark;
+        if (check._verdict != SenderVerdict::Accept)
+            Refuse(code, sender, check._reason);
+        else if (!modem::ParsePhaseEnded(text, mark))
+            Refuse(code, sender, "it names no phase");
+        else
+            TakeWord(sender, mark);
+        return;
+    }
+    if (check._verdict != SenderVerdict::Accept) {
+        // A listed player whom this computer does not know as the host yet may be the new one:
+        // his word waits for the news of it, once.
+        if (!inbound._retried && _players.SideOf(sender) >= 0 && Keep(inbound)) {
+            _early_words.push_back(inbound);
+            _early_words.back()._retried = true;
+            return;
+        }
+        Refuse(code, sender, check._reason);
+        return;
+    }
+    modem::PhaseEndedWithout word;
+    if (!modem::ParsePhaseEndedWithout(text, word)) {
+        Refuse(code, sender, "it names no phase and player");
+        return;
+    }
+    TakeHostWord(word);
+}
+
+void ModemMenu::RememberHostWord(const modem::PhaseEndedWithout &word)
+{
+    if (std::count(_host_words.begin(), _host_words.end(), word) != 0) return;
+    _host_words.push_back(word);
+    if (_host_words.size() > MaxHostWords) _host_words.pop_front();
+}
+
+void ModemMenu::TakeHostWord(const modem::PhaseEndedWithout &word)
+{
+    const unsigned player = word._player;
+    const bool ended_here =
+        std::count(_ended_marks.begin(), _ended_marks.end(), word._mark) != 0;
+    if (player == LocalId()) {
+        // This computer's own texts went out before its word as they did; it is told.
+        if (!ended_here && !HasSaid(player, word._mark)) {
+            NotePhaseEnded(player, word._mark);
+            RememberHostWord(word);
+            TellNoWord(word, false);
+        }
+        return;
+    }
+    // Said already, too late, or of nobody listed: nothing changes.
+    if (_players.SideOf(player) < 0 || HasSaid(player, word._mark) || ended_here) {
+        _pending_words.erase(player);
+        return;
+    }
+    const size_t since = _since_word[player];
+    // Without a word of his seen here this computer has not counted from where the host did:
+    // all that came of him belongs to the phase.
+    const size_t count = _word_seen.count(player) != 0 ? word._count : since;
+    if (since < count) {
+        // More of his texts reached the host than have come here: the cut waits for them.
+        if (_pending_words.count(player) == 0) {
+            const auto deadline = std::chrono::steady_clock::now() +
+                                  std::chrono::milliseconds(_phase_end_bound_ms);
+            _pending_words[player] = {word, deadline};
+            ArmPhaseDeadline(deadline);
+        }
+        return;
+    }
+    _pending_words.erase(player);
+    RememberHostWord(word);
+    std::deque<Inbound> before = TakeHeld(player);
+    std::deque<Inbound> after;
+    // Held are only his texts since his last word, counted in `since`.
+    const size_t applied = since - std::min(since, before.size());
+    if (count < applied) {
+        // More of his texts came here before the host's word than reached the host before it:
+        // those were applied here in the phase, and belong to the next one elsewhere.
+        LogBounded("player " + std::to_string(player) + "'s texts crossed the host's word that "
+                   "the phase ended without him: the battle here may differ");
+        if (!_refusal_told) {
+            _refusal_told = true;
+            ErrorMessage(RejectNotice);
+        }
+        after = std::move(before);
+        before.clear();
+    } else {
+        while (before.size() > count - applied) {
+            after.push_front(std::move(before.back()));
+            before.pop_back();
+        }
+    }
+    DispatchAgain(std::move(before), true);
+    if (_session == nullptr || _dropping.count(player) != 0) return;
+    _since_word[player] = since - count;
+    const size_t words = ++_words_taken[player];
+    _word_seen.insert(player);
+    NotePhaseEnded(player, word._mark);
+    TellNoWord(word, IsHost());
+    // What he sent after the cut belongs to the next phase: here now it is set aside.
+    for (Inbound &text : after)
+        text._after_words = words;
+    DispatchAgain(std::move(after), false);
+    CheckPhaseEnd();
+}
+
+void ModemMenu::CheckPendingWord(unsigned player)
+{
+    const auto pending = _pending_words.find(player);
+    if (pending == _pending_words.end()) return;
+    if (_since_word[player] < pending->second._word._count) return;
+    const modem::PhaseEndedWithout word = pending->second._word;
+    _pending_words.erase(pending);
+    TakeHostWord(word);
+}
+
+void ModemMenu::ArmPhaseDeadline(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    QTimer::singleShot(std::max<std::chrono::milliseconds::rep>(left.count(), 0) + 1,
+                       Qt::PreciseTimer, this, [this] {
+                           if (!UsesPhaseEnds()) return;
+                           // The host decides at once, even while a box is up here.
+                           SpeakForSilent();
+                           if (_pending_words.empty()) return;
+                           // A host's word here that waits for texts is taken in its place
+                           // among them.
+                           Inbound deadline;
+                           deadline._event = Event::Deadline;
+                           Enqueue(std::move(deadline));
+                       });
+}
+
+void ModemMenu::SpeakForSilent()
+{
+    if (!IsHost() || !UsesPhaseEnds() || !_phase_end || _phase_end_open) return;
+    if (std::chrono::steady_clock::now() < _phase_end->_deadline) {
+        ArmPhaseDeadline(_phase_end->_deadline);
+        return;
+    }
+    // The host ends the phase for everyone without the players still silent, where it has
+    // taken their texts so far: each computer takes that as the player's own word. The host
+    // takes it first of all it has still to take, even when a box it shows holds the rest up.
+    const modem::PhaseMark mark = _phase_end->_mark;
+    std::vector<modem::PhaseEndedWithout> words;
+    for (const unsigned player : _phase_end->_awaited) {
+        if (_players.SideOf(player) < 0 || HasSaid(player, mark) ||
+            !_phase_end->_spoken_for.insert(player).second)
+            continue;
+        words.push_back({mark, player, _since_word[player]});
+    }
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        const std::string text = modem::PhaseEndedWithoutText(*word);
+        SendTo(0, text);
+        Inbound own;
+        own._event = Event::HostWord;
+        own._text = text;
+        own._during_box = _news_box_up;
+        _inbox.push_front(std::move(own));
+    }
+    if (!words.empty()) DrainInbox();
+}
+
+void ModemMenu::PhaseDeadline()
+{
+    if (!UsesPhaseEnds()) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A host's word that waited too long for his texts: taken with those that came.
+    std::vector<modem::PhaseEndedWithout> overdue;
+    for (const auto &[player, pending] : _pending_words) {
+        if (pending._deadline <= now) overdue.push_back(pending._word);
+    }
+    for (modem::PhaseEndedWithout &word : overdue) {
+        if (_pending_words.count(word._player) == 0) continue;
+        _pending_words.erase(word._player);
+        LogBounded("not all of player " + std::to_string(word._player) + "'s texts of the phase "
+                   "the host ended without him reached this computer: the battle here may differ");
+        word._count = _since_word[word._player];
+        TakeHostWord(word);
+        if (!UsesPhaseEnds()) return;
+    }
+}
+
+void ModemMenu::TellNoWord(const modem::PhaseEndedWithout &word, bool decided_here)
+{
+    const int side = _players.SideOf(word._player);
+    const MultiPlayer *player = side >= 0 ? _players.Find(side, word._player) : nullptr;
+    const std::string name = player != nullptr ? player->_name.Str() : std::string();
+    const std::string phase = "turn " + std::to_string(word._mark._turn) + ", phase " +
+                              std::to_string(word._mark._phase) + ", side " +
+                              std::to_string(word._mark._side);
+    const std::string who = "player " + std::to_string(word._player) + " ('" + name + "')";
+    if (decided_here) {
+        const int tenths = (_phase_end_bound_ms + 50) / 100;
+        const std::string bound = std::to_string(tenths / 10) +
+                                  (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "");
+        LogBounded("the end of " + phase + " ended without " + who + ": no word from him within " +
+                   bound + " s");
+    } else {
+        LogBounded("the end of " + phase + " ended by the host without " + who);
+    }
+    if (word._player == LocalId()) {
+        ErrorMessage(NoOwnWordText);
+        return;
+    }
+    std::string text = NoWordText;
+    text.replace(text.find("%s"), 2, name);
+    ErrorMessage(text);
+    if (_phase_end && _phase_end->_mark == word._mark) _phase_end->_told = text;
 }
 
 bool ModemMenu::IsStranger(unsigned id) const
@@ -359,10 +728,17 @@ void ModemMenu::ForgetSender(unsigned sender)
         return inbound._event == Event::Text && inbound._sender == sender;
     };
     std::erase_if(_inbox, his);
-    for (const Inbound &held : _set_aside) {
-        if (his(held)) _set_aside_bytes -= std::min(_set_aside_bytes, held._text.size());
+    for (std::deque<Inbound> *store : {&_set_aside, &_early_words}) {
+        for (const Inbound &kept : *store) {
+            if (his(kept)) Unkeep(kept);
+        }
+        std::erase_if(*store, his);
     }
-    std::erase_if(_set_aside, his);
+    (void)TakeHeld(sender);
+    _pending_words.erase(sender);
+    _since_word.erase(sender);
+    _word_seen.erase(sender);
+    _words_taken.erase(sender);
     _waiting.erase(sender);
     _refusals.erase(sender);
 }
@@ -486,18 +862,6 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     verdict = Verdict::Applied;
     const std::string &text = inbound._text;
     const char code = text.empty() ? '\0' : text.front();
-    if (network && code == modem::PhaseEndedCode) {
-        modem::PhaseMark mark;
-        if (IsStranger(inbound._sender) || inbound._sender == LocalId())
-            Refuse(code, inbound._sender, "the sender is not a listed player");
-        else if (!modem::ParsePhaseEnded(text, mark))
-            Refuse(code, inbound._sender, "it names no phase");
-        else {
-            NotePhaseEnded(inbound._sender, mark);
-            CheckPhaseEnd();
-        }
-        return modem::Outcome::Continue;
-    }
     // What a player sends after his word that the phase played here has ended belongs to the
     // next phase: it waits for it, whatever it is (his chat lines excepted). One set aside once
     // already for failing its check is judged now.
@@ -598,7 +962,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
     }
     case 'p': {
         // The Commander's advance is also his word that he has seen the phase end.
-        if (network) NotePhaseEnded(inbound._sender, modem::CurrentPhaseMark(engine));
+        if (network) TakeWord(inbound._sender, modem::CurrentPhaseMark(engine));
         const HexCoord message_hex = _draw->HexMessageHex();
         if (message_hex._x != -1 && message_hex._y != -1) PumpMessages(ReportTime());
         (void)AdvanceNext(false);

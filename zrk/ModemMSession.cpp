@@ -63,13 +63,23 @@ void ModemMenu::DiscardSession()
     _refusals.clear();
     _dropping.clear();
     _set_aside.clear();
-    _set_aside_bytes = 0;
+    _held.clear();
+    _early_words.clear();
+    _kept.clear();
+    _kept_total = {};
     _refusal_told = false;
     _phase_end.reset();
     _phase_end_open = false;
     _advance_sent = false;
     _ended.reset();
+    _ended_marks.clear();
     _passed.clear();
+    _since_word.clear();
+    _word_seen.clear();
+    _words_taken.clear();
+    _pending_words.clear();
+    _host_words.clear();
+    _word_host = 0;
     FlushBoundedLog();
 }
 
@@ -89,6 +99,7 @@ bool ModemMenu::StartSession(bool host, const std::string &name)
         SessionFailure(HostError);
         return false;
     }
+    if (host) _word_host = _session->OwnId();
     if (host && _session_observer) _session_observer(*_session, true);
     return true;
 }
@@ -136,6 +147,7 @@ void ModemMenu::OnModemClient()
         SessionFailure(CallerError);
         return;
     }
+    _word_host = _session->HostId();
     if (_session_observer) _session_observer(*_session, true);
     _mode = ModeCaller;
     _side = _same_side_as_host ? 0 : 1;
@@ -218,11 +230,33 @@ void ModemMenu::NewHost()
 // Texts that came before the news are applied first, as they would have been had it not come.
 void ModemMenu::BecameHost(const Inbound &)
 {
+    if (!_session) return;
+    HostChanged();
     if (!_session || !_session->IsHost()) return;
     XC_DETAIL("this computer is now the host");
     _mode = ModeHost;
     SetHostButtons(true);
     MessageBox(NewHostText, MessageTitle);
+}
+
+void ModemMenu::HostChanged()
+{
+    _word_host = _session->HostId();
+    // Words of the new host that came before the news of it.
+    std::deque<Inbound> early = std::move(_early_words);
+    _early_words.clear();
+    for (const Inbound &word : early)
+        Unkeep(word);
+    for (const Inbound &word : early) {
+        if (_session == nullptr) return;
+        if (_dropping.count(word._sender) == 0) ReadPhaseWord(word);
+    }
+    if (_session == nullptr || !_session->IsHost()) return;
+    // A computer that waited for the old host's word may not have had it: the new host says
+    // again the words it took, and times its own wait from when it began.
+    for (const modem::PhaseEndedWithout &word : _host_words)
+        SendTo(0, modem::PhaseEndedWithoutText(word));
+    if (_phase_end && !_phase_end_open) ArmPhaseDeadline(_phase_end->_deadline);
 }
 
 void ModemMenu::LostPlayer()

@@ -291,11 +291,13 @@ void PlayerRules::ReadAssign(const modem::AssignFields &assign)
     _host.MessageBox(AssignedText, PlayerHost::MessageTitle);
 }
 
-const std::array<SenderRule, 30> SenderRules = {{
+const std::array<SenderRule, 32> SenderRules = {{
     {'A', MaySend::Host},         // turn-timer minutes: the host sets the timer
     {'B', MaySend::Acting},       // a report at a hex, of an action
     {'C', MaySend::Commander},    // the weather of a new phase
     {'D', MaySend::Acting},       // an explosion
+    {'P', MaySend::Player},       // a player's word that he has seen a phase end
+    {'Q', MaySend::Host},         // a phase ended without a player's word: the host's decision
     {'a', MaySend::Acting},       // a melee
     {'b', MaySend::Acting},       // an objective's value
     {'c', MaySend::Player},       // a chat line
@@ -480,6 +482,24 @@ const char *RefusedMove(const modem::MoveFields &move, unsigned sender, const Mu
 }
 
 } // namespace
+
+SenderCheck CheckPhaseWord(char code, unsigned sender, unsigned host_id, unsigned local_id,
+                           const MultiPlayers &players)
+{
+    const auto refuse = [](std::string why) {
+        return SenderCheck{SenderVerdict::Reject, std::move(why), false};
+    };
+    if (code != modem::PhaseEndedCode && code != modem::PhaseEndedWithoutCode)
+        return refuse("it is no word of a phase end");
+    if (sender == 0) return refuse("the sender is not known");
+    // A computer's own word comes back to it from nobody.
+    if (sender == local_id) return refuse("it names this computer as its sender");
+    const bool from_host = sender == host_id;
+    const MaySend who = SenderRuleOf(code);
+    const bool may = who == MaySend::Host ? from_host : from_host || players.SideOf(sender) >= 0;
+    if (!may) return refuse(WhyNot(who));
+    return {};
+}
 
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
                         unsigned local_id, const MultiPlayers &players, const Control &engine)

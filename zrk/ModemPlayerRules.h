@@ -132,9 +132,10 @@ struct SenderRule
     MaySend _who;
 };
 
-// One rule per operation code, in code order. The same table stands in docs/formats.md.
-extern const std::array<SenderRule, 30> SenderRules;
-// The rule of a code; `MaySend::Nobody` for a character that carries no operation.
+// One rule per operation code, and per word of a phase end ('P', 'Q'), in code order. The same
+// table stands in docs/formats.md.
+extern const std::array<SenderRule, 32> SenderRules;
+// The rule of a code; `MaySend::Nobody` for any other character.
 MaySend SenderRuleOf(char code);
 
 // What the receiver does with a message after checking its sender.
@@ -161,3 +162,7 @@ struct SenderCheck
 // where a caller only lets it pass unheeded.
 SenderCheck CheckSender(const modem::Message &message, unsigned sender, unsigned host_id,
                         unsigned local_id, const MultiPlayers &players, const Control &engine);
+// The same for a word of a phase end, by the table: 'P' from any listed player (the host
+// included), 'Q' from the host alone; never from this computer itself.
+SenderCheck CheckPhaseWord(char code, unsigned sender, unsigned host_id, unsigned local_id,
+                           const MultiPlayers &players);

@@ -10,10 +10,12 @@
 #include "src/Base/Side.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 #include <utility>
@@ -358,18 +360,70 @@ std::string PhaseEndedText(const PhaseMark &mark)
            std::to_string(mark._phase) + ' ' + std::to_string(mark._side);
 }
 
-bool ParsePhaseEnded(std::string_view text, PhaseMark &mark)
+namespace {
+
+// A phase's turn, phase and side from the stream, in range.
+bool ReadPhaseMark(std::istream &in, PhaseMark &mark)
 {
     constexpr int LastPhase = 3;
-    if (text.empty() || text.front() != PhaseEndedCode) return false;
-    std::istringstream in{std::string(text.substr(1))};
     PhaseMark read;
     if (!(in >> read._turn >> read._phase >> read._side)) return false;
-    in >> std::ws;
-    if (!in.eof() || read._turn < 1 || read._phase < 0 || read._phase > LastPhase ||
+    if (read._turn < 1 || read._phase < 0 || read._phase > LastPhase ||
         (read._side != 0 && read._side != 1))
         return false;
     mark = read;
+    return true;
+}
+
+// A decimal number of digits alone (no sign), within the limit.
+bool ReadCount(std::istream &in, unsigned long long limit, unsigned long long &value)
+{
+    in >> std::ws;
+    if (!std::isdigit(in.peek())) return false;
+    unsigned long long read = 0;
+    if (!(in >> read) || read > limit) return false;
+    value = read;
+    return true;
+}
+
+bool AtEnd(std::istream &in)
+{
+    in >> std::ws;
+    return in.eof();
+}
+
+} // namespace
+
+bool ParsePhaseEnded(std::string_view text, PhaseMark &mark)
+{
+    if (text.empty() || text.front() != PhaseEndedCode) return false;
+    std::istringstream in{std::string(text.substr(1))};
+    PhaseMark read;
+    if (!ReadPhaseMark(in, read) || !AtEnd(in)) return false;
+    mark = read;
+    return true;
+}
+
+std::string PhaseEndedWithoutText(const PhaseEndedWithout &word)
+{
+    return std::string(1, PhaseEndedWithoutCode) + PhaseEndedText(word._mark).substr(1) + ' ' +
+           std::to_string(word._player) + ' ' + std::to_string(word._count);
+}
+
+bool ParsePhaseEndedWithout(std::string_view text, PhaseEndedWithout &word)
+{
+    if (text.empty() || text.front() != PhaseEndedWithoutCode) return false;
+    std::istringstream in{std::string(text.substr(1))};
+    PhaseEndedWithout read;
+    unsigned long long player = 0;
+    unsigned long long count = 0;
+    if (!ReadPhaseMark(in, read._mark) ||
+        !ReadCount(in, std::numeric_limits<unsigned>::max(), player) || player == 0 ||
+        !ReadCount(in, std::numeric_limits<size_t>::max(), count) || !AtEnd(in))
+        return false;
+    read._player = static_cast<unsigned>(player);
+    read._count = static_cast<size_t>(count);
+    word = read;
     return true;
 }
 

@@ -178,6 +178,22 @@ std::string PhaseEndedText(const PhaseMark &mark);
 // Whole and in range (a turn from 1, a phase 0 to 3, a side 0 or 1), nothing left over.
 bool ParsePhaseEnded(std::string_view text, PhaseMark &mark);
 
+// The code of the message 'Q', the host's alone: "that phase ends without this player's word; his
+// first `count` texts since his last word belong to it, the rest to the phases after it". Every
+// computer takes it as the player's own 'P' at that point of what he sent.
+constexpr char PhaseEndedWithoutCode = 'Q';
+struct PhaseEndedWithout
+{
+    PhaseMark _mark;
+    unsigned _player = 0;
+    size_t _count = 0;
+    bool operator==(const PhaseEndedWithout &) const = default;
+};
+// 'Q', turn, phase, side, player id, count.
+std::string PhaseEndedWithoutText(const PhaseEndedWithout &word);
+// As 'P', then a player id from 1 and a count, nothing left over.
+bool ParsePhaseEndedWithout(std::string_view text, PhaseEndedWithout &word);
+
 // ---- limits and classes of codes
 
 // Turn-timer minutes: more would overflow the timer's milliseconds.

@@ -41,6 +41,11 @@ target_include_directories(e2e_stranger PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(e2e_stranger_ways StrangerWays.cpp)
 target_link_libraries(e2e_stranger_ways PRIVATE zrklib)
 target_include_directories(e2e_stranger_ways PRIVATE ${PROJECT_SOURCE_DIR})
+# A player who stalls a network game (never says he has seen a phase end, or fills his share of
+# the texts that wait), for the runs by hand of a phase end that waits.
+add_executable(e2e_stall Stall.cpp)
+target_link_libraries(e2e_stall PRIVATE zrklib)
+target_include_directories(e2e_stall PRIVATE ${PROJECT_SOURCE_DIR})
 # The relay of the crossing run: what one player sends to the host is held while the others have
 # it already.
 add_executable(e2e_proxy Proxy.cpp)

@@ -3,7 +3,8 @@
 // player id), the rest is the message. A refused message leaves the battle as it was; an applied
 // one leaves a battle that reads back; every hex shown lies on the map; a shot or explosion leaves
 // no fire hexes behind. Every message that parses also goes through the sender checks of network
-// play, the sender chosen by the first byte among the host, a player of each side and a stranger.
+// play, the sender chosen by the first byte among the host, a player of each side and a stranger;
+// so do the words of phase ends, which also read back as they are written.
 #include "tests/fuzz/ModemFuzzHome.h"
 #include "zrk/ModemPlayerRules.h"
 #include "zrk/ModemText.h"
@@ -94,6 +95,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (sender > 4 && modem::IsOperationCode(message._code) && who != MaySend::Joiner)
                 Check(check._verdict == SenderVerdict::Reject);
             if (check._same_battle) Check(message._code == 's' && sender != 1);
+        }
+        // The words of phase ends: one that reads is written back as it was read, and its
+        // sender check follows the table.
+        modem::PhaseMark mark;
+        if (modem::ParsePhaseEnded(text, mark)) {
+            modem::PhaseMark again;
+            Check(modem::ParsePhaseEnded(modem::PhaseEndedText(mark), again) && again == mark);
+        }
+        modem::PhaseEndedWithout word;
+        if (modem::ParsePhaseEndedWithout(text, word)) {
+            modem::PhaseEndedWithout again;
+            Check(modem::ParsePhaseEndedWithout(modem::PhaseEndedWithoutText(word), again) &&
+                  again == word && word._player != 0);
+        }
+        if (!text.empty()) {
+            const unsigned sender = (role >> 1) & 7;
+            const SenderCheck check = CheckPhaseWord(text.front(), sender, 1, 2, players);
+            Check((check._verdict == SenderVerdict::Accept) == check._reason.empty());
+            if (check._verdict == SenderVerdict::Accept)
+                Check(sender >= 1 && sender <= 4 && sender != 2 &&
+                      (sender == 1 || text.front() == modem::PhaseEndedCode));
         }
         _read_error = flagged;
     }

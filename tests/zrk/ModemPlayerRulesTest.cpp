@@ -513,6 +513,32 @@ TEST_F(SenderChecks, EachCodeComesOnlyFromWhoMaySendIt)
     }
 }
 
+// A player's word that he has seen a phase end is any listed player's, the host's that a phase
+// ends without someone's word the host's alone; neither is taken from a stranger, nor as the
+// receiver's own.
+TEST_F(SenderChecks, TheWordsOfPhaseEndsComeFromWhomTheTableSays)
+{
+    struct Case
+    {
+        char _code;
+        unsigned _sender;
+        unsigned _receiver;
+        bool _taken;
+    };
+    const Case cases[] = {
+        {'P', 1, 2, true},  {'P', 2, 1, true},  {'P', 5, 2, true},  {'P', 9, 1, false},
+        {'P', 2, 2, false}, {'P', 0, 1, false}, {'Q', 1, 2, true},  {'Q', 2, 3, false},
+        {'Q', 4, 1, false}, {'Q', 9, 2, false}, {'Q', 1, 1, false}, {'p', 1, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c._code) + " from " + std::to_string(c._sender) + " to " +
+                     std::to_string(c._receiver));
+        const SenderCheck check = CheckPhaseWord(c._code, c._sender, 1, c._receiver, _players);
+        EXPECT_EQ(check._verdict == SenderVerdict::Accept, c._taken) << check._reason;
+        EXPECT_EQ(check._reason.empty(), c._taken);
+    }
+}
+
 TEST_F(SenderChecks, AMoveOfUnitsAnotherPlayerCommandsIsRefusedEvenFromAPlayerWhoCommandsSome)
 {
     ASSERT_TRUE(_players.SetAssignments(0, 3, {At("1.3")}));
@@ -559,13 +585,13 @@ TEST_F(SenderChecks, ThePathStepsOfAMoveAllPassFromTheCommanderOnly)
     EXPECT_EQ(CheckSender(path[2], 3, 1, 1, _players, _engine)._verdict, SenderVerdict::Reject);
 }
 
-// Every code has its one rule, in code order.
-TEST(SenderRuleTable, HoldsEveryOperationCodeOnce)
+// Every code has its one rule, in code order: the operations and the two words of phase ends.
+TEST(SenderRuleTable, HoldsEveryCodeOnce)
 {
     std::string codes;
     for (const SenderRule &rule : SenderRules)
         codes += rule._code;
-    EXPECT_EQ(codes, "ABCDabcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(codes, "ABCDPQabcdefghijklmnopqrstuvwxyz");
 }
 
 } // namespace

@@ -118,6 +118,7 @@ class SessionLayer : public ModemMenu
 public:
     using ModemMenu::ModemMenu;
     using ModemMenu::SetMode;
+    using ModemMenu::SetPhaseEndBound;
 
     void ConfigureSession(XCPeerDP &session) override
     {
@@ -882,6 +883,212 @@ TEST_F(ModemSessionGuard, JoinsThatNeverBecomePlayersCannotHoldTheSeats)
     EXPECT_TRUE(log.find("sent nothing after joining") != std::string::npos ||
                 log.find("more peers (not written one by one)") != std::string::npos);
     EXPECT_EQ(_boxes, "");
+}
+
+// ---- a phase end without a player's word
+
+// The window is the second player of a scripted host, the Union's Commander; a scripted Union
+// player who holds the First Division joins after it (and, when asked, another player before
+// it, who then hosts once the host is gone). The window waits for the Union player's word at the
+// host's advance.
+class PhaseWord : public ModemSessionGuard
+{
+protected:
+    static constexpr int BoundMs = 500;
+
+    void Start(LoopbackPeer &host, LoopbackPeer &quiet, LoopbackPeer *first = nullptr)
+    {
+        SessionLayer &w = *_window;
+        w.SetPhaseEndBound(BoundMs);
+        w._turn_on_advance = true;
+        Engine().SetSide(0);
+        Engine()._objectives[1][1]._value = {0, 0};
+        ASSERT_TRUE(host.Host("Boss"));
+        if (first != nullptr) ASSERT_TRUE(first->Join("First", host.Port()));
+        AnswerPlayerDialog("Guest", true);
+        AnswerAddressDialog("127.0.0.1:" + std::to_string(host.Port()));
+        ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+        ASSERT_EQ(w.Mode(), ModeCaller);
+        ASSERT_TRUE(quiet.Join("Quiet", host.Port()));
+        host.Send(modem::Texts::Player(0, host.Id(), "Boss"));
+        if (first != nullptr) host.Send(modem::Texts::Player(0, first->Id(), "First"));
+        host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
+        host.Send(modem::Texts::Player(0, quiet.Id(), "Quiet"));
+        host.Send("t0 " + std::to_string(quiet.Id()) + " 1\n1.2");
+        ASSERT_TRUE(WaitFor([&] {
+            return w.CommandingPlayer(Engine()._ob.FindItem("1.2")) == quiet.Id();
+        }));
+        // His word of an earlier phase end, as every computer says at each: this computer counts
+        // his texts from there, as the host does.
+        quiet.Send(modem::PhaseEndedText({UnionPhase()._turn, 0, 1}));
+        Settle(quiet, "counted from here");
+        // The host's advance: the window waits for the Union player.
+        _phase = UnionPhase();
+        host.Send("p");
+        ASSERT_TRUE(WaitFor([&] { return w.IsEndingPhase(); }));
+    }
+
+    modem::PhaseMark UnionPhase() const { return modem::CurrentPhaseMark(Engine()); }
+    int Value() const { return Engine()._objectives[1][1]._value[0]; }
+    bool Ended() const { return !_window->IsEndingPhase() && UnionPhase() != _phase; }
+
+    // The Union player's objective values 1, 2, ... in turn.
+    void Send(LoopbackPeer &quiet, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            quiet.Send("b1 1 " + std::to_string(++_sent));
+    }
+
+    std::string Word(const LoopbackPeer &quiet, size_t count) const
+    {
+        return modem::PhaseEndedWithoutText({_phase, quiet.Id(), count});
+    }
+
+    modem::PhaseMark _phase;
+    int _sent = 0;
+};
+
+// The host's word cuts the Union player's texts where the host did, whatever came here before it:
+// those before the cut are in the phase, the rest wait for his next.
+struct CutCase
+{
+    const char *_name;
+    int _held;      // his texts that came here before the host's word
+    size_t _count;  // how many of them the host had
+    int _after;     // his texts that come after the host's word
+    int _value;     // the objective's value he set in the phase
+    size_t _aside;  // his texts left for a phase of his side
+    bool _too_late; // the rest of the phase's texts never came
+};
+
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c._name; }
+
+const CutCase CutCases[] = {
+    {"MoreCameHereThanTheHostHad", 2, 1, 0, 1, 1, false},
+    {"TheHostHadMoreThanCameHere", 1, 2, 1, 2, 0, false},
+    {"NoneInThePhase", 1, 0, 0, 0, 1, false},
+    {"TheRestNeverCome", 1, 3, 0, 1, 0, true},
+};
+
+class PhaseWordCut : public PhaseWord, public ::testing::WithParamInterface<CutCase>
+{};
+
+TEST_P(PhaseWordCut, TheHostsWordCutsHisTextsWhereTheHostDid)
+{
+    const CutCase &c = GetParam();
+    SessionLayer &w = *_window;
+    LoopbackPeer host;
+    LoopbackPeer quiet;
+    ASSERT_NO_FATAL_FAILURE(Start(host, quiet));
+    // While the window waits for his word, what he sends is held: it may belong to either phase.
+    Send(quiet, c._held);
+    ASSERT_TRUE(WaitFor([&] { return w.HeldCount() == static_cast<size_t>(c._held); }));
+    EXPECT_EQ(Value(), 0);
+    const size_t log_before = ErrorLog().size();
+    host.Send(Word(quiet, c._count));
+    if (c._after > 0) {
+        // The cut waits for his texts that reached the host before its word.
+        Settle(host, "the host's word is in");
+        EXPECT_TRUE(w.IsEndingPhase());
+        Send(quiet, c._after);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Ended(); })) << ErrorLog();
+    EXPECT_EQ(Value(), c._value);
+    EXPECT_EQ(w.SetAsideCount(), c._aside);
+    EXPECT_EQ(w.HeldCount(), 0U);
+    EXPECT_EQ(Status(), "Player 'Quiet' has not ended the phase: it ends without him");
+    const std::string log = NewLog(log_before);
+    EXPECT_NE(log.find("ended by the host without player " + std::to_string(quiet.Id()) +
+                       " ('Quiet')"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("not all of player") != std::string::npos, c._too_late) << log;
+    EXPECT_GE(w.Players().SideOf(quiet.Id()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhaseWordCut, ::testing::ValuesIn(CutCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+// The host leaves while the window waits: the window hosts now, and ends the phase itself
+// without the silent player once its own wait has lasted the bound.
+TEST_F(PhaseWord, TheHostLeavingDuringTheWaitLeavesTheNewHostToEndIt)
+{
+    SessionLayer &w = *_window;
+    LoopbackPeer host;
+    LoopbackPeer quiet;
+    ASSERT_NO_FATAL_FAILURE(Start(host, quiet));
+    Send(quiet, 1);
+    ASSERT_TRUE(WaitFor([&] { return w.HeldCount() == 1; }));
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return Ended(); })) << ErrorLog();
+    EXPECT_EQ(w.Mode(), ModeHost);
+    // The silent player is told, with the one text of his the window had.
+    EXPECT_TRUE(WaitFor([&] { return quiet.Has(Word(quiet, 1)); }));
+    EXPECT_EQ(Value(), 1);
+    EXPECT_NE(ErrorLog().find("ended without player " + std::to_string(quiet.Id()) +
+                              " ('Quiet'): no word from him within 0.5 s"),
+              std::string::npos);
+    EXPECT_GE(w.Players().SideOf(quiet.Id()), 0);
+}
+
+// The player who hosts once the host is gone says the phase ended before the window knows him as
+// the host: his word waits for the news, and is taken then; a word of the silent player himself,
+// never the host, is refused then.
+TEST_F(PhaseWord, AWordOfTheNextHostWaitsForTheNewsThatHeHosts)
+{
+    SessionLayer &w = *_window;
+    LoopbackPeer host;
+    LoopbackPeer quiet;
+    LoopbackPeer next;
+    ASSERT_NO_FATAL_FAILURE(Start(host, quiet, &next));
+    quiet.Send(Word(quiet, 0));
+    next.Send(Word(quiet, 0));
+    ASSERT_TRUE(WaitFor([&] { return w.KeptCount() == 2; }));
+    EXPECT_TRUE(w.IsEndingPhase());
+    const size_t log_before = ErrorLog().size();
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return Ended(); })) << ErrorLog();
+    EXPECT_EQ(w.Mode(), ModeCaller);
+    EXPECT_EQ(w.KeptCount(), 0U);
+    const std::string log = NewLog(log_before);
+    EXPECT_NE(log.find("message 'Q' from player " + std::to_string(quiet.Id()) +
+                       " refused: only the host sends it"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ended by the host without player " + std::to_string(quiet.Id())),
+              std::string::npos);
+}
+
+// The host's wait for a silent player ends at its bound even while a box of the session is up
+// there, as a player reads it: the others are told at once, and the host takes its own word once
+// the box is closed.
+TEST_F(ModemSessionGuard, TheHostEndsThePhaseWithoutASilentPlayerWhileABoxIsUp)
+{
+    SessionLayer &w = *_window;
+    Host();
+    w.SetPhaseEndBound(500);
+    w._turn_on_advance = true;
+    LoopbackPeer quiet;
+    LoopbackPeer leaver;
+    ListPlayer(quiet, "Quiet", 0);
+    ListPlayer(leaver, "Leaver", 1);
+    ASSERT_TRUE(w.Players().SetAssignments(0, quiet.Id(), {Engine()._ob.FindItem("1.2")}));
+    const modem::PhaseMark union_phase = modem::CurrentPhaseMark(Engine());
+    ASSERT_FALSE(w.AdvanceNext(true));
+    ASSERT_TRUE(w.IsEndingPhase());
+    const std::string word = modem::PhaseEndedWithoutText({union_phase, quiet.Id(), 1});
+    bool told_during_box = false;
+    SetMessageBoxHook([&](const char *, const char *, int) {
+        told_during_box = WhileModal(w, [&] { return quiet.Has(word); });
+        EXPECT_TRUE(w.IsEndingPhase());
+        return IDOK;
+    });
+    leaver._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return !w.IsEndingPhase() && !w.IsNewsBoxUp(); })) << ErrorLog();
+    EXPECT_TRUE(told_during_box);
+    EXPECT_NE(modem::CurrentPhaseMark(Engine()), union_phase);
+    EXPECT_EQ(quiet.With('Q'), std::vector<std::string>{word});
+    EXPECT_GE(w.Players().SideOf(quiet.Id()), 0);
 }
 
 TEST_F(ModemSessionGuard, AStrangersKeyIsRefusedAndAPlayersKeyTaken)

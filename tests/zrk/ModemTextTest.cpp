@@ -389,6 +389,44 @@ TEST_F(ModemText, ForwardingOperationsSendTheirCodesInOrder)
     EXPECT_EQ(texts.Fire(99, hex, DirectionNone, target).front().substr(0, 9), "f0 64 64 ");
 }
 
+// The words of phase ends read whole and in range, and as they were written.
+TEST(PhaseWords, ReadWholeAndInRange)
+{
+    const modem::PhaseEndedWithout word{{4, 2, 1}, 77, 12};
+    EXPECT_EQ(modem::PhaseEndedWithoutText(word), "Q4 2 1 77 12");
+    modem::PhaseEndedWithout read;
+    ASSERT_TRUE(modem::ParsePhaseEndedWithout(modem::PhaseEndedWithoutText(word), read));
+    EXPECT_EQ(read, word);
+    modem::PhaseMark mark;
+    ASSERT_TRUE(modem::ParsePhaseEnded(modem::PhaseEndedText(word._mark), mark));
+    EXPECT_EQ(mark, word._mark);
+
+    struct Row
+    {
+        const char *_text;
+        bool _read;
+    };
+    const Row rows[] = {
+        {"P1 0 0", true},          {"P1 3 1 ", true},         {"P0 0 0", false},
+        {"P1 4 0", false},         {"P1 0 2", false},         {"P1 0", false},
+        {"P1 0 0 5", false},       {"Q1 0 0 5 0", true},      {"Q1 0 0 5", false},
+        {"Q1 0 0 0 3", false},     {"Q1 0 0 -5 3", false},    {"Q1 0 0 5 -1", false},
+        {"Q1 0 0 5 +1", false},    {"Q1 0 0 4294967296 1", false},
+        {"Q1 0 0 5 1 x", false},   {"Q1 0 0 4294967295 18", true},
+        {"Q1 0 2 5 1", false},     {"P1 0 0 5 1", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row._text);
+        const std::string_view text = row._text;
+        const bool parsed = text.front() == 'P' ? modem::ParsePhaseEnded(text, mark)
+                                                : modem::ParsePhaseEndedWithout(text, read);
+        EXPECT_EQ(parsed, row._read);
+    }
+    // Neither is another's: each reads only its own code.
+    EXPECT_FALSE(modem::ParsePhaseEndedWithout("P1 0 0 5 1", read));
+    EXPECT_FALSE(modem::ParsePhaseEnded("Q1 0 0", mark));
+}
+
 TEST_F(ModemText, HexValueIsSentOnlyForANegativeValue)
 {
     const HexCoord hex(10, 4);
