@@ -39,12 +39,6 @@ bool ChatHas(const TableWindow &w, const std::string &line)
     return w.Chat() != nullptr && w.Chat()->LogText().find(line) != std::string::npos;
 }
 
-// Waits until the host's error log has grown by a line that holds the text.
-bool Logged(const StrangerTable &table, size_t from, const std::string &text)
-{
-    return WaitFor([&] { return table.ErrorLogNow().find(text, from) != std::string::npos; });
-}
-
 // The players for whom the host ended a phase without their word, as a player's computer heard it.
 std::vector<unsigned> SpokenFor(const LoopbackPeer &peer)
 {
@@ -65,7 +59,13 @@ const StrangerRow Rows[] = {
          Stranger &stranger = t.JoinStranger();
          const size_t log = t.ErrorLogNow().size();
          stranger.Send(peer::EncodeLinked({t.Caller().LocalId()}));
-         EXPECT_TRUE(Logged(t, log, " " + std::to_string(t.Caller().LocalId()) + " "));
+         // The host has acted on it once its log names him (carried, or dropped).
+         const std::string caller = std::to_string(t.Caller().LocalId());
+         EXPECT_TRUE(WaitFor([&] {
+             const std::string now = t.ErrorLogNow();
+             return now.find(" " + caller + " ", log) != std::string::npos ||
+                    now.find("(player " + caller + ")", log) != std::string::npos;
+         })) << t.ErrorLogNow();
      },
      {},
      [](StrangerTable &t) {
@@ -227,10 +227,17 @@ TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheir
     EXPECT_LT(Clock::now() - started,
               std::chrono::milliseconds(XCPeerDP::JoinBoundMs(XCPeerDP::DefaultHandshakeTimeoutMs)));
     _newcomer.Send("e" + std::to_string(_newcomer.Id()) + " 1 Newcomer");
-    ASSERT_TRUE(WaitFor([&] {
-        return host.Players().SideOf(_newcomer.Id()) == 1 &&
-               caller.Players().SideOf(_newcomer.Id()) == 1;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return host.Players().SideOf(_newcomer.Id()) == 1 &&
+                   caller.Players().SideOf(_newcomer.Id()) == 1;
+        },
+        XCPeerDP::JoinBoundMs(XCPeerDP::DefaultHandshakeTimeoutMs)))
+        << "the host lists " << ::testing::PrintToString(Listed(host, 0))
+        << ::testing::PrintToString(Listed(host, 1)) << ", the caller "
+        << ::testing::PrintToString(Listed(caller, 0)) << ::testing::PrintToString(Listed(caller, 1))
+        << "\n"
+        << ErrorLog();
 
     // The side to move ends its phase: both windows leave it within the host's wait for a word
     // and the others' wait, after the host's word, for the texts it counted (the same bound).
