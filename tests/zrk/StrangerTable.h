@@ -88,7 +88,10 @@ struct StrangerRow
     std::function<void(StrangerTable &)> _check;
 };
 
-inline void PrintTo(const StrangerRow &row, std::ostream *os) { *os << row._name; }
+inline void PrintTo(const StrangerRow &row, std::ostream *os)
+{
+    *os << row._name;
+}
 
 // Every row checks that the real players (the host, the caller, the ally, the newcomer) stay in
 // the game, that the newcomer joined within the join's bound, that the phase ended on both
@@ -233,7 +236,10 @@ public:
         ASSERT_TRUE(commander.Commands().Run(PhaseMenu::NextTurnCommand));
     }
 
-    static modem::PhaseMark Mark(const TableWindow &w) { return modem::CurrentPhaseMark(*w.Engine()); }
+    static modem::PhaseMark Mark(const TableWindow &w)
+    {
+        return modem::CurrentPhaseMark(*w.Engine());
+    }
 
     // Both windows have left the phase, into the same one.
     bool BothLeft(const modem::PhaseMark &phase) const

@@ -86,12 +86,13 @@ const StrangerRow Rows[] = {
      [](StrangerTable &t) {
          t._held = std::make_unique<HeldJoins>(
              t.Port(),
-             std::vector<std::string>{"127.0.11.2", "127.0.12.2", "127.0.13.2", "127.0.14.2"},
-             250);
+             std::vector<std::string>{"127.0.11.2", "127.0.12.2", "127.0.13.2", "127.0.14.2"}, 250);
          EXPECT_TRUE(WaitFor([&] { return t._held->Sent() >= 8; }));
      },
      {},
-     [](StrangerTable &t) { EXPECT_GE(t._held->Sent(), 8); }},
+     [](StrangerTable &t) {
+         EXPECT_GE(t._held->Sent(), 8);
+     }},
     // A listed stranger, told of each newcomer by the host, links to the other players as the
     // newcomer with the credential the host gave him, and says a chat line there. A first
     // newcomer (spoken by hand) links to the players only once the stranger has tried, so that
@@ -132,27 +133,33 @@ const StrangerRow Rows[] = {
          t._silent = t._ally.Id();
      },
      [](StrangerTable &t) {
-         ASSERT_TRUE(WaitFor([&] { return t.Host().IsEndingPhase() && t.Caller().IsEndingPhase(); }));
+         ASSERT_TRUE(
+             WaitFor([&] { return t.Host().IsEndingPhase() && t.Caller().IsEndingPhase(); }));
          EXPECT_EQ(StrangerTable::PaneOf(t.Host()), ModemMenu::PhaseEndWait);
          EXPECT_EQ(StrangerTable::PaneOf(t.Caller()), ModemMenu::PhaseEndWait);
          t._ally.Send("b1 1 7");
-         ASSERT_TRUE(WaitFor([&] { return t.Host().HeldCount() == 1 && t.Caller().HeldCount() == 1; }));
+         ASSERT_TRUE(
+             WaitFor([&] { return t.Host().HeldCount() == 1 && t.Caller().HeldCount() == 1; }));
      },
      [](StrangerTable &t) {
          EXPECT_GE(t._waited, std::chrono::milliseconds(StrangerTable::BoundMs));
          // Each computer says so; the host wrote why in its log.
-         const QString told = QStringLiteral("Player 'Ally' has not ended the phase: it ends without him");
+         const QString told =
+             QStringLiteral("Player 'Ally' has not ended the phase: it ends without him");
          EXPECT_EQ(StrangerTable::PaneOf(t.Host()), told);
          EXPECT_EQ(StrangerTable::PaneOf(t.Caller()), told);
          const std::string who = "player " + std::to_string(t._ally.Id()) + " ('Ally')";
          const std::string log = t.ErrorLogNow();
-         EXPECT_NE(log.find("ended without " + who + ": no word from him within 1.5 s"), std::string::npos) << log;
+         EXPECT_NE(log.find("ended without " + who + ": no word from him within 1.5 s"),
+                   std::string::npos)
+             << log;
          EXPECT_NE(log.find("ended by the host without " + who), std::string::npos) << log;
          // What he sent before the host's word is in the phase on both; what he sends after it
          // belongs to the next, on both.
          EXPECT_EQ(t.Host().Engine()->_objectives[1][1]._value[0], 7);
          EXPECT_EQ(t.Caller().Engine()->_objectives[1][1]._value[0], 7);
-         ASSERT_TRUE(WaitFor([&] { return SpokenFor(t._ally) == std::vector<unsigned>{t._ally.Id()}; }));
+         ASSERT_TRUE(
+             WaitFor([&] { return SpokenFor(t._ally) == std::vector<unsigned>{t._ally.Id()}; }));
          t._ally.Send("b1 1 8");
          EXPECT_TRUE(WaitFor([&] {
              return t.Host().Engine()->_objectives[1][1]._value[0] == 8 &&
@@ -188,7 +195,8 @@ const StrangerRow Rows[] = {
          ASSERT_TRUE(WaitFor([&] {
              return host.SetAsideCount() == ModemMenu::MaxSetAsidePerSender &&
                     caller.SetAsideCount() == ModemMenu::MaxSetAsidePerSender;
-         })) << host.SetAsideCount() << " " << caller.SetAsideCount();
+         })) << host.SetAsideCount()
+             << " " << caller.SetAsideCount();
          // The ally's text, a moment early, waits for his side's phase all the same.
          t._ally.Send("b1 1 5");
          ASSERT_TRUE(WaitFor([&] {
@@ -224,8 +232,8 @@ TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheir
     // The newcomer joins within the join's bound, for the Rebels.
     const auto started = Clock::now();
     ASSERT_TRUE(_newcomer.Join("Newcomer", Port()));
-    EXPECT_LT(Clock::now() - started,
-              std::chrono::milliseconds(XCPeerDP::JoinBoundMs(XCPeerDP::DefaultHandshakeTimeoutMs)));
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(XCPeerDP::JoinBoundMs(
+                                          XCPeerDP::DefaultHandshakeTimeoutMs)));
     _newcomer.Send("e" + std::to_string(_newcomer.Id()) + " 1 Newcomer");
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -235,8 +243,8 @@ TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheir
         XCPeerDP::JoinBoundMs(XCPeerDP::DefaultHandshakeTimeoutMs)))
         << "the host lists " << ::testing::PrintToString(Listed(host, 0))
         << ::testing::PrintToString(Listed(host, 1)) << ", the caller "
-        << ::testing::PrintToString(Listed(caller, 0)) << ::testing::PrintToString(Listed(caller, 1))
-        << "\n"
+        << ::testing::PrintToString(Listed(caller, 0))
+        << ::testing::PrintToString(Listed(caller, 1)) << "\n"
         << ErrorLog();
 
     // The side to move ends its phase: both windows leave it within the host's wait for a word
@@ -268,8 +276,8 @@ TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheir
         return std::all_of(real.begin(), real.end(), [&](unsigned id) {
             return std::find(listed.begin(), listed.end(), id) != listed.end();
         });
-    })) << ::testing::PrintToString(HostSession().Members()) << " "
-        << ::testing::PrintToString(caller.Session()->Members()) << " "
+    })) << ::testing::PrintToString(HostSession().Members())
+        << " " << ::testing::PrintToString(caller.Session()->Members()) << " "
         << ::testing::PrintToString(_ally._session.Members()) << " "
         << ::testing::PrintToString(_newcomer._session.Members());
     // In the game too, each on his side, alike on both windows.
