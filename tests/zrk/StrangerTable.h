@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
