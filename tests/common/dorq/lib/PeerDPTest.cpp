@@ -355,6 +355,11 @@ TEST_F(PeerSession, TextsCarriedByAHostThatLeavesGoAgainThroughTheNextHost)
     ASSERT_TRUE(alpha.Join("Alpha", host));
     ASSERT_TRUE(beta.Join("Beta", host));
     ASSERT_TRUE(gamma.Join("Gamma", host));
+    // Gamma plays once the host admitted him; the admission reaches Beta in its own time.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<PlayerId> members = beta._session.Members();
+        return std::find(members.begin(), members.end(), 4u) != members.end();
+    }));
     beta._session.CutLink(4);
     ASSERT_TRUE(beta._session.SendTo(4, "before"));
     ASSERT_TRUE(WaitFor([&] { return gamma._recorder._texts.size() == 1; }));
