@@ -334,7 +334,7 @@ void ModemMenu::LogMessage(std::string_view text)
     _log->flush();
     if (!*_log && !_log_failed) {
         _log_failed = true;
-        XC_LOG(LogToErrorLog, true, LogError, LogErrorId, "%s file write error", _log_name.c_str());
+        (void)XC_FILE_ERROR(LogErrorId, _log_name, "file write error");
     }
 }
 

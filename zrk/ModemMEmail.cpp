@@ -70,8 +70,7 @@ bool ModemMenu::EmailWrite(std::ostream &out)
     if (log_good) {
         std::ifstream in(RealPath(MessageLogName), std::ios::binary);
         if (!in.is_open()) {
-            XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error",
-                   MessageLogName);
+            (void)XC_FILE_ERROR(OpenErrorId, MessageLogName, "file open error");
             log_good = false;
         } else {
             log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -168,7 +167,7 @@ bool ModemMenu::EmailRead(std::istream &in)
     // Closed until the local turn starts: nothing the replay of that turn sets off is logged.
     SetLog(nullptr);
     if (!log_written) {
-        XC_LOG(LogToErrorLog, true, LogError, WriteErrorId, "%s file write error", MessageLogName);
+        (void)XC_FILE_ERROR(WriteErrorId, MessageLogName, "file write error");
         return false;
     }
 

@@ -35,7 +35,7 @@ bool ModemMenu::ReopenMessageLog()
     }
     auto out = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::app);
     if (!made || !out->is_open()) {
-        XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", MessageLogName);
+        (void)XC_FILE_ERROR(OpenErrorId, MessageLogName, "file open error");
         return false;
     }
     SetLog(std::move(out), MessageLogName);

@@ -36,7 +36,7 @@ bool RecordLog::Write(std::string_view text)
     if (WriteRecord(*_out, text)) return true;
     if (!_reported) {
         _reported = true;
-        XC_LOG(LogToErrorLog, true, LogError, 108, "%s file write error", _name.c_str());
+        (void)XC_FILE_ERROR(108, _name, "file write error");
     }
     return false;
 }

@@ -99,6 +99,12 @@ sample_line $((SECONDS - storm_began)) "$rss_end"
 cat "$E2E_WORK/storm.out"
 kill -0 "$host_pid" 2>/dev/null || e2e_fail "the host died in the storm"
 kill -0 "$caller_pid" 2>/dev/null || e2e_fail "the caller died in the storm"
+# The two players stay in one game: once either lost the other, each plays on alone and the host's
+# side waits for ever for the phases of the other.
+grep -q "Player 'Caller' has left the game" "$host/driver.out" &&
+    e2e_fail "the host lost the caller in the storm: $(grep -m1 "(player [0-9]*): " "$host/Logs/error.log")"
+grep -q "Player 'Host' has left the game" "$caller/driver.out" &&
+    e2e_fail "the caller lost the host in the storm: $(grep -m1 "(player [0-9]*): " "$caller/Logs/error.log")"
 host_during=$(phase_count "$host/driver.out")
 caller_during=$(phase_count "$caller/driver.out")
 echo "phase ends during the storm: host $((host_during - host_before)), caller $((caller_during - caller_before))"

@@ -1,3 +1,4 @@
+#include "common/platform/FilePath.h"
 #include "common/platform/CommandMap.h"
 #include "src/Ai/Control.h"
 #include "tests/src/Scenario/EngineWorld.h"
@@ -420,7 +421,7 @@ TEST_F(ModemMenuTest, AFailedLogWriteIsReportedOnce)
     // One box with the error's words (the log line's header stays in the log), not one per
     // message.
     EXPECT_EQ(_boxes.find("[ERROR ID"), std::string::npos);
-    EXPECT_NE(_boxes.find("Saves/pbemail.yyy file write error"), std::string::npos);
+    EXPECT_NE(_boxes.find(ShownPath("Saves/pbemail.yyy") + " file write error"), std::string::npos);
     EXPECT_EQ(_boxes.find("file write error"), _boxes.rfind("file write error"));
 }
 

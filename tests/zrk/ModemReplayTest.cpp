@@ -5,6 +5,7 @@
 #include "zrk/ModemReplay.h"
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/platform/FilePath.h"
 #include "tests/zrk/ModemBattle.h"
 #include "zrk/ModemFile.h"
 #include "zrk/ModemText.h"
@@ -325,7 +326,8 @@ TEST_F(ModemReplay, AFailedRecordIsReportedOnce)
     EXPECT_TRUE(log.Reported());
     // Logged with its box, once.
     ASSERT_EQ(_boxes.size(), 1U);
-    EXPECT_NE(_boxes[0].find("Saves/pbemail.yyy file write error"), std::string::npos);
+    // The box names the file where it lies on the disk.
+    EXPECT_NE(_boxes[0].find(ShownPath("Saves/pbemail.yyy") + " file write error"), std::string::npos);
 }
 
 TEST_F(ModemReplay, TheWholeStateIsRecordedOnlyWithABattle)

@@ -17,9 +17,7 @@
 #include "tests/zrk/LoopbackPeer.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/ModemFile.h"
-#include "zrk/ModemMulti.h"
 #include "zrk/ModemText.h"
-#include "zrk/PhaseM.h"
 #include "zrk/Zrk.h"
 
 #include <QCoreApplication>
@@ -30,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,8 +50,6 @@ public:
     PlayWindow()
         : MainWindow(String(), 0, false, false, 1)
     {}
-
-    using ModemMenu::SetPhaseEndBound;
 
 protected:
     void ConfigureSession(XCPeerDP &session) override { KeepOnLoopback(session); }
@@ -367,253 +362,6 @@ TEST_F(NetworkPlay, AUnitOfAnotherPlayerOfTheSideIsRefused)
     EXPECT_EQ(engine._units[from._x][from._y].Count(), before);
     EXPECT_EQ(engine._units[to._x][to._y].Count(), 0);
 }
-
-// ---- nothing waits for ever
-
-// A host (the Union's Commander) and a Rebel caller, each in the program's main window with its
-// own session, and scripted players of the Union on the loopback interface, while someone stalls
-// the game: in every row the real players stay in, the phase ends within its bound on every
-// computer, and every computer lists the same players.
-enum class Stall { SilentPlayer, StoreFiller };
-
-struct StallCase
-{
-    const char *_name;
-    Stall _way;
-};
-
-void PrintTo(const StallCase &c, std::ostream *os) { *os << c._name; }
-
-const StallCase StallCases[] = {
-    // A player holding a division whose computer never says it has seen the phase end.
-    {"SilentPlayer", Stall::SilentPlayer},
-    // A stranger who fills his share of the texts set aside, before a Union player's text that
-    // must wait for the Union's next phase.
-    {"StoreFiller", Stall::StoreFiller},
-};
-
-class NothingWaitsForEver : public NetworkPlay, public ::testing::WithParamInterface<StallCase>
-{
-protected:
-    // The host's wait for a player's word; short, so that the row stays quick.
-    static constexpr int BoundMs = 1500;
-
-    void TearDown() override
-    {
-        _caller.reset();
-        NetworkPlay::TearDown();
-    }
-
-    PlayWindow &Host() const { return *_window; }
-    PlayWindow &Caller() const { return *_caller; }
-
-    // The host plays the sample battle; the caller joins it through his dialogs as the Rebels.
-    void StartGame()
-    {
-        PlayWindow &host = Open();
-        host.SetPhaseEndBound(BoundMs);
-        AnswerPlayerDialog("Host", true);
-        ASSERT_TRUE(host.Commands().Run(ModemMenu::HostCommand));
-        ASSERT_EQ(host.Mode(), ModeHost);
-        ASSERT_TRUE(host.NewScenario("main.scn")) << ErrorLog();
-
-        _caller = std::make_unique<PlayWindow>();
-        PlayWindow &caller = *_caller;
-        ASSERT_TRUE(caller.Create());
-        caller.SetPhaseEndBound(BoundMs);
-        caller.resize(1000, 700);
-        caller.show();
-        AnswerPlayerDialog("Caller", false);
-        const std::string address = "127.0.0.1:" + std::to_string(host.Session()->ListenPort());
-        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-            return IDOK;
-        });
-        ASSERT_TRUE(caller.Commands().Run(ModemMenu::CallerCommand));
-        ASSERT_EQ(caller.Mode(), ModeCaller);
-        ASSERT_TRUE(WaitFor([&] {
-            return host.Players().SideOf(caller.LocalId()) == 1 && caller.IsCommander(1) &&
-                   caller.Engine()->Width() > 0 && caller.Players().SideOf(host.LocalId()) == 0;
-        })) << ErrorLog();
-    }
-
-    // A scripted player of the Union who joins, is listed on both computers and, when `division`
-    // is given, gets it from the host through the Multi-Player Dialog.
-    void JoinUnion(LoopbackPeer &player, const char *name, const char *division)
-    {
-        PlayWindow &host = Host();
-        ASSERT_TRUE(player.Join(name, host.Session()->ListenPort()));
-        player.Send("e" + std::to_string(player.Id()) + " 0 " + name);
-        ASSERT_TRUE(WaitFor([&] {
-            return host.Players().SideOf(player.Id()) == 0 &&
-                   Caller().Players().SideOf(player.Id()) == 0;
-        }));
-        if (division == nullptr) return;
-        Item *organisation = host.Engine()->_ob.FindItem(division);
-        ASSERT_NE(organisation, nullptr);
-        host.OnModemMulti();
-        MultiDialog &dialog = *host.Multi();
-        QCoreApplication::processEvents();
-        const int row = host.Players().Side(0).Count() - 1;
-        ASSERT_EQ(host.Players().Side(0).Get(row + 1)->_value._id, player.Id());
-        dialog.PlayersOf(0)->setCurrentRow(row);
-        dialog.TreeOf(0)->setCurrentItem(dialog.TreeOf(0)->FindItem(organisation));
-        ASSERT_EQ(dialog.SelectedOrg(), organisation);
-        ASSERT_TRUE(ClickControl(&dialog, MultiDialog::AssignId));
-        dialog.hide();
-        const Item *theirs = Caller().Engine()->_ob.FindItem(division);
-        ASSERT_TRUE(WaitFor([&] { return Caller().CommandingPlayer(theirs) == player.Id(); }));
-        ASSERT_EQ(host.CommandingPlayer(organisation), player.Id());
-    }
-
-    // The side's Commander ends the phase as a person does (Ctrl+N).
-    static void EndPhase(PlayWindow &commander)
-    {
-        ASSERT_TRUE(commander.Commands().Run(PhaseMenu::NextTurnCommand));
-    }
-
-    static modem::PhaseMark Mark(const PlayWindow &w)
-    {
-        return modem::CurrentPhaseMark(*w.Engine());
-    }
-
-    // Both computers have left the phase, into the same one.
-    bool BothLeft(const modem::PhaseMark &phase) const
-    {
-        return Mark(Host()) != phase && Mark(Caller()) == Mark(Host()) &&
-               !Host().IsEndingPhase() && !Caller().IsEndingPhase();
-    }
-
-    // The ids of a side's players, in their order.
-    static std::vector<unsigned> Listed(PlayWindow &w, int side)
-    {
-        std::vector<unsigned> ids;
-        ListIterator<MultiPlayer> it(w.Players().Side(side));
-        while (const ListNode<MultiPlayer> *node = it.Next())
-            ids.push_back(node->_value._id);
-        return ids;
-    }
-
-    QString PaneOf(const PlayWindow &w) const { return w.StatusBar()->PaneText(0); }
-
-    std::unique_ptr<PlayWindow> _caller;
-};
-
-TEST_P(NothingWaitsForEver, ThePlayersStayTheyEndThePhaseWithinItsBoundAndAllListTheSame)
-{
-    ASSERT_NO_FATAL_FAILURE(StartGame());
-    PlayWindow &host = Host();
-    PlayWindow &caller = Caller();
-    using Clock = std::chrono::steady_clock;
-    Objective &at_host = host.Engine()->_objectives[1][1];
-    Objective &at_caller = caller.Engine()->_objectives[1][1];
-    at_host._value = {0, 0};
-    at_caller._value = {0, 0};
-    LoopbackPeer quiet;
-    LoopbackPeer mate;
-    LoopbackPeer filler;
-    std::vector<unsigned> players = {host.LocalId(), caller.LocalId()};
-
-    switch (GetParam()._way) {
-    case Stall::SilentPlayer: {
-        ASSERT_NO_FATAL_FAILURE(JoinUnion(quiet, "Quiet", "1.2"));
-        players.push_back(quiet.Id());
-        const modem::PhaseMark union_phase = Mark(host);
-        ASSERT_EQ(union_phase._side, 0);
-        const auto began = Clock::now();
-        EndPhase(host);
-        // Both wait for his word: what he sends meanwhile is held, for his word says where it
-        // belongs; here the host's word, which counts it in the phase.
-        ASSERT_TRUE(WaitFor([&] { return host.IsEndingPhase() && caller.IsEndingPhase(); }));
-        EXPECT_EQ(PaneOf(host), ModemMenu::PhaseEndWait);
-        EXPECT_EQ(PaneOf(caller), ModemMenu::PhaseEndWait);
-        quiet.Send("b1 1 7");
-        ASSERT_TRUE(WaitFor([&] { return host.HeldCount() == 1 && caller.HeldCount() == 1; }));
-        ASSERT_TRUE(WaitFor([&] { return BothLeft(union_phase); })) << ErrorLog();
-        const auto waited = Clock::now() - began;
-        EXPECT_GE(waited, std::chrono::milliseconds(BoundMs));
-        // Each computer says so; the host wrote why in its log.
-        const QString told = QString::fromStdString(
-            std::string("Player 'Quiet' has not ended the phase: it ends without him"));
-        EXPECT_EQ(PaneOf(host), told);
-        EXPECT_EQ(PaneOf(caller), told);
-        const std::string who = "player " + std::to_string(quiet.Id()) + " ('Quiet')";
-        EXPECT_NE(ErrorLog().find("ended without " + who + ": no word from him within 1.5 s"),
-                  std::string::npos)
-            << ErrorLog();
-        EXPECT_NE(ErrorLog().find("ended by the host without " + who), std::string::npos);
-        // What he sent before the host's word is in the phase on both; what he sends after it
-        // belongs to the next, on both.
-        EXPECT_EQ(at_host._value[0], 7);
-        EXPECT_EQ(at_caller._value[0], 7);
-        ASSERT_TRUE(WaitFor([&] { return !quiet.With('Q').empty(); }));
-        quiet.Send("b1 1 8");
-        ASSERT_TRUE(WaitFor([&] { return at_host._value[0] == 8 && at_caller._value[0] == 8; }));
-        break;
-    }
-    case Stall::StoreFiller: {
-        ASSERT_NO_FATAL_FAILURE(JoinUnion(mate, "Mate", "1.2"));
-        ASSERT_NO_FATAL_FAILURE(JoinUnion(filler, "Filler", nullptr));
-        players.push_back(mate.Id());
-        // The Union's phases end, the Union player saying each time he has seen it end.
-        while (Mark(host)._side == 0) {
-            const modem::PhaseMark union_phase = Mark(host);
-            mate._texts.clear();
-            EndPhase(host);
-            ASSERT_TRUE(WaitFor([&] { return mate.Has("p"); }));
-            mate.Send(modem::PhaseEndedText(union_phase));
-            ASSERT_TRUE(WaitFor([&] { return BothLeft(union_phase); })) << ErrorLog();
-        }
-        ASSERT_TRUE(caller.HasLocalControl());
-        // The Rebels play on to their last phase of the turn.
-        while (Mark(host)._phase != MeleePhase) {
-            const modem::PhaseMark rebel_phase = Mark(host);
-            EndPhase(caller);
-            ASSERT_TRUE(WaitFor([&] { return BothLeft(rebel_phase); })) << ErrorLog();
-        }
-        ASSERT_EQ(Mark(host)._side, 1);
-        // In the Rebels' phase the stranger says he has seen it end, and all he sends after it
-        // waits for the next phase, until his share is full.
-        const modem::PhaseMark rebel_phase = Mark(host);
-        filler.Send(modem::PhaseEndedText(rebel_phase));
-        for (size_t i = 0; i < ModemMenu::MaxSetAsidePerSender; ++i)
-            filler.Send("b1 1 9");
-        ASSERT_TRUE(WaitFor([&] {
-            return host.SetAsideCount() == ModemMenu::MaxSetAsidePerSender &&
-                   caller.SetAsideCount() == ModemMenu::MaxSetAsidePerSender;
-        })) << host.SetAsideCount() << " " << caller.SetAsideCount();
-        // The Union player's text, a moment early, waits for his side's phase all the same.
-        mate.Send("b1 1 5");
-        ASSERT_TRUE(WaitFor([&] {
-            return host.SetAsideCount() == ModemMenu::MaxSetAsidePerSender + 1 &&
-                   caller.SetAsideCount() == ModemMenu::MaxSetAsidePerSender + 1;
-        })) << ErrorLog();
-        EndPhase(caller);
-        ASSERT_TRUE(WaitFor([&] { return BothLeft(rebel_phase); })) << ErrorLog();
-        // Nobody was waited for: the host spoke for no one.
-        EXPECT_TRUE(mate.With('Q').empty());
-        EXPECT_EQ(ErrorLog().find("ended without"), std::string::npos);
-        ASSERT_TRUE(WaitFor([&] { return at_host._value[0] == 5 && at_caller._value[0] == 5; }))
-            << ErrorLog();
-        // The stranger's texts are refused there until the host drops him for it.
-        ASSERT_TRUE(WaitFor([&] {
-            return host.Players().SideOf(filler.Id()) < 0 &&
-                   caller.Players().SideOf(filler.Id()) < 0;
-        }));
-        break;
-    }
-    }
-    // The real players stay in, listed alike everywhere.
-    for (const unsigned id : players) {
-        EXPECT_GE(host.Players().SideOf(id), 0) << id;
-        EXPECT_GE(caller.Players().SideOf(id), 0) << id;
-    }
-    for (const int side : {0, 1})
-        EXPECT_EQ(Listed(host, side), Listed(caller, side)) << "side " << side;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, NothingWaitsForEver, ::testing::ValuesIn(StallCases),
-                         [](const auto &info) { return std::string(info.param._name); });
 
 // ---- a battle that arrives into an empty window
 

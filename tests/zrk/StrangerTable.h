@@ -1,9 +1,11 @@
 #pragma once
 // A network game under a stranger's hand, for a table of the ways a peer who reaches the host's
-// port may try to drop, shut out or stall the players. The program's window hosts the sample
-// battle; two real callers (sessions of the test on loopback) play in it; a scripted stranger, who
-// speaks the session's frames himself over plain sockets, does what the row says; then a newcomer
-// joins as a real caller. Each row adds what it checks beyond the checks every row makes.
+// port may try to drop, shut out or stall the players. The program's main window hosts the sample
+// battle for the Union; a second main window joins it through its dialogs as the Rebels' caller; a
+// Union ally (a session of the test on loopback) holds a division and says, as a player's computer
+// does, that he has seen each phase end. A scripted stranger then does what the row says, a
+// newcomer joins as a real caller, and the side to move ends its phase. Each row adds what it
+// checks beyond the checks every row makes.
 
 #include "common/dorq/lib/PeerDP.h"
 #include "common/platform/CommandMap.h"
@@ -15,11 +17,17 @@
 #include "tests/zrk/StrangerPeer.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/ModemM.h"
+#include "zrk/ModemMulti.h"
+#include "zrk/ModemText.h"
+#include "zrk/PhaseM.h"
 #include "zrk/Zrk.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QStatusBar>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -29,37 +37,73 @@
 namespace stranger_table {
 
 // The program's main window, its sessions on the loopback interface at a free port.
-class HostWindow : public MainWindow
+class TableWindow : public MainWindow
 {
 public:
-    HostWindow()
+    TableWindow()
         : MainWindow(String(), 0, false, false, 1)
     {}
+
+    using ModemMenu::SetPhaseEndBound;
 
 protected:
     void ConfigureSession(XCPeerDP &session) override { KeepOnLoopback(session); }
 };
 
+// A player's computer scripted: once another computer has said it saw a phase end, it says so too,
+// once a phase, unless told to stay silent.
+class Teammate : public LoopbackPeer
+{
+public:
+    bool event(QEvent *event) override
+    {
+        const size_t before = _texts.size();
+        const bool taken = LoopbackPeer::event(event);
+        for (size_t i = before; i < _texts.size(); ++i) {
+            modem::PhaseMark mark;
+            if (_silent || !modem::ParsePhaseEnded(_texts[i].second, mark) ||
+                std::find(_said.begin(), _said.end(), mark) != _said.end())
+                continue;
+            _said.push_back(mark);
+            Send(modem::PhaseEndedText(mark));
+        }
+        return taken;
+    }
+
+    bool _silent = false;
+
+private:
+    std::vector<modem::PhaseMark> _said;
+};
+
 class StrangerTable;
 
 // One way of the table: what the stranger does before the newcomer joins (he may go on while the
-// newcomer joins), and what the row checks beyond what every row checks (none when empty).
+// newcomer joins and the phase ends), what the row does while the computers wait for the phase to
+// end (none when empty), and what it checks beyond what every row checks (none when empty).
 struct StrangerRow
 {
     const char *_name;
     std::function<void(StrangerTable &)> _act;
+    std::function<void(StrangerTable &)> _waiting;
     std::function<void(StrangerTable &)> _check;
 };
 
-inline void PrintTo(const StrangerRow &row, std::ostream *os) { *os << row._name; }
+inline void PrintTo(const StrangerRow &row, std::ostream *os)
+{
+    *os << row._name;
+}
 
-// The window hosts the sample battle for the Union; a Rebel and a Union ally join and are listed.
-// A row's stranger then acts, a newcomer joins for the Rebels, and every row checks that the
-// three real players stay in the game, that the newcomer joined within the join's bound, and that
-// every real computer lists the same players.
+// Every row checks that the real players (the host, the caller, the ally, the newcomer) stay in
+// the game, that the newcomer joined within the join's bound, that the phase ended on both
+// windows within the phase end's bound, with the host speaking for nobody but the row's silent
+// player, and that every real computer lists the same players.
 class StrangerTable : public FrameTest, public ::testing::WithParamInterface<StrangerRow>
 {
 public:
+    // The host's wait for a player's word; short, so that the rows stay quick.
+    static constexpr int BoundMs = 1500;
+
     StrangerTable()
         : FrameTest(HomeArt::Probe)
     {}
@@ -75,21 +119,18 @@ public:
         SetKeyStateHook([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
         SetBeepHook([] {});
         SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
-        SetDialogHook("PlayerDialog", [](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 101, QStringLiteral("Hostess")));
-            (void)SetControlCheck(&dialog, 102, true);
-            return IDOK;
-        });
-        _window = std::make_unique<HostWindow>();
+        AnswerPlayerDialog("Hostess", true);
+        _window = std::make_unique<TableWindow>();
         ASSERT_TRUE(_window->Create());
+        _window->SetPhaseEndBound(BoundMs);
         _window->resize(1000, 700);
         _window->show();
         QCoreApplication::processEvents();
         ASSERT_TRUE(_window->Commands().Run(ModemMenu::HostCommand));
         ASSERT_EQ(_window->Mode(), ModeHost);
         ASSERT_TRUE(_window->NewScenario("main.scn")) << ErrorLog();
-        ASSERT_NO_FATAL_FAILURE(List(_rebel, "Rebel", 1));
-        ASSERT_NO_FATAL_FAILURE(List(_ally, "Ally", 0));
+        ASSERT_NO_FATAL_FAILURE(JoinCaller());
+        ASSERT_NO_FATAL_FAILURE(JoinUnion(_ally, "Ally", "1.2"));
     }
 
     void TearDown() override
@@ -98,8 +139,9 @@ public:
         _victim.reset();
         _stranger.reset();
         // The players leave before the host, so that none of them hosts what is left.
-        for (LoopbackPeer *player : {&_newcomer, &_ally, &_rebel})
+        for (LoopbackPeer *player : {&_newcomer, &_filler, static_cast<LoopbackPeer *>(&_ally)})
             player->_session.Close();
+        _caller.reset();
         _window.reset();
         SetKeyStateHook(nullptr);
         SetBeepHook(nullptr);
@@ -108,17 +150,71 @@ public:
         FrameTest::TearDown();
     }
 
-    MainWindow &Window() const { return *_window; }
+    TableWindow &Host() const { return *_window; }
+    TableWindow &Caller() const { return *_caller; }
     std::string ErrorLogNow() const { return ErrorLog(); }
     XCPeerDP &HostSession() const { return *_window->Session(); }
     uint16_t Port() const { return HostSession().ListenPort(); }
 
-    // A real caller who joins and says so, listed once the host has taken his join.
-    void List(LoopbackPeer &player, const char *name, int side)
+    static void AnswerPlayerDialog(const char *name, bool same_side)
     {
-        ASSERT_TRUE(player.Join(name, Port())) << name;
-        player.Send("e" + std::to_string(player.Id()) + ' ' + std::to_string(side) + ' ' + name);
-        ASSERT_TRUE(WaitFor([&] { return _window->Players().SideOf(player.Id()) == side; }));
+        SetDialogHook("PlayerDialog", [name, same_side](QDialog &dialog) {
+            EXPECT_TRUE(SetControlText(&dialog, 101, QString::fromLatin1(name)));
+            (void)SetControlCheck(&dialog, 102, same_side);
+            return IDOK;
+        });
+    }
+
+    // The second window joins through its dialogs as the Rebels' caller.
+    void JoinCaller()
+    {
+        _caller = std::make_unique<TableWindow>();
+        TableWindow &caller = *_caller;
+        ASSERT_TRUE(caller.Create());
+        caller.SetPhaseEndBound(BoundMs);
+        caller.resize(1000, 700);
+        caller.show();
+        AnswerPlayerDialog("Caller", false);
+        const std::string address = "127.0.0.1:" + std::to_string(Port());
+        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
+            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+            return IDOK;
+        });
+        ASSERT_TRUE(caller.Commands().Run(ModemMenu::CallerCommand));
+        ASSERT_EQ(caller.Mode(), ModeCaller);
+        ASSERT_TRUE(WaitFor([&] {
+            return Host().Players().SideOf(caller.LocalId()) == 1 && caller.IsCommander(1) &&
+                   caller.Engine()->Width() > 0 && caller.Players().SideOf(Host().LocalId()) == 0;
+        })) << ErrorLog();
+    }
+
+    // A player of the Union on a computer of the test who joins, is listed on both windows and,
+    // when `division` is given, gets it from the host through the Multi-Player Dialog.
+    void JoinUnion(LoopbackPeer &player, const char *name, const char *division)
+    {
+        TableWindow &host = Host();
+        ASSERT_TRUE(player.Join(name, Port()));
+        player.Send("e" + std::to_string(player.Id()) + " 0 " + name);
+        ASSERT_TRUE(WaitFor([&] {
+            return host.Players().SideOf(player.Id()) == 0 &&
+                   Caller().Players().SideOf(player.Id()) == 0;
+        }));
+        if (division == nullptr) return;
+        Item *organisation = host.Engine()->_ob.FindItem(division);
+        ASSERT_NE(organisation, nullptr);
+        host.OnModemMulti();
+        MultiDialog &dialog = *host.Multi();
+        QCoreApplication::processEvents();
+        const int row = host.Players().Side(0).Count() - 1;
+        ASSERT_EQ(host.Players().Side(0).Get(row + 1)->_value._id, player.Id());
+        dialog.PlayersOf(0)->setCurrentRow(row);
+        dialog.TreeOf(0)->setCurrentItem(dialog.TreeOf(0)->FindItem(organisation));
+        ASSERT_EQ(dialog.SelectedOrg(), organisation);
+        ASSERT_TRUE(ClickControl(&dialog, MultiDialog::AssignId));
+        dialog.hide();
+        const Item *theirs = Caller().Engine()->_ob.FindItem(division);
+        ASSERT_TRUE(WaitFor([&] { return Caller().CommandingPlayer(theirs) == player.Id(); }));
+        ASSERT_EQ(host.CommandingPlayer(organisation), player.Id());
     }
 
     // The stranger, joined to the session and, like anyone who reaches the port, to the game on
@@ -129,24 +225,62 @@ public:
         const uint32_t id = _stranger->Join("Stranger");
         EXPECT_NE(id, 0U);
         _stranger->SendText("e" + std::to_string(id) + " 0 Stranger");
-        EXPECT_TRUE(WaitFor([&] { return _window->Players().SideOf(id) == 0; }));
+        EXPECT_TRUE(WaitFor([&] {
+            return Host().Players().SideOf(id) == 0 && Caller().Players().SideOf(id) == 0;
+        }));
         return *_stranger;
     }
 
-    // The real computers: the host's and its players'.
-    std::vector<const XCPeerDP *> RealSessions() const
+    // The side's Commander ends the phase as a person does (Ctrl+N).
+    static void EndPhase(TableWindow &commander)
     {
-        return {_window->Session(), &_rebel._session, &_ally._session, &_newcomer._session};
+        ASSERT_TRUE(commander.Commands().Run(PhaseMenu::NextTurnCommand));
     }
 
-    std::unique_ptr<HostWindow> _window;
-    LoopbackPeer _rebel;
-    LoopbackPeer _ally;
+    static modem::PhaseMark Mark(const TableWindow &w)
+    {
+        return modem::CurrentPhaseMark(*w.Engine());
+    }
+
+    // Both windows have left the phase, into the same one.
+    bool BothLeft(const modem::PhaseMark &phase) const
+    {
+        return Mark(Host()) != phase && Mark(Caller()) == Mark(Host()) && !Host().IsEndingPhase() &&
+               !Caller().IsEndingPhase();
+    }
+
+    // The ids of a side's players, in their order.
+    static std::vector<unsigned> Listed(TableWindow &w, int side)
+    {
+        std::vector<unsigned> ids;
+        ListIterator<MultiPlayer> it(w.Players().Side(side));
+        while (const ListNode<MultiPlayer> *node = it.Next())
+            ids.push_back(node->_value._id);
+        return ids;
+    }
+
+    static QString PaneOf(const TableWindow &w) { return w.StatusBar()->PaneText(0); }
+
+    // The real computers: the windows' and the players' of the test.
+    std::vector<const XCPeerDP *> RealSessions() const
+    {
+        return {_window->Session(), _caller->Session(), &_ally._session, &_newcomer._session};
+    }
+
+    std::unique_ptr<TableWindow> _window;
+    std::unique_ptr<TableWindow> _caller;
+    Teammate _ally;
     LoopbackPeer _newcomer;
+    // A row's own players: one who fills his share of the texts set aside.
+    LoopbackPeer _filler;
     std::unique_ptr<Stranger> _stranger;
     // A newcomer spoken by hand, for a row that needs one who links only when told.
     std::unique_ptr<Stranger> _victim;
     std::unique_ptr<HeldJoins> _held;
+    // The player whom the host may end a phase without (none when 0), and how long the phase end
+    // took on the windows.
+    unsigned _silent = 0;
+    std::chrono::steady_clock::duration _waited{};
 };
 
 } // namespace stranger_table

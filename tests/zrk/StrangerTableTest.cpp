@@ -1,7 +1,8 @@
 // What a peer who reaches the host's port may try against the players, one way per row: the real
-// players stay in the game, a newcomer still joins within the join's bound, and every computer
-// lists the same players. The harness (the hosting window, its callers, the scripted stranger) is
-// in StrangerTable.h; a row says what the stranger does and what it checks beyond that.
+// players stay in the game, a newcomer still joins within the join's bound, the phase ends within
+// its bound, and every computer lists the same players. The harness (the hosting window, the
+// caller's window, the players of the test, the scripted stranger) is in StrangerTable.h; a row
+// says what the stranger does and what it checks beyond that.
 #include "tests/zrk/StrangerTable.h"
 
 #include "zrk/ModemChat.h"
@@ -17,6 +18,8 @@
 namespace stranger_table {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 bool Received(const LoopbackPeer &peer, unsigned sender, const std::string &text)
 {
     return std::any_of(peer._texts.begin(), peer._texts.end(), [&](const auto &entry) {
@@ -31,52 +34,74 @@ bool ReceivedAnything(const LoopbackPeer &peer, unsigned sender, const std::stri
     });
 }
 
-// Waits until the host's error log has grown by a line that holds the text.
-bool Logged(const StrangerTable &table, size_t from, const std::string &text)
+bool ChatHas(const TableWindow &w, const std::string &line)
 {
-    return WaitFor([&] { return table.ErrorLogNow().find(text, from) != std::string::npos; });
+    return w.Chat() != nullptr && w.Chat()->LogText().find(line) != std::string::npos;
+}
+
+// The players for whom the host ended a phase without their word, as a player's computer heard it.
+std::vector<unsigned> SpokenFor(const LoopbackPeer &peer)
+{
+    std::vector<unsigned> players;
+    for (const std::string &text : peer.With(modem::PhaseEndedWithoutCode)) {
+        modem::PhaseEndedWithout word;
+        EXPECT_TRUE(modem::ParsePhaseEndedWithout(text, word)) << text;
+        players.push_back(word._player);
+    }
+    return players;
 }
 
 const StrangerRow Rows[] = {
-    // A listed stranger tells the host he has no link to the Rebel: nobody's word about another
-    // removes him, the host carries their texts.
+    // A listed stranger tells the host he has no link to the Rebels' caller: nobody's word about
+    // another removes him, the host carries their texts.
     {"ALinkReportNamingAPlayer",
      [](StrangerTable &t) {
          Stranger &stranger = t.JoinStranger();
          const size_t log = t.ErrorLogNow().size();
-         stranger.Send(peer::EncodeLinked({t._rebel.Id()}));
-         EXPECT_TRUE(Logged(t, log, " " + std::to_string(t._rebel.Id()) + " "));
+         stranger.Send(peer::EncodeLinked({t.Caller().LocalId()}));
+         // The host has acted on it once its log names him (carried, or dropped).
+         const std::string caller = std::to_string(t.Caller().LocalId());
+         EXPECT_TRUE(WaitFor([&] {
+             const std::string now = t.ErrorLogNow();
+             return now.find(" " + caller + " ", log) != std::string::npos ||
+                    now.find("(player " + caller + ")", log) != std::string::npos;
+         })) << t.ErrorLogNow();
      },
+     {},
      [](StrangerTable &t) {
-         EXPECT_TRUE(WaitFor([&] { return t._stranger->CarriedFrom(t._rebel.Id()) > 0; }));
+         const unsigned caller = t.Caller().LocalId();
+         EXPECT_TRUE(WaitFor([&] { return t._stranger->CarriedFrom(caller) > 0; }));
      }},
     // A listed stranger takes the host's own link, and any link the host would make, but closes
     // every newcomer's: the newcomer plays, and the host carries their texts.
     {"AProbeAnsweredButLinksRefused",
      [](StrangerTable &t) { t.JoinStranger().SetLinks(Stranger::Links::Close); },
+     {},
      [](StrangerTable &t) {
          EXPECT_TRUE(WaitFor([&] { return t._stranger->CarriedFrom(t._newcomer.Id()) > 0; }));
      }},
     // Join requests from four addresses, one every quarter second, none ever finished, go on
-    // while the newcomer joins.
+    // while the newcomer joins and the phase ends.
     {"AHeldJoinSlotRepeatedFromFourAddresses",
      [](StrangerTable &t) {
          t._held = std::make_unique<HeldJoins>(
              t.Port(),
-             std::vector<std::string>{"127.0.11.2", "127.0.12.2", "127.0.13.2", "127.0.14.2"},
-             250);
+             std::vector<std::string>{"127.0.11.2", "127.0.12.2", "127.0.13.2", "127.0.14.2"}, 250);
          EXPECT_TRUE(WaitFor([&] { return t._held->Sent() >= 8; }));
      },
-     [](StrangerTable &t) { EXPECT_GE(t._held->Sent(), 8); }},
+     {},
+     [](StrangerTable &t) {
+         EXPECT_GE(t._held->Sent(), 8);
+     }},
     // A listed stranger, told of each newcomer by the host, links to the other players as the
-    // newcomer with the credential the host gave him, and speaks there. A first newcomer (spoken
-    // by hand) links to the players only once the stranger has tried, so that the stranger is
-    // always first: every player refuses the stranger and takes the newcomer's own links, and
-    // nothing the stranger says there is ever taken as a newcomer's.
+    // newcomer with the credential the host gave him, and says a chat line there. A first
+    // newcomer (spoken by hand) links to the players only once the stranger has tried, so that
+    // the stranger is always first: every player refuses the stranger and takes the newcomer's own
+    // links, and nothing the stranger says there is ever taken as a newcomer's.
     {"TheNewcomersCredentialUsedByAnother",
      [](StrangerTable &t) {
          Stranger &stranger = t.JoinStranger();
-         stranger.ImpersonateNewcomers("cforged");
+         stranger.ImpersonateNewcomers(modem::Texts::Chat(false, false, "forged"));
          t._victim = std::make_unique<Stranger>(t.Port(), "127.0.8.2");
          const uint32_t id = t._victim->Join("First", [&] {
              EXPECT_TRUE(WaitFor([&] {
@@ -88,36 +113,162 @@ const StrangerRow Rows[] = {
              << ::testing::PrintToString(t._victim->Unreached());
          EXPECT_EQ(stranger.Impersonations(), 0);
      },
+     {},
      [](StrangerTable &t) {
          EXPECT_TRUE(WaitFor([&] {
              return t._stranger->Impersonations() + t._stranger->RefusedImpersonations() >= 4;
          }));
          EXPECT_EQ(t._stranger->Impersonations(), 0);
-         for (const LoopbackPeer *peer : {&t._rebel, &t._ally}) {
-             for (const unsigned id : {t._victim->Id(), t._newcomer.Id()})
-                 EXPECT_FALSE(ReceivedAnything(*peer, id, "forged"));
+         for (const unsigned id : {t._victim->Id(), t._newcomer.Id()})
+             EXPECT_FALSE(ReceivedAnything(t._ally, id, "forged"));
+         for (const TableWindow *w : {&t.Host(), &t.Caller()})
+             EXPECT_FALSE(ChatHas(*w, "forged"));
+     }},
+    // The ally holds a division and his computer never says it has seen the phase end. Both
+    // windows wait for his word: what he sends meanwhile is held, for his word says where it
+    // belongs; here the host's word, which counts it in the phase.
+    {"APlayerWhoNeverSaysP",
+     [](StrangerTable &t) {
+         t._ally._silent = true;
+         t._silent = t._ally.Id();
+     },
+     [](StrangerTable &t) {
+         ASSERT_TRUE(
+             WaitFor([&] { return t.Host().IsEndingPhase() && t.Caller().IsEndingPhase(); }));
+         EXPECT_EQ(StrangerTable::PaneOf(t.Host()), ModemMenu::PhaseEndWait);
+         EXPECT_EQ(StrangerTable::PaneOf(t.Caller()), ModemMenu::PhaseEndWait);
+         t._ally.Send("b1 1 7");
+         ASSERT_TRUE(
+             WaitFor([&] { return t.Host().HeldCount() == 1 && t.Caller().HeldCount() == 1; }));
+     },
+     [](StrangerTable &t) {
+         EXPECT_GE(t._waited, std::chrono::milliseconds(StrangerTable::BoundMs));
+         // Each computer says so; the host wrote why in its log.
+         const QString told =
+             QStringLiteral("Player 'Ally' has not ended the phase: it ends without him");
+         EXPECT_EQ(StrangerTable::PaneOf(t.Host()), told);
+         EXPECT_EQ(StrangerTable::PaneOf(t.Caller()), told);
+         const std::string who = "player " + std::to_string(t._ally.Id()) + " ('Ally')";
+         const std::string log = t.ErrorLogNow();
+         EXPECT_NE(log.find("ended without " + who + ": no word from him within 1.5 s"),
+                   std::string::npos)
+             << log;
+         EXPECT_NE(log.find("ended by the host without " + who), std::string::npos) << log;
+         // What he sent before the host's word is in the phase on both; what he sends after it
+         // belongs to the next, on both.
+         EXPECT_EQ(t.Host().Engine()->_objectives[1][1]._value[0], 7);
+         EXPECT_EQ(t.Caller().Engine()->_objectives[1][1]._value[0], 7);
+         ASSERT_TRUE(
+             WaitFor([&] { return SpokenFor(t._ally) == std::vector<unsigned>{t._ally.Id()}; }));
+         t._ally.Send("b1 1 8");
+         EXPECT_TRUE(WaitFor([&] {
+             return t.Host().Engine()->_objectives[1][1]._value[0] == 8 &&
+                    t.Caller().Engine()->_objectives[1][1]._value[0] == 8;
+         }));
+     }},
+    // A stranger fills his share of the texts set aside, before the ally's text that must wait
+    // for the Union's next phase: the ally's is set aside all the same, and taken in that phase.
+    {"AStrangerFillingTheStore",
+     [](StrangerTable &t) {
+         TableWindow &host = t.Host();
+         TableWindow &caller = t.Caller();
+         ASSERT_NO_FATAL_FAILURE(t.JoinUnion(t._filler, "Filler", nullptr));
+         // The Union's phases end, the ally saying each time that he has seen it end; the Rebels
+         // play on to their last phase of the turn.
+         while (StrangerTable::Mark(host)._side == 0) {
+             const modem::PhaseMark phase = StrangerTable::Mark(host);
+             StrangerTable::EndPhase(host);
+             ASSERT_TRUE(WaitFor([&] { return t.BothLeft(phase); })) << t.ErrorLogNow();
          }
-         EXPECT_EQ(t.Window().Chat()->LogText().find("forged"), std::string::npos);
+         ASSERT_TRUE(caller.HasLocalControl());
+         while (StrangerTable::Mark(host)._phase != MeleePhase) {
+             const modem::PhaseMark phase = StrangerTable::Mark(host);
+             StrangerTable::EndPhase(caller);
+             ASSERT_TRUE(WaitFor([&] { return t.BothLeft(phase); })) << t.ErrorLogNow();
+         }
+         ASSERT_EQ(StrangerTable::Mark(host)._side, 1);
+         // In the Rebels' phase the stranger says he has seen it end, and all he sends after it
+         // waits for the next phase, until his share is full.
+         t._filler.Send(modem::PhaseEndedText(StrangerTable::Mark(host)));
+         for (size_t i = 0; i < ModemMenu::MaxSetAsidePerSender; ++i)
+             t._filler.Send("b1 1 9");
+         ASSERT_TRUE(WaitFor([&] {
+             return host.SetAsideCount() == ModemMenu::MaxSetAsidePerSender &&
+                    caller.SetAsideCount() == ModemMenu::MaxSetAsidePerSender;
+         })) << host.SetAsideCount()
+             << " " << caller.SetAsideCount();
+         // The ally's text, a moment early, waits for his side's phase all the same.
+         t._ally.Send("b1 1 5");
+         ASSERT_TRUE(WaitFor([&] {
+             return host.SetAsideCount() == ModemMenu::MaxSetAsidePerSender + 1 &&
+                    caller.SetAsideCount() == ModemMenu::MaxSetAsidePerSender + 1;
+         })) << t.ErrorLogNow();
+     },
+     {},
+     [](StrangerTable &t) {
+         EXPECT_TRUE(WaitFor([&] {
+             return t.Host().Engine()->_objectives[1][1]._value[0] == 5 &&
+                    t.Caller().Engine()->_objectives[1][1]._value[0] == 5;
+         })) << t.ErrorLogNow();
+         // The stranger's texts are refused there until the host drops him for it.
+         EXPECT_TRUE(WaitFor([&] {
+             return t.Host().Players().SideOf(t._filler.Id()) < 0 &&
+                    t.Caller().Players().SideOf(t._filler.Id()) < 0;
+         }));
      }},
 };
 
 } // namespace
 
-TEST_P(StrangerTable, TheRealPlayersStayAndANewcomerJoinsWithinTheBound)
+TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheirBounds)
 {
     const StrangerRow &row = GetParam();
+    TableWindow &host = Host();
+    TableWindow &caller = Caller();
+    host.Engine()->_objectives[1][1]._value = {0, 0};
+    caller.Engine()->_objectives[1][1]._value = {0, 0};
     ASSERT_NO_FATAL_FAILURE(row._act(*this));
 
-    const auto started = std::chrono::steady_clock::now();
+    // The newcomer joins within the join's bound, for the Rebels.
+    const auto started = Clock::now();
     ASSERT_TRUE(_newcomer.Join("Newcomer", Port()));
-    EXPECT_LT(std::chrono::steady_clock::now() - started,
-              std::chrono::milliseconds(XCPeerDP::JoinBoundMs(XCPeerDP::DefaultHandshakeTimeoutMs)));
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(XCPeerDP::JoinBoundMs(
+                                          XCPeerDP::DefaultHandshakeTimeoutMs)));
     _newcomer.Send("e" + std::to_string(_newcomer.Id()) + " 1 Newcomer");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return host.Players().SideOf(_newcomer.Id()) == 1 &&
+                   caller.Players().SideOf(_newcomer.Id()) == 1;
+        },
+        XCPeerDP::JoinBoundMs(XCPeerDP::DefaultHandshakeTimeoutMs)))
+        << "the host lists " << ::testing::PrintToString(Listed(host, 0))
+        << ::testing::PrintToString(Listed(host, 1)) << ", the caller "
+        << ::testing::PrintToString(Listed(caller, 0))
+        << ::testing::PrintToString(Listed(caller, 1)) << "\n"
+        << ErrorLog();
 
-    // Every real computer lists the same players, the real players and the newcomer among them.
-    const std::vector<unsigned> real{HostSession().OwnId(), _rebel.Id(), _ally.Id(),
-                                     _newcomer.Id()};
-    ASSERT_TRUE(WaitFor([&] {
+    // The side to move ends its phase: both windows leave it within the host's wait for a word
+    // and the others' wait, after the host's word, for the texts it counted (the same bound).
+    const modem::PhaseMark phase = Mark(host);
+    const auto began = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(EndPhase(phase._side == 0 ? host : caller));
+    if (row._waiting) {
+        ASSERT_NO_FATAL_FAILURE(row._waiting(*this));
+    }
+    ASSERT_TRUE(WaitFor([&] { return BothLeft(phase); }, 2 * BoundMs + 3000)) << ErrorLog();
+    _waited = Clock::now() - began;
+    // The host spoke for nobody but the row's silent player.
+    for (const LoopbackPeer *peer : {static_cast<LoopbackPeer *>(&_ally), &_newcomer}) {
+        for (const unsigned id : SpokenFor(*peer))
+            EXPECT_EQ(id, _silent);
+    }
+    if (_silent == 0) {
+        EXPECT_EQ(ErrorLog().find("ended without"), std::string::npos) << ErrorLog();
+    }
+
+    // Every real computer lists the same players, the real players among them.
+    const std::vector<unsigned> real{host.LocalId(), caller.LocalId(), _ally.Id(), _newcomer.Id()};
+    EXPECT_TRUE(WaitFor([&] {
         const std::vector<unsigned> listed = HostSession().Members();
         for (const XCPeerDP *session : RealSessions()) {
             if (session->Members() != listed) return false;
@@ -125,27 +276,33 @@ TEST_P(StrangerTable, TheRealPlayersStayAndANewcomerJoinsWithinTheBound)
         return std::all_of(real.begin(), real.end(), [&](unsigned id) {
             return std::find(listed.begin(), listed.end(), id) != listed.end();
         });
-    })) << ::testing::PrintToString(HostSession().Members()) << " "
-        << ::testing::PrintToString(_rebel._session.Members()) << " "
+    })) << ::testing::PrintToString(HostSession().Members())
+        << " " << ::testing::PrintToString(caller.Session()->Members()) << " "
         << ::testing::PrintToString(_ally._session.Members()) << " "
         << ::testing::PrintToString(_newcomer._session.Members());
-    // In the game too, each on his side, and everyone hears everyone.
-    ASSERT_TRUE(WaitFor([&] { return Window().Players().SideOf(_newcomer.Id()) == 1; }));
-    EXPECT_EQ(Window().Players().SideOf(_rebel.Id()), 1);
-    EXPECT_EQ(Window().Players().SideOf(_ally.Id()), 0);
+    // In the game too, each on his side, alike on both windows.
+    const int sides[] = {0, 1, 0, 1};
+    for (size_t i = 0; i < real.size(); ++i) {
+        EXPECT_EQ(host.Players().SideOf(real[i]), sides[i]) << real[i];
+        EXPECT_EQ(caller.Players().SideOf(real[i]), sides[i]) << real[i];
+    }
+    for (const int side : {0, 1})
+        EXPECT_EQ(Listed(host, side), Listed(caller, side)) << "side " << side;
+    // Everyone hears everyone.
     const std::string from_newcomer = modem::Texts::Chat(false, false, "Newcomer: here");
-    const std::string from_rebel = modem::Texts::Chat(false, false, "Rebel: still here");
+    const std::string from_ally = modem::Texts::Chat(false, false, "Ally: still here");
     _newcomer.Send(from_newcomer);
-    _rebel.Send(from_rebel);
+    _ally.Send(from_ally);
     EXPECT_TRUE(WaitFor([&] {
         return Received(_ally, _newcomer.Id(), from_newcomer) &&
-               Received(_rebel, _newcomer.Id(), from_newcomer) &&
-               Received(_ally, _rebel.Id(), from_rebel) &&
-               Received(_newcomer, _rebel.Id(), from_rebel) && Window().Chat() != nullptr &&
-               Window().Chat()->LogText().find("Newcomer: here") != std::string::npos &&
-               Window().Chat()->LogText().find("Rebel: still here") != std::string::npos;
+               Received(_newcomer, _ally.Id(), from_ally) && ChatHas(host, "Newcomer: here") &&
+               ChatHas(host, "Ally: still here") && ChatHas(caller, "Newcomer: here") &&
+               ChatHas(caller, "Ally: still here");
     }));
-    EXPECT_EQ(_boxes.find("has left the game"), std::string::npos) << _boxes;
+    for (const char *name : {"Hostess", "Caller", "Ally", "Newcomer"})
+        EXPECT_EQ(_boxes.find("Player '" + std::string(name) + "' has left the game"),
+                  std::string::npos)
+            << _boxes;
     if (row._check) row._check(*this);
 }
 

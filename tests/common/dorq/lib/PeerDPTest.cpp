@@ -355,6 +355,11 @@ TEST_F(PeerSession, TextsCarriedByAHostThatLeavesGoAgainThroughTheNextHost)
     ASSERT_TRUE(alpha.Join("Alpha", host));
     ASSERT_TRUE(beta.Join("Beta", host));
     ASSERT_TRUE(gamma.Join("Gamma", host));
+    // Gamma plays once the host admitted him; the admission reaches Beta in its own time.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<PlayerId> members = beta._session.Members();
+        return std::find(members.begin(), members.end(), 4u) != members.end();
+    }));
     beta._session.CutLink(4);
     ASSERT_TRUE(beta._session.SendTo(4, "before"));
     ASSERT_TRUE(WaitFor([&] { return gamma._recorder._texts.size() == 1; }));
@@ -827,6 +832,41 @@ TEST_F(PeerSession, TheSuccessorsAnnouncementWaitsUntilTheHostIsSeenLeaving)
     successor_end.Send(peer::EncodeAdmit(ghost._id, "Ghost"));
     ASSERT_TRUE(WaitFor([&] { return alpha._recorder._joined.size() == 3; }));
     EXPECT_EQ(alpha._recorder._joined.back(), Player(10, "Ghost"));
+}
+
+// A newcomer's admission may come to a player before the announcement of him, or without it (the
+// host admitted him while his announcement to that player was lost with a link, or under load):
+// the player keeps his host and lists the newcomer, whose texts the host carries to him. Dropping
+// the host for it left the two computers each playing a game of its own.
+TEST_F(PeerSession, AnAdmissionOfANewcomerNeverAnnouncedKeepsTheHost)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    RawListener successor_end(2);
+    RawPeer successor(host._session.ListenPort());
+    ASSERT_EQ(successor.Join(successor_end.Port()), 2u);
+    Peer alpha;
+    ASSERT_TRUE(alpha.Join("Alpha", host));
+    ASSERT_EQ(alpha._session.OwnId(), 3u);
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._migrations == 1; }));
+    ASSERT_EQ(alpha._session.HostId(), 2u);
+
+    std::vector<uint8_t> frames = peer::EncodeAdmit(11, "Stray");
+    const std::vector<uint8_t> marker = peer::EncodeText("after the admission");
+    frames.insert(frames.end(), marker.begin(), marker.end());
+    successor_end.Send(frames);
+    ASSERT_TRUE(WaitFor([&] { return alpha._recorder._texts.size() == 1; }));
+    EXPECT_EQ(alpha._recorder._texts.front(), Player(2, "after the admission"));
+    EXPECT_EQ(alpha._recorder._joined.back(), Player(11, "Stray"));
+    // Only the host who left is gone.
+    ASSERT_EQ(alpha._recorder._left.size(), 1u);
+    EXPECT_EQ(alpha._recorder._left.front().first, 1u);
+    EXPECT_EQ(alpha._recorder._migrations, 1);
+    EXPECT_EQ(alpha._session.HostId(), 2u);
+    const std::vector<unsigned> members = alpha._session.Members();
+    EXPECT_NE(std::find(members.begin(), members.end(), 2u), members.end());
+    EXPECT_NE(std::find(members.begin(), members.end(), 11u), members.end());
 }
 
 TEST_F(PeerSession, NamesTravelWithoutControlCharactersAndWithinTheirLength)
