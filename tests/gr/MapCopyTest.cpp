@@ -384,9 +384,9 @@ TEST_F(MapCopyTest, AJumpPaintsTheViewOnceWithTheOutlineAtTheNewHex)
     };
     // Far (the whole view drawn anew), a row down (the window's copy), a column across, and
     // to the hex it stands at (the view stays).
-    for (const Case &c : {Case{"far", HexCoord(30, 20)}, Case{"a row", HexCoord(30, 21)},
-                          Case{"a column", HexCoord(31, 21)},
-                          Case{"the same hex", HexCoord(31, 21)}}) {
+    for (const Case &c :
+         {Case{"far", HexCoord(30, 20)}, Case{"a row", HexCoord(30, 21)},
+          Case{"a column", HexCoord(31, 21)}, Case{"the same hex", HexCoord(31, 21)}}) {
         SCOPED_TRACE(c._name);
         QCoreApplication::processEvents();
         PaintCount paints;
