@@ -1063,7 +1063,9 @@ int RunTour(MapWatch &x, const Options &options, const std::string &scenario, in
 // beside the time the same view takes drawn directly at the same place. A move's time runs from
 // the input sent (XTest) to the last rectangle the X server reports drawn into the map view's
 // part of the main window (XDamage), once the probe has told the map painted as the move asks and
-// nothing more has been drawn into the map for a while.
+// nothing more has been drawn into the map for a while. Beside it, what the program had read
+// from the disk meanwhile: a level's art not read for a while may have left the page cache, and
+// its first picture then waits for the disk, which the view drawn right after it does not.
 struct MoveTime
 {
     bool _ok = false;
@@ -1073,7 +1075,20 @@ struct MoveTime
     // back to the program, with the pixels the whole picture put there already.
     double _whole_ms = -1;
     int _paints = 0; // rectangles of at least half the map view
+    // What the program had the system fetch from the disk meanwhile (its files' pages that
+    // were not in the page cache), in KB; -1 where the system does not tell.
+    double _disk_kb = -1;
 };
+
+// The bytes a process has had the system fetch from the storage (/proc/<pid>/io); -1 where the
+// system does not tell.
+long long DiskReadBytes(pid_t pid)
+{
+    const std::string io = ReadFile(fs::path("/proc") / std::to_string(pid) / "io");
+    const std::size_t at = io.find("\nread_bytes:");
+    if (at == std::string::npos) return -1;
+    return std::atoll(io.c_str() + at + 12);
+}
 
 class MoveDriver
 {
@@ -1106,6 +1121,7 @@ public:
     MoveTime Follow(long long input_at, Wanted wanted, bool drew = false)
     {
         MoveTime time;
+        const long long disk_before = DiskReadBytes(_child._pid);
         const Painted start = _shown;
         _drew = false;
         long long seen_at = -1;
@@ -1136,6 +1152,9 @@ public:
         time._ok = true;
         time._ms = Ms(last_map - input_at);
         time._whole_ms = last_whole >= 0 ? Ms(last_whole - input_at) : -1;
+        const long long disk_after = DiskReadBytes(_child._pid);
+        if (disk_before >= 0 && disk_after >= disk_before)
+            time._disk_kb = static_cast<double>(disk_after - disk_before) / 1024;
         return time;
     }
 
@@ -1240,6 +1259,9 @@ struct MoveFigures
     std::vector<double> _whole; // to the whole picture, where the move drew one
     std::vector<double> _direct;
     std::vector<int> _paints;
+    // Read from the disk during the move (KB) and during the view drawn directly after it.
+    std::vector<double> _disk;
+    std::vector<double> _direct_disk;
 };
 // By "scenario size level kind".
 using MoveTable = std::map<std::string, MoveFigures>;
@@ -1301,9 +1323,16 @@ bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, 
         if (move._whole_ms >= 0) figures._whole.push_back(move._whole_ms);
         figures._direct.push_back(direct._ms);
         figures._paints.push_back(move._paints);
-        char text[64];
+        if (move._disk_kb >= 0) figures._disk.push_back(move._disk_kb);
+        if (direct._disk_kb >= 0) figures._direct_disk.push_back(direct._disk_kb);
+        char text[96];
         std::snprintf(text, sizeof text, " %.1f [%.1f] (%d)", move._ms, direct._ms, move._paints);
-        return std::string(text);
+        std::string shown = text;
+        if (move._disk_kb > 0) {
+            std::snprintf(text, sizeof text, " {%.0f KB from the disk}", move._disk_kb);
+            shown += text;
+        }
+        return shown;
     };
     for (int pass = 0; pass < 2 && ok; ++pass)
         for (int level = 0; level < 5 && ok; ++level) {
@@ -1327,23 +1356,29 @@ bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, 
     return ok;
 }
 
+double Most(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
 // The medians of every kind of move over the runs, beside the view drawn directly.
 void ReportMoves(const MoveTable &table)
 {
     std::printf("moves, medians over the runs in ms: the map after the key or click / the view "
                 "drawn directly there (the ratio), the slowest move, the whole picture (the "
                 "last rectangle of half the view or more) after the key or click, rectangles of "
-                "half the view or more a move (the most):\n");
+                "half the view or more a move (the most), read from the disk during the move / "
+                "during the view drawn directly (the most of the runs):\n");
     for (const auto &[kind, figures] : table) {
         const double move = Median(figures._move);
         const double direct = Median(figures._direct);
         std::printf("  %-32s %7.1f / %7.1f (%.2fx)  slowest %7.1f  whole %7.1f (%.2fx)  "
-                    "paints %d  (%zu moves)\n",
+                    "paints %d  disk %.0f / %.0f KB  (%zu moves)\n",
                     kind.c_str(), move, direct, direct > 0 ? move / direct : 0.0,
                     *std::max_element(figures._move.begin(), figures._move.end()),
                     Median(figures._whole), direct > 0 ? Median(figures._whole) / direct : 0.0,
                     *std::max_element(figures._paints.begin(), figures._paints.end()),
-                    figures._move.size());
+                    Most(figures._disk), Most(figures._direct_disk), figures._move.size());
     }
 }
 

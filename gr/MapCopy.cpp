@@ -280,6 +280,12 @@ void MapCopy::JumpTo(QPoint point)
     XC_TRACE(TraceLevel);
     const HexCoord hex = PixelToHex(point.x(), point.y());
     const QPoint scroll = CentreScroll(hex._x, hex._y);
+    // The view at its new place and the outline at the new hex are drawn together and put on
+    // the screen once, with the panels the jump changes (on the window's next turn, or when the
+    // caller paints): painted at once, the view would go to the screen with the outline at the
+    // old hex, and again for the two hexes.
+    const PaintOnNextTurn paint(*this);
+    const RedrawBatch batch(*this);
     ScrollTo(scroll.x(), scroll.y());
     SetCurrentHex(hex._x, hex._y);
 }

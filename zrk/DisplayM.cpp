@@ -532,4 +532,7 @@ void DisplayMenu::OnDisplayJump()
     // first.
     _draw->JumpTo(dialog.ChosenPoint());
     RefreshCurrentHex();
+    // The view, the hex panel and the status line go to the screen together, before the
+    // dialog is taken down.
+    _draw->PaintPending();
 }

@@ -4,7 +4,11 @@
 
 #include "tests/gr/MapCopyKit.h"
 
+#include <QFocusEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +358,86 @@ TEST_F(MapCopyTest, AJumpMakesTheHexCurrentAndCentresItWithoutACallback)
     view.JumpTo(QPoint(0, 0));
     EXPECT_EQ(view.CurrentHex(), HexCoord(0, 0));
     EXPECT_EQ(QPoint(view.PosX(), view.PosY()), QPoint(0, 0));
+}
+
+// Counts the paints of a widget.
+class PaintCount : public QObject
+{
+public:
+    int _paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++_paints;
+        return false;
+    }
+};
+
+TEST_F(MapCopyTest, AJumpPaintsTheViewOnceWithTheOutlineAtTheNewHex)
+{
+    CopyView &view = Open(520, 390);
+    struct Case
+    {
+        const char *_name;
+        HexCoord _to;
+    };
+    // Far (the whole view drawn anew), a row down (the window's copy), a column across, and
+    // to the hex it stands at (the view stays).
+    for (const Case &c :
+         {Case{"far", HexCoord(30, 20)}, Case{"a row", HexCoord(30, 21)},
+          Case{"a column", HexCoord(31, 21)}, Case{"the same hex", HexCoord(31, 21)}}) {
+        SCOPED_TRACE(c._name);
+        QCoreApplication::processEvents();
+        PaintCount paints;
+        view.viewport()->installEventFilter(&paints);
+        view.JumpTo(view.HexCentre(c._to._x, c._to._y));
+        // Nothing goes to the screen before the jump is whole (its panels with it).
+        EXPECT_EQ(paints._paints, 0);
+        QCoreApplication::processEvents();
+        view.viewport()->removeEventFilter(&paints);
+        EXPECT_EQ(paints._paints, 1);
+        EXPECT_TRUE(view.PendingRedraws().empty());
+        // What went to the screen is the view drawn afresh at that place.
+        const QImage shown = view.BackBuffer()->Image().copy(QRect(QPoint(), view.ClientSize()));
+        view.RedrawAll();
+        EXPECT_EQ(shown, view.BackBuffer()->Image().copy(QRect(QPoint(), view.ClientSize())));
+    }
+}
+
+TEST_F(MapCopyTest, TheKeyboardComingOrGoingLeavesTheViewAndItsBarsUnpainted)
+{
+    // In a window, with the bars, as the program has it (a window of its own is not repainted
+    // for its focus).
+    QWidget window;
+    window.resize(540, 410);
+    CopyView view(&_map);
+    view.setParent(&window);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.resize(520, 390);
+    window.show();
+    for (int turn = 0; turn < 100 && !window.windowHandle()->isExposed(); ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(view.OnCreate());
+    if (QTimer *blink = BlinkTimer(view)) blink->stop();
+    view.Startup();
+    QCoreApplication::processEvents();
+    PaintCount paints;
+    for (QWidget *part : {view.viewport(), static_cast<QWidget *>(view.horizontalScrollBar()),
+                          static_cast<QWidget *>(view.verticalScrollBar())})
+        part->installEventFilter(&paints);
+    // An update of the whole view paints its bars here.
+    view.update();
+    QCoreApplication::processEvents();
+    ASSERT_GE(paints._paints, 2);
+    paints._paints = 0;
+    for (const QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
+        QFocusEvent event(type, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(&view, &event);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints._paints, 0);
 }
 
 TEST_F(MapCopyTest, TheNeighboursAreRedrawnInDirectionOrder)

@@ -305,6 +305,7 @@ void XCScroller::LayOutBars()
 
 void XCScroller::UpdateWindow()
 {
+    if (_paint_later > 0) return;
     PaintPending();
 }
 
@@ -333,6 +334,16 @@ bool XCScroller::viewportEvent(QEvent *event)
     if (event->type() == QEvent::Paint && !_unpainted.isEmpty())
         _unpainted -= static_cast<QPaintEvent *>(event)->region();
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void XCScroller::focusInEvent(QFocusEvent *)
+{
+    update(QRegion(rect()) - contentsRect());
+}
+
+void XCScroller::focusOutEvent(QFocusEvent *)
+{
+    update(QRegion(rect()) - contentsRect());
 }
 
 XCScroller::StepShow XCScroller::_step_show = XCScroller::StepShow::ByAxis;

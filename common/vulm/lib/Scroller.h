@@ -135,10 +135,33 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     // Forgets the marks a paint covers.
     bool viewportEvent(QEvent *event) override;
+    // The keyboard's coming or going changes the frame's look at most: the viewport and the
+    // bars, which would be painted again with the whole area (a window made active again, a
+    // dialog closed), show the same.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     // Shows the current entry of the cursor table, or the default cursor when it has none.
     void ApplyCursor();
     // Paints what is pending now, so steps of edge scrolling show one by one.
     void UpdateWindow();
+    // While one lives, the scrolls mark what they move and leave the painting to the window's
+    // next turn: a move that changes more than the view's place (the current hex, the panels
+    // around the view) is put on the screen once, with the rest.
+    class PaintOnNextTurn
+    {
+    public:
+        explicit PaintOnNextTurn(XCScroller &scroller)
+            : _scroller(scroller)
+        {
+            ++_scroller._paint_later;
+        }
+        ~PaintOnNextTurn() { --_scroller._paint_later; }
+        PaintOnNextTurn(const PaintOnNextTurn &) = delete;
+        PaintOnNextTurn &operator=(const PaintOnNextTurn &) = delete;
+
+    private:
+        XCScroller &_scroller;
+    };
 
     int _pos_y;
     int _step_y;
@@ -164,5 +187,6 @@ private:
 
     QTimer *_edge_timer;
     QRegion _unpainted;
+    int _paint_later = 0;
     static StepShow _step_show;
 };
