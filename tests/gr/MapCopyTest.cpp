@@ -2,6 +2,7 @@
 // they fire and the hexes they leave; scrolling to a hex, smooth steps, zoom changes and jumps;
 // the redraw operations; the unit art by level; the frame wait.
 
+#include "tests/common/platform/TestEvents.h"
 #include "tests/gr/MapCopyKit.h"
 
 #include <QFocusEvent>
@@ -359,20 +360,6 @@ TEST_F(MapCopyTest, AJumpMakesTheHexCurrentAndCentresItWithoutACallback)
     EXPECT_EQ(view.CurrentHex(), HexCoord(0, 0));
     EXPECT_EQ(QPoint(view.PosX(), view.PosY()), QPoint(0, 0));
 }
-
-// Counts the paints of a widget.
-class PaintCount : public QObject
-{
-public:
-    int _paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) ++_paints;
-        return false;
-    }
-};
 
 TEST_F(MapCopyTest, AJumpPaintsTheViewOnceWithTheOutlineAtTheNewHex)
 {

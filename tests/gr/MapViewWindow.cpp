@@ -10,6 +10,7 @@
 #include "common/addons/lib/Logging.h"
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
+#include "tests/common/platform/TestEvents.h"
 #include "tools/WholeMapView.h"
 
 #include <QApplication>
@@ -44,20 +45,6 @@ void Settle(QWidget &window)
     QApplication::processEvents();
     QGuiApplication::sync();
 }
-
-// Counts the paints of a widget.
-class PaintCount : public QObject
-{
-public:
-    int _paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) ++_paints;
-        return false;
-    }
-};
 
 // The view with its blink tick in reach.
 class BlinkingView : public WholeMapView

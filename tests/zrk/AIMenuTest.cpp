@@ -1246,23 +1246,11 @@ TEST_F(AIMenuTest, AModeChosenBetweenReactionShotsWaitsForTheShotsToEnd)
     EXPECT_EQ(engine.SideAIMode(1), AI::ModeAutomatic);
 }
 
-// Counts the paint events of a widget.
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) ++_paints;
-        return QObject::eventFilter(watched, event);
-    }
-    int _paints = 0;
-};
-
 TEST_F(AIMenuTest, TheWaitBetweenShotsKeepsPaintingButRunsNothingElse)
 {
     AIWindow &w = Open();
     QCoreApplication::processEvents();
-    PaintCounter counter;
+    PaintCount counter;
     QWidget *view = w.MapView()->viewport();
     view->installEventFilter(&counter);
     bool timer_ran = false;

@@ -11,6 +11,7 @@
 #include "src/Units/Units.h"
 #include "tests/GameHome.h"
 #include "tests/common/platform/TestApplication.h"
+#include "tests/common/platform/TestEvents.h"
 #include "zrk/Appl.h"
 
 #include <QCoreApplication>
@@ -127,15 +128,3 @@ protected:
     std::string _boxes;
 };
 
-// Runs the event loop until the condition holds, or gives up after the limit (false).
-inline bool WaitFor(const std::function<bool()> &condition, int limit_ms = TestWaitMs)
-{
-    QTimer tick; // wakes the loop so the deadline is seen
-    tick.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}

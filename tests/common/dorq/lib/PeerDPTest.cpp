@@ -2,6 +2,7 @@
 
 #include "common/platform/PeerFrame.h"
 #include "tests/common/platform/TestApplication.h"
+#include "tests/common/platform/TestEvents.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,20 +54,6 @@ XCPeerDP::ApplicationId App(uint8_t seed)
 }
 const XCPeerDP::ApplicationId GameApp = App(0x40);
 const XCPeerDP::ApplicationId OtherApp = App(0x90);
-
-// Runs the event loop until the condition holds or the deadline passes.
-bool WaitFor(const std::function<bool()> &condition, int limit_ms = WaitLimitMs)
-{
-    QTimer tick; // wakes the loop so the deadline is seen
-    tick.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Stands in for the main window: takes one queue entry per posted event, as its handlers do.
 class Recorder : public QObject

@@ -7,6 +7,7 @@
 
 #include "common/platform/PeerFrame.h"
 #include "tests/common/platform/TestApplication.h"
+#include "tests/common/platform/TestEvents.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -44,19 +45,6 @@ constexpr int SilenceMs = 1200;
 constexpr int Networks = 4;
 constexpr int FirstNetwork = 40;
 constexpr size_t MaxConnections = 40;
-
-bool WaitUntil(const std::function<bool()> &condition, int limit_ms = TestWaitMs)
-{
-    QTimer tick;
-    tick.start(5);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // Takes every entry the session queues, as the main window does.
 class Drain : public QObject
@@ -265,14 +253,14 @@ public:
                 return player->_session.Members() == players;
             });
         };
-        ASSERT_TRUE(WaitUntil([&] { return all_list(expected); }))
+        ASSERT_TRUE(WaitFor([&] { return all_list(expected); }))
             << ::testing::PrintToString(_host._session.Members()) << " for "
             << ::testing::PrintToString(expected);
         auto caller = std::make_unique<Player>();
         ASSERT_TRUE(JoinReal(*caller));
         expected.push_back(caller->_session.OwnId());
         _real.push_back(std::move(caller));
-        ASSERT_TRUE(WaitUntil([&] { return all_list(expected); }))
+        ASSERT_TRUE(WaitFor([&] { return all_list(expected); }))
             << ::testing::PrintToString(_host._session.Members()) << " for "
             << ::testing::PrintToString(expected);
     }
@@ -294,7 +282,7 @@ public:
                        std::count(listed.begin(), listed.end(), player->_session.OwnId()) == 1;
             });
         };
-        ASSERT_TRUE(WaitUntil(agreed));
+        ASSERT_TRUE(WaitFor(agreed));
     }
 
     // The order that once made the host take up a freed link: a join that never reports, a
