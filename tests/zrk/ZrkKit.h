@@ -127,4 +127,3 @@ protected:
     Units _engine;
     std::string _boxes;
 };
-
