@@ -49,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -56,6 +57,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -386,7 +388,24 @@ enum class Kept {
              // and what the drawing layer keeps (texts, lines' pixels) given back, untimed,
              // before the move
     Cached,  // what the moves before it left, with the idle time after each (untimed)
+    OnDisk,  // as Nothing, and the art files' pages out of the system's cache too: a level whose
+             // art nobody used for a while (the peer draws from the disk as well)
 };
+
+// The map art's pages put out of the system's cache: what this kind of machine's memory manager
+// does to file pages left untouched for about a minute.
+void DropArtFromCache()
+{
+    for (const std::filesystem::directory_entry &entry :
+         std::filesystem::recursive_directory_iterator(
+             "Map", std::filesystem::directory_options::follow_directory_symlink)) {
+        if (!entry.is_regular_file()) continue;
+        const int file = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;
+        (void)posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+        close(file);
+    }
+}
 
 // The faults of the process's memory so far (minor and major): a page of fresh memory costs about
 // as much as drawing a few thousand pixels on this machine.
@@ -439,8 +458,9 @@ bool keep_terrain = true;
 // from the next level (drawn there, and its tiles kept as the idle time keeps them, untimed) to
 // this one about the battle's fullest hex, giving back the other level's art and tiles. Each is
 // timed with what the program's event loop does after it before its timers (the bars shown or
-// hidden, the client resized) and the window's repaint, until the X server has taken it. After each move, the
-// peer: the view drawn directly at the same place, finding nothing kept, timed the same way.
+// hidden, the client resized) and the window's repaint, until the X server has taken it. After each
+// move, the peer: the view drawn directly at the same place, finding nothing kept, timed the same
+// way.
 void MoveShown(benchmark::State &state, Kept kept)
 {
     const int level = static_cast<int>(state.range(0));
@@ -482,9 +502,10 @@ void MoveShown(benchmark::State &state, Kept kept)
             // What a freshly started program has not learnt yet (the zoom gives none of it back).
             view->ForgetDrawnPlaces();
             XCDC::ForgetKeptDrawing();
-        } else if (kept == Kept::Nothing) {
+        } else if (kept != Kept::Cached) {
             forget();
         }
+        if (kept == Kept::OnDisk) DropArtFromCache();
         const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();
         if (jump) {
@@ -514,6 +535,7 @@ void MoveShown(benchmark::State &state, Kept kept)
         }
         // The peer: the view drawn directly where the move left it.
         forget();
+        if (kept == Kept::OnDisk) DropArtFromCache();
         MapDraw::KeepTerrainPictures(false);
         const auto d0 = std::chrono::steady_clock::now();
         view->RedrawAll();
@@ -547,6 +569,19 @@ void BenchBattleMoveShown(benchmark::State &state)
     MoveShown(state, Kept::Nothing);
 }
 BENCHMARK(BenchBattleMoveShown)
+    ->ArgNames({"level", "width", "height", "move"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The headline's moves to a level whose art files' pages the system's cache no longer holds:
+// both the move and the view drawn directly read the art from the disk.
+void BenchBattleMoveShownFromDisk(benchmark::State &state)
+{
+    MoveShown(state, Kept::OnDisk);
+}
+BENCHMARK(BenchBattleMoveShownFromDisk)
     ->ArgNames({"level", "width", "height", "move"})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1920}, {1080}, {0, 1}})
     ->ArgsProduct({{0, 1, 2, 3, 4}, {3840}, {2160}, {0, 1}})

@@ -234,9 +234,12 @@ void Draw::RegionDraw(XCDC *dc, int column, int row, int columns, int rows)
 
 void Draw::DrawBackground(XCDC *dc, const XCRect &rect)
 {
+    // Kept as it was: a background may be drawn within another's drawing (the art fetched when
+    // a part waits for the disk).
+    const bool outer = _in_background;
     _in_background = true;
     AnimateDraw::DrawBackground(dc, rect);
-    _in_background = false;
+    _in_background = outer;
     // Before a battle is ready the engine's grids are not the map's.
     if (!_game_ready) return;
     DrawEngineMarks(dc);

@@ -142,6 +142,7 @@ MapDraw::MapDraw(Map *map, QWidget *parent)
     // The paint covers all it is asked for (below): filling the background first would only be
     // painted over.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    _art_arena.OnMiss([this] { FetchViewArt(); });
 }
 
 MapDraw::~MapDraw()
@@ -170,9 +171,9 @@ bool MapDraw::FitBackBuffer()
     // The buffer covers the client as it is without scroll bars; it grows with it (never
     // shrinks) so that a window made smaller and larger again keeps one buffer, and a client
     // that grows by a bar's width when the bars hide (the whole map in view) keeps it too.
-    QSize size = _awaiting_size ? QSize(1, 1)
-                                : ClientSize().expandedTo(maximumViewportSize()).expandedTo(
-                                      QSize(1, 1));
+    QSize size = _awaiting_size
+                     ? QSize(1, 1)
+                     : ClientSize().expandedTo(maximumViewportSize()).expandedTo(QSize(1, 1));
     if (_back_bitmap != nullptr) {
         if (_back_bitmap->Width() >= size.width() && _back_bitmap->Height() >= size.height())
             return true;
@@ -265,6 +266,7 @@ XCRect MapDraw::PaintRect(const XCRect &rect)
     dc->SetBkColor(WhiteColour);
     const XCRect window = WindowRect(rect);
     if (window.IsEmpty()) return {};
+    _art_fetched = false;
     PushClip(dc, XCRegion::Rect(window));
     dc->SetViewportOrg(-ViewOriginX(), -ViewOriginY());
     _drawing_buffer = true;
@@ -281,6 +283,30 @@ XCRect MapDraw::PaintRect(const XCRect &rect)
     PopClip(dc);
     dc->SetViewportOrg(0, 0);
     return window;
+}
+
+void MapDraw::FetchViewArt()
+{
+    // Only the view's painting: the snapshot and the kept tiles draw other places.
+    if (!_drawing_buffer || _art_fetched) return;
+    _art_fetched = true;
+    const QSize client = ClientSize();
+    XCDeviceBitmap bitmap;
+    XCMemoryDC dc;
+    if (client.isEmpty() || !bitmap.Create(1, 1, false)) return;
+    // Within the painting's drawing: the same drawing again, onto a pixel of its own, where the
+    // sheets only ask for their rows; the painting then goes on as it was.
+    dc.SelectObject(&bitmap);
+    dc.SetViewportOrg(-ViewOriginX(), -ViewOriginY());
+    ++_art_fetches;
+    _drawing_buffer = false;
+    {
+        const ArtSheet::Fetching fetching;
+        DrawBackground(&dc, {ViewOriginX(), ViewOriginY(), ViewOriginX() + client.width(),
+                             ViewOriginY() + client.height()});
+    }
+    _drawing_buffer = true;
+    dc.RestoreBitmap();
 }
 
 void MapDraw::RedrawHex(int column, int row)
@@ -699,9 +725,8 @@ void MapDraw::DrawExposed(int dx, int dy)
     if (dy > 0) strip._bottom = oy + dy;
     if (dy < 0) strip._top = strip._bottom + dy;
     const long long area = static_cast<long long>(strip.Width()) * strip.Height();
-    _strip_from_picture =
-        !Is3D() &&
-        area * StripFromPictureShare >= static_cast<long long>(client.width()) * client.height();
+    _strip_from_picture = !Is3D() && area * StripFromPictureShare >=
+                                         static_cast<long long>(client.width()) * client.height();
     RedrawRect(strip);
     _strip_from_picture = false;
 }

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +58,13 @@ public:
     // stay.
     void Empty();
     std::uint64_t Generation() const { return _generation; }
+    // Called when a part's rows are not all in the system's cache: the drawing is about to wait
+    // for the disk.
+    void OnMiss(std::function<void()> handler) { _on_miss = std::move(handler); }
+    void Missed() const
+    {
+        if (_on_miss) _on_miss();
+    }
     // The memory held, and the part of it taken since the arena was last emptied.
     std::size_t HeldBytes() const;
     std::size_t TakenBytes() const { return _taken; }
@@ -75,6 +83,7 @@ private:
     std::size_t _used = 0;    // bytes of it taken
     std::size_t _taken = 0;
     std::uint64_t _generation = 1;
+    std::function<void()> _on_miss;
 };
 
 // One sheet of map art. The file is looked at when the sheet is made, so that a missing or
@@ -110,6 +119,18 @@ public:
     // The buffer the parts' rows are read into, made (its pages taken from the system) before
     // the first drawing needs it; every sheet shares it.
     static void PrepareReading();
+    // While one lives, the sheets draw nothing: the rows of every part a drawing would convert
+    // are asked of the system at once, so that a view's first drawing waits for the disk's
+    // reads together rather than one after another. Parts made already, and sheets drawn
+    // through their bitmap, are left alone.
+    class Fetching
+    {
+    public:
+        Fetching();
+        ~Fetching();
+        Fetching(const Fetching &) = delete;
+        Fetching &operator=(const Fetching &) = delete;
+    };
     // The file's path as looked at ("Map/..."); empty for no file.
     const std::string &Path() const { return _path; }
     // The picture's height, from the file's header while not converted; 0 for no picture.
@@ -135,6 +156,8 @@ private:
     bool MapFile() const;
     // The part of the sheet's rectangle converted, made at its first asking.
     const Part &PartOf(const XCRect &part) const;
+    // The rows a part's making reads, asked of the system ahead (Fetching).
+    void Fetch(const XCRect &part) const;
     Part Make(const XCRect &part) const;
     bool IsCurrent(const Part &part) const;
 
@@ -374,6 +397,8 @@ public:
     void PrepareArt();
     // The memory of the converted parts of the art: held, and taken at this level.
     const ArtArena &Arena() const { return _art_arena; }
+    // The paintings that found their art not in the system's cache and fetched the view's.
+    int ArtFetches() const { return _art_fetches; }
 
     // At the flat levels a view keeps a picture of the terrain (the ground, features, lines, label
     // symbols, outlines and contours) in tiles of KeptTile pixels on the whole map's grid. A full
@@ -654,6 +679,11 @@ private:
     void OnFillTimer();
     // After a drawing not from the fill: the fill waits for the program to be idle again.
     void PostponeFill();
+    // The art the whole view's drawing converts asked of the system at once
+    // (ArtSheet::Fetching): once a painting of the back buffer, when a part it converts is found
+    // not in the system's cache (a level's art unused for a while), so that the rest of the
+    // painting finds its parts read or on their way.
+    void FetchViewArt();
     // Of the tiles not in the client, those shown longest ago given back while there are more
     // than KeptClients times the client's.
     void GiveBackOldTiles(int client_tiles);
@@ -752,4 +782,7 @@ private:
     bool _strip_from_picture = false;
     // Goes up whenever a group of terrain sheets is loaded anew (the alternative art).
     mutable std::uint64_t _art_generation = 0;
+    // The painting of the back buffer has had its view's art fetched (FetchViewArt).
+    bool _art_fetched = false;
+    int _art_fetches = 0;
 };

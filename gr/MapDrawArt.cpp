@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -29,6 +30,37 @@ constexpr int TrueColourBits = 24;
 constexpr int BytesPerPixel = 3; // of a true-colour file
 constexpr QRgb RgbBits = 0x00FFFFFFu;
 constexpr QRgb OpaqueAlpha = 0xFF000000u;
+
+// The Fetching scopes alive: the view draws on the window's thread alone.
+int FetchingDepth = 0;
+// The parts asked for in the current scopes, by sheet and part: a cell drawn on many hexes is
+// asked for once. Two parts that share a number only lose one asking.
+std::unordered_set<std::uint64_t> Fetched;
+
+// The file's bytes a part of the sheet is read from: its rows, from its last one up, whole rows
+// of the sheet between them.
+struct PartSpan
+{
+    const unsigned char *_at;
+    std::size_t _length;
+};
+PartSpan SpanOf(const BmpRows &rows, const XCRect &rect)
+{
+    const std::int64_t stride = rows._row_bytes;
+    return {rows._bits + (rows._height - rect._bottom) * stride +
+                static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel,
+            static_cast<std::size_t>((rect.Height() - 1) * stride) +
+                static_cast<std::size_t>(rect.Width()) * BytesPerPixel};
+}
+
+// Sides and places fit 16 bits each: the reader refuses larger pictures.
+std::uint64_t PartKey(const XCRect &rect)
+{
+    return static_cast<std::uint64_t>(rect._left) << 48 |
+           static_cast<std::uint64_t>(rect._top) << 32 |
+           static_cast<std::uint64_t>(rect.Width()) << 16 |
+           static_cast<std::uint64_t>(rect.Height());
+}
 
 // The sheet of a group that serves a level, and how its sizes and places relate to the
 // reference scale: -1 halved, 0 as given, +1 doubled. Other levels act as level 1.
@@ -211,8 +243,8 @@ bool ArtSheet::MapFile() const
         // Pixel (0, 0), the transparent colour, starts the file's last row.
         const BmpRows &rows = _file.Rows();
         unsigned char corner[BytesPerPixel] = {};
-        _by_parts = _file.Read(rows._bits + (rows._height - 1) * rows._row_bytes, sizeof corner,
-                               corner);
+        _by_parts =
+            _file.Read(rows._bits + (rows._height - 1) * rows._row_bytes, sizeof corner, corner);
         _transparent = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
     }
     if (!_by_parts) _file.Close();
@@ -257,19 +289,23 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
     // mapping costs several times its copy where a virtual machine keeps the page tables).
     std::vector<unsigned char> &buffer = ReadBuffer();
     const std::int64_t stride = rows._row_bytes;
-    const unsigned char *last = rows._bits + (rows._height - rect._bottom) * stride +
-                                static_cast<std::ptrdiff_t>(rect._left) * BytesPerPixel;
+    const unsigned char *last = SpanOf(rows, rect)._at;
     const auto row_bytes = static_cast<std::size_t>(width) * BytesPerPixel;
     // The reader refuses pictures wider than 16 bits, so that a row fits the buffer.
-    const int band = static_cast<int>(
-        std::min<std::int64_t>(height, static_cast<std::int64_t>(buffer.size() - row_bytes) /
-                                               stride +
-                                           1));
+    const int band = static_cast<int>(std::min<std::int64_t>(
+        height, static_cast<std::int64_t>(buffer.size() - row_bytes) / stride + 1));
     for (int i = 0; i < height; i += band) {
         const int rows_read = std::min(band, height - i);
-        if (!_file.Read(last + i * stride,
-                        static_cast<std::size_t>((rows_read - 1) * stride) + row_bytes,
-                        buffer.data())) {
+        const unsigned char *at = last + i * stride;
+        const std::size_t length = static_cast<std::size_t>((rows_read - 1) * stride) + row_bytes;
+        // Rows that must come from the disk: the arena's owner has the rest of its drawing's
+        // art asked for first, so that their reads wait together rather than one by one.
+        bool read = _file.ReadCached(at, length, buffer.data());
+        if (!read) {
+            if (_arena != nullptr) _arena->Missed();
+            read = _file.Read(at, length, buffer.data());
+        }
+        if (!read) {
             // A file cut short since it was opened: the sheet goes to its bitmap, which the
             // reader refuses once, rather than taking memory for this part at every drawing.
             _by_parts = false;
@@ -297,13 +333,30 @@ ArtSheet::Part ArtSheet::Make(const XCRect &rect) const
 
 const ArtSheet::Part &ArtSheet::PartOf(const XCRect &rect) const
 {
-    // Sides and places fit 16 bits each: the reader refuses larger pictures.
-    const auto key =
-        static_cast<std::uint64_t>(rect._left) << 48 | static_cast<std::uint64_t>(rect._top) << 32 |
-        static_cast<std::uint64_t>(rect.Width()) << 16 | static_cast<std::uint64_t>(rect.Height());
-    Part &part = _parts[key];
+    Part &part = _parts[PartKey(rect)];
     if (!IsCurrent(part)) part = Make(rect);
     return part;
+}
+
+void ArtSheet::Fetch(const XCRect &rect) const
+{
+    const std::uint64_t key = PartKey(rect);
+    const auto found = _parts.find(key);
+    if (found != _parts.end() && IsCurrent(found->second)) return;
+    if (!Fetched.insert(key ^ reinterpret_cast<std::uintptr_t>(this) * 0x9E3779B97F4A7C15u).second)
+        return;
+    const PartSpan span = SpanOf(_file.Rows(), rect);
+    _file.Prefetch(span._at, span._length);
+}
+
+ArtSheet::Fetching::Fetching()
+{
+    ++FetchingDepth;
+}
+
+ArtSheet::Fetching::~Fetching()
+{
+    if (--FetchingDepth == 0) Fetched.clear();
 }
 
 void ArtSheet::Draw(XCDC *dc, const XCRect &rect, QPoint source) const
@@ -319,6 +372,10 @@ void ArtSheet::Draw(XCDC *dc, const XCRect &rect, QPoint source) const
                             std::min(wanted._right, rows._width),
                             std::min(wanted._bottom, rows._height)};
         if (inside.IsEmpty()) return;
+        if (FetchingDepth > 0) {
+            Fetch(inside);
+            return;
+        }
         const Part &part = PartOf(inside);
         if (!part._picture.isNull() &&
             dc->DrawMasked(rect._left + inside._left - wanted._left,
@@ -328,6 +385,7 @@ void ArtSheet::Draw(XCDC *dc, const XCRect &rect, QPoint source) const
     }
     // A surface the one-pass copy does not serve (monochrome, or other text and background
     // colours), or a sheet not drawn in parts: the bitmap's two passes.
+    if (FetchingDepth > 0) return;
     if (const XCBitmap *bitmap = Get()) bitmap->Draw(dc, rect, source);
 }
 

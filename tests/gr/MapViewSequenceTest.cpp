@@ -4,8 +4,10 @@
 // there, pixel for pixel, and what the snapshot holds there (but for what the snapshot leaves
 // out: the current hex's outline, and the labels, while they are shown). On the sample battle and
 // on the 250 x 250 battle, with the shipped art and with one sheet missing, empty or cut short,
-// whose cells are then drawn as those of an empty sheet every time. The sequences are the tours
-// that found faults, held to a view made afresh after every step, and ones a seeded generator
+// whose cells are then drawn as those of an empty sheet every time, and with the art's pages put
+// out of the system's cache before each zoom (the drawing that then waits for the disk fetches
+// the view's art within itself, and must draw what it would have drawn). The sequences are the
+// tours that found faults, held to a view made afresh after every step, and ones a seeded generator
 // makes, held to the snapshot after every step and to a view made afresh every few. A failing
 // check leaves its pictures under map-view-sequence/ in the tests' build folder.
 
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +34,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,6 +47,7 @@ enum class Sheet {
     Missing,
     Empty, // cut to 0 bytes
     Half,  // its first half only
+    Own,   // every sheet a copy of the home's own, whose pages no other program reads
 };
 
 // The display settings a sequence changes; a view starts with the ones the program ships.
@@ -77,6 +82,8 @@ struct Step
         Move,    // the top counter of the _a-th stack (modulo their count) the client shows
                  // moved to its neighbour in direction _b
         Idle,    // the program idle: the kept tiles the client shows drawn
+        Evict,   // the art files' pages put out of the system's cache, as a memory manager
+                 // does with file pages left untouched for a while
     };
     Kind _kind;
     int _a = 0;
@@ -85,8 +92,8 @@ struct Step
 
 std::string Describe(const Step &step)
 {
-    static const std::array<const char *, 8> names = {"page", "line",    "resize", "zoom",
-                                                      "jump", "setting", "move",   "idle"};
+    static const std::array<const char *, 9> names = {"page",    "line", "resize", "zoom", "jump",
+                                                      "setting", "move", "idle",   "evict"};
     std::ostringstream out;
     out << names[static_cast<std::size_t>(step._kind)] << " " << step._a << " " << step._b;
     return out.str();
@@ -172,6 +179,7 @@ struct SequenceCase
     unsigned _seed = 0;
     int _generated = 0;   // the generated sequence's steps
     int _fresh_every = 1; // steps between the checks against a view made afresh
+    int _fetches = 0;     // the paintings at least that find their art not in the cache
 };
 
 void PrintTo(const SequenceCase &c, std::ostream *out)
@@ -180,7 +188,7 @@ void PrintTo(const SequenceCase &c, std::ostream *out)
 }
 
 // The home's "Map/" made a folder of links to the files of the shipped art, but for the sheet,
-// which it leaves out, holds empty or holds the first half of.
+// which it leaves out, holds empty or holds the first half of; or a folder of copies.
 void ChangeSheet(const fs::path &home, Sheet sheet, const char *file)
 {
     if (sheet == Sheet::Shipped) return;
@@ -191,6 +199,10 @@ void ChangeSheet(const fs::path &home, Sheet sheet, const char *file)
         const fs::path to = map / fs::relative(entry.path(), art);
         if (entry.is_directory()) continue;
         fs::create_directories(to.parent_path());
+        if (sheet == Sheet::Own) {
+            fs::copy_file(entry.path(), to);
+            continue;
+        }
         if (fs::relative(entry.path(), art) != fs::path(file)) {
             fs::create_symlink(entry.path(), to);
             continue;
@@ -255,6 +267,8 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_TRUE(_view->OnCreate());
         _view->Startup();
+        // The art files opened as the program opens them after its first painting.
+        _view->PrepareArt();
         // The outline shown steadily: a blink tick would flip it between two pictures.
         _view->ToggleBlink();
         _view->Apply(_settings);
@@ -305,9 +319,26 @@ protected:
         case Step::Idle:
             view.FillKeptPicture();
             break;
+        case Step::Evict:
+            Evict();
+            break;
         }
         // What the event loop does next: the scroll bars come and go, the window paints.
         QCoreApplication::processEvents();
+    }
+
+    // Written out first: the system keeps the pages of a file not yet on the disk.
+    void Evict()
+    {
+        for (const auto &entry : fs::recursive_directory_iterator(
+                 _home.Path() / "Map", fs::directory_options::follow_directory_symlink)) {
+            if (!entry.is_regular_file()) continue;
+            const int file = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(file, 0) << entry.path();
+            EXPECT_EQ(fsync(file), 0) << entry.path();
+            EXPECT_EQ(posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED), 0) << entry.path();
+            close(file);
+        }
     }
 
     // The top counter of a stack the client shows moved to a neighbour, the hexes about both
@@ -427,12 +458,15 @@ TEST_P(MapViewSequence, EveryPictureEqualsAFreshViewsAndTheSnapshots)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         done += (done.empty() ? "" : ", ") + Describe(steps[i]);
         Run(steps[i]);
+        // Nothing to see, and a view made afresh would read the art again.
+        if (steps[i]._kind == Step::Evict) continue;
         // A view made afresh costs the most: every few steps, and after the last.
         const bool fresh =
             (i + 1) % static_cast<std::size_t>(c._fresh_every) == 0 || i + 1 == steps.size();
         Check("after " + done, fresh);
         if (HasFailure()) return;
     }
+    EXPECT_GE(_view->ArtFetches(), c._fetches);
 }
 
 std::vector<SequenceCase> SequenceCases()
@@ -462,6 +496,13 @@ std::vector<SequenceCase> SequenceCases()
         {S::Idle},        {S::Zoom, 0, 0}, {S::Zoom, 1, 0},  {S::Page, 0, 1},
         {S::Page, 0, -1}, {S::Move, 0, 2}, {S::Jump, 3, 12}, {S::Jump, 16, 1},
     };
+    // Every level, flat and oblique, zoomed to with the art only on the disk: the drawing that
+    // finds a part not in the cache draws the whole view once more, fetching, within itself.
+    const std::vector<Step> from_disk = {
+        {S::Evict},      {S::Zoom, 0, 0}, {S::Evict},       {S::Zoom, 2, 0}, {S::Evict},
+        {S::Zoom, 3, 0}, {S::Move, 0, 2}, {S::Evict},       {S::Zoom, 4, 1}, {S::Evict},
+        {S::Zoom, 1, 0}, {S::Evict},      {S::Jump, 3, 12},
+    };
     constexpr const char *Features = "2DFeatures50.bmp";
     const QSize window(900, 640);
     std::vector<SequenceCase> cases = {
@@ -471,7 +512,9 @@ std::vector<SequenceCase> SequenceCases()
         {"PondSheetMissing", "main.scn", window, Sheet::Missing, Features, pond},
         {"PondSheetEmpty", "main.scn", window, Sheet::Empty, Features, pond},
         {"PondSheetHalf", "main.scn", window, Sheet::Half, Features, pond},
+        {"EveryLevelFromTheDisk", "main.scn", window, Sheet::Own, "", from_disk},
     };
+    cases.back()._fetches = 5;
     // Generated sequences, their seeds chosen among those whose pictures differed before the
     // mending: on the sample battle, on the large one, with the level-1 features or the level-0
     // ground cut short, and with an oblique level's water missing.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -258,6 +259,9 @@ bool MappedBmp::Open(const std::string &path)
     _address = address;
     _length = length;
     _rows = rows;
+    // The headers are read: a mapped page of the file is one the system keeps, or takes
+    // longer to reclaim, while the program does not use it.
+    Release();
     return true;
 }
 
@@ -279,15 +283,41 @@ bool MappedBmp::Read(const unsigned char *at, std::size_t length, unsigned char 
     return true;
 }
 
+bool MappedBmp::ReadCached(const unsigned char *at, std::size_t length, unsigned char *into) const
+{
+    const auto *start = static_cast<const unsigned char *>(_address);
+    if (_address == nullptr || at < start || at > start + _length ||
+        length > static_cast<std::size_t>(start + _length - at))
+        return false;
+    iovec span{into, length};
+    for (;;) {
+        const ssize_t got = preadv2(_file, &span, 1, static_cast<off_t>(at - start), RWF_NOWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        return got >= 0 && static_cast<std::size_t>(got) == length;
+    }
+}
+
+void MappedBmp::Prefetch(const unsigned char *at, std::size_t length) const
+{
+    const auto *start = static_cast<const unsigned char *>(_address);
+    if (_address == nullptr || at < start || at > start + _length ||
+        length > static_cast<std::size_t>(start + _length - at))
+        return;
+    (void)posix_fadvise(_file, static_cast<off_t>(at - start), static_cast<off_t>(length),
+                        POSIX_FADV_WILLNEED);
+}
+
 void MappedBmp::Release()
 {
     if (_address == nullptr) return;
-    // Only the headers are read through the mapping (the rows by Read), so their pages are all
-    // it can hold: advice over the whole file would walk the page tables of every page of it,
-    // milliseconds for a level's art on a virtual machine.
+    // Only the headers are read through the mapping (the rows by Read), so their pages, and the
+    // cached pages the system maps beside a page read through a mapping (64 KB about it), are
+    // all it can hold: advice over the whole file would walk the page tables of every page of
+    // it, milliseconds for a level's art on a virtual machine.
+    constexpr std::size_t FaultAroundBytes = std::size_t{64} << 10;
     const auto headers =
         static_cast<std::size_t>(_rows._bits - static_cast<const unsigned char *>(_address));
-    (void)madvise(_address, std::min(headers, _length), MADV_DONTNEED);
+    (void)madvise(_address, std::min(std::max(headers, FaultAroundBytes), _length), MADV_DONTNEED);
 }
 
 void MappedBmp::Close()

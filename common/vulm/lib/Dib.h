@@ -96,6 +96,15 @@ public:
     // mapping costs several times its copy where a virtual machine keeps the page tables. False
     // for a span outside the file, or a read that falls short (a file cut after it was mapped).
     [[nodiscard]] bool Read(const unsigned char *at, std::size_t length, unsigned char *into) const;
+    // The same copy when every byte of the span is in the system's cache already, without
+    // waiting for the disk; false, having copied nothing of use, when some are not (or for what
+    // Read refuses).
+    [[nodiscard]] bool ReadCached(const unsigned char *at, std::size_t length,
+                                  unsigned char *into) const;
+    // Has the system start reading the length bytes from at into its cache and returns at once,
+    // so that several spans read later wait for the disk together rather than one after
+    // another. A span outside the file is left alone.
+    void Prefetch(const unsigned char *at, std::size_t length) const;
 
 private:
     int _file = -1; // open while mapped, for Read
