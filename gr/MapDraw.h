@@ -7,6 +7,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/platform/Dc.h"
 #include "common/platform/Gdi.h"
+#include "common/platform/HugePages.h"
 #include "common/platform/ScreenPatch.h"
 #include "common/vulm/lib/Dib.h"
 #include "gr/Geometry.h"
@@ -69,16 +70,13 @@ public:
     std::size_t HeldBytes() const;
     std::size_t TakenBytes() const { return _taken; }
 
-    static constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    // Whole huge pages: a level's first parts write into megabytes of fresh memory, which in
+    // small pages takes a fault (of about 12 us here) every 4 KB.
+    static constexpr std::size_t BlockBytes = HugePageMemory::HugePage;
     static constexpr std::size_t KeptBytes = std::size_t{32} << 20;
 
 private:
-    struct Block
-    {
-        std::unique_ptr<unsigned char[]> _memory;
-        std::size_t _size = 0;
-    };
-    std::vector<Block> _blocks;
+    std::vector<HugePageMemory> _blocks;
     std::size_t _current = 0; // the block parts are taken from
     std::size_t _used = 0;    // bytes of it taken
     std::size_t _taken = 0;

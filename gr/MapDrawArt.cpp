@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -164,8 +165,8 @@ std::uint32_t DrawOf(RandomSC &random)
 std::size_t ArtArena::HeldBytes() const
 {
     std::size_t bytes = 0;
-    for (const Block &block : _blocks)
-        bytes += block._size;
+    for (const HugePageMemory &block : _blocks)
+        bytes += block.Size();
     return bytes;
 }
 
@@ -174,17 +175,18 @@ unsigned char *ArtArena::Take(std::size_t bytes)
     // Whole cache lines: rows of one part never share a line with another part.
     constexpr std::size_t Alignment = 64;
     bytes = (bytes + Alignment - 1) / Alignment * Alignment;
-    while (_current < _blocks.size() && _blocks[_current]._size - _used < bytes) {
+    while (_current < _blocks.size() && _blocks[_current].Size() - _used < bytes) {
         ++_current;
         _used = 0;
     }
     if (_current == _blocks.size()) {
         // Taken from the system as the parts are written.
-        const std::size_t size = std::max(bytes, BlockBytes);
-        _blocks.push_back({std::make_unique_for_overwrite<unsigned char[]>(size), size});
+        HugePageMemory block(std::max(bytes, BlockBytes));
+        if (block.Data() == nullptr) throw std::bad_alloc();
+        _blocks.push_back(std::move(block));
         _used = 0;
     }
-    unsigned char *at = _blocks[_current]._memory.get() + _used;
+    unsigned char *at = _blocks[_current].Data() + _used;
     _used += bytes;
     _taken += bytes;
     return at;
@@ -198,9 +200,9 @@ void ArtArena::Empty()
     _taken = 0;
     std::size_t kept = 0;
     std::size_t keep = 0;
-    while (keep < _blocks.size() && kept + _blocks[keep]._size <= KeptBytes)
-        kept += _blocks[keep++]._size;
-    _blocks.resize(keep);
+    while (keep < _blocks.size() && kept + _blocks[keep].Size() <= KeptBytes)
+        kept += _blocks[keep++].Size();
+    _blocks.erase(_blocks.begin() + static_cast<std::ptrdiff_t>(keep), _blocks.end());
 }
 
 ArtSheet::ArtSheet(const std::string &name, ArtArena *arena)

@@ -4,6 +4,7 @@
 
 #include "common/platform/BmpFormat.h"
 #include "common/platform/Dc.h"
+#include "common/platform/HugePages.h"
 
 #include <QFontMetricsF>
 #include <QPolygon>
@@ -12,45 +13,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace {
 
-constexpr std::size_t HugePage = std::size_t{2} << 20;
-
-// A 32-bit picture whose memory the kernel is asked to back with huge pages: a room of several
-// megabytes, filled as soon as it is made, would otherwise take a page fault every 4 KB (about
-// 12 us each on fresh memory where measured, more than the filling). Without huge pages (or
-// when the mapping fails) it is an ordinary picture.
+// A 32-bit picture in memory backed with huge pages (HugePageMemory): a room of several
+// megabytes is filled as soon as it is made. Without huge pages (or when the mapping fails) it
+// is an ordinary picture.
 QImage HugePageImage(int width, int height)
 {
     const qsizetype line = static_cast<qsizetype>(width) * static_cast<qsizetype>(sizeof(QRgb));
     const std::size_t bytes = static_cast<std::size_t>(line) * static_cast<std::size_t>(height);
-    if (bytes < HugePage) return QImage(width, height, QImage::Format_RGB32);
-    struct Mapping
-    {
-        void *_start;
-        std::size_t _length;
-    };
-    // One huge page more than needed, so that the picture can start on a huge page's boundary.
-    const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
-    void *start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
-    const auto address = reinterpret_cast<std::uintptr_t>(start);
-    auto *aligned = reinterpret_cast<uchar *>((address + HugePage - 1) & ~(HugePage - 1));
-    (void)madvise(aligned, bytes, MADV_HUGEPAGE);
-    auto *mapping = new Mapping{start, length};
-    QImage image(
-        aligned, width, height, line, QImage::Format_RGB32,
-        [](void *info) {
-            auto *m = static_cast<Mapping *>(info);
-            (void)munmap(m->_start, m->_length);
-            delete m;
-        },
-        mapping);
+    if (bytes < HugePageMemory::HugePage) return QImage(width, height, QImage::Format_RGB32);
+    auto *memory = new HugePageMemory(bytes);
+    QImage image;
+    if (memory->Data() != nullptr)
+        image = QImage(
+            memory->Data(), width, height, line, QImage::Format_RGB32,
+            [](void *info) { delete static_cast<HugePageMemory *>(info); }, memory);
     if (image.isNull()) {
-        (void)munmap(start, length);
-        delete mapping;
+        delete memory;
         return QImage(width, height, QImage::Format_RGB32);
     }
     return image;
