@@ -34,6 +34,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -187,14 +189,27 @@ void PrintTo(const SequenceCase &c, std::ostream *out)
     *out << c._name;
 }
 
+// The copies of Sheet::Own: in the tests' build folder, whose file system keeps pages on a disk
+// (the temporary folder may keep them in memory only).
+fs::path OwnArtFolder()
+{
+    return fs::path(XC_TEST_BINARY_DIR) / "tests" /
+           ("map-view-sequence-art-" + std::to_string(getpid()));
+}
+
 // The home's "Map/" made a folder of links to the files of the shipped art, but for the sheet,
-// which it leaves out, holds empty or holds the first half of; or a folder of copies.
+// which it leaves out, holds empty or holds the first half of; or a link to a folder of copies.
 void ChangeSheet(const fs::path &home, Sheet sheet, const char *file)
 {
     if (sheet == Sheet::Shipped) return;
-    const fs::path map = home / "Map";
-    const fs::path art = fs::read_symlink(map);
-    fs::remove(map);
+    const fs::path link = home / "Map";
+    const fs::path art = fs::read_symlink(link);
+    fs::remove(link);
+    const fs::path map = sheet == Sheet::Own ? OwnArtFolder() : link;
+    if (sheet == Sheet::Own) {
+        fs::remove_all(map);
+        fs::create_directory_symlink(map, link);
+    }
     for (const auto &entry : fs::recursive_directory_iterator(art)) {
         const fs::path to = map / fs::relative(entry.path(), art);
         if (entry.is_directory()) continue;
@@ -279,6 +294,7 @@ protected:
         _battle.reset();
         _game_ready = false;
         _home.Leave();
+        if (GetParam()._sheet == Sheet::Own) fs::remove_all(OwnArtFolder());
     }
 
     Control &Engine() { return *_battle; }
@@ -337,9 +353,27 @@ protected:
             ASSERT_GE(file, 0) << entry.path();
             EXPECT_EQ(fsync(file), 0) << entry.path();
             EXPECT_EQ(posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED), 0) << entry.path();
+            // A file system that keeps its files in memory (tmpfs) keeps their pages.
+            struct stat status = {};
+            if (fstat(file, &status) == 0 && status.st_size > 0) {
+                const auto length = static_cast<std::size_t>(status.st_size);
+                void *mapping = mmap(nullptr, length, PROT_READ, MAP_SHARED, file, 0);
+                std::vector<unsigned char> resident((length + Page - 1) / Page);
+                if (mapping != MAP_FAILED && mincore(mapping, length, resident.data()) == 0) {
+                    _pages += resident.size();
+                    _pages_kept += static_cast<std::size_t>(
+                        std::count_if(resident.begin(), resident.end(),
+                                      [](unsigned char page) { return (page & 1) != 0; }));
+                }
+                if (mapping != MAP_FAILED) munmap(mapping, length);
+            }
             close(file);
         }
     }
+    static constexpr std::size_t Page = 4096;
+    // The art's pages looked at after the evictions, and those that stayed in the cache.
+    std::size_t _pages = 0;
+    std::size_t _pages_kept = 0;
 
     // The top counter of a stack the client shows moved to a neighbour, the hexes about both
     // redrawn together, as a move redraws them.
@@ -466,6 +500,9 @@ TEST_P(MapViewSequence, EveryPictureEqualsAFreshViewsAndTheSnapshots)
         Check("after " + done, fresh);
         if (HasFailure()) return;
     }
+    if (c._fetches > 0 && _pages_kept * 2 > _pages)
+        GTEST_SKIP() << "the art's pages stay in the cache on this file system: the pictures "
+                        "compared, the fetching not reached";
     EXPECT_GE(_view->ArtFetches(), c._fetches);
 }
 
