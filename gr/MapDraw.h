@@ -138,9 +138,10 @@ public:
     // The sheet draws its cells: its file reads as a picture (mapped for its parts, or converted
     // whole). False for no file, an empty or short one, or one that is no picture.
     bool CanDraw() const;
-    // The converted parts and the sheet's bitmap given back, and the pages of the file read so
-    // far: what the sheet keeps of its file, never the file itself. The file stays mapped for
-    // the sheet's next level, as mapping it again costs more than reading its pages again.
+    // The converted parts and the sheet's bitmap given back: what the sheet keeps of its file,
+    // never the file itself (its mapping holds no page once the headers are read). The file
+    // stays mapped for the sheet's next level, as mapping it again costs more than reading its
+    // pages again.
     void Drop() const;
 
 private:
@@ -166,8 +167,7 @@ private:
     mutable MappedBmp _file;
     mutable bool _mapping_tried = false;
     mutable bool _by_parts = false;
-    mutable bool _pages_read = false; // of the mapped file, since the last Drop
-    mutable QRgb _transparent = 0;    // the colour of pixel (0, 0), which the parts leave out
+    mutable QRgb _transparent = 0; // the colour of pixel (0, 0), which the parts leave out
     mutable std::unordered_map<std::uint64_t, Part> _parts;
 };
 

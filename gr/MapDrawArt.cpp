@@ -250,7 +250,6 @@ bool ArtSheet::MapFile() const
         _transparent = qRgb(corner[2], corner[1], corner[0]) & RgbBits;
     }
     if (!_by_parts) _file.Close();
-    _pages_read = _by_parts; // its headers
     return _by_parts;
 }
 
@@ -417,11 +416,7 @@ void ArtSheet::Drop() const
 {
     _bitmap.reset();
     _parts.clear();
-    if (_by_parts) {
-        if (_pages_read) _file.Release();
-        _pages_read = false;
-        return;
-    }
+    if (_by_parts) return;
     _file.Close();
     _mapping_tried = false;
 }

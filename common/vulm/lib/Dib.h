@@ -82,7 +82,7 @@ public:
 
     // Maps the file (a path in the program's form) and finds its rows as the reader reads them;
     // false, holding nothing, for a file that cannot be opened or mapped or that the reader
-    // refuses.
+    // refuses. The headers read, the pages the mapping took are given back (Release).
     [[nodiscard]] bool Open(const std::string &path);
     void Close();
     // The pages read so far through the mapping (the headers: Read does not touch it) given
