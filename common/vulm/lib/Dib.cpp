@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -265,13 +266,20 @@ bool MappedBmp::Open(const std::string &path)
     return true;
 }
 
-bool MappedBmp::Read(const unsigned char *at, std::size_t length, unsigned char *into) const
+std::optional<off_t> MappedBmp::OffsetOf(const unsigned char *at, std::size_t length) const
 {
     const auto *start = static_cast<const unsigned char *>(_address);
     if (_address == nullptr || at < start || at > start + _length ||
         length > static_cast<std::size_t>(start + _length - at))
-        return false;
-    auto offset = static_cast<off_t>(at - start);
+        return std::nullopt;
+    return static_cast<off_t>(at - start);
+}
+
+bool MappedBmp::Read(const unsigned char *at, std::size_t length, unsigned char *into) const
+{
+    const std::optional<off_t> from = OffsetOf(at, length);
+    if (!from) return false;
+    off_t offset = *from;
     while (length > 0) {
         const ssize_t got = pread(_file, into, length, offset);
         if (got < 0 && errno == EINTR) continue;
@@ -285,13 +293,11 @@ bool MappedBmp::Read(const unsigned char *at, std::size_t length, unsigned char 
 
 bool MappedBmp::ReadCached(const unsigned char *at, std::size_t length, unsigned char *into) const
 {
-    const auto *start = static_cast<const unsigned char *>(_address);
-    if (_address == nullptr || at < start || at > start + _length ||
-        length > static_cast<std::size_t>(start + _length - at))
-        return false;
+    const std::optional<off_t> offset = OffsetOf(at, length);
+    if (!offset) return false;
     iovec span{into, length};
     for (;;) {
-        const ssize_t got = preadv2(_file, &span, 1, static_cast<off_t>(at - start), RWF_NOWAIT);
+        const ssize_t got = preadv2(_file, &span, 1, *offset, RWF_NOWAIT);
         if (got < 0 && errno == EINTR) continue;
         return got >= 0 && static_cast<std::size_t>(got) == length;
     }
@@ -299,12 +305,9 @@ bool MappedBmp::ReadCached(const unsigned char *at, std::size_t length, unsigned
 
 void MappedBmp::Prefetch(const unsigned char *at, std::size_t length) const
 {
-    const auto *start = static_cast<const unsigned char *>(_address);
-    if (_address == nullptr || at < start || at > start + _length ||
-        length > static_cast<std::size_t>(start + _length - at))
-        return;
-    (void)posix_fadvise(_file, static_cast<off_t>(at - start), static_cast<off_t>(length),
-                        POSIX_FADV_WILLNEED);
+    const std::optional<off_t> offset = OffsetOf(at, length);
+    if (offset)
+        (void)posix_fadvise(_file, *offset, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 void MappedBmp::Release()

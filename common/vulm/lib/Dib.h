@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 class Dib
 {
@@ -107,6 +109,9 @@ public:
     void Prefetch(const unsigned char *at, std::size_t length) const;
 
 private:
+    // Where the span from at of length bytes lies in the file; none for a span outside it.
+    std::optional<off_t> OffsetOf(const unsigned char *at, std::size_t length) const;
+
     int _file = -1; // open while mapped, for Read
     void *_address = nullptr;
     std::size_t _length = 0;
