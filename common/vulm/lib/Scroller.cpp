@@ -4,6 +4,7 @@
 #include "common/vulm/lib/Scroller.h"
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/ExposureCover.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 int _edge_left_margin = 0;
 int _edge_top_margin = 0;
@@ -325,8 +327,13 @@ void XCScroller::UpdateViewport()
 void XCScroller::PaintPending()
 {
     if (!viewport()->isVisible() || _unpainted.isEmpty()) return;
+    const QRegion unpainted = _unpainted;
+    const std::optional<std::uint32_t> mark = XCExposureCover::Mark();
     // A repaint of any part paints all that waits in the window.
     viewport()->repaint(_unpainted);
+    // What it painted went to the screen with it: the window's exposures of that part from
+    // before (a dialog closed over the map) are answered.
+    if (mark) XCExposureCover::Covered(*viewport(), *mark, unpainted - _unpainted);
 }
 
 bool XCScroller::viewportEvent(QEvent *event)

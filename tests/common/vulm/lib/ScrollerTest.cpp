@@ -2,8 +2,19 @@
 
 #include "common/addons/lib/Logging.h"
 #include "tests/common/platform/TestApplication.h"
+#include "tests/common/platform/TestEvents.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +283,116 @@ TEST_F(Scroller, ANewScrollerClearsThePause)
     XCScroller::PauseAutoScroll(true);
     XCScroller another;
     EXPECT_FALSE(_pause_auto_scrollX);
+}
+
+// A view of one colour.
+class ColourScroller : public XCScroller
+{
+public:
+    using XCScroller::XCScroller;
+    QColor _colour = Qt::red;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), _colour);
+    }
+};
+
+// Counts the exposures Qt hands a window.
+class ExposureCount : public QObject
+{
+public:
+    int _exposures = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose) ++_exposures;
+        return false;
+    }
+};
+
+// The event loop run for a while: what the server has to say about the last requests comes in.
+void Settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+// Every pixel of the window on the screen (the server's, not Qt's backing store) not of the
+// colour, counted.
+int PixelsNotOf(QWidget &window, const QColor &colour)
+{
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    int other = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) != colour) ++other;
+    return other;
+}
+
+// On a real X server without a compositor (see RealWindows.sh): a dialog closed over the view
+// leaves the server asking the window for that part again. Painted at once after the dialog went
+// (as the Jump Dialog's jump paints), the view goes to the screen once, that exposure unanswered;
+// one made after the paint is answered as ever. The screen holds the view's picture each time.
+TEST(RealWindowScroller, APaintAfterADialogClosedOverTheViewAnswersItsExposure)
+{
+    (void)TestApplication();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    QWidget frame;
+    frame.setGeometry(100, 100, 400, 300);
+    ColourScroller view(&frame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setGeometry(0, 0, 400, 300);
+    frame.show();
+    ASSERT_TRUE(WaitFor([&frame] { return frame.windowHandle()->isExposed(); }));
+    Settle();
+    view.UpdateViewport();
+    view.PaintPending();
+    QDialog dialog(&frame);
+    dialog.setGeometry(200, 180, 150, 100);
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); }));
+    Settle();
+    ExposureCount count;
+    frame.windowHandle()->installEventFilter(&count);
+
+    dialog.hide();
+    view._colour = Qt::blue;
+    view.UpdateViewport();
+    view.PaintPending();
+    Settle();
+    EXPECT_EQ(count._exposures, 0);
+    EXPECT_EQ(PixelsNotOf(frame, Qt::blue), 0);
+
+    // Shown and closed again with no paint after it: Qt puts the part again.
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); }));
+    Settle();
+    dialog.hide();
+    Settle();
+    EXPECT_EQ(count._exposures, 1);
+    EXPECT_EQ(PixelsNotOf(frame, Qt::blue), 0);
+
+    // A paint of another part answers nothing of the dialog's.
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); }));
+    Settle();
+    dialog.hide();
+    view._colour = Qt::green;
+    view.UpdateViewport(QRect(0, 0, 50, 50));
+    view.PaintPending();
+    view.UpdateViewport();
+    Settle();
+    EXPECT_EQ(count._exposures, 2);
+    EXPECT_EQ(PixelsNotOf(frame, Qt::green), 0);
+    frame.windowHandle()->removeEventFilter(&count);
 }
 
 } // namespace
