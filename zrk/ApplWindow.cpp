@@ -89,7 +89,9 @@ void SetKeyStateHook(KeyStateHook hook)
 Qt::KeyboardModifiers HeldModifiers()
 {
     if (KeyState()) return KeyState()();
-    return QGuiApplication::queryKeyboardModifiers();
+    // As of the input being handled, which is what a command asks; asking the X server for the
+    // keys' state now costs two round trips within the command, before it draws.
+    return QGuiApplication::keyboardModifiers();
 }
 
 // ---------------------------------------------------------------------------------------------
