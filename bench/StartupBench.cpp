@@ -1070,9 +1070,8 @@ struct MoveTime
 {
     bool _ok = false;
     double _ms = -1;
-    // To the last rectangle of at least half the map view: the whole picture. A jump's last
-    // rectangle is the part the Jump Dialog covered, put again when the window's exposure comes
-    // back to the program, with the pixels the whole picture put there already.
+    // To the last rectangle of at least half the map view: the whole picture. Where a later
+    // rectangle comes after it, something put a part of the map again.
     double _whole_ms = -1;
     int _paints = 0; // rectangles of at least half the map view
     // What the program had the system fetch from the disk meanwhile (its files' pages that
