@@ -1,18 +1,15 @@
 #include "common/platform/ExposureCover.h"
 
+#include "common/platform/XServer.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
-
-#if defined(XC_PLATFORM_XCB) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 #include <algorithm>
 #include <unordered_map>
@@ -54,14 +51,6 @@ bool XCPutCovers::Answered(std::uint32_t sequence, const QRect &rect, int count)
 #if defined(XC_PLATFORM_XCB) && QT_CONFIG(xcb)
 
 namespace {
-
-xcb_connection_t *ServerConnection()
-{
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 constexpr const char *FilterName = "xc-exposure-cover";
 
@@ -122,7 +111,7 @@ private:
 
 std::optional<std::uint32_t> XCExposureCover::Mark()
 {
-    xcb_connection_t *connection = ServerConnection();
+    xcb_connection_t *connection = XServerConnection();
     if (connection == nullptr) return std::nullopt;
     // A request that does nothing, for its number: the put's requests come after it.
     return xcb_no_operation(connection).sequence;

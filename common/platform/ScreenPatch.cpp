@@ -1,16 +1,13 @@
 #include "common/platform/ScreenPatch.h"
 
+#include "common/platform/XServer.h"
+
 #include <QBackingStore>
-#include <QGuiApplication>
 #include <QPaintDevice>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
-
-#if defined(XC_PLATFORM_XCB) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -25,16 +22,6 @@ void XCScreenPatch::Use(bool on)
 #if defined(XC_PLATFORM_XCB) && QT_CONFIG(xcb)
 
 namespace {
-
-xcb_connection_t *Connection()
-{
-    // Other platforms may offer the interface too (the offscreen one for its GL), without windows
-    // on that server.
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 // The depth of a visual whose pixels are 32-bit words of 8-bit red, green and blue from the top,
 // stored least significant byte first (as the pictures' are); 0 for any other.
@@ -69,7 +56,7 @@ std::uint8_t DepthOfPlainVisual(xcb_connection_t *connection, xcb_visualid_t vis
 
 XCScreenPatch::~XCScreenPatch()
 {
-    xcb_connection_t *connection = Connection();
+    xcb_connection_t *connection = XServerConnection();
     if (_gc == 0 || connection == nullptr) return;
     xcb_free_gc(connection, _gc);
     xcb_flush(connection);
@@ -78,7 +65,7 @@ XCScreenPatch::~XCScreenPatch()
 bool XCScreenPatch::Put(QWidget &widget, const QImage &picture, QPoint at)
 {
     if (!_use || picture.isNull() || picture.depth() != 32) return false;
-    xcb_connection_t *connection = Connection();
+    xcb_connection_t *connection = XServerConnection();
     if (connection == nullptr) return false;
     QWidget *window = widget.window();
     if (!widget.isVisible() || widget.nativeParentWidget() != window ||

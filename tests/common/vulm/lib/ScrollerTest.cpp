@@ -357,9 +357,13 @@ TEST(RealWindowScroller, APaintAfterADialogClosedOverTheViewAnswersItsExposure)
     view.PaintPending();
     QDialog dialog(&frame);
     dialog.setGeometry(200, 180, 150, 100);
-    dialog.show();
-    ASSERT_TRUE(WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); }));
-    Settle();
+    const auto show_dialog = [&dialog] {
+        dialog.show();
+        const bool shown = WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); });
+        Settle();
+        return shown;
+    };
+    ASSERT_TRUE(show_dialog());
     ExposureCount count;
     frame.windowHandle()->installEventFilter(&count);
 
@@ -372,18 +376,14 @@ TEST(RealWindowScroller, APaintAfterADialogClosedOverTheViewAnswersItsExposure)
     EXPECT_EQ(PixelsNotOf(frame, Qt::blue), 0);
 
     // Shown and closed again with no paint after it: Qt puts the part again.
-    dialog.show();
-    ASSERT_TRUE(WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); }));
-    Settle();
+    ASSERT_TRUE(show_dialog());
     dialog.hide();
     Settle();
     EXPECT_EQ(count._exposures, 1);
     EXPECT_EQ(PixelsNotOf(frame, Qt::blue), 0);
 
     // A paint of another part answers nothing of the dialog's.
-    dialog.show();
-    ASSERT_TRUE(WaitFor([&dialog] { return dialog.windowHandle()->isExposed(); }));
-    Settle();
+    ASSERT_TRUE(show_dialog());
     dialog.hide();
     view._colour = Qt::green;
     view.UpdateViewport(QRect(0, 0, 50, 50));
