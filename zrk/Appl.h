@@ -187,10 +187,10 @@ private:
 using BeepHook = std::function<void()>;
 void SetBeepHook(BeepHook hook);
 void SystemBeep();
-// The modifier keys held down as of the input being handled; tests give their own.
 class ApplWindow;
 // Test observer (unset in the program): the window's start-up has run.
 inline std::function<void(ApplWindow &)> _startup_observer;
+// The modifier keys held down as of the input being handled; tests give their own.
 using KeyStateHook = std::function<Qt::KeyboardModifiers()>;
 void SetKeyStateHook(KeyStateHook hook);
 Qt::KeyboardModifiers HeldModifiers();
