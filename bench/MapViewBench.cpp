@@ -25,6 +25,7 @@
 // Offscreen unless asked otherwise; the view is a shown top-level window, as the program's is.
 
 #include "bench/BenchHome.h"
+#include "bench/PageCache.h"
 #include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/vulm/lib/Bitmap.h"
@@ -49,7 +50,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -57,7 +57,6 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -392,21 +391,6 @@ enum class Kept {
              // art nobody used for a while (the peer draws from the disk as well)
 };
 
-// The map art's pages put out of the system's cache: what this kind of machine's memory manager
-// does to file pages left untouched for about a minute.
-void DropArtFromCache()
-{
-    for (const std::filesystem::directory_entry &entry :
-         std::filesystem::recursive_directory_iterator(
-             "Map", std::filesystem::directory_options::follow_directory_symlink)) {
-        if (!entry.is_regular_file()) continue;
-        const int file = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0) continue;
-        (void)posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
-        close(file);
-    }
-}
-
 // The faults of the process's memory so far (minor and major): a page of fresh memory costs about
 // as much as drawing a few thousand pixels on this machine.
 long PageFaults()
@@ -505,7 +489,7 @@ void MoveShown(benchmark::State &state, Kept kept)
         } else if (kept != Kept::Cached) {
             forget();
         }
-        if (kept == Kept::OnDisk) DropArtFromCache();
+        if (kept == Kept::OnDisk) DropFromPageCache("Map");
         const long faults_before = PageFaults();
         const auto t0 = std::chrono::steady_clock::now();
         if (jump) {
@@ -535,7 +519,7 @@ void MoveShown(benchmark::State &state, Kept kept)
         }
         // The peer: the view drawn directly where the move left it.
         forget();
-        if (kept == Kept::OnDisk) DropArtFromCache();
+        if (kept == Kept::OnDisk) DropFromPageCache("Map");
         MapDraw::KeepTerrainPictures(false);
         const auto d0 = std::chrono::steady_clock::now();
         view->RedrawAll();

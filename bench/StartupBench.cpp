@@ -35,7 +35,8 @@
 // the last rectangle of at least half the view (the whole picture: a jump's last rectangle is
 // the dialog's part put again at its exposure). After every move the
 // probe draws the view directly where the move left it, finding nothing kept (its "draw"), timed
-// the same way from the request: the peer, side by side. --move-runs N (3) runs of each size and
+// the same way from the request: the peer, side by side. What a level's first visit read from
+// the disk is put out of the system's cache again before its peer, which reads it there too. --move-runs N (3) runs of each size and
 // scenario, interleaved; the medians by scenario, size, level and kind of move (a zoom to a level
 // not visited before, a zoom again, a jump).
 //
@@ -60,6 +61,8 @@
 // xdotool.
 // SDL_AUDIODRIVER is "dummy" unless set: a machine without a sound server would otherwise open a
 // message box at start.
+
+#include "bench/PageCache.h"
 
 #include <algorithm>
 #include <array>
@@ -1280,6 +1283,9 @@ bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, 
         std::printf("moves: the X server has no XDamage or XTest\n");
         return false;
     }
+    // The art's pages out of the system's cache before the program starts: what a move finds
+    // there is what this program read, not what the runs before it left.
+    DropFromPageCache(home / "Map");
     const long long start = Now();
     std::unique_ptr<Child> child =
         Start({(options._programs / "StartupProbe").string(), scenario}, home, Environment(home));
@@ -1335,9 +1341,13 @@ bool RunMoves(MapWatch &x, const Options &options, const std::string &scenario, 
     };
     for (int pass = 0; pass < 2 && ok; ++pass)
         for (int level = 0; level < 5 && ok; ++level) {
-            const MoveTime zoom = driver.Zoom(level);
-            const MoveTime zoom_direct = driver.DrawDirectly();
             const bool first = pass == 0 && level != first_level;
+            // What a level's first visit reads from the disk, the view drawn directly after it
+            // reads there too.
+            const CachedPages cached = first ? PagesInCache(home / "Map") : CachedPages{};
+            const MoveTime zoom = driver.Zoom(level);
+            if (first) DropReadSince(home / "Map", cached);
+            const MoveTime zoom_direct = driver.DrawDirectly();
             std::string line = "  level " + std::to_string(level) + (first ? ", first" : "") +
                                ": zoom" +
                                record(first ? "zoom-first" : "zoom", level, zoom, zoom_direct) +
