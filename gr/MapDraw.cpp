@@ -764,6 +764,21 @@ void MapDraw::paintEvent(QPaintEvent *event)
     const QRect part = event->rect().intersected(buffer.rect());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(part.topLeft(), buffer, part);
+    if (!_fonts_prepared) {
+        _fonts_prepared = true;
+        // Once the first picture is on its way: a level's first visit would otherwise load its
+        // label sizes' faces while the player waits.
+        QTimer::singleShot(0, this, [this] { PrepareFonts(); });
+    }
+}
+
+void MapDraw::PrepareFonts() const
+{
+    QString printable;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        printable.append(QChar(c));
+    for (const XCFont &font : _fonts)
+        font.Prepare(printable);
 }
 
 void MapDraw::resizeEvent(QResizeEvent *event)

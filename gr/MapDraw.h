@@ -467,6 +467,8 @@ protected:
     bool FlatTerrainArtDraws() const;
     void DrawLabelSymbols(XCDC *dc, const XCRect &rect) const;
     void DrawCurrentOutline(XCDC *dc);
+    // The map's fonts readied for its texts' characters at every level (XCFont::Prepare).
+    void PrepareFonts() const;
     // The snapshot drawn in bands of so many rows (0: as many as about 64 MB of buffer hold).
     String SaveSnapshotInBands(const std::string &file_name, int band_rows);
     // A rectangle around a 3D hex less the prisms of the higher hexes in front of it, in the
@@ -708,6 +710,7 @@ private:
     bool _held = false;          // HoldRedrawsUntilPaint's, until the first paint
     bool _awaiting_size = false; // AwaitFirstSize's, until the first resize
     bool _in_paint = false;
+    bool _fonts_prepared = false; // PrepareFonts asked for, after the first paint
     std::vector<XCRect> _pending;
     // The flat grid's outlines of a row of hexes, drawn as one batch; kept for the next row.
     std::vector<QPoint> _outline_points;

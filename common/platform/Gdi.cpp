@@ -7,6 +7,7 @@
 #include "common/platform/HugePages.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPolygon>
 
 #include <algorithm>
@@ -306,6 +307,19 @@ const QFontMetrics &XCFont::Metrics() const
 {
     if (!_metrics) _metrics.emplace(ToQFont());
     return *_metrics;
+}
+
+void XCFont::Prepare(const QString &characters) const
+{
+    const QFontMetrics &metrics = Metrics();
+    // The glyphs are kept by the face at its size and by how they are drawn (the surface's
+    // pixel format, no smoothing of shapes), not by the picture drawn into.
+    QImage scratch(std::max(1, metrics.horizontalAdvance(characters)),
+                   std::max(1, metrics.height()), QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(ToQFont());
+    painter.drawText(QPoint(0, metrics.ascent()), characters);
 }
 
 int FontHeightForPoints(int points)

@@ -244,6 +244,10 @@ public:
     static QString ResolveFace(const QString &face);
     const QFont &ToQFont() const;
     const QFontMetrics &Metrics() const;
+    // Readies the font for drawing these characters: the face found and loaded at its size and
+    // their glyphs made, as the surface draws them. Otherwise the first text drawn in the font
+    // waits for that (milliseconds a font), and it stays ready while the font or a copy lives.
+    void Prepare(const QString &characters) const;
 
 private:
     QString _face = QStringLiteral("MS Sans Serif");
