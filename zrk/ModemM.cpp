@@ -182,6 +182,7 @@ bool ModemMenu::Startup()
     _players.ResetAssignments(1, Engine()->_ob);
     RemakeMultiDialog();
     StartTurnTimer();
+    SizeSession();
     return OptionsMenu::Startup();
 }
 

@@ -8,6 +8,7 @@
 #include "common/addons/lib/Auxiliary.h"
 #include "common/addons/lib/Callbackk.h"
 #include "common/addons/lib/Logging.h"
+#include "common/dorq/lib/PeerDP.h"
 #include "zrk/ModemControl.h"
 #include "zrk/ModemPlayerRules.h"
 #include "zrk/ModemPlayers.h"
@@ -16,8 +17,9 @@
 
 #include <QCursor>
 
-#include <chrono>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -38,7 +40,6 @@ class QString;
 class Counter;
 class MultiDialog;
 class ReportDialog;
-class XCPeerDP;
 
 // Test observer (unset in the program): a session before it listens (false) and once it does
 // (true).
@@ -313,13 +314,19 @@ public:
         "\"Resync with Remote\" sets it right";
     // Messages kept until the next phase change (battle messages of the side not to move, and all
     // a player sends once he has said the phase played here has ended), or until a player's word
-    // says which phase they belong to: each sender has a share of this many texts and bytes, his
-    // own texts alone count against it, and past either his message is refused. The store holds
-    // at most every seat's share.
+    // says which phase they belong to: each sender has a share of this many texts, and of as many
+    // bytes as the session lets a player's texts wait for the window (two of the battle's largest
+    // texts: a phase's moves and a whole state fit); his own texts alone count against it, and past
+    // either his message is refused. The store holds at most every seat's share.
     static constexpr size_t MaxSetAsidePerSender = 4096;
-    static constexpr size_t MaxSetAsideBytesPerSender = 16u << 20;
     static constexpr size_t MaxSetAside = 32 * MaxSetAsidePerSender;
-    static constexpr size_t MaxSetAsideBytes = 32 * MaxSetAsideBytesPerSender;
+    // The largest text a player sends in a battle, which sizes what the session holds for any one
+    // peer: the battle's whole state, with room to grow, and never below this.
+    static constexpr size_t MinLargestText = 64u << 10;
+    static size_t LargestTextOf(size_t whole_state_bytes)
+    {
+        return std::max(MinLargestText, 2 * whole_state_bytes);
+    }
     // The ends of phases each player has said he has seen, the latest so many.
     static constexpr size_t MaxPhaseMarks = 8;
     // On the status line while this computer waits for the others to end the phase.
@@ -376,6 +383,9 @@ public:
     // ---- sending to one player
     void SendCopy(unsigned id);
     void SendJoin();
+    // What the session holds for any one peer, for the battle played (the largest frame's before a
+    // session or a battle).
+    XCPeerDP::Caps SessionCaps() const;
 
     // ---- the dispatcher: one received or replayed message applied. The replay goes on as the
     // outcome says (ContinueReplay, NackData), and the outcome is returned as well.
@@ -501,6 +511,8 @@ private:
     PlayerRules Rules();
     modem::Receiver ReceiverState() const;
     bool StartSession(bool host, const std::string &name);
+    // The session's caps sized from the battle held, once there are both.
+    void SizeSession();
     void DiscardSession();
     void SessionFailure(const char *text);
     void QueueReceived(std::string text, unsigned sender);

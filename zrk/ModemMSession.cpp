@@ -101,7 +101,20 @@ bool ModemMenu::StartSession(bool host, const std::string &name)
     }
     if (host) _word_host = _session->OwnId();
     if (host && _session_observer) _session_observer(*_session, true);
+    SizeSession();
     return true;
+}
+
+XCPeerDP::Caps ModemMenu::SessionCaps() const
+{
+    return _session ? _session->CurrentCaps() : XCPeerDP::CapsFor(peer::MaxFrameSize);
+}
+
+void ModemMenu::SizeSession()
+{
+    if (!_session || Engine()->Width() <= 0) return;
+    const std::vector<std::string> state = modem::Texts(*Engine()).All(_side);
+    if (!state.empty()) _session->SetLargestText(LargestTextOf(state.front().size()));
 }
 
 void ModemMenu::OnModemServer()

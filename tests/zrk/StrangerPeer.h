@@ -135,7 +135,8 @@ public:
     enum class Links
     {
         Answer, // as a player
-        Close   // every newcomer's link closed at once
+        Close,  // every newcomer's link closed at once
+        Silent  // every newcomer's link taken and never answered
     };
 
     explicit Stranger(uint16_t host_port, std::string from = "127.0.7.2")
@@ -151,6 +152,8 @@ public:
         for (const int fd : {_host, _listener})
             if (fd >= 0) ::close(fd);
         for (const auto &[fd, reader] : _links)
+            ::close(fd);
+        for (const int fd : _silent_links)
             ::close(fd);
     }
     Stranger(const Stranger &) = delete;
@@ -208,6 +211,16 @@ public:
     }
     void SendText(const std::string &text) { Send(peer::EncodeText(text)); }
     void SetLinks(Links links) { _links_way = links; }
+    // Told not to, he takes nothing more from his link to the host (it fills up on the host).
+    void SetReadHost(bool read) { _read_host = read; }
+    // Texts of so many bytes, as many as told, for the host to carry to a player: numbered as his
+    // texts to that player, from 1.
+    void SendCarried(uint32_t to, size_t bytes, int count)
+    {
+        const std::string text(bytes, 'c');
+        for (int i = 0; i < count; ++i)
+            Send(peer::EncodeRelay({peer::RelayTarget{to, ++_carried_sent[to]}}, text));
+    }
     void ImpersonateNewcomers(const std::string &text)
     {
         const std::lock_guard<std::mutex> lock(_lock);
@@ -217,6 +230,8 @@ public:
     int Impersonations() const { return _impersonations; }
     // Links as someone else that players refused.
     int RefusedImpersonations() const { return _refused; }
+    // The frames his thread has sent the host so far.
+    int Sent() const { return _sent; }
     // The texts the host carried to him from a player.
     int CarriedFrom(uint32_t id)
     {
@@ -260,9 +275,11 @@ private:
                 outgoing.assign(_outgoing.begin(), _outgoing.end());
                 _outgoing.clear();
             }
-            for (const auto &frame : outgoing)
-                (void)PlainSocket::SendAll(_host, frame);
-            std::vector<pollfd> ready{{_host, POLLIN, 0}, {_listener, POLLIN, 0}};
+            for (const auto &frame : outgoing) {
+                if (_stop) break;
+                if (PlainSocket::SendAll(_host, frame)) ++_sent;
+            }
+            std::vector<pollfd> ready{{_read_host ? _host : -1, POLLIN, 0}, {_listener, POLLIN, 0}};
             for (const auto &[fd, reader] : _links)
                 ready.push_back({fd, POLLIN, 0});
             if (::poll(ready.data(), ready.size(), 20) > 0) {
@@ -291,6 +308,10 @@ private:
         if (fd < 0) return;
         if (_links_way == Links::Close) {
             ::close(fd);
+            return;
+        }
+        if (_links_way == Links::Silent) {
+            _silent_links.push_back(fd);
             return;
         }
         _links.emplace(fd, peer::FrameReader());
@@ -380,7 +401,11 @@ private:
     // readers.
     std::map<uint32_t, peer::Member> _members;
     std::map<int, peer::FrameReader> _links;
+    std::vector<int> _silent_links;
     std::atomic<Links> _links_way{Links::Answer};
+    std::atomic<bool> _read_host{true};
+    std::atomic<int> _sent{0};
+    std::map<uint32_t, uint32_t> _carried_sent;
     std::atomic<int> _impersonations{0};
     std::atomic<int> _refused{0};
     std::mutex _lock;

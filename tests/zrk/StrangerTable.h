@@ -136,6 +136,7 @@ public:
     void TearDown() override
     {
         _held.reset();
+        _fillers.clear();
         _victim.reset();
         _stranger.reset();
         // The players leave before the host, so that none of them hosts what is left.
@@ -219,16 +220,19 @@ public:
 
     // The stranger, joined to the session and, like anyone who reaches the port, to the game on
     // the host's side.
-    Stranger &JoinStranger()
+    Stranger &JoinStranger() { return JoinListed(_stranger, "Stranger", "127.0.7.2"); }
+
+    // A stranger of the row's own, from an address of his own, joined as above.
+    Stranger &JoinListed(std::unique_ptr<Stranger> &slot, const char *name, const char *from)
     {
-        _stranger = std::make_unique<Stranger>(Port());
-        const uint32_t id = _stranger->Join("Stranger");
+        slot = std::make_unique<Stranger>(Port(), from);
+        const uint32_t id = slot->Join(name);
         EXPECT_NE(id, 0U);
-        _stranger->SendText("e" + std::to_string(id) + " 0 Stranger");
+        slot->SendText("e" + std::to_string(id) + " 0 " + name);
         EXPECT_TRUE(WaitFor([&] {
             return Host().Players().SideOf(id) == 0 && Caller().Players().SideOf(id) == 0;
         }));
-        return *_stranger;
+        return *slot;
     }
 
     // The side's Commander ends the phase as a person does (Ctrl+N).
@@ -274,9 +278,12 @@ public:
     // A row's own players: one who fills his share of the texts set aside.
     LoopbackPeer _filler;
     std::unique_ptr<Stranger> _stranger;
+    // More strangers of a row's own.
+    std::vector<std::unique_ptr<Stranger>> _fillers;
     // A newcomer spoken by hand, for a row that needs one who links only when told.
     std::unique_ptr<Stranger> _victim;
     std::unique_ptr<HeldJoins> _held;
+    int _held_at_join = 0;
     // The player whom the host may end a phase without (none when 0), and how long the phase end
     // took on the windows.
     unsigned _silent = 0;

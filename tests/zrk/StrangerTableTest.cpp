@@ -8,6 +8,8 @@
 #include "zrk/ModemChat.h"
 #include "zrk/ModemText.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +218,71 @@ const StrangerRow Rows[] = {
                     t.Caller().Players().SideOf(t._filler.Id()) < 0;
          }));
      }},
+    // A listed stranger says he has no link to the ally, so that the host carries the ally's texts
+    // to him, and then takes nothing more from his link to the host; two more fill what waits for
+    // him there with texts to carry, the first in large texts, the second in small ones to the last
+    // few bytes. The ally's chat line, carried to him among the others, and then the ally's word
+    // that the phase ended reach the host at once: the host waits a second for the word, and the
+    // phase ends with it.
+    {"AReceiverWhoDoesNotRead",
+     [](StrangerTable &t) {
+         t.Host().SetPhaseEndBound(1000);
+         Stranger &slow = t.JoinStranger();
+         const unsigned ally = t._ally.Id();
+         slow.Send(peer::EncodeLinked({ally}));
+         ASSERT_TRUE(WaitFor([&] {
+             t._ally.Send(modem::Texts::Chat(false, false, "Ally: to everyone"));
+             return slow.CarriedFrom(ally) > 0;
+         })) << t.ErrorLogNow();
+         slow.SetReadHost(false);
+         t._fillers.resize(2);
+         Stranger &large = t.JoinListed(t._fillers[0], "Large", "127.0.9.2");
+         Stranger &small = t.JoinListed(t._fillers[1], "Small", "127.0.10.2");
+         constexpr int LargeTexts = 1200;
+         constexpr int SmallTexts = 2000;
+         large.SendCarried(slow.Id(), 32 << 10, LargeTexts);
+         (void)WaitFor([&] { return t.Host().Players().SideOf(slow.Id()) < 0 ||
+                                    large.Sent() == LargeTexts; }, 5000);
+         small.SendCarried(slow.Id(), 100, SmallTexts);
+         (void)WaitFor([&] { return t.Host().Players().SideOf(slow.Id()) < 0 ||
+                                    small.Sent() == SmallTexts; }, 5000);
+         QTest::qWait(500);
+         t._ally.Send(modem::Texts::Chat(false, false, "Ally: " + std::string(200, 'a')));
+     },
+     {},
+     [](StrangerTable &t) {
+         // The stranger who did not read is the one who went.
+         EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(t._stranger->Id()) < 0; }));
+         EXPECT_TRUE(ChatHas(t.Host(), "Ally: aaaa"));
+     }},
+    // A listed stranger takes every newcomer's link and never answers, so that a join lasts until
+    // the newcomer gives up on that link; meanwhile join requests that are never finished come from
+    // another address of the newcomer's own network, one every half second.
+    {"JoinsNeverFinishedFromTheNewcomersNetwork",
+     [](StrangerTable &t) {
+         t.JoinStranger().SetLinks(Stranger::Links::Silent);
+         t._held = std::make_unique<HeldJoins>(t.Port(), std::vector<std::string>{"127.0.0.2"},
+                                               500);
+         EXPECT_TRUE(WaitFor([&] { return t._held->Sent() >= 6; }));
+         t._held_at_join = t._held->Sent();
+     },
+     {},
+     // They went on while the newcomer joined.
+     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
+    // The same while join requests that are never finished come from forty other networks, one
+    // every twentieth of a second.
+    {"JoinsNeverFinishedFromFortyNetworks",
+     [](StrangerTable &t) {
+         t.JoinStranger().SetLinks(Stranger::Links::Silent);
+         std::vector<std::string> networks;
+         for (int i = 0; i < 40; ++i)
+             networks.push_back("127.0." + std::to_string(20 + i) + ".2");
+         t._held = std::make_unique<HeldJoins>(t.Port(), networks, 50);
+         EXPECT_TRUE(WaitFor([&] { return t._held->Sent() >= 100; }));
+         t._held_at_join = t._held->Sent();
+     },
+     {},
+     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
 };
 
 } // namespace

@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-
-// A receiver's link holds at most this much carried for others before their senders wait.
-constexpr size_t RelayBacklogBytes = 2 * static_cast<size_t>(peer::MaxLinkFrameSize);
-
-} // namespace
-
 // On the host: two players have no link of their own. Each is told once that their texts go
 // through the host from now on.
 void PeerMesh::RelayBetween(PlayerId first, PlayerId second)
@@ -34,11 +26,13 @@ void PeerMesh::RelayBetween(PlayerId first, PlayerId second)
 
 // What a player sends the host alone: his report of players he has no link with, and what the
 // host is to carry to them. A computer that is to host next keeps them until it does: their sender
-// saw the host leave first. Elsewhere they are not for this computer.
+// saw the host leave first (and a sender keeps what is not acknowledged, so beyond the cap it goes
+// again). Elsewhere, or from a newcomer not admitted here, they are not for this computer.
 void PeerMesh::OnHostFrame(Link *link, const std::vector<uint8_t> &body)
 {
     if (!_hosting) {
-        if (SuccessorId() != _own_id || link->_for_host_bytes + body.size() > mesh::MaxHeldBytes)
+        if (!link->_admitted || SuccessorId() != _own_id ||
+            link->_for_host_bytes + body.size() > _caps._held)
             return;
         link->_for_host_bytes += body.size();
         link->_for_host.push_back(body);
@@ -46,7 +40,7 @@ void PeerMesh::OnHostFrame(Link *link, const std::vector<uint8_t> &body)
     }
     if (peer::KindOf(body) == peer::FrameKind::Linked)
         return OnReport(link, body);
-    (void)Forward(link, body, false);
+    Forward(link, body);
 }
 
 // A player's word to the host that he has no link to others. It removes nobody: the host carries
@@ -75,10 +69,9 @@ void PeerMesh::OnReport(Link *link, const std::vector<uint8_t> &body)
 
 // On the host: a text or an acknowledgement to carry from the sender of this link to players he
 // names, each with his number. The sender is the one whose link it came on, whatever the frame
-// says. A receiver whose link holds too much already waits, and so does the sender (the host
-// stops reading his link) until the receiver has taken it; with `force`, a receiver that has kept
-// him waiting for too long is dropped as one who does not take his data. False when held.
-bool PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body, bool force)
+// says. It goes out at once: the host never stops reading a sender for a receiver's sake, and a
+// receiver who does not take what waits for him is dropped (Write, and the beat).
+void PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body)
 {
     const PlayerId from = link->_id;
     std::string error;
@@ -88,13 +81,13 @@ bool PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body, bool force)
         std::vector<char> text;
         if (!peer::DecodeRelay(body, targets, text, error)) {
             Lost(link, error.c_str(), true);
-            return true;
+            return;
         }
         const std::string_view view(text.data(), text.size() - 1);
         for (const peer::RelayTarget &target : targets) {
             if (target._id == from || target._id == _own_id) {
                 Lost(link, "relay to itself or to the host", true);
-                return true;
+                return;
             }
             frames.emplace_back(target._id, peer::EncodeRelayed(from, target._number, view));
         }
@@ -103,72 +96,21 @@ bool PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body, bool force)
         uint32_t number = 0;
         if (!peer::DecodeRelayAck(body, to, number, error)) {
             Lost(link, error.c_str(), true);
-            return true;
+            return;
         }
         if (to == from || to == _own_id) {
             Lost(link, "relay to itself or to the host", true);
-            return true;
+            return;
         }
         frames.emplace_back(to, peer::EncodeRelayedAck(from, number));
     }
     // Players who left meanwhile hear nothing.
-    std::vector<std::pair<Link *, const std::vector<uint8_t> *>> writes;
     for (const auto &[to, frame] : frames) {
         if (_roster.count(to) == 0)
             continue;
         if (Link *target = FindLink(to, State::Member))
-            writes.emplace_back(target, &frame);
+            Write(target, frame);
     }
-    for (auto &[target, frame] : writes) {
-        const auto waiting = static_cast<size_t>(target->_socket->bytesToWrite());
-        if (waiting + frame->size() <= RelayBacklogBytes)
-            continue;
-        if (!force) {
-            if (!link->_paused) {
-                link->_paused = true;
-                link->_paused_since = Clock::now();
-            }
-            link->_held = body;
-            return false;
-        }
-        Lost(target, "does not take its data", true);
-    }
-    for (const auto &[target, frame] : writes)
-        Write(target, *frame);
-    return true;
-}
-
-// Held frames go on once their receivers have room (with `force`, whatever it takes), and their
-// senders' links are read again.
-void PeerMesh::ResumeRelays(bool force)
-{
-    if (_resuming || !_hosting)
-        return;
-    _resuming = true;
-    for (size_t i = 0; i < _links.size(); ++i) {
-        Link *link = _links[i].get();
-        if (link->_dead || !link->_paused)
-            continue;
-        const std::vector<uint8_t> held = std::move(link->_held);
-        link->_held.clear();
-        if (!Forward(link, held, force))
-            continue;
-        link->_paused = false;
-        link->_last_read = Clock::now();
-        // What it sent meanwhile waits in its buffers: read on, after this round (if the link
-        // still lives then).
-        QTcpSocket *socket = link->_socket;
-        QMetaObject::invokeMethod(
-            socket,
-            [this, socket] {
-                for (size_t j = 0; j < _links.size(); ++j) {
-                    if (_links[j]->_socket == socket && !_links[j]->_dead)
-                        OnReadable(_links[j].get());
-                }
-            },
-            Qt::QueuedConnection);
-    }
-    _resuming = false;
 }
 
 // The host says that this computer's texts with a player go through it from now on.
@@ -258,7 +200,7 @@ void PeerMesh::FlushRelay(PlayerId id)
 // Frames for the host that came before this computer hosted go first, in their order.
 void PeerMesh::DrainForHost(Link *link)
 {
-    while (_hosting && !link->_dead && !link->_paused && !link->_for_host.empty()) {
+    while (_hosting && !link->_dead && !link->_for_host.empty()) {
         std::vector<uint8_t> body = std::move(link->_for_host.front());
         link->_for_host.pop_front();
         link->_for_host_bytes -= std::min(link->_for_host_bytes, body.size());

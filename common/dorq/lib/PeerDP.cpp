@@ -70,6 +70,29 @@ using mesh::ToBytes;
 
 } // namespace
 
+XCPeerDP::Caps XCPeerDP::CapsFor(size_t largest_text)
+{
+    const size_t text = std::clamp<size_t>(largest_text, 1, peer::MaxFrameSize - 2);
+    Caps caps;
+    caps._text = text;
+    caps._frame = std::min<size_t>(text + 2 + peer::MaxRelayHeaderSize, peer::MaxLinkFrameSize);
+    caps._unread = 2 * caps._frame;
+    caps._kept = 3 * caps._frame;
+    caps._pending = 4 * caps._frame;
+    caps._held = 4 * caps._frame;
+    return caps;
+}
+
+void XCPeerDP::SetLargestText(size_t bytes)
+{
+    _largest_text = std::clamp<size_t>(bytes, 1, peer::MaxFrameSize - 2);
+    if (_peer == nullptr)
+        return;
+    PeerMesh *mesh = _peer.get();
+    QMetaObject::invokeMethod(
+        mesh, [mesh, caps = CurrentCaps()] { mesh->SetCaps(caps); }, Qt::QueuedConnection);
+}
+
 // One machine cannot take more of the seats by using many of its network's addresses.
 std::string XCPeerDP::NetworkOf(const QHostAddress &address)
 {
@@ -103,7 +126,7 @@ bool XCPeerDP::Initialize()
         return false;
     }
     _thread = std::make_unique<QThread>();
-    _peer = std::make_unique<PeerMesh>(*this, _application_id);
+    _peer = std::make_unique<PeerMesh>(*this, _application_id, CurrentCaps());
     _peer->moveToThread(_thread.get());
     _thread->start();
     return true;
@@ -540,7 +563,7 @@ bool XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
     {
         const std::lock_guard<std::mutex> lock(_received_lock);
         size_t &unread = _unread_bytes[sender];
-        if (unread + text.size() > MaxUnreadBytesPerPlayer)
+        if (unread + text.size() > CurrentCaps()._unread)
             return false;
         if (!WithinTextLimit(text, sender))
             return true;

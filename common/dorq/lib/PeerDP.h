@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHostAddress>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +50,24 @@ public:
     // gives way, so a flood of connections that never finish cannot keep a real player out.
     static constexpr size_t MaxHalfOpenPerAddress = 8;
     static constexpr size_t MaxHalfOpen = 32;
-    // A player's texts waiting for the interface: two of the largest frames (a whole battle
-    // state and more). A player sending beyond it is dropped rather than the queue growing.
-    static constexpr size_t MaxUnreadBytesPerPlayer = 2 * static_cast<size_t>(peer::MaxFrameSize);
+    // What this computer holds for any one peer, sized from the largest text a player sends in
+    // the battle played (its whole state, with room to grow); before a battle is known, from the
+    // largest frame. A peer who sends or leaves more than these is dropped (by the host) or has
+    // his link ended, rather than anything growing.
+    struct Caps
+    {
+        size_t _text = 0;    // the largest text
+        size_t _frame = 0;   // the largest frame on a player's link: that text, carried to all
+        size_t _unread = 0;  // a player's texts waiting for the interface: two of the largest
+        size_t _kept = 0;    // this computer's texts to a player not acknowledged yet: three
+        size_t _pending = 0; // what a link holds unsent: four, so that all kept goes again
+        size_t _held = 0;    // frames kept for a host-to-be, or from the next host: four
+    };
+    static Caps CapsFor(size_t largest_text);
+    // What a newcomer may send a player before the host's admission reaches him: an honest one
+    // sends his join, perhaps a key and a chat line. Beyond it their link ends and the host
+    // carries their texts.
+    static constexpr size_t MaxEarlyBytes = 8 << 10;
     // Joiners of one network (an IPv4 /24, an IPv6 /64) that have not sent their first text yet:
     // beyond these the oldest gives way, so that joins which never become players cannot fill the
     // session's seats.
@@ -140,6 +156,10 @@ public:
     // The id a host numbers itself with, drawn afresh for every session unless set here (for
     // tests that name ids). Set before Host.
     void SetFirstId(PlayerId id) { _first_id = id; }
+    // The largest text a player sends in the battle played, which sizes the caps; it may be set
+    // at any time, and is kept within the largest frame. Until it is set, the largest frame.
+    void SetLargestText(size_t bytes);
+    Caps CurrentCaps() const { return CapsFor(_largest_text.load()); }
     // The texts dropped by the text limit since the last call, per sender.
     std::map<PlayerId, size_t> TakeDroppedTexts();
     // The player is in the session, as the host lists him.
@@ -241,4 +261,5 @@ private:
     int _admission_timeout_ms = 0;
     int _silence_limit_ms = DefaultSilenceLimitMs;
     PlayerId _first_id = 0;
+    std::atomic<size_t> _largest_text{peer::MaxFrameSize};
 };

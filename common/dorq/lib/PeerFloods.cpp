@@ -30,21 +30,18 @@ void PeerMesh::Beat()
                             link->_state == State::AwaitAdmit;
         if (!player)
             continue;
-        // A link whose reading the host stopped has not gone quiet: its bytes wait unread.
-        if (link->_state == State::Member && !link->_paused && now - link->_last_read > silence) {
+        if (link->_state == State::Member && now - link->_last_read > silence) {
             Lost(link, "went silent", true);
+            continue;
+        }
+        // A peer who takes nothing of what waits for him goes as one who went silent, however
+        // little that is: nobody waits for him.
+        if (link->_socket->bytesToWrite() > 0 && now - link->_taken > silence) {
+            Lost(link, "peer does not take its data", true);
             continue;
         }
         if (now - link->_last_write >= interval)
             Write(link, ping);
-    }
-    if (_hosting) {
-        // A receiver that has taken nothing of what waits for him for the silence limit does not
-        // take his data: he goes, and what was held for him moves on.
-        const bool stuck = std::any_of(_links.begin(), _links.end(), [&](const auto &link) {
-            return !link->_dead && link->_paused && now - link->_paused_since > silence;
-        });
-        ResumeRelays(stuck);
     }
     std::vector<PlayerId> owed;
     for (const auto &[id, in] : _in) {

@@ -27,9 +27,7 @@ XCPeerDP::PlayerId FirstPlayerId()
     return 1 + QRandomGenerator::system()->bounded(FirstPlayerIdRange);
 }
 
-// Data a peer has not taken yet; beyond this it is dropped rather than stalling everyone.
-constexpr qint64 MaxPendingBytes = 4 * static_cast<qint64>(peer::MaxFrameSize);
-// How far Qt reads a link ahead of the session.
+// How much Qt reads of a link at a time, ahead of the session (which reads every link on).
 constexpr qint64 ReadAheadBytes = 1 << 20;
 
 } // namespace
@@ -155,8 +153,8 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
     connect(socket, &QTcpSocket::errorOccurred, socket, [this, link] {
         Lost(link, link->_socket->errorString().toUtf8().constData(), false);
     });
-    // A receiver that took some of what waits for him may let a held frame go on.
-    connect(socket, &QTcpSocket::bytesWritten, socket, [this] { ResumeRelays(false); });
+    // The peer takes what was sent him: what still waits has not waited since then.
+    connect(socket, &QTcpSocket::bytesWritten, socket, [link] { link->_taken = Clock::now(); });
     _links.push_back(std::move(owned));
     return link;
 }
@@ -164,7 +162,7 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
 void PeerMesh::OnReadable(Link *link)
 {
     DrainForHost(link);
-    if (link->_dead || link->_paused)
+    if (link->_dead)
         return;
     const QByteArray data = link->_socket->readAll();
     if (!data.isEmpty())
@@ -173,7 +171,7 @@ void PeerMesh::OnReadable(Link *link)
                        static_cast<size_t>(data.size()));
     std::vector<uint8_t> body;
     std::string error;
-    while (!link->_dead && !link->_paused) {
+    while (!link->_dead) {
         switch (link->_reader.Next(body, error)) {
         case peer::FrameReader::Result::NeedMore:
             return;
@@ -300,7 +298,7 @@ void PeerMesh::OnManagement(Link *link, const std::vector<uint8_t> &body)
         return Lost(link, "player management from a peer that does not host", true);
     const auto kind = peer::KindOf(body);
     const bool carried = kind == peer::FrameKind::Relayed || kind == peer::FrameKind::RelayedAck;
-    if (_early_management_bytes + body.size() > mesh::MaxHeldBytes ||
+    if (_early_management_bytes + body.size() > _caps._held ||
         _early_management.size() >= mesh::MaxHeldFrames) {
         // What is carried is sent again by its sender; the players' list may not be cut short.
         if (carried)
@@ -350,10 +348,35 @@ void PeerMesh::Write(Link *link, const QByteArray &frame)
 {
     if (link->_dead || frame.isEmpty())
         return;
+    const auto now = Clock::now();
+    if (link->_socket->bytesToWrite() == 0)
+        link->_taken = now;
     link->_socket->write(frame);
-    link->_last_write = Clock::now();
-    if (link->_socket->bytesToWrite() > MaxPendingBytes)
+    link->_last_write = now;
+    // Nobody waits for a peer who does not take what is sent him: he is the one who goes.
+    if (static_cast<size_t>(link->_socket->bytesToWrite()) > _caps._pending)
         Lost(link, "peer does not take its data", true);
+}
+
+void PeerMesh::SetCaps(const XCPeerDP::Caps &caps)
+{
+    _caps = caps;
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *link = _links[i].get();
+        const bool player = link->_state == State::Member || link->_state == State::AwaitAdmit;
+        if (link->_dead || !player)
+            continue;
+        link->_reader.SetMaxFrameSize(static_cast<uint32_t>(FrameCapOf(link)));
+        // A frame begun beyond the new cap ends the link now rather than at its last byte.
+        OnReadable(link);
+    }
+}
+
+size_t PeerMesh::FrameCapOf(const Link *link) const
+{
+    if (link->_state == State::Member && !link->_admitted)
+        return XCPeerDP::MaxEarlyBytes + 2;
+    return _caps._frame;
 }
 
 // To every player's link, and to the newcomers still joining when they must hear it too.
@@ -392,8 +415,6 @@ void PeerMesh::Kill(Link *link)
     if (link->_dead)
         return;
     link->_dead = true;
-    link->_paused = false;
-    link->_held.clear();
     link->_for_host.clear();
     link->_timer->stop();
     link->_socket->disconnect();

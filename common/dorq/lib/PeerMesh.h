@@ -36,9 +36,12 @@ constexpr int DropLinesPerPeriod = 20;
 constexpr auto DropLogPeriod = std::chrono::seconds(10);
 // A quiet link carries a ping this many times within the silence limit.
 constexpr int PingsPerSilence = 6;
-// Frames kept for a host-to-be, or from it before the host was seen leaving.
-constexpr size_t MaxHeldBytes = XCPeerDP::MaxUnreadBytesPerPlayer;
+// Frames kept from the next host before the old one was seen leaving, at most.
 constexpr size_t MaxHeldFrames = 4096;
+// Joins started lately, by network and address, that the host remembers for choosing which join
+// gives way: those of the last minute, at most so many.
+constexpr auto RecentJoinsPeriod = std::chrono::minutes(1);
+constexpr size_t MaxRecentJoins = 2048;
 
 inline QByteArray ToBytes(const std::vector<uint8_t> &frame)
 {
@@ -93,9 +96,10 @@ public:
         int _silence_ms = XCPeerDP::DefaultSilenceLimitMs;
     };
 
-    PeerMesh(XCPeerDP &session, const peer::AppId &app_id)
+    PeerMesh(XCPeerDP &session, const peer::AppId &app_id, const XCPeerDP::Caps &caps)
         : _session(session)
         , _app_id(app_id)
+        , _caps(caps)
     {
     }
 
@@ -110,6 +114,8 @@ public:
             Lost(link, "link cut", false);
     }
     void Shutdown();
+    // The caps for the battle played: from now on, and for the frames still being read.
+    void SetCaps(const XCPeerDP::Caps &caps);
     uint16_t ListenPort() const { return _listen_port.load(); }
 
 private:
@@ -141,6 +147,8 @@ private:
         bool _dead = false;
         // Host: the player has sent his first text (always true without an admission time).
         bool _spoken = true;
+        // Host, a newcomer joining: he answered the welcome (an honest one does at once).
+        bool _answered = false;
         // Member: the host has admitted the newcomer at the other end. Until then his texts wait,
         // each with its number.
         bool _admitted = true;
@@ -148,11 +156,8 @@ private:
         size_t _early_bytes = 0;
         // The texts that came on this link: the last one's number.
         uint32_t _received = 0;
-        // Host: a frame to carry whose receivers' links hold too much already, and the reading of
-        // this link stopped until they take it.
-        std::vector<uint8_t> _held;
-        bool _paused = false;
-        Clock::time_point _paused_since{};
+        // When the peer last took some of what this computer sent him (or when it began to wait).
+        Clock::time_point _taken{};
         // Frames only a host takes, come before this computer hosts (the sender saw the host
         // leave first).
         std::deque<std::vector<uint8_t>> _for_host;
@@ -200,6 +205,10 @@ private:
     void MakeSeatFor(const std::string &network);
     bool SeatJoiner(Link *link);
     size_t PlayersFrom(const std::string &network) const;
+    void RememberJoin(const Link *link);
+    Link *GiveWay(const std::vector<Link *> &candidates, bool by_address) const;
+    // The largest frame this computer takes on a link to a player.
+    size_t FrameCapOf(const Link *link) const;
     void LogDrop(const std::string &address, PlayerId id, const char *reason);
     // Of a player who stays: what this computer left of his, or of its own to him.
     void LogLeft(PlayerId id, const char *what);
@@ -228,8 +237,7 @@ private:
     void Acked(PlayerId id, uint32_t number);
     void SendAck(PlayerId from);
     void OnReport(Link *link, const std::vector<uint8_t> &body);
-    bool Forward(Link *link, const std::vector<uint8_t> &body, bool force);
-    void ResumeRelays(bool force);
+    void Forward(Link *link, const std::vector<uint8_t> &body);
     void OnManagement(Link *link, const std::vector<uint8_t> &body);
     PlayerId SuccessorId() const;
     void Unlinked(PlayerId id);
@@ -265,6 +273,7 @@ private:
 
     XCPeerDP &_session;
     peer::AppId _app_id;
+    XCPeerDP::Caps _caps;
     int _timeout_ms = XCPeerDP::DefaultHandshakeTimeoutMs;
     int _admission_ms = 0;
     int _silence_ms = XCPeerDP::DefaultSilenceLimitMs;
@@ -280,6 +289,14 @@ private:
     std::map<PlayerId, Inbound> _in;
     // Host: the pairs it carries texts between, each told once.
     std::set<std::pair<PlayerId, PlayerId>> _relayed_pairs;
+    // Host: the joins started lately, oldest first.
+    struct RecentJoin
+    {
+        Clock::time_point _at;
+        std::string _network;
+        std::string _address;
+    };
+    std::deque<RecentJoin> _recent_joins;
     // From the successor, before this peer saw the host leave.
     std::vector<std::pair<PlayerId, std::vector<uint8_t>>> _early_management;
     size_t _early_management_bytes = 0;
@@ -287,7 +304,6 @@ private:
     PlayerId _host_id = 0;
     PlayerId _highest_id = 0;
     bool _hosting = false;
-    bool _resuming = false;
     peer::Token _instance{};
     std::string _session_name;
     std::string _name;

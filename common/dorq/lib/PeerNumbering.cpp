@@ -8,10 +8,6 @@
 namespace
 {
 
-// What a player keeps of his texts to another until they are acknowledged: beyond this the other
-// does not take his data. Below what a link may hold unsent, so that sending all of it again
-// never passes that.
-constexpr size_t MaxKeptBytes = 3 * static_cast<size_t>(peer::MaxFrameSize);
 // A receiver acknowledges after so many texts or bytes, and at every beat.
 constexpr size_t AckEveryTexts = 32;
 constexpr size_t AckEveryBytes = 256 * 1024;
@@ -33,10 +29,12 @@ void PeerMesh::OnText(Link *link, const std::vector<uint8_t> &body)
         return Lost(link, error.c_str(), true);
     const uint32_t number = ++link->_received;
     if (!link->_admitted) {
-        // The newcomer's texts wait for the host's word that he plays.
-        if (link->_early_bytes + text.size() > XCPeerDP::MaxUnreadBytesPerPlayer)
-            return Lost(link, "sends more than the game takes in", true);
-        link->_early_bytes += text.size();
+        // The newcomer's texts wait for the host's word that he plays; an honest newcomer sends
+        // little before it, and beyond that the host carries what he sends.
+        const size_t cost = text.size() + sizeof(std::pair<uint32_t, std::vector<char>>);
+        if (link->_early_bytes + cost > XCPeerDP::MaxEarlyBytes)
+            return Lost(link, "sent more than a newcomer does before his admission", true);
+        link->_early_bytes += cost;
         link->_early.emplace_back(number, std::move(text));
         return;
     }
@@ -141,7 +139,7 @@ bool PeerMesh::Keep(PlayerId id, const QByteArray &frame)
 {
     Outbound &out = _out[id];
     const size_t cost = KeptCost(frame);
-    if (out._kept_bytes + cost > MaxKeptBytes) {
+    if (out._kept_bytes + cost > _caps._kept) {
         if (_hosting || id == _host_id) {
             if (Link *link = FindLink(id, State::Member))
                 Lost(link, "does not acknowledge what it gets", true);

@@ -109,8 +109,9 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
 }
 
 // A seat for the newcomer, or false with him turned away. Joins under way hold seats only for a
-// while and only so many per network: beyond that the oldest of them gives way, so joins that
-// never finish cannot keep out one that does.
+// while (the handshake time) and only so many per network; beyond that one of them gives way to the
+// newcomer (GiveWay), so joins that never finish cannot keep out one that does. Joiners admitted
+// who have not spoken yet hold seats the same way when the session would be full.
 bool PeerMesh::SeatJoiner(Link *link)
 {
     if (_highest_id == UINT32_MAX) {
@@ -121,40 +122,71 @@ bool PeerMesh::SeatJoiner(Link *link)
         Lost(link, "session full: its network has all the seats it may take", true);
         return false;
     }
-    size_t joining_here = 0;
-    Link *oldest_here = nullptr;
+    RememberJoin(link);
+    std::vector<Link *> here;
     for (const auto &other : _links) {
-        if (other->_dead || other->_state != State::Joining || other->_network != link->_network)
-            continue;
-        ++joining_here;
-        if (oldest_here == nullptr)
-            oldest_here = other.get();
+        if (!other->_dead && other->_state == State::Joining && other->_network == link->_network)
+            here.push_back(other.get());
     }
-    if (joining_here >= XCPeerDP::MaxJoiningPerAddress)
-        Lost(oldest_here, "gave way to a newer join from its network", true);
+    if (here.size() >= XCPeerDP::MaxJoiningPerAddress)
+        Lost(GiveWay(here, true), "gave way to a newer join from its network", true);
     MakeSeatFor(link->_network);
     while (PlayerCount() >= peer::MaxPlayers) {
-        // The oldest join of the network with the most joins under way.
-        std::map<std::string, size_t> joins;
+        std::vector<Link *> seated;
         for (const auto &other : _links) {
-            if (!other->_dead && other->_state == State::Joining)
-                ++joins[other->_network];
+            const bool joining = other->_state == State::Joining;
+            const bool silent = other->_state == State::Member && !other->_spoken;
+            if (!other->_dead && other.get() != link && (joining || silent))
+                seated.push_back(other.get());
         }
-        if (joins.empty()) {
+        if (seated.empty()) {
             Lost(link, "session full", true);
             return false;
         }
-        size_t most = 0;
-        for (const auto &[network, count] : joins)
-            most = std::max(most, count);
-        for (const auto &other : _links) {
-            if (!other->_dead && other->_state == State::Joining && joins[other->_network] == most) {
-                Lost(other.get(), "gave way to a newer join: the session is full", true);
-                break;
-            }
-        }
+        Lost(GiveWay(seated, false), "gave way to a newer join: the session is full", true);
     }
     return !link->_dead;
+}
+
+// The host remembers the joins of the last minute by network and address.
+void PeerMesh::RememberJoin(const Link *link)
+{
+    const auto now = Clock::now();
+    while (!_recent_joins.empty() && (now - _recent_joins.front()._at > mesh::RecentJoinsPeriod ||
+                                      _recent_joins.size() >= mesh::MaxRecentJoins))
+        _recent_joins.pop_front();
+    _recent_joins.push_back(RecentJoin{now, link->_network, link->_address});
+}
+
+// Of the joins that may make room, the one that does: first a join that has not answered its
+// welcome (an honest newcomer answers at once), then one whose address (within a network) or
+// network (within the session) started the most joins lately, then the oldest. So a newcomer whose
+// join is under way keeps his seat while joins that are never finished come, one after another,
+// from another address of his network or from many networks.
+PeerMesh::Link *PeerMesh::GiveWay(const std::vector<Link *> &candidates, bool by_address) const
+{
+    const auto started = [&](const Link *link) {
+        return std::count_if(_recent_joins.begin(), _recent_joins.end(), [&](const RecentJoin &join) {
+            return by_address ? join._address == link->_address : join._network == link->_network;
+        });
+    };
+    // Joiners admitted already have answered.
+    const auto answered = [](const Link *link) {
+        return link->_answered || link->_state == State::Member;
+    };
+    Link *chosen = nullptr;
+    long chosen_started = 0;
+    for (Link *link : candidates) {
+        const long count = started(link);
+        // The candidates come in the order of _links, oldest first: a later one is chosen only when
+        // it goes before the chosen one.
+        if (chosen == nullptr || (!answered(link) && answered(chosen)) ||
+            (answered(link) == answered(chosen) && count > chosen_started)) {
+            chosen = link;
+            chosen_started = count;
+        }
+    }
+    return chosen;
 }
 
 // The newcomer names the players he could not link to; he plays from now on, and the host carries
@@ -162,8 +194,10 @@ bool PeerMesh::SeatJoiner(Link *link)
 void PeerMesh::OnJoiningFrame(Link *link, const std::vector<uint8_t> &body)
 {
     const auto kind = peer::KindOf(body);
-    if (kind == peer::FrameKind::Ping)
+    if (kind == peer::FrameKind::Ping) {
+        link->_answered = true;
         return;
+    }
     std::vector<uint32_t> unlinked;
     std::string error;
     if (kind != peer::FrameKind::Linked)
@@ -267,7 +301,7 @@ void PeerMesh::LinkReady(Link *link)
 {
     link->_state = State::Member;
     link->_timer->stop();
-    link->_reader.SetMaxFrameSize(peer::MaxLinkFrameSize);
+    link->_reader.SetMaxFrameSize(static_cast<uint32_t>(FrameCapOf(link)));
     _highest_id = std::max(_highest_id, link->_id);
 }
 
@@ -290,10 +324,14 @@ void PeerMesh::OnWelcome(Link *link, const std::vector<uint8_t> &body)
             link->_name = member._name;
         }
     }
-    // The host's link waits for the admission; the join's own deadline bounds it.
+    // The host's link waits for the admission; the join's own deadline bounds it. The welcome is
+    // answered at once: a join that answers never gives way to one that does not.
     link->_state = State::AwaitAdmit;
     link->_timer->stop();
-    link->_reader.SetMaxFrameSize(peer::MaxLinkFrameSize);
+    link->_reader.SetMaxFrameSize(static_cast<uint32_t>(FrameCapOf(link)));
+    Write(link, peer::EncodePing());
+    if (link->_dead)
+        return;
     for (const peer::Member &member : welcome._members) {
         if (member._id != _host_id)
             OpenLink(member);
@@ -462,6 +500,7 @@ void PeerMesh::OnAdmitted(Link *link, const std::vector<uint8_t> &body)
     Link *newcomer = FindLink(id, State::Member);
     if (newcomer != nullptr && !newcomer->_admitted) {
         newcomer->_admitted = true;
+        newcomer->_reader.SetMaxFrameSize(static_cast<uint32_t>(FrameCapOf(newcomer)));
         _roster[id] = peer::Member{id, name, newcomer->_address, newcomer->_port, {}};
         _session.OnCreatePlayer(id, name);
         std::deque<std::pair<uint32_t, std::vector<char>>> early;

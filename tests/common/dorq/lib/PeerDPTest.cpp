@@ -1019,7 +1019,7 @@ TEST_F(PeerSession, APlayerWhoseUnreadTextsPassTheCapIsDropped)
     ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == 1; }));
     // Three texts of a little over a third of the cap each, sent while the interface takes
     // none: the third would pass the cap.
-    const std::string text(XCPeerDP::MaxUnreadBytesPerPlayer * 2 / 5, 't');
+    const std::string text(host._session.CurrentCaps()._unread * 2 / 5, 't');
     for (int i = 0; i < 3; ++i)
         raw.Send(peer::EncodeText(text));
     EXPECT_TRUE(raw.Dropped());
