@@ -41,6 +41,11 @@ target_include_directories(e2e_stranger PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(e2e_stranger_ways StrangerWays.cpp)
 target_link_libraries(e2e_stranger_ways PRIVATE zrklib)
 target_include_directories(e2e_stranger_ways PRIVATE ${PROJECT_SOURCE_DIR})
+# Strangers who fill everything the players' computers hold for a peer, all at once, for the run
+# that measures what that costs them.
+add_executable(e2e_fill StrangerFill.cpp)
+target_link_libraries(e2e_fill PRIVATE zrklib)
+target_include_directories(e2e_fill PRIVATE ${PROJECT_SOURCE_DIR})
 # A player who stalls a network game (never says he has seen a phase end, or fills his share of
 # the texts that wait), for the runs by hand of a phase end that waits.
 add_executable(e2e_stall Stall.cpp)
@@ -59,6 +64,10 @@ set_tests_properties(E2E.NetworkCrossing PROPERTIES
 xc_e2e_test(E2E.NetworkStranger net-stranger.sh 900 2)
 set_tests_properties(E2E.NetworkStranger PROPERTIES
     ENVIRONMENT "E2E_STRANGER=$<TARGET_FILE:e2e_stranger>")
+# Strangers filling every cap at once: what the host's and the caller's memory rises by.
+xc_e2e_test(E2E.NetworkStrangersMemory net-memory.sh 600 3)
+set_tests_properties(E2E.NetworkStrangersMemory PROPERTIES
+    ENVIRONMENT "E2E_FILL=$<TARGET_FILE:e2e_fill>;E2E_SANITIZED=$<BOOL:${SANITIZE}>")
 if(E2E_LONG)
     add_test(NAME E2E.NetworkSoak COMMAND ${xc_e2e}/net-soak.sh ${xc_e2e_args})
     set_tests_properties(E2E.NetworkSoak PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600

@@ -9,6 +9,7 @@
 #include "zrk/ModemM.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -97,6 +98,17 @@ public:
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) return false;
             reader.Feed(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    // The other end closed or reset the connection (what it sent before is passed over).
+    static bool Ended(int fd)
+    {
+        for (;;) {
+            uint8_t buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) continue;
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         }
     }
 
@@ -210,6 +222,36 @@ public:
         _outgoing.push_back(std::move(frame));
     }
     void SendText(const std::string &text) { Send(peer::EncodeText(text)); }
+    // On his link to a player his welcome listed, in order, from his thread.
+    void SendOnLink(uint32_t player, std::vector<uint8_t> frame)
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        _link_outgoing.emplace_back(player, std::move(frame));
+    }
+    // A frame of that many bytes begun on the host link and on his link to the player, its last
+    // byte never sent: what each computer reads of it waits there for the rest.
+    void BeginEndlessFrames(uint32_t player, uint32_t size)
+    {
+        const std::vector<uint8_t> begun = BegunFrame(size);
+        Send(begun);
+        SendOnLink(player, begun);
+        // A ping would end them.
+        _quiet = true;
+    }
+    // Frames handed to him and not sent yet.
+    size_t Pending()
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        return _outgoing.size() + _link_outgoing.size() + _in_hand;
+    }
+    static std::vector<uint8_t> BegunFrame(uint32_t size)
+    {
+        std::vector<uint8_t> bytes(peer::LengthSize + size - 1, 'x');
+        for (size_t i = 0; i < peer::LengthSize; ++i)
+            bytes[i] = static_cast<uint8_t>(size >> (8 * (peer::LengthSize - 1 - i)));
+        bytes[peer::LengthSize] = static_cast<uint8_t>(peer::FrameKind::Text);
+        return bytes;
+    }
     void SetLinks(Links links) { _links_way = links; }
     // Told not to, he takes nothing more from his link to the host (it fills up on the host).
     void SetReadHost(bool read) { _read_host = read; }
@@ -262,6 +304,7 @@ private:
         }
         if (!text.empty()) (void)PlainSocket::SendAll(fd, peer::EncodeText(text));
         _links.emplace(fd, peer::FrameReader(peer::MaxLinkFrameSize));
+        if (as == _id) _member_links[member._id] = fd;
         return true;
     }
 
@@ -275,9 +318,25 @@ private:
                 outgoing.assign(_outgoing.begin(), _outgoing.end());
                 _outgoing.clear();
             }
+            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> on_links;
+            {
+                const std::lock_guard<std::mutex> lock(_lock);
+                on_links.assign(_link_outgoing.begin(), _link_outgoing.end());
+                _link_outgoing.clear();
+                _in_hand = outgoing.size() + on_links.size();
+            }
             for (const auto &frame : outgoing) {
                 if (_stop) break;
                 if (PlainSocket::SendAll(_host, frame)) ++_sent;
+            }
+            for (const auto &[player, frame] : on_links) {
+                const auto link = _member_links.find(player);
+                if (!_stop && link != _member_links.end() && _links.count(link->second) != 0)
+                    (void)PlainSocket::SendAll(link->second, frame);
+            }
+            {
+                const std::lock_guard<std::mutex> lock(_lock);
+                _in_hand = 0;
             }
             std::vector<pollfd> ready{{_read_host ? _host : -1, POLLIN, 0}, {_listener, POLLIN, 0}};
             for (const auto &[fd, reader] : _links)
@@ -294,7 +353,7 @@ private:
                 }
             }
             const auto now = std::chrono::steady_clock::now();
-            if (now - pinged < std::chrono::seconds(1)) continue;
+            if (_quiet || now - pinged < std::chrono::seconds(1)) continue;
             pinged = now;
             (void)PlainSocket::SendAll(_host, peer::EncodePing());
             for (const auto &[fd, reader] : _links)
@@ -404,12 +463,17 @@ private:
     std::vector<int> _silent_links;
     std::atomic<Links> _links_way{Links::Answer};
     std::atomic<bool> _read_host{true};
+    std::atomic<bool> _quiet{false};
     std::atomic<int> _sent{0};
     std::map<uint32_t, uint32_t> _carried_sent;
     std::atomic<int> _impersonations{0};
     std::atomic<int> _refused{0};
     std::mutex _lock;
     std::deque<std::vector<uint8_t>> _outgoing;
+    std::deque<std::pair<uint32_t, std::vector<uint8_t>>> _link_outgoing;
+    size_t _in_hand = 0;
+    // His own links to the players his welcome listed, by player.
+    std::map<uint32_t, int> _member_links;
     std::string _impersonation;
     std::map<uint32_t, int> _carried;
     std::thread _service;
@@ -455,6 +519,158 @@ public:
 private:
     std::atomic<bool> _stop{false};
     std::atomic<int> _sent{0};
+    std::thread _thread;
+};
+
+// Joins that go as far as a stranger's may without ever finishing: each takes its welcome, links to
+// every player listed with the credential the welcome gave for him, sends each of them texts up to
+// so many bytes and begins a frame it never ends, and never tells the host how its links went. So
+// many are kept under way at once, from the addresses given in turn: one the host ended is started
+// again.
+class UnfinishedJoins
+{
+public:
+    UnfinishedJoins(uint16_t host_port, std::vector<std::string> from, size_t at_once,
+                    size_t early_bytes, uint32_t begun_frame)
+    {
+        _thread = std::thread([=, this, from = std::move(from)] {
+            struct Join
+            {
+                int _host = -1;
+                std::vector<int> _links;
+            };
+            std::vector<Join> joins;
+            size_t next = 0;
+            while (!_stop) {
+                // Those the host ended (it closes their connection) make room for new ones.
+                std::erase_if(joins, [](Join &join) {
+                    if (!PlainSocket::Ended(join._host)) return false;
+                    ::close(join._host);
+                    for (const int fd : join._links)
+                        ::close(fd);
+                    return true;
+                });
+                while (joins.size() < at_once && !_stop) {
+                    Join join;
+                    join._host = Start(from[next++ % from.size()], host_port, early_bytes,
+                                       begun_frame, join._links);
+                    if (join._host < 0) break;
+                    joins.push_back(std::move(join));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            for (const Join &join : joins) {
+                ::close(join._host);
+                for (const int fd : join._links)
+                    ::close(fd);
+            }
+        });
+    }
+    ~UnfinishedJoins()
+    {
+        _stop = true;
+        _thread.join();
+    }
+    UnfinishedJoins(const UnfinishedJoins &) = delete;
+    UnfinishedJoins &operator=(const UnfinishedJoins &) = delete;
+
+    int Started() const { return _started; }
+    // Links to players that a player took.
+    int Linked() const { return _linked; }
+
+private:
+    int Start(const std::string &address, uint16_t host_port, size_t early_bytes,
+              uint32_t begun_frame, std::vector<int> &links)
+    {
+        const int host = PlainSocket::Connect(address, "127.0.0.1", host_port);
+        peer::FrameReader reader(peer::MaxWelcomeSize);
+        std::vector<uint8_t> body;
+        peer::Welcome welcome;
+        std::string error;
+        if (host < 0 ||
+            !PlainSocket::SendAll(host, peer::EncodeHello(StrangerHello(
+                                            peer::HelloPurpose::Join, "Unfinished", 1))) ||
+            !PlainSocket::NextFrame(host, reader, body, PlainSocket::WaitMs) ||
+            !peer::DecodeWelcome(body, welcome, error)) {
+            if (host >= 0) ::close(host);
+            return -1;
+        }
+        ++_started;
+        const std::string text(1000, 'e');
+        for (const peer::Member &member : welcome._members) {
+            if (member._id == welcome._host_id) continue;
+            const int fd = PlainSocket::Connect(address, member._address, member._port);
+            if (fd < 0) continue;
+            peer::Hello hello = StrangerHello(peer::HelloPurpose::Link, "", 1);
+            hello._sender_id = welcome._your_id;
+            hello._token = member._token;
+            peer::FrameReader link_reader;
+            uint32_t answered = 0;
+            if (!PlainSocket::SendAll(fd, peer::EncodeHello(hello)) ||
+                !PlainSocket::NextFrame(fd, link_reader, body, PlainSocket::WaitMs) ||
+                !peer::DecodeAccept(body, answered, error)) {
+                ::close(fd);
+                continue;
+            }
+            ++_linked;
+            for (size_t sent = 0; sent + text.size() <= early_bytes; sent += text.size() + 64)
+                (void)PlainSocket::SendAll(fd, peer::EncodeText(text));
+            (void)PlainSocket::SendAll(fd, Stranger::BegunFrame(begun_frame));
+            links.push_back(fd);
+        }
+        return host;
+    }
+
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _started{0};
+    std::atomic<int> _linked{0};
+    std::thread _thread;
+};
+
+// Connections that begin their hello and never end it, so many from each address given, each
+// opened again once the host ends it.
+class BegunHellos
+{
+public:
+    BegunHellos(uint16_t host_port, std::vector<std::string> from, size_t per_address)
+    {
+        _thread = std::thread([=, this, from = std::move(from)] {
+            std::vector<int> open;
+            while (!_stop) {
+                std::erase_if(open, [](int fd) {
+                    if (!PlainSocket::Ended(fd)) return false;
+                    ::close(fd);
+                    return true;
+                });
+                for (size_t i = open.size(); i < from.size() * per_address && !_stop; ++i) {
+                    const int fd = PlainSocket::Connect(from[i % from.size()], "127.0.0.1",
+                                                        host_port);
+                    if (fd < 0) break;
+                    std::vector<uint8_t> begun = Stranger::BegunFrame(peer::MaxHandshakeFrameSize);
+                    begun[peer::LengthSize] = static_cast<uint8_t>(peer::FrameKind::Hello);
+                    (void)PlainSocket::SendAll(fd, begun);
+                    open.push_back(fd);
+                    ++_opened;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            for (const int fd : open)
+                ::close(fd);
+        });
+    }
+    ~BegunHellos()
+    {
+        _stop = true;
+        _thread.join();
+    }
+    BegunHellos(const BegunHellos &) = delete;
+    BegunHellos &operator=(const BegunHellos &) = delete;
+
+    int Opened() const { return _opened; }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _opened{0};
     std::thread _thread;
 };
 

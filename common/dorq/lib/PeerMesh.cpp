@@ -29,6 +29,10 @@ XCPeerDP::PlayerId FirstPlayerId()
 
 // How much Qt reads of a link at a time, ahead of the session (which reads every link on).
 constexpr qint64 ReadAheadBytes = 1 << 20;
+// What the system keeps of a link's sent bytes that its peer has not taken: with the session's own
+// cap on what waits unsent, all that a peer who reads nothing leaves on this computer. Enough for
+// the game's texts over a slow or distant link.
+constexpr int SystemSendBytes = 256 << 10;
 
 } // namespace
 
@@ -132,8 +136,12 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
     link->_socket = socket;
     link->_state = state;
     link->_last_read = link->_last_write = Clock::now();
-    // Qt reads ahead no further than this: a link whose reading stops holds its sender back.
     socket->setReadBufferSize(ReadAheadBytes);
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SystemSendBytes);
+    connect(socket, &QTcpSocket::connected, socket, [socket] {
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SystemSendBytes);
+    });
     link->_timer = new QTimer(socket);
     link->_timer->setSingleShot(true);
     connect(link->_timer, &QTimer::timeout, socket, [this, link] {
