@@ -8,10 +8,18 @@
 //                                                   # second, none ever finished
 //     e2e_stranger_ways <port> credential           # joins, then links to the players as each
 //                                                   # newcomer with the credential he was given
+//     e2e_stranger_ways <port> slow                 # joins, tells the host he has no link to any
+//                                                   # player, reads nothing more from the host;
+//                                                   # two more fill what waits for him there
+//     e2e_stranger_ways <port> joins-network <address>  # joins, takes every newcomer's link and
+//                                                   # never answers; join requests never finished
+//                                                   # from that address, one every half second
+//     e2e_stranger_ways <port> joins-forty          # the same, the requests from forty networks,
+//                                                   # one every twentieth of a second
 //
 // Prints a line for each step, flushed at once: "joined <id>", "sent", "holding <n>",
-// "impersonated <taken> refused <refused>". Exit 0 once input closes, 1 when the join failed,
-// 2 on bad arguments.
+// "impersonated <taken> refused <refused>", "filling <sent>". Exit 0 once input closes, 1 when
+// the join failed, 2 on bad arguments.
 #include "tests/zrk/StrangerPeer.h"
 
 #include <atomic>
@@ -22,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,13 +47,18 @@ int main(int argc, char **argv)
     using namespace stranger_table;
     const std::string way = argc >= 3 ? argv[2] : "";
     const long port = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
+    const bool joins = way == "joins-network" || way == "joins-forty";
     if (port <= 0 || port > 65535 ||
-        (way != "report" && way != "refuse" && way != "hold" && way != "credential")) {
-        std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential\n");
+        (way != "report" && way != "refuse" && way != "hold" && way != "credential" &&
+         way != "slow" && !joins) ||
+        (way == "joins-network" && argc < 4)) {
+        std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential|slow|"
+                             "joins-network <address>|joins-forty\n");
         return 2;
     }
     std::unique_ptr<Stranger> stranger;
     std::unique_ptr<HeldJoins> held;
+    std::vector<std::unique_ptr<Stranger>> fillers;
     if (way == "hold") {
         held = std::make_unique<HeldJoins>(
             static_cast<uint16_t>(port),
@@ -59,13 +73,41 @@ int main(int argc, char **argv)
         }
         stranger->SendText("e" + std::to_string(id) + " 0 Stranger");
         Say("joined " + std::to_string(id));
-        if (way == "report") {
+        if (way == "report" || way == "slow") {
             const std::vector<uint32_t> named = stranger->Listed();
             stranger->Send(peer::EncodeLinked(named));
             std::string ids;
             for (const uint32_t id : named)
                 ids += " " + std::to_string(id);
             Say("reported" + ids);
+        }
+        if (way == "slow") {
+            // Once the host carries the players' texts to him, he reads nothing more, and two
+            // more strangers fill what waits for him, in large texts and then small ones.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            stranger->SetReadHost(false);
+            for (const char *from : {"127.0.9.2", "127.0.10.2"}) {
+                fillers.push_back(std::make_unique<Stranger>(static_cast<uint16_t>(port), from));
+                const uint32_t filler = fillers.back()->Join("Filler");
+                if (filler == 0) {
+                    Say("error the host did not take a filler");
+                    return 1;
+                }
+                fillers.back()->SendText("e" + std::to_string(filler) + " 0 Filler");
+            }
+            fillers[0]->SendCarried(id, 32 << 10, 1200);
+            fillers[1]->SendCarried(id, 100, 2000);
+        } else if (joins) {
+            stranger->SetLinks(Stranger::Links::Silent);
+            std::vector<std::string> from;
+            if (way == "joins-network") {
+                from.push_back(argv[3]);
+            } else {
+                for (int i = 0; i < 40; ++i)
+                    from.push_back("127.0." + std::to_string(20 + i) + ".2");
+            }
+            held = std::make_unique<HeldJoins>(static_cast<uint16_t>(port), from,
+                                               way == "joins-network" ? 500 : 50);
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);
         } else {
@@ -83,7 +125,13 @@ int main(int argc, char **argv)
                 last_held = held->Sent();
                 Say("holding " + std::to_string(last_held));
             }
-            if (stranger != nullptr) {
+            if (!fillers.empty()) {
+                const int sent = fillers[0]->Sent() + fillers[1]->Sent();
+                if (sent != last_tried) {
+                    last_tried = sent;
+                    Say("filling " + std::to_string(sent));
+                }
+            } else if (stranger != nullptr) {
                 const int tried = stranger->Impersonations() + stranger->RefusedImpersonations();
                 if (tried != last_tried) {
                     last_tried = tried;
