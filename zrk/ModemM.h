@@ -383,9 +383,9 @@ public:
     // ---- sending to one player
     void SendCopy(unsigned id);
     void SendJoin();
-    // What the session holds for any one peer, for the battle played (the largest frame's before a
-    // session or a battle).
-    XCPeerDP::Caps SessionCaps() const;
+    // What the session holds for a peer's texts, for the battle played (the largest frame's before a
+    // session or a battle, and for the host's texts on the other computers).
+    XCPeerDP::Caps SessionCaps(unsigned sender) const;
 
     // ---- the dispatcher: one received or replayed message applied. The replay goes on as the
     // outcome says (ContinueReplay, NackData), and the outcome is returned as well.

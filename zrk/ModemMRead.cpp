@@ -98,7 +98,7 @@ void ModemMenu::QueueReceived(std::string text, unsigned sender)
     const Waiting waiting = found == _waiting.end() ? Waiting{} : found->second;
     // What waits here is popped from the session at once, so the session's own cap on a sender's
     // unread texts is kept here as well: a box left open must not let a flood grow without end.
-    if (waiting._bytes + text.size() > SessionCaps()._unread) {
+    if (waiting._bytes + text.size() > SessionCaps(sender)._unread) {
         DropSender(sender, "sends more than the game takes in");
         return;
     }
@@ -206,7 +206,7 @@ bool ModemMenu::Keep(const Inbound &inbound)
     const size_t bytes = inbound._text.size();
     const auto found = _kept.find(inbound._sender);
     const Kept his = found == _kept.end() ? Kept{} : found->second;
-    const size_t share = SessionCaps()._unread;
+    const size_t share = SessionCaps(inbound._sender)._unread;
     if (his._texts >= MaxSetAsidePerSender || his._bytes + bytes > share ||
         _kept_total._texts >= MaxSetAside || _kept_total._bytes + bytes > peer::MaxPlayers * share)
         return false;

@@ -101,13 +101,14 @@ bool ModemMenu::StartSession(bool host, const std::string &name)
     }
     if (host) _word_host = _session->OwnId();
     if (host && _session_observer) _session_observer(*_session, true);
-    SizeSession();
+    // A caller takes the host's battle first: the one he held before is not the game's.
+    if (host) SizeSession();
     return true;
 }
 
-XCPeerDP::Caps ModemMenu::SessionCaps() const
+XCPeerDP::Caps ModemMenu::SessionCaps(unsigned sender) const
 {
-    return _session ? _session->CurrentCaps() : XCPeerDP::CapsFor(peer::MaxFrameSize);
+    return _session ? _session->CapsOf(sender) : XCPeerDP::CapsFor(peer::MaxFrameSize);
 }
 
 void ModemMenu::SizeSession()

@@ -83,6 +83,12 @@ XCPeerDP::Caps XCPeerDP::CapsFor(size_t largest_text)
     return caps;
 }
 
+XCPeerDP::Caps XCPeerDP::CapsOf(PlayerId sender) const
+{
+    const bool from_host = sender != 0 && sender == HostId() && !IsHost();
+    return from_host ? CapsFor(peer::MaxFrameSize) : CurrentCaps();
+}
+
 void XCPeerDP::SetLargestText(size_t bytes)
 {
     _largest_text = std::clamp<size_t>(bytes, 1, peer::MaxFrameSize - 2);
@@ -563,7 +569,7 @@ bool XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
     {
         const std::lock_guard<std::mutex> lock(_received_lock);
         size_t &unread = _unread_bytes[sender];
-        if (unread + text.size() > CurrentCaps()._unread)
+        if (unread + text.size() > CapsOf(sender)._unread)
             return false;
         if (!WithinTextLimit(text, sender))
             return true;

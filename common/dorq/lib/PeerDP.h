@@ -160,6 +160,9 @@ public:
     // at any time, and is kept within the largest frame. Until it is set, the largest frame.
     void SetLargestText(size_t bytes);
     Caps CurrentCaps() const { return CapsFor(_largest_text.load()); }
+    // The caps for what a player sends: those of the battle, but for the host's texts elsewhere,
+    // which may begin another battle of any size (and whoever hosts, every text goes through him).
+    Caps CapsOf(PlayerId sender) const;
     // The texts dropped by the text limit since the last call, per sender.
     std::map<PlayerId, size_t> TakeDroppedTexts();
     // The player is in the session, as the host lists him.

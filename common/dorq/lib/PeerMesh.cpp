@@ -384,6 +384,9 @@ size_t PeerMesh::FrameCapOf(const Link *link) const
 {
     if (link->_state == State::Member && !link->_admitted)
         return XCPeerDP::MaxEarlyBytes + 2;
+    // The host may begin another battle, of any size: the others take its whole state.
+    if (!_hosting && link->_id == _host_id)
+        return peer::MaxLinkFrameSize;
     return _caps._frame;
 }
 
@@ -543,6 +546,9 @@ void PeerMesh::Migrate()
             Forget(link->_id);
     }
     _session.OnHostMigrate(host);
+    // The next host's link takes what a host may send.
+    if (Link *next = FindLink(host, State::Member))
+        next->_reader.SetMaxFrameSize(static_cast<uint32_t>(FrameCapOf(next)));
     if (_hosting) {
         std::vector<PlayerId> unlinked;
         for (const auto &[id, member] : _roster) {

@@ -890,12 +890,12 @@ TEST_F(PeerSession, TheHostTurnsAwayPlayersBeyondTheCap)
     ASSERT_TRUE(WaitFor([&] { return host._recorder._joined.size() == peer::MaxPlayers - 1; }));
 }
 
-// What the host carries to a player who takes none of it: while his link holds too much, the host
-// reads nothing more of the sender's; after the silence limit the player goes as one who does not
-// take his data, and the sender's texts go on. Nobody waits for ever.
+// What the host carries to a player who takes none of it: the host reads the sender's link on all
+// the same, so that the sender's own text after the flood reaches it while the receiver is still
+// in the game; after the silence limit the receiver goes as one who does not take his data.
 TEST_F(PeerSession, APlayerWhoTakesNothingCarriedToHimGoesAndTheSenderGoesOn)
 {
-    constexpr int SilenceMs = 3000;
+    constexpr int SilenceMs = 5000;
     Peer host;
     host._session.SetSilenceLimit(SilenceMs);
     ASSERT_TRUE(host.Host("Host"));
@@ -914,10 +914,10 @@ TEST_F(PeerSession, APlayerWhoTakesNothingCarriedToHimGoesAndTheSenderGoesOn)
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(alpha._session.SendTo(2, big.c_str()));
     ASSERT_TRUE(alpha._session.SendTo(1, "after the flood"));
-    ASSERT_TRUE(WaitFor([&] {
-        return !host._recorder._texts.empty() && !host._recorder._left.empty();
-    })) << host._recorder._texts.size() << " texts, " << host._recorder._left.size() << " left";
+    ASSERT_TRUE(WaitFor([&] { return !host._recorder._texts.empty(); }));
     EXPECT_EQ(host._recorder._texts.back(), Player(3, "after the flood"));
+    EXPECT_TRUE(host._recorder._left.empty());
+    ASSERT_TRUE(WaitFor([&] { return !host._recorder._left.empty(); }));
     EXPECT_EQ(host._recorder._left.front().first, 2u);
     ASSERT_TRUE(WaitFor([&] { return alpha._session.Members() == host._session.Members(); }));
     EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
@@ -941,6 +941,98 @@ TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
     }
     ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
     EXPECT_EQ(host._recorder._left.front(), Player(2, "Raw"));
+}
+
+// What a computer holds for a peer is sized from the battle played: a frame longer than the
+// battle's largest text drops its sender, from the moment the size is known and for a frame already
+// begun; before it, the largest frame of the protocol stands.
+TEST_F(PeerSession, AFrameLongerThanTheBattlesLargestTextDropsItsSender)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    const std::string long_text(3000, 'l');
+    raw.Send(peer::EncodeText(long_text));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 1; }));
+    constexpr size_t Largest = 2000;
+    host._session.SetLargestText(Largest);
+    EXPECT_EQ(host._session.CurrentCaps()._text, Largest);
+    raw.Send(peer::EncodeText(std::string(Largest, 's')));
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._texts.size() == 2; }));
+    // Begun before it was too long, ended after.
+    const std::vector<uint8_t> frame = peer::EncodeText(long_text);
+    raw.Send(std::vector<uint8_t>(frame.begin(), frame.begin() + 100));
+    raw.Send(std::vector<uint8_t>(frame.begin() + 100, frame.end()));
+    EXPECT_TRUE(raw.Dropped());
+    ASSERT_TRUE(WaitFor([&] { return host._recorder._left.size() == 1; }));
+    EXPECT_EQ(host._recorder._texts.size(), 2u);
+}
+
+// The host may begin another battle, larger than the one a player sized his caps from: its whole
+// state reaches him, from the host or carried from another player through it.
+TEST_F(PeerSession, APlayerTakesTheHostsLongTextsWhateverHisBattle)
+{
+    Peer host;
+    ASSERT_TRUE(host.Host("Host"));
+    Peer member;
+    ASSERT_TRUE(member.Join("Member", host));
+    ASSERT_TRUE(WaitFor([&] { return member._recorder._joined.size() == 1; }));
+    member._session.SetLargestText(1000);
+    const std::string state(5000, 's');
+    ASSERT_TRUE(host._session.SendTo(0, state.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return !member._recorder._texts.empty(); }));
+    EXPECT_EQ(member._recorder._texts.front(), Player(1, state));
+    EXPECT_TRUE(member._recorder._left.empty());
+    EXPECT_EQ(member._recorder._migrations, 0);
+}
+
+// A newcomer's texts to a player before the host's admission reaches that player: what an honest
+// newcomer sends first is kept for the admission, and one who sends more than that loses his link
+// to the player (the host would carry their texts), which keeps nothing more of his.
+TEST_F(PeerSession, ANewcomerMaySendAPlayerOnlyHisFirstWordsBeforeHisAdmission)
+{
+    for (const bool too_much : {false, true}) {
+        SCOPED_TRACE(too_much ? "too much" : "his first words");
+        Peer host;
+        ASSERT_TRUE(host.Host("Host"));
+        Peer member;
+        ASSERT_TRUE(member.Join("Member", host));
+        RawPeer newcomer(host._session.ListenPort());
+        const PlayerId id = newcomer.Welcome();
+        ASSERT_NE(id, 0u);
+        const auto listed = std::find_if(
+            newcomer._welcome._members.begin(), newcomer._welcome._members.end(),
+            [&](const peer::Member &m) { return m._id == member._session.OwnId(); });
+        ASSERT_NE(listed, newcomer._welcome._members.end());
+        RawPeer link(member._session.ListenPort());
+        peer::Hello hello;
+        hello._app_id = GameApp;
+        hello._purpose = peer::HelloPurpose::Link;
+        hello._sender_id = id;
+        hello._token = listed->_token;
+        hello._listen_port = 1;
+        hello._session_name = SessionTitle;
+        link.Send(peer::EncodeHello(hello));
+        ASSERT_EQ(peer::KindOf(link.Receive()), peer::FrameKind::Accept);
+        // A join and a chat line, well within; or texts of a kilobyte past the bound.
+        const int texts = too_much ? 9 : 2;
+        for (int i = 0; i < texts; ++i)
+            link.Send(peer::EncodeText(std::string(too_much ? 1000 : 60, 'a' + i)));
+        if (too_much) {
+            EXPECT_TRUE(link.Dropped());
+        }
+        ASSERT_TRUE(newcomer.Report({}));
+        ASSERT_TRUE(WaitFor([&] { return member._recorder._joined.size() == 2; }));
+        if (!too_much) {
+            ASSERT_TRUE(WaitFor([&] { return member._recorder._texts.size() == 2; }));
+            EXPECT_EQ(member._recorder._texts.front(), Player(id, std::string(60, 'a')));
+        } else {
+            // He plays all the same: the host lists him, and so does the player.
+            EXPECT_TRUE(member._session.IsMember(id));
+            EXPECT_TRUE(member._recorder._texts.empty());
+        }
+    }
 }
 
 TEST_F(PeerSession, AClosedHostIsNotFoundAndCannotBeJoined)
