@@ -283,6 +283,12 @@ void UnitsMenu::OnUndoMovement()
         ErrorMessage("No movement undo when using modems");
         return;
     }
+    // The record ends with the move marks (another hex made current, a shot, the phase's end):
+    // a silent no-op would look like a refused key.
+    if (!engine.HasUndo()) {
+        ErrorMessage("No movement to undo");
+        return;
+    }
     List<HexCoord> hexes;
     engine.UndoHexes(hexes);
     engine.UndoMovement();

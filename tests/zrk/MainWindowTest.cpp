@@ -500,6 +500,55 @@ TEST_F(SampleBattle, ARightClickWhileTheOrderDialogIsOpenSetsTheObjectiveAndMove
     EXPECT_EQ(engine._units[to._x][to._y].Count(), 1) << Pane().toStdString();
 }
 
+TEST_F(SampleBattle, ARoadColumnIsLedByTheTopUnitAndUndoneUntilAnotherHexIsMadeCurrent)
+{
+    DispatchWindow &w = OpenSample();
+    Control &engine = *w.Engine();
+    const HexCoord bridge(5, 7);
+    const auto name = [&](HexCoord hex, int position) {
+        const auto *node = engine._units[hex._x][hex._y].Get(position);
+        return node == nullptr ? std::string() : std::string(node->_value.Name().Text());
+    };
+    // The 14th (below Kessler at (5, 6)), then the 22nd (alone at (5, 8)), each turned into
+    // column and moved onto the bridge hex: the 22nd arrives last and stands on top.
+    for (const auto &[hex, box] : {std::pair{HexCoord(5, 6), 1}, std::pair{HexCoord(5, 8), 0}}) {
+        w.SelectUnits(hex._x, hex._y, &box, 1);
+        ASSERT_TRUE(w.Commands().Run(UnitsMenu::FormationCommand));
+        Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, bridge);
+    }
+    ASSERT_EQ(name(bridge, 1), "22nd Infantry") << Pane().toStdString();
+    ASSERT_EQ(name(bridge, 2), "14th Infantry");
+
+    const auto column_move = [&] {
+        const std::vector<int> both{0, 1};
+        w.SelectUnits(bridge._x, bridge._y, both.data(), 2);
+        _held = Qt::AltModifier;
+        Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, HexCoord(8, 7),
+             Qt::AltModifier);
+        _held = Qt::NoModifier;
+        // The top unit leads; the other follows into the hex it left.
+        ASSERT_EQ(name(HexCoord(8, 7), 1), "22nd Infantry") << Pane().toStdString();
+        ASSERT_EQ(name(HexCoord(7, 7), 1), "14th Infantry");
+        ASSERT_EQ(engine._units[bridge._x][bridge._y].Count(), 0);
+    };
+    column_move();
+    ASSERT_TRUE(w.Commands().Run(UnitsMenu::UndoCommand));
+    EXPECT_EQ(name(bridge, 1), "22nd Infantry") << Pane().toStdString();
+    EXPECT_EQ(name(bridge, 2), "14th Infantry");
+    EXPECT_EQ(engine._units[8][7].Count(), 0);
+    EXPECT_EQ(engine._units[7][7].Count(), 0);
+
+    // A look at the follower's hex ends what can be taken back, and undo says so.
+    column_move();
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, HexCoord(7, 7));
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, HexCoord(7, 7));
+    ASSERT_EQ(w.MapView()->CurrentHex(), HexCoord(7, 7));
+    ASSERT_TRUE(w.Commands().Run(UnitsMenu::UndoCommand));
+    EXPECT_EQ(Pane().toStdString(), "No movement to undo");
+    EXPECT_EQ(name(HexCoord(8, 7), 1), "22nd Infantry");
+    EXPECT_EQ(name(HexCoord(7, 7), 1), "14th Infantry");
+}
+
 // ---- the Help menu and the keys
 
 TEST_F(MainWindowTest, TheHelpMenuIsLastAndEachCommandOpensItsDocument)
