@@ -265,14 +265,15 @@ ResultsInBoxesAtSpeedZeroEndsByItself)
 MissingScenario)
     run_offscreen 120 -T -mt nothere.scn
     expect_rc 1
-    expect_stdout 'Unable to open scenario file Scenarios\nothere.scn'
+    # The file named where it would lie.
+    expect_stdout "Unable to open scenario file $(cd "$home" && pwd -P)/Scenarios/nothere.scn"
     ;;
 DataError)
     # Line 12 of the sample battle is a line of numbers; "x" is none.
     awk 'NR == 12 { $1 = "x" } { print }' "$home/Scenarios/main.scn" >"$home/Scenarios/bad.scn"
     run_offscreen 120 -T -mt bad.scn
     expect_rc 1
-    expect_stdout 'Scenarios\bad.scn file data error, at or before line 12'
+    expect_stdout "$(cd "$home" && pwd -P)/Scenarios/bad.scn file data error, at or before line 12"
     ;;
 SavedBattleInItsLastTurn)
     # The program itself saves the battle in its last turn: the sample battle started in its last
@@ -298,7 +299,8 @@ SavedBattleInItsLastTurn)
         expect_stdout final.btl
         expect_no_stop
         expect_no_error_log
-        grep -q "opening Saves.final.btl for reading" "$home/Logs/engine.log" ||
+        grep -qF "opening $(cd "$home" && pwd -P)/Saves/final.btl for reading" \
+            "$home/Logs/engine.log" ||
             fail "the engine log shows no reading of the saved battle"
     fi
     ;;
