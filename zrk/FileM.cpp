@@ -235,10 +235,9 @@ void FileMenu::OnFileOpen()
     const String previous_path = FileName();
     const std::string previous_name = _scenario_name;
     _read_succeeded = false;
-    _read_failed = false;
     const bool was_modified = IsModified();
+    // A file that does not read is reported by the frame's read, in one box.
     XCWindow::OnFileOpen();
-    if (_read_failed) (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
     if (FileName() != previous_path && !_read_succeeded) {
         SetFileName(previous_path.Text());
         std::snprintf(_scenario_name, sizeof _scenario_name, "%s", previous_name.c_str());
@@ -456,10 +455,7 @@ bool FileMenu::ReadData(std::istream &in, const char *path)
         const XcWaitCursor wait;
         ok = ReadBattle(in);
     }
-    if (!ok) {
-        _read_failed = true;
-        return false;
-    }
+    if (!ok) return false;
     _game_ready = true;
     _read_succeeded = true;
     if (_mode == ModeHost || _mode == ModeRecord) SendAll();

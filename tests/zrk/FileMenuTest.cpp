@@ -336,7 +336,6 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
         SCOPED_TRACE(c.how);
         _boxes.clear();
         c.open();
-        EXPECT_NE(_boxes.find("Error reading battle file"), std::string::npos) << _boxes;
         // The player reads where the file is and what is wrong with it; the log names the file
         // the same way, with the place in the source.
         EXPECT_EQ(
@@ -361,6 +360,82 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
     w.OnSave();
     EXPECT_EQ(ReadAll(HomeFile("Saves/good.btl")), battle);
     EXPECT_EQ(ReadAll(HomeFile("Saves/broken.btl")), broken);
+}
+
+// A damaged battle file is one failure: File > Open says so in one box, the data error naming the
+// file where it lies and the line. Reopening a battle by name (start-up, the chooser) follows the
+// data error with its own box.
+TEST_F(FileMenuTest, ADamagedBattleFileGivesOneBoxThroughOpen)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    AnswerFile("Saves/good.btl");
+    w.OnSaveAs();
+    const std::string battle = BattleText();
+    std::string token;
+    {
+        std::istringstream in(battle);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            token += (number == 7 ? std::string("1440 abc") : line) + "\n";
+    }
+    std::string garbage;
+    for (int i = 0; i < 2000; ++i)
+        garbage += static_cast<char>((i * 37 + 11) % 256);
+    // Cut within line 31.
+    size_t cut = 0;
+    for (int lines = 0; lines < 30; ++lines)
+        cut = battle.find('\n', cut) + 1;
+    cut += 3;
+
+    struct Case
+    {
+        const char *kind;
+        int mode;
+        const char *name;
+        std::string text;
+        int line; // the line the data error names
+    };
+    const Case cases[] = {
+        {"a bad token", ModeOff, "damaged.btl", token, 7},
+        {"a cut file", ModeOff, "damaged.btl", battle.substr(0, cut), 31},
+        {"binary garbage", ModeOff, "damaged.btl", garbage, 1},
+        {"an empty file", ModeOff, "damaged.btl", "", 1},
+        // The e-mail reader knows the line it stopped at; the file's reader names the file.
+        {"an e-mail file without its marker", ModeEmail, "damaged.bte", "x\ny\n", 3},
+        {"an e-mail file cut in its last line", ModeEmail, "damaged.bte", "x\ny", 2},
+        {"an empty e-mail file", ModeEmail, "damaged.bte", "", 1},
+        {"an e-mail file with a bad header line", ModeEmail, "damaged.bte",
+         "----- PEM Header -----\nx y\n", 2},
+    };
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](const char *text, const char *caption, int) {
+        boxes.push_back(std::string(caption) + "|" + text);
+        return IDOK;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        w.SetMode(c.mode);
+        const std::string relative = std::string("Saves/") + c.name;
+        WriteAll(HomeFile(relative), c.text);
+        const std::string data_error = "ERROR|" + HomeFile(relative) +
+                                       " file data error, at or before line " +
+                                       std::to_string(c.line);
+
+        boxes.clear();
+        AnswerFile(relative);
+        w.OnFileOpen();
+        EXPECT_EQ(boxes, std::vector<std::string>{data_error});
+        EXPECT_EQ(BattleText(), battle);
+
+        boxes.clear();
+        EXPECT_FALSE(w.OldBattle(c.name));
+        EXPECT_EQ(boxes, (std::vector<std::string>{
+                             data_error, "Incorrect password (else file read error)|Error reading "
+                                         "battle file"}));
+        EXPECT_EQ(BattleText(), battle);
+        w.SetMode(ModeOff);
+    }
 }
 
 TEST_F(FileMenuTest, AScenarioWithADataErrorLeavesNoBattleAndTheCampaignFileUntouched)
