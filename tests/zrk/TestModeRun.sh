@@ -227,7 +227,9 @@ WholeBattleInTurns | WholeBattleInPhases)
     read -r _ _ _ _ _ _ _ first last _ < <(sed -n 3p "$home/Scenarios/main.scn")
     phases=$(((last - first + 1) * 2 * phases_per_side))
     advances=$(grep -c "entering Scenario::NextPhase()" "$home/Logs/engine.log")
-    saves=$(grep -c "in XCWindow::WriteFile(), main TEST TRIAL.btl saved" "$home/Logs/engine.log")
+    # Each save names the file where it lies.
+    saves=$(grep -cF "in XCWindow::WriteFile(), $(cd "$home" && pwd -P)/main TEST TRIAL.btl saved" \
+        "$home/Logs/engine.log")
     all_saves=$(grep -c "in XCWindow::WriteFile(), .* saved" "$home/Logs/engine.log")
     echo "turns $first to $last, $phases phases; $advances phase ends, $saves saves of the test battle"
     [ "$advances" -eq "$phases" ] || fail "$advances phase ends, the battle has $phases phases"
