@@ -74,7 +74,7 @@ void MapDraw::CheckDrawn()
         if (picture->IsEmpty())
             XC_LOG(LogToEngineLog, false, LogNotice, 0,
                    "in %s(), %s is no picture that can be read", "MapDraw::CheckDrawn",
-                   name.Text());
+                   ShownPath(name.Str()).c_str());
         else
             _predrawn = std::move(picture);
         return;

@@ -3,6 +3,7 @@
 // that no picture of the whole map is ever held (at level 4 one can reach a gigabyte).
 
 #include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
 #include "common/platform/ImageRows.h"
 #include "common/vulm/lib/Xc.h"
 #include "gr/MapDraw.h"
@@ -88,7 +89,7 @@ String MapDraw::SaveSnapshotInBands(const std::string &file_name, int band_rows)
     const std::optional<ImageFileType> type = ImageFileTypeOf(file_name);
     if (!type) {
         XC_LOG(LogToErrorLog, false, LogError, 0, "in %s(), no picture type for %s",
-               "MapDraw::SaveSnapshot", file_name.c_str());
+               "MapDraw::SaveSnapshot", ShownPath(file_name).c_str());
         return SnapshotWriteError;
     }
     bool written = false;
@@ -104,7 +105,7 @@ String MapDraw::SaveSnapshotInBands(const std::string &file_name, int band_rows)
     }
     if (!written) {
         XC_LOG(LogToErrorLog, false, LogError, 0, "in %s(), %s not written",
-               "MapDraw::SaveSnapshot", file_name.c_str());
+               "MapDraw::SaveSnapshot", ShownPath(file_name).c_str());
         return SnapshotWriteError;
     }
     return String();

@@ -235,10 +235,9 @@ void FileMenu::OnFileOpen()
     const String previous_path = FileName();
     const std::string previous_name = _scenario_name;
     _read_succeeded = false;
-    _read_failed = false;
     const bool was_modified = IsModified();
+    // A file that does not read is reported by the frame's read, in one box.
     XCWindow::OnFileOpen();
-    if (_read_failed) (void)MessageBoxX(ReadErrorText, ReadErrorCaption, MB_OK | MB_ICONWARNING);
     if (FileName() != previous_path && !_read_succeeded) {
         SetFileName(previous_path.Text());
         std::snprintf(_scenario_name, sizeof _scenario_name, "%s", previous_name.c_str());
@@ -448,7 +447,7 @@ void FileMenu::SetMarks(const BattleMarks &marks)
 bool FileMenu::ReadData(std::istream &in, const char *path)
 {
     XC_TRACE(TraceLevel);
-    XC_DETAIL("path is %s", path != nullptr ? path : "(none)");
+    XC_DETAIL("path is %s", path != nullptr ? ShownPath(path).c_str() : "(none)");
     HideAllModeless();
     update();
     bool ok = false;
@@ -456,10 +455,7 @@ bool FileMenu::ReadData(std::istream &in, const char *path)
         const XcWaitCursor wait;
         ok = ReadBattle(in);
     }
-    if (!ok) {
-        _read_failed = true;
-        return false;
-    }
+    if (!ok) return false;
     _game_ready = true;
     _read_succeeded = true;
     if (_mode == ModeHost || _mode == ModeRecord) SendAll();
@@ -498,20 +494,22 @@ bool FileMenu::NewScenario(const char *name)
 {
     XC_TRACE(TraceMain);
     const String path = GameFile(ScenariosFolder, name);
-    if (!FileExists(path.Text())) {
-        XC_LOG(LogToErrorLog, true, LogError, XCWindow::NotFoundId, "%s not found", path.Text());
-        if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
+    // A test run without its scenario has nothing to play: it ends, saying which file it lacks.
+    const auto unable = [&] {
+        if (_test_mode)
+            FailTestRun(String("Unable to open scenario file ") + ShownPath(path.Str()).c_str());
         _new_failed = true;
         return false;
+    };
+    if (!FileExists(path.Text())) {
+        (void)XC_FILE_ERROR(XCWindow::NotFoundId, path.Str(), "not found");
+        return unable();
     }
     {
         std::ifstream file(RealPath(path.Str()));
         if (!file) {
-            XC_LOG(LogToErrorLog, true, LogError, XCWindow::OpenErrorId, "%s file open error",
-                   path.Text());
-            if (_test_mode) FailTestRun(String("Unable to open scenario file ") + path);
-            _new_failed = true;
-            return false;
+            (void)XC_FILE_ERROR(XCWindow::OpenErrorId, path.Str(), "file open error");
+            return unable();
         }
     }
     const BattleMarks marks = Marks();
@@ -542,7 +540,8 @@ bool FileMenu::NewScenario(const char *name)
         // A test run prints what the error log says, line number included.
         if (_test_mode) {
             const std::string &failure = LastGameFileFailure();
-            FailTestRun(failure.empty() ? path + " file data error" : String(failure));
+            FailTestRun(
+                String(failure.empty() ? ShownPath(path.Str()) + " file data error" : failure));
         }
         // Nothing half read may be played, or saved over a good file: the program is left as
         // it was, with the battle of before or none.
@@ -595,8 +594,9 @@ bool FileMenu::OldBattle(const char *name)
     XC_TRACE(TraceMain);
     _completed = false;
     const String working = WithoutScenariosFolder(name);
-    XC_DETAIL("fnam is %s", working.Text());
     const String path = InSavesFolder(working.Text());
+    // The name is logged as the file it leads to on the disk.
+    XC_DETAIL("fnam is %s", ShownPath(path.Str()).c_str());
     // A test run without its battle has nothing to play: it ends, with the error log's words on
     // standard output, instead of idling for ever.
     if (!FileExists(path.Text())) {
@@ -606,7 +606,7 @@ bool FileMenu::OldBattle(const char *name)
         return false;
     }
     XC_LOG(LogToEngineLog, false, LogInfo, 1, "in %s(), opening %s for reading", "OldBattle",
-           path.Text());
+           ShownPath(path.Str()).c_str());
     const bool binary = _start_mode == ModeHost;
     std::ifstream file(RealPath(path.Str()),
                        binary ? std::ios_base::in | std::ios_base::binary : std::ios_base::in);

@@ -341,7 +341,6 @@ private:
 
     // Set by a successful read, so that the Open command knows whether its path holds.
     bool _read_succeeded = false;
-    bool _read_failed = false;
     // Set when a new battle did not start, so that the New command gives back the window's file.
     bool _new_failed = false;
 };

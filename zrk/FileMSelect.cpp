@@ -217,7 +217,7 @@ void FileSelDialog::Preview()
     std::ifstream in;
     if (IsPlainName(_selected)) in.open(RealPath(path.Str()), std::ios::binary);
     if (!in.is_open()) {
-        XC_LOG(LogToErrorLog, true, LogError, OpenErrorId, "%s file open error", path.Text());
+        (void)XC_FILE_ERROR(OpenErrorId, path.Str(), "file open error");
         return;
     }
     FilePreview preview;
@@ -257,6 +257,7 @@ void FileSelDialog::OnDelete()
     if (MessageBoxX(DeleteQuestion, Caption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const String path = GameFile(SavesFolder, name.toLocal8Bit().constData());
     if (!QFile::remove(QString::fromStdString(RealPath(path.Str()))))
-        XC_LOG(LogToErrorLog, false, LogError, 0, "%s could not be deleted", path.Text());
+        XC_LOG(LogToErrorLog, false, LogError, 0, "%s could not be deleted",
+               ShownPath(path.Str()).c_str());
     Fill();
 }

@@ -4,6 +4,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/CommandMap.h"
 #include "common/platform/Dc.h"
+#include "common/platform/FilePath.h"
 #include "common/vulm/lib/Dib.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Scroller.h"
@@ -158,7 +159,7 @@ void MainWindow::LoadIcons()
         if (picture.isNull()) {
             // The window keeps the platform's icon: nothing the player need be told about.
             XC_LOG(LogToEngineLog, false, LogWarning, NotFoundId, "%s not found",
-                   ResourceFileName(resource).c_str());
+                   ShownPath(ResourceFileName(resource)).c_str());
             continue;
         }
         icon.addPixmap(picture);

@@ -301,7 +301,8 @@ public:
     static constexpr const char *InitError = "Error initializing Direct Play";
     static constexpr const char *HostError = "Error establishing system as host";
     static constexpr const char *CallerError = "Error establishing system as caller";
-    static constexpr const char *LogOpenError = "Error opening log file: Saves/pbemail.yyy";
+    // Followed by where the message log lies.
+    static constexpr const char *LogOpenError = "Error opening log file: ";
     static constexpr const char *CloseError = "Error closing replay file";
     static constexpr const char *CloseErrorTitle = "Modem Error";
     static constexpr const char *NewHostText = "You are now the host computer";

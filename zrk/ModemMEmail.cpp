@@ -1,6 +1,7 @@
 // The multi-player layer's battle files: the e-mail and hot-seat file (".bte", ".btt") and the
 // network-game save (".btx"). The readers check a whole file before anything of the window
 // changes; the battle read from an e-mail file is kept in memory, never written deciphered.
+#include "common/addons/lib/CountingStreamBuffer.h"
 #include "common/addons/lib/Logging.h"
 #include "common/platform/FilePath.h"
 #include "common/platform/UiHooks.h"
@@ -12,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -144,6 +146,12 @@ bool ModemMenu::EmailRead(std::istream &in)
     modem::EmailFile file;
     const modem::EmailRead read = modem::ReadEmailFile(in, EmailKey(), file);
     if (!read) {
+        // Read from a file, the failure is the file's: its reader reports it once, naming the
+        // file, at the line this reader stopped at (or the last one, when the file ended first).
+        if (auto *counted = dynamic_cast<CountingStreamBuffer *>(in.rdbuf())) {
+            counted->_error_line = std::min(read._line, counted->Line());
+            return false;
+        }
         XC_LOG(LogToErrorLog, true, LogError, DataErrorId,
                "%s file data error, at or before line %d", EmailName, read._line);
         return false;

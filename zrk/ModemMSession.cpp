@@ -346,7 +346,8 @@ bool ModemMenu::OpenMessageLog()
         made = out->is_open() && out->good();
     }
     if (!made) {
-        XC_LOG(LogToErrorLog, true, LogError, ErrorId, "%s", LogOpenError);
+        XC_LOG(LogToErrorLog, true, LogError, ErrorId, "%s%s", LogOpenError,
+               ShownPath(MessageLogName).c_str());
         return false;
     }
     SetLog(std::move(out), MessageLogName);

@@ -173,7 +173,7 @@ bool PhaseMenu::NewPhase()
     repaint();
     if (_error_log.Grown()) {
         XC_LOG(LogToEngineLog, _loglevel >= 3 || _test_mode, LogError, ErrorLogId, ErrorLogLine,
-               _error_log.Path().c_str());
+               ShownPath(_error_log.Path()).c_str());
         // The report may itself have written to the log.
         _error_log.Retake();
     }

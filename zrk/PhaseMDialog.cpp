@@ -4,6 +4,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SplashDS.h"
 #include "common/platform/Dc.h"
+#include "common/platform/FilePath.h"
 #include "common/vulm/lib/Dib.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Window.h"
@@ -103,12 +104,12 @@ std::unique_ptr<XCSplashDS> MakeVictorySplash(const VictoryShown &shown, bool wi
     constexpr const char *Function = "PhaseMenu::VictoryScreen";
     if (!FileExists(shown._picture)) {
         XC_LOG(LogToEngineLog, true, LogWarning, XCWindow::NotFoundId, "in %s(), %s not found",
-               Function, shown._picture);
+               Function, ShownPath(shown._picture).c_str());
         return nullptr;
     }
     if (!FileExists(shown._sound))
         XC_LOG(LogToEngineLog, true, LogWarning, XCWindow::NotFoundId, "in %s(), %s not found",
-               Function, shown._sound);
+               Function, ShownPath(shown._sound).c_str());
     auto splash = std::make_unique<XCSplashDS>(PhaseDialog::TemplateName, frame,
                                                with_sound && FileExists(shown._sound) ? shown._sound
                                                                                       : nullptr,

@@ -184,7 +184,7 @@ bool XCImageRowWriter::Open(const std::string &file_name, ImageFileType type, in
     encoder->_file = std::fopen(encoder->_temporary.c_str(), "wb");
     if (encoder->_file == nullptr) {
         XC_LOG(LogToErrorLog, false, LogError, OpenErrorId, "%s file open error",
-               file_name.c_str());
+               ShownPath(file_name).c_str());
         return false;
     }
     bool started = false;

@@ -69,7 +69,7 @@ void AIData::Load(const char *name)
 {
     XC_TRACE(TraceLevel);
     if (!FileExists(name)) {
-        XC_LOG(LogToEngineLog, false, LogWarning, 100, "%s not found", name);
+        XC_LOG(LogToEngineLog, false, LogWarning, 100, "%s not found", ShownPath(name).c_str());
         return;
     }
     std::ifstream file(RealPath(name));

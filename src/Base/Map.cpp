@@ -854,10 +854,7 @@ bool Map::ReadSub(std::istream &in, const String &password, int depth)
         first_row >= MaxMapSize || width < 1 || width > MaxMapSize || height < 1 ||
         height > MaxMapSize)
         return DataError("sub-map window out of range");
-    if (depth > MaxSubMapDepth) {
-        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s: sub-maps nested too deeply", name.Text());
-        return false;
-    }
+    // A name that leaves the folder is no file of the game: it is named as the map writes it.
     if (!IsConfinedName(name.Str())) {
         XC_LOG(LogToErrorLog, true, LogError, 1000, "%s: map file name outside the Maps folder",
                name.Text());
@@ -865,6 +862,11 @@ bool Map::ReadSub(std::istream &in, const String &password, int depth)
     }
     String path = GameFile(MapsFolder, name.Text());
     if (!StartsWithMapsFolder(path)) path = MapsFolder + "\\" + name;
+    if (depth > MaxSubMapDepth) {
+        XC_LOG(LogToErrorLog, true, LogError, 1000, "%s: sub-maps nested too deeply",
+               ShownPath(path.Str()).c_str());
+        return false;
+    }
     if (!FileExists(path.Text())) {
         (void)XC_FILE_ERROR(100, path.Str(), "not found");
         return false;

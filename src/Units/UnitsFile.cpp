@@ -326,7 +326,8 @@ bool Units::ReadFileNames(std::istream &in)
     if (!HeldName(map_line, MapsFolder, _map_file))
         return FailOnLastLine(in, "map file name leaves its folder");
     if (!FileExists(_map_file.Text())) {
-        XC_LOG(LogToEngineLog, false, LogWarning, 100, "%s not found", _map_file.Text());
+        XC_LOG(LogToEngineLog, false, LogWarning, 100, "%s not found",
+               ShownPath(_map_file.Str()).c_str());
         // The map may be given by its picture's name; a name too short for an extension is not.
         const std::string name = _map_file.Str();
         const size_t shortest = ExtensionLength + MapsFolder.Str().size() + 1;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -528,11 +529,14 @@ TEST_F(MapCopyTest, TheUnitSheetsAreReadInTheirOrderAtWindowCreation)
     OpenView(view, 200, 200);
     SetLogLevel(level);
     std::ifstream log(_home.Path() / "Logs" / "engine.log");
+    // The log names each picture where it lies.
+    const std::string logged =
+        "filename is " + (std::filesystem::current_path() / "Map").string() + "/";
     std::vector<std::string> read;
     for (std::string line; std::getline(log, line);) {
-        const std::size_t at = line.find("filename is Map/");
+        const std::size_t at = line.find(logged);
         if (at == std::string::npos) continue;
-        const std::string name = line.substr(at + 16);
+        const std::string name = line.substr(at + logged.size());
         if (name.find("Symbols") != std::string::npos || name.starts_with("3DUnits") ||
             name.starts_with("3DBases") || name.starts_with("3DExplosion") ||
             name.starts_with("3DFiring"))

@@ -320,32 +320,33 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
     {
         const char *how;
         std::function<void()> open;
-        std::string logged; // the file as the log names it
     };
     const Case cases[] = {
         {"Open",
          [&] {
              AnswerFile("Saves/broken.btl");
              w.OnFileOpen();
-         },
-         HomeFile("Saves/broken.btl")},
-        {"OldBattle", [&] { EXPECT_FALSE(w.OldBattle("broken.btl")); }, "Saves\\broken.btl"},
+         }},
+        {"OldBattle",
+         [&] {
+             EXPECT_FALSE(w.OldBattle("broken.btl"));
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         _boxes.clear();
         c.open();
-        EXPECT_NE(_boxes.find("Error reading battle file"), std::string::npos) << _boxes;
-        // The player reads where the file is and what is wrong with it; the log keeps the
-        // program's name of it and the place in the source.
+        // The player reads where the file is and what is wrong with it; the log names the file
+        // the same way, with the place in the source.
         EXPECT_EQ(
             _boxes.rfind(HomeFile("Saves/broken.btl") + " file data error, at or before line ", 0),
             0u)
             << _boxes;
         EXPECT_EQ(_boxes.find(".cpp"), std::string::npos) << _boxes;
         EXPECT_EQ(_boxes.find("ERROR ID"), std::string::npos) << _boxes;
-        EXPECT_NE(ErrorLog().find(c.logged + " file data error, at or before line"),
-                  std::string::npos)
+        EXPECT_NE(
+            ErrorLog().find(HomeFile("Saves/broken.btl") + " file data error, at or before line"),
+            std::string::npos)
             << ErrorLog();
         EXPECT_NE(ErrorLog().find(".cpp, line "), std::string::npos);
         EXPECT_EQ(BattleText(), battle);
@@ -359,6 +360,82 @@ TEST_F(FileMenuTest, ABattleFileThatDoesNotReadKeepsTheBattleAndItsPath)
     w.OnSave();
     EXPECT_EQ(ReadAll(HomeFile("Saves/good.btl")), battle);
     EXPECT_EQ(ReadAll(HomeFile("Saves/broken.btl")), broken);
+}
+
+// A damaged battle file is one failure: File > Open says so in one box, the data error naming the
+// file where it lies and the line. Reopening a battle by name (start-up, the chooser) follows the
+// data error with its own box.
+TEST_F(FileMenuTest, ADamagedBattleFileGivesOneBoxThroughOpen)
+{
+    FileLayer &w = Open();
+    NewSampleBattle();
+    AnswerFile("Saves/good.btl");
+    w.OnSaveAs();
+    const std::string battle = BattleText();
+    std::string token;
+    {
+        std::istringstream in(battle);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            token += (number == 7 ? std::string("1440 abc") : line) + "\n";
+    }
+    std::string garbage;
+    for (int i = 0; i < 2000; ++i)
+        garbage += static_cast<char>((i * 37 + 11) % 256);
+    // Cut within line 31.
+    size_t cut = 0;
+    for (int lines = 0; lines < 30; ++lines)
+        cut = battle.find('\n', cut) + 1;
+    cut += 3;
+
+    struct Case
+    {
+        const char *kind;
+        int mode;
+        const char *name;
+        std::string text;
+        int line; // the line the data error names
+    };
+    const Case cases[] = {
+        {"a bad token", ModeOff, "damaged.btl", token, 7},
+        {"a cut file", ModeOff, "damaged.btl", battle.substr(0, cut), 31},
+        {"binary garbage", ModeOff, "damaged.btl", garbage, 1},
+        {"an empty file", ModeOff, "damaged.btl", "", 1},
+        // The e-mail reader knows the line it stopped at; the file's reader names the file.
+        {"an e-mail file without its marker", ModeEmail, "damaged.bte", "x\ny\n", 3},
+        {"an e-mail file cut in its last line", ModeEmail, "damaged.bte", "x\ny", 2},
+        {"an empty e-mail file", ModeEmail, "damaged.bte", "", 1},
+        {"an e-mail file with a bad header line", ModeEmail, "damaged.bte",
+         "----- PEM Header -----\nx y\n", 2},
+    };
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](const char *text, const char *caption, int) {
+        boxes.push_back(std::string(caption) + "|" + text);
+        return IDOK;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        w.SetMode(c.mode);
+        const std::string relative = std::string("Saves/") + c.name;
+        WriteAll(HomeFile(relative), c.text);
+        const std::string data_error = "ERROR|" + HomeFile(relative) +
+                                       " file data error, at or before line " +
+                                       std::to_string(c.line);
+
+        boxes.clear();
+        AnswerFile(relative);
+        w.OnFileOpen();
+        EXPECT_EQ(boxes, std::vector<std::string>{data_error});
+        EXPECT_EQ(BattleText(), battle);
+
+        boxes.clear();
+        EXPECT_FALSE(w.OldBattle(c.name));
+        EXPECT_EQ(boxes, (std::vector<std::string>{
+                             data_error, "Incorrect password (else file read error)|Error reading "
+                                         "battle file"}));
+        EXPECT_EQ(BattleText(), battle);
+        w.SetMode(ModeOff);
+    }
 }
 
 TEST_F(FileMenuTest, AScenarioWithADataErrorLeavesNoBattleAndTheCampaignFileUntouched)
@@ -492,13 +569,44 @@ TEST_F(FileMenuTest, ANewBattleThatDoesNotStartWhereNoneWasLeavesNone)
     EXPECT_TRUE(update._enabled);
 }
 
-TEST_F(FileMenuTest, AMissingScenarioIsReportedAndStartsNothing)
+// A file that is not there is named where the player would look for it, in the box and in the
+// error log alike, whichever way the program came to it.
+TEST_F(FileMenuTest, AMissingFileIsReportedWhereItWouldLieAndStartsNothing)
 {
     FileLayer &w = Open();
-    EXPECT_FALSE(w.NewScenario("nowhere.scn"));
-    EXPECT_NE(ErrorLog().find("Scenarios\\nowhere.scn not found"), std::string::npos);
-    EXPECT_FALSE(_game_ready);
-    EXPECT_TRUE(_dialogs.empty());
+    struct Case
+    {
+        const char *how;
+        std::function<bool()> open;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a scenario from the command line", [&] { return w.NewScenario("nowhere.scn"); },
+         HomeFile("Scenarios/nowhere.scn")},
+        {"a scenario in its folder", [&] { return w.NewScenario("Scenarios\\nowhere.scn"); },
+         HomeFile("Scenarios/nowhere.scn")},
+        {"a saved battle reopened", [&] { return w.OldBattle("gone.btl"); },
+         HomeFile("Saves/gone.btl")},
+        {"a battle file opened",
+         [&] {
+             AnswerFile("Saves/gone.btl");
+             w.OnFileOpen();
+             return _game_ready;
+         },
+         HomeFile("Saves/gone.btl")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        _boxes.clear();
+        std::filesystem::remove(HomeFile("Logs/error.log"));
+        EXPECT_FALSE(c.open());
+        EXPECT_EQ(_boxes, c.path + " not found\n");
+        const std::string log = ErrorLog();
+        EXPECT_NE(log.find("[ERROR ID 100]"), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.rfind(") ") + 2), c.path + " not found\n") << log;
+        EXPECT_FALSE(_game_ready);
+        EXPECT_TRUE(_dialogs.empty());
+    }
 }
 
 // ---- closing
@@ -752,14 +860,16 @@ TEST_F(FileMenuTest, ATestRunWhoseScenarioFailsPrintsWhyAndEndsWithExitCode1)
         const char *scenario;
         int line_changed; // 0: the sample scenario as it is
         const char *new_line;
-        const char *printed;
+        std::string printed;
     };
     const Case cases[] = {
-        {"missing", "nothere.scn", 0, "", "Unable to open scenario file Scenarios\\nothere.scn\n"},
+        {"missing", "nothere.scn", 0, "",
+         "Unable to open scenario file " + HomeFile("Scenarios/nothere.scn") + "\n"},
         {"data error on line 12", "bad.scn", 12, "x y z w",
-         "Scenarios\\bad.scn file data error, at or before line 12\n"},
+         HomeFile("Scenarios/bad.scn") + " file data error, at or before line 12\n"},
         // Told by the order of battle's own read, which the scenario's read passes on.
-        {"its order of battle missing", "nooob.scn", 10, "gone.oob", "OOBs\\gone.oob not found\n"},
+        {"its order of battle missing", "nooob.scn", 10, "gone.oob",
+         HomeFile("OOBs/gone.oob") + " not found\n"},
     };
     FileLayer &w = Open();
     for (const Case &c : cases) {
@@ -800,11 +910,11 @@ TEST_F(FileMenuTest, ATestRunWhoseSavedBattleFailsPrintsWhyAndEndsWithExitCode1)
     struct Case
     {
         const char *name;
-        const char *printed;
+        std::string printed;
     };
     const Case cases[] = {
-        {"gone.btl", "Saves\\gone.btl not found\n"},
-        {"broken.btl", "Saves\\broken.btl file data error, at or before line 3\n"},
+        {"gone.btl", HomeFile("Saves/gone.btl") + " not found\n"},
+        {"broken.btl", HomeFile("Saves/broken.btl") + " file data error, at or before line 3\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

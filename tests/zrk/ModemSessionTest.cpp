@@ -560,7 +560,10 @@ TEST_F(ModemSession, EmailAndHotSeatKeepTheirLogForTheOwnerOnly)
     _boxes.clear();
     ASSERT_TRUE(w.Commands().Run(ModemMenu::HotSeatCommand));
     EXPECT_EQ(w.Mode(), ModeOff);
-    EXPECT_NE(_boxes.find("Error opening log file: Saves/pbemail.yyy"), std::string::npos);
+    EXPECT_NE(_boxes.find("Error opening log file: " +
+                          (std::filesystem::current_path() / "Saves/pbemail.yyy").string()),
+              std::string::npos)
+        << _boxes;
     std::filesystem::remove_all("Saves/pbemail.yyy");
 }
 

@@ -233,7 +233,10 @@ TEST_F(VictoryScreen, ThePictureOfTheResultWithoutItsMissingSound)
     EXPECT_TRUE(splash->isVisible());
     ASSERT_NE(splash->Picture(), nullptr);
     EXPECT_EQ(splash->objectName().toStdString(), "BlankDialog");
-    EXPECT_TRUE(Logged(_boxes, "in PhaseMenu::VictoryScreen(), Media/uvictory.wav not found"));
+    EXPECT_TRUE(
+        Logged(_boxes, "in PhaseMenu::VictoryScreen(), " +
+                           (std::filesystem::current_path() / "Media/uvictory.wav").string() +
+                           " not found"));
     EXPECT_FALSE(Logged(_boxes, "victory.bmp"));
 }
 
@@ -242,7 +245,10 @@ TEST_F(VictoryScreen, AMissingPictureIsLoggedAndShowsNothing)
     std::filesystem::remove("Screens"); // the link to the art, not the art
     const VictoryShown shown = ShowVictory(VictoryMinorDefeat, UnionSide);
     EXPECT_EQ(MakeVictorySplash(shown, false, nullptr, nullptr), nullptr);
-    EXPECT_TRUE(Logged(_boxes, "in PhaseMenu::VictoryScreen(), Screens/cvictory.bmp not found"));
+    EXPECT_TRUE(
+        Logged(_boxes, "in PhaseMenu::VictoryScreen(), " +
+                           (std::filesystem::current_path() / "Screens/cvictory.bmp").string() +
+                           " not found"));
     EXPECT_FALSE(Logged(_boxes, ".wav"));
 }
 

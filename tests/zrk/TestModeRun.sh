@@ -227,7 +227,9 @@ WholeBattleInTurns | WholeBattleInPhases)
     read -r _ _ _ _ _ _ _ first last _ < <(sed -n 3p "$home/Scenarios/main.scn")
     phases=$(((last - first + 1) * 2 * phases_per_side))
     advances=$(grep -c "entering Scenario::NextPhase()" "$home/Logs/engine.log")
-    saves=$(grep -c "in XCWindow::WriteFile(), main TEST TRIAL.btl saved" "$home/Logs/engine.log")
+    # Each save names the file where it lies.
+    saves=$(grep -cF "in XCWindow::WriteFile(), $(cd "$home" && pwd -P)/main TEST TRIAL.btl saved" \
+        "$home/Logs/engine.log")
     all_saves=$(grep -c "in XCWindow::WriteFile(), .* saved" "$home/Logs/engine.log")
     echo "turns $first to $last, $phases phases; $advances phase ends, $saves saves of the test battle"
     [ "$advances" -eq "$phases" ] || fail "$advances phase ends, the battle has $phases phases"
@@ -265,14 +267,15 @@ ResultsInBoxesAtSpeedZeroEndsByItself)
 MissingScenario)
     run_offscreen 120 -T -mt nothere.scn
     expect_rc 1
-    expect_stdout 'Unable to open scenario file Scenarios\nothere.scn'
+    # The file named where it would lie.
+    expect_stdout "Unable to open scenario file $(cd "$home" && pwd -P)/Scenarios/nothere.scn"
     ;;
 DataError)
     # Line 12 of the sample battle is a line of numbers; "x" is none.
     awk 'NR == 12 { $1 = "x" } { print }' "$home/Scenarios/main.scn" >"$home/Scenarios/bad.scn"
     run_offscreen 120 -T -mt bad.scn
     expect_rc 1
-    expect_stdout 'Scenarios\bad.scn file data error, at or before line 12'
+    expect_stdout "$(cd "$home" && pwd -P)/Scenarios/bad.scn file data error, at or before line 12"
     ;;
 SavedBattleInItsLastTurn)
     # The program itself saves the battle in its last turn: the sample battle started in its last
@@ -298,7 +301,8 @@ SavedBattleInItsLastTurn)
         expect_stdout final.btl
         expect_no_stop
         expect_no_error_log
-        grep -q "opening Saves.final.btl for reading" "$home/Logs/engine.log" ||
+        grep -qF "opening $(cd "$home" && pwd -P)/Saves/final.btl for reading" \
+            "$home/Logs/engine.log" ||
             fail "the engine log shows no reading of the saved battle"
     fi
     ;;

@@ -68,14 +68,14 @@ void AppendToFile(const std::string &path, const std::string &line, const char *
     std::FILE *file = path.empty() ? nullptr : std::fopen(RealPath(path).c_str(), "a");
     if (file == nullptr) {
         std::fprintf(stderr, "in %s() (called from %s()): %s file open error\n", "logit", caller,
-                     path.c_str());
+                     ShownPath(path).c_str());
         std::fputs(line.c_str(), stderr);
         return;
     }
     std::fputs(line.c_str(), file);
     std::fflush(file);
     if (std::fclose(file) != 0)
-        std::fprintf(stderr, "in %s(): %s file close error\n", "logit", path.c_str());
+        std::fprintf(stderr, "in %s(): %s file close error\n", "logit", ShownPath(path).c_str());
 }
 
 void WriteLine(int destination, const std::string &line, const char *caller)
@@ -382,9 +382,9 @@ std::string XCFileErrorAt(const XCSourceLocation &where, int id, std::string_vie
     va_start(args, format);
     const std::string words = VFormat(format, args);
     va_end(args);
-    const std::string message = std::string(path) + " " + words;
+    const std::string message = ShownPath(path) + " " + words;
     LogAndShow(LogToErrorLog, true, LogError, id, where.file_name(), static_cast<int>(where.line()),
-               name.c_str(), message, ShownPath(path) + " " + words);
+               name.c_str(), message, message);
     return message;
 }
 

@@ -157,10 +157,9 @@ void XCLogAt(const XCSourceLocation &where, int destination, bool box, int sever
 #define XC_LOG(destination, box, severity, id, ...)                                                \
     XCLogAt(XC_HERE, destination, box, severity, id, __VA_ARGS__)
 
-// A failure with a file, to the error log and in a box: the log names the file as the program does
-// ("Saves\harrow.bte file data error, at or before line 3"), the player's box by where it lies on
-// the disk. Answers the logged message ("Saves\harrow.bte" and the words), for a caller that keeps
-// it.
+// A failure with a file, to the error log and in a box, both naming the file by where it lies on
+// the disk ("/home/me/zrk/Saves/harrow.bte file data error, at or before line 3") however the
+// program holds its name. Answers the message, for a caller that keeps it.
 std::string XCFileErrorAt(const XCSourceLocation &where, int id, std::string_view path,
                           const char *format, ...) __attribute__((format(printf, 4, 5)));
 #define XC_FILE_ERROR(id, path, ...) XCFileErrorAt(XC_HERE, id, path, __VA_ARGS__)

@@ -7,6 +7,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/SoundDS.h"
 #include "common/platform/Dc.h"
+#include "common/platform/FilePath.h"
 #include "common/vulm/lib/Dib.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "common/vulm/lib/Xc.h"
@@ -70,7 +71,7 @@ void XCSplashDS::Init(const char *sound_file, const char *picture_file, XCSoundD
         return;
     }
     XC_LOG(LogToEngineLog, false, LogNotice, NotFoundId, "in %s(), %s not found",
-           "XCSplashDS::Init", picture_file == nullptr ? "" : picture_file);
+           "XCSplashDS::Init", picture_file == nullptr ? "" : ShownPath(picture_file).c_str());
 }
 
 void XCSplashDS::SetCaption(const char *text)

@@ -48,16 +48,16 @@ bool Dib::CanOpen(const char *file_name)
 bool Dib::Open(const char *file_name, std::ifstream &in)
 {
     if (file_name == nullptr) return false;
-    XC_DETAIL("filename is %s", file_name);
+    XC_DETAIL("filename is %s", ShownPath(file_name).c_str());
     if (!FileExists(file_name)) {
         XC_LOG(LogToEngineLog, false, LogNotice, NotFoundId, "in %s(), %s not found", "Dib::Dib",
-               file_name);
+               ShownPath(file_name).c_str());
         return false;
     }
     in.open(RealPath(file_name), std::ios::binary);
     if (!in) {
         XC_LOG(LogToEngineLog, false, LogNotice, OpenErrorId, "in %s(), %s file open error",
-               "Dib::Dib", file_name);
+               "Dib::Dib", ShownPath(file_name).c_str());
         return false;
     }
     return true;
@@ -120,14 +120,15 @@ bool Dib::ReadData(std::istream &in)
 bool Dib::WriteFile(const char *path) const
 {
     XC_LOG(LogToEngineLog, false, LogInfo, OpeningId, "in %s(), opening %s for writing",
-           "Dib::WriteFile", path);
+           "Dib::WriteFile", ShownPath(path).c_str());
     // Written beside the old file and renamed over it, so a failed write keeps the old picture.
     const std::filesystem::path real = RealPath(path);
     std::filesystem::path temporary = real;
     temporary += ".tmp";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
-        XC_LOG(LogToErrorLog, false, LogError, OpenErrorId, "%s file open error", path);
+        XC_LOG(LogToErrorLog, false, LogError, OpenErrorId, "%s file open error",
+               ShownPath(path).c_str());
         return false;
     }
     const bool written = WriteData(out);

@@ -53,10 +53,11 @@ void PdfHelp(const char *document)
     XC_TRACE(TraceLevel);
     const String name = GameFile(ManualsFolder, document);
     if (!FileExists(name.Text())) {
-        XC_LOG(LogToEngineLog, false, LogWarning, HelpNotFoundId, "%s not found", name.Text());
+        XC_LOG(LogToEngineLog, false, LogWarning, HelpNotFoundId, "%s not found",
+               ShownPath(name.Str()).c_str());
         return;
     }
-    XC_DETAIL("pdf_file %s, gfnam %s", document, name.Text());
+    XC_DETAIL("pdf_file %s, gfnam %s", document, ShownPath(name.Str()).c_str());
     const std::string path = Located(name.Text());
     if (Opener()) {
         Opener()(path);

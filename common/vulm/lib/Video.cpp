@@ -88,7 +88,7 @@ bool XCVideo::OnInitDialog()
     const char *name = _video_file == nullptr ? "" : _video_file;
     const QFileInfo file(QString::fromStdString(RealPath(name)));
     if (name[0] == '\0' || !file.isFile()) {
-        XC_DETAIL("video %s cannot be opened", name);
+        XC_DETAIL("video %s cannot be opened", ShownPath(name).c_str());
         PostClose();
     } else {
         // The film is decoded by the FFmpeg backend unless the environment asks for another.

@@ -265,7 +265,7 @@ bool XCWindow::WriteFile()
     switch (result) {
     case SaveResult::Saved:
         _modified = false;
-        XC_DETAIL("%s saved", path);
+        XC_DETAIL("%s saved", ShownPath(path).c_str());
         break;
     case SaveResult::OpenError:
         (void)XC_FILE_ERROR(OpenErrorId, path, "file open error");

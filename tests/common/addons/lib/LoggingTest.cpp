@@ -138,8 +138,9 @@ TEST_F(LogFolder, ABoxShowsTheMessageAloneAndTheLogTheWholeLine)
         << Errors();
 }
 
-// A file's failure names the file in the log as the program does, and in the box where it lies.
-TEST_F(LogFolder, AFileErrorNamesTheRealPathInTheBoxAndTheProgramsInTheLog)
+// A file's failure names the file where it lies on the disk, in the box and in the log alike,
+// however the program writes its name.
+TEST_F(LogFolder, AFileErrorNamesWhereTheFileLiesInTheBoxAndInTheLog)
 {
     _in_test = false;
     fs::create_directories(_home / "Saves");
@@ -155,30 +156,32 @@ TEST_F(LogFolder, AFileErrorNamesTheRealPathInTheBoxAndTheProgramsInTheLog)
         // Found whatever the case the program writes it in.
         {"SAVES\\Harrow.bte", (_home / "Saves" / "harrow.bte").string()},
         {"Saves\\missing.bte", (_home / "Saves" / "missing.bte").string()},
+        {"Saves/./missing.bte", (_home / "Saves" / "missing.bte").string()},
         {"/elsewhere/battle.btl", "/elsewhere/battle.btl"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c._path);
         _boxes.clear();
         fs::remove(_home / "Logs" / "error.log");
-        const std::string logged =
+        const std::string told =
             XC_FILE_ERROR(1000, c._path, "file data error, at or before line %d", 3);
-        EXPECT_EQ(logged, std::string(c._path) + " file data error, at or before line 3");
-        EXPECT_EQ(_boxes, std::vector<std::string>{"ERROR|" + c._shown +
-                                                   " file data error, at or before line 3"});
+        EXPECT_EQ(told, c._shown + " file data error, at or before line 3");
+        EXPECT_EQ(_boxes, std::vector<std::string>{"ERROR|" + told});
         const std::string head = "zrk: [ERROR ID 1000] (LoggingTest.cpp, line ";
         const std::string log = Errors();
-        ASSERT_GT(log.size(), logged.size()) << log;
+        ASSERT_GT(log.size(), told.size()) << log;
         EXPECT_NE(log.find(head), std::string::npos) << log;
-        EXPECT_EQ(log.substr(log.size() - logged.size() - 1), logged + "\n") << log;
+        EXPECT_EQ(log.substr(log.size() - told.size() - 1), told + "\n") << log;
     }
-    fs::current_path(old_folder);
     // A test run shows no box but keeps the line.
     _in_test = true;
     _boxes.clear();
     (void)XC_FILE_ERROR(100, "Saves\\harrow.bte", "not found");
     EXPECT_TRUE(_boxes.empty());
-    EXPECT_NE(Errors().find("Saves\\harrow.bte not found"), std::string::npos);
+    EXPECT_NE(Errors().find((_home / "Saves" / "harrow.bte").string() + " not found"),
+              std::string::npos)
+        << Errors();
+    fs::current_path(old_folder);
 }
 
 // Nobody answers a box in a test run: each answers its default at once, its text in the engine log.

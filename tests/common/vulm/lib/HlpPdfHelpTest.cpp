@@ -83,7 +83,8 @@ TEST_F(Help, MissingDocumentIsOnlyLogged)
     PdfHelp("user.pdf");
     EXPECT_TRUE(_opened.empty());
     const std::string log = EngineLog();
-    EXPECT_NE(log.find("Manuals\\user.pdf not found"), std::string::npos);
+    EXPECT_NE(log.find((_home / "Manuals" / "user.pdf").string() + " not found"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("WARNING"), std::string::npos);
 }
 
