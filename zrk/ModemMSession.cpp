@@ -79,6 +79,8 @@ void ModemMenu::DiscardSession()
     _words_taken.clear();
     _pending_words.clear();
     _host_words.clear();
+    _own_words_told.clear();
+    _no_word_line.reset();
     _word_host = 0;
     FlushBoundedLog();
 }
