@@ -1302,6 +1302,54 @@ TEST_P(OldWord, AWordOfAPhaseLongPastSaidAgainByANewHostChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Table, OldWord, ::testing::ValuesIn(OldWordCases),
                          [](const auto &info) { return std::string(info.param._name); });
 
+// The host leaves, and the player who hosts after him leaves too before this computer has taken
+// the news of the first change (here while the player reads the box of the host's leave; after a
+// computer stood still, all of it comes at once): the window becomes the host once, and is told so
+// once.
+TEST_F(ModemSessionGuard, TwoChangesOfHostTakenTogetherTellTheWindowOnceThatItHosts)
+{
+    SessionLayer &w = *_window;
+    LoopbackPeer host;
+    LoopbackPeer next;
+    ASSERT_TRUE(host.Host("Host"));
+    ASSERT_TRUE(next.Join("Next", host.Port()));
+    AnswerPlayerDialog("Guest", true);
+    AnswerAddressDialog("127.0.0.1:" + std::to_string(host.Port()));
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    host.Send(modem::Texts::Player(0, host.Id(), "Host"));
+    host.Send(modem::Texts::Player(1, next.Id(), "Next"));
+    host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return w.Players().Side(0).Count() == 2 && w.Players().Side(1).Count() == 1; }));
+
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        shown.emplace_back(text);
+        if (shown.size() == 1) {
+            // While the player reads the first box, the next host leaves as well.
+            EXPECT_TRUE(WhileModal(w, [&] { return w.Session()->HostId() == next.Id(); }));
+            next._session.Close();
+            EXPECT_TRUE(WhileModal(w, [&] { return w.Session()->IsHost(); }));
+            EXPECT_TRUE(WhileModal(w, [&] { return w.PendingCount() >= 3; }));
+        }
+        return IDOK;
+    });
+    const size_t log_before = ErrorLog().size();
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Players().SideOf(next.Id()) < 0 && w.PendingCount() == 0 && !w.IsNewsBoxUp();
+    }));
+    EXPECT_EQ(w.Mode(), ModeHost);
+    const std::string all = [&] {
+        std::string text;
+        for (const std::string &box : shown)
+            text += box + '\n';
+        return text + NewLog(log_before);
+    }();
+    EXPECT_EQ(Lines(all, ModemMenu::NewHostText), 1U) << all;
+}
+
 TEST_F(ModemSessionGuard, AStrangersKeyIsRefusedAndAPlayersKeyTaken)
 {
     SessionLayer &w = *_window;
