@@ -593,6 +593,11 @@ private:
     void PhaseDeadline();
     // The host ended the phase without the player's word: the log, and the players told.
     void TellNoWord(const modem::PhaseEndedWithout &word, bool decided_here);
+    // Once the new phase has begun after an advance, what the players were told of the phase
+    // ended without someone's word is said again on the status line, over the new phase's own.
+    void TellNoWordAgain();
+    // That phase has ended here: one of those ended lately, or one played before the phase now.
+    bool HasEndedHere(const modem::PhaseMark &mark) const;
     // Another computer, or this one, hosts now: words of a new host that came before this
     // computer knew of it are taken, and a new host here says again the words it took.
     void HostChanged();
@@ -604,9 +609,6 @@ private:
         std::set<unsigned> _awaited;
         // When the host ends it without the players still silent.
         std::chrono::steady_clock::time_point _deadline{};
-        // It ends without someone's word: what the status line said of it, said again once the
-        // new phase has begun.
-        std::string _told;
         // The players the host has said it ends without.
         std::set<unsigned> _spoken_for;
     };
@@ -642,6 +644,17 @@ private:
     std::map<unsigned, PendingWord> _pending_words;
     // The host's words taken here lately, which this computer says again if it becomes the host.
     std::deque<modem::PhaseEndedWithout> _host_words;
+    // The phases the local player was told ended without his word: a word said again for one of
+    // them (by a new host) tells him nothing new.
+    std::deque<modem::PhaseMark> _own_words_told;
+    // What the status line said of a phase ended without someone's word, while that phase has
+    // not ended here yet: said again once the new phase has begun.
+    struct NoWordLine
+    {
+        modem::PhaseMark _mark;
+        std::string _text;
+    };
+    std::optional<NoWordLine> _no_word_line;
     // Words of the host from a player this computer does not know as the host yet.
     std::deque<Inbound> _early_words;
     // The host as the events taken here know it: its texts sent before it left still count as

@@ -374,15 +374,34 @@ void ModemMenu::RunPhaseEnd()
 {
     if (!_phase_end || _phase_end_open || !UsesPhaseEnds()) return;
     const bool local = _phase_end->_local;
-    const std::string told = _phase_end->_told;
     _phase_end_open = true;
     StatusMessage("");
     // The whole chain's advance, as when the end began: it goes through the gate now.
     (void)AdvanceNext(local);
     _phase_end_open = false;
-    // The new phase has written its own line: what the players were told of the phase ended
-    // without someone's word is said again.
-    if (!told.empty()) StatusMessage(told.c_str());
+    TellNoWordAgain();
+}
+
+bool ModemMenu::HasEndedHere(const modem::PhaseMark &mark) const
+{
+    const Control &engine = *Engine();
+    return std::count(_ended_marks.begin(), _ended_marks.end(), mark) != 0 ||
+           modem::PhaseBefore(mark, modem::CurrentPhaseMark(engine), engine._pdata._first_side);
+}
+
+void ModemMenu::TellNoWordAgain()
+{
+    if (!_no_word_line) return;
+    const modem::PhaseMark &mark = _no_word_line->_mark;
+    // The phase that has just ended (the last of the battle has no new phase after it): the new
+    // phase, or the battle's end, has written its own line by now.
+    if ((_ended && *_ended == mark) || (!_ended_marks.empty() && _ended_marks.back() == mark)) {
+        StatusMessage(_no_word_line->_text.c_str());
+        _no_word_line.reset();
+        return;
+    }
+    // One that ended otherwise (a whole battle read since) is no news any more.
+    if (HasEndedHere(mark)) _no_word_line.reset();
 }
 
 void ModemMenu::NotePhaseEnded(unsigned player, const modem::PhaseMark &mark)
@@ -502,20 +521,31 @@ void ModemMenu::RememberHostWord(const modem::PhaseEndedWithout &word)
 void ModemMenu::TakeHostWord(const modem::PhaseEndedWithout &word)
 {
     const unsigned player = word._player;
-    const bool ended_here =
-        std::count(_ended_marks.begin(), _ended_marks.end(), word._mark) != 0;
+    // A word said again by a new host may be of a phase long past here.
+    const bool ended_here = HasEndedHere(word._mark);
     if (player == LocalId()) {
-        // This computer's own texts went out before its word as they did; it is told.
-        if (!ended_here && !HasSaid(player, word._mark)) {
-            NotePhaseEnded(player, word._mark);
-            RememberHostWord(word);
-            TellNoWord(word, false);
-        }
+        // This computer's own texts went out before its word as they did. The player is told,
+        // even when the phase has just ended here with the others' words (he was held up, and
+        // the host ended it without him meanwhile); once for each phase, and never of one long
+        // past.
+        const bool told =
+            std::count(_own_words_told.begin(), _own_words_told.end(), word._mark) != 0;
+        const bool lately =
+            !ended_here || std::count(_ended_marks.begin(), _ended_marks.end(), word._mark) != 0;
+        if (told || !lately) return;
+        _own_words_told.push_back(word._mark);
+        if (_own_words_told.size() > MaxHostWords) _own_words_told.pop_front();
+        if (!ended_here) NotePhaseEnded(player, word._mark);
+        RememberHostWord(word);
+        TellNoWord(word, false);
         return;
     }
-    // Said already, too late, or of nobody listed: nothing changes.
+    // Said already, too late, or of nobody listed: nothing changes. A host's word of this phase
+    // that waited for his texts waits no more; one of another phase still does.
     if (_players.SideOf(player) < 0 || HasSaid(player, word._mark) || ended_here) {
-        _pending_words.erase(player);
+        const auto pending = _pending_words.find(player);
+        if (pending != _pending_words.end() && pending->second._word._mark == word._mark)
+            _pending_words.erase(pending);
         return;
     }
     const size_t since = _since_word[player];
@@ -665,14 +695,15 @@ void ModemMenu::TellNoWord(const modem::PhaseEndedWithout &word, bool decided_he
     } else {
         LogBounded("the end of " + phase + " ended by the host without " + who);
     }
-    if (word._player == LocalId()) {
-        ErrorMessage(NoOwnWordText);
-        return;
+    std::string text = NoOwnWordText;
+    if (word._player != LocalId()) {
+        text = NoWordText;
+        text.replace(text.find("%s"), 2, name);
     }
-    std::string text = NoWordText;
-    text.replace(text.find("%s"), 2, name);
     ErrorMessage(text);
-    if (_phase_end && _phase_end->_mark == word._mark) _phase_end->_told = text;
+    // It stays on the status line once the new phase has begun: said again then, when that
+    // phase has not ended here yet.
+    if (!HasEndedHere(word._mark)) _no_word_line = NoWordLine{word._mark, text};
 }
 
 bool ModemMenu::IsStranger(unsigned id) const
@@ -967,6 +998,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
         const HexCoord message_hex = _draw->HexMessageHex();
         if (message_hex._x != -1 && message_hex._y != -1) PumpMessages(ReportTime());
         (void)AdvanceNext(false);
+        TellNoWordAgain();
         break;
     }
     case 'k':

@@ -79,6 +79,8 @@ void ModemMenu::DiscardSession()
     _words_taken.clear();
     _pending_words.clear();
     _host_words.clear();
+    _own_words_told.clear();
+    _no_word_line.reset();
     _word_host = 0;
     FlushBoundedLog();
 }
@@ -247,6 +249,10 @@ void ModemMenu::BecameHost(const Inbound &)
     if (!_session) return;
     HostChanged();
     if (!_session || !_session->IsHost()) return;
+    // The session may report more than one change before they are taken here (the next host
+    // lost too, as after this computer stood still a while): it became the host once, and is
+    // told so once.
+    if (_mode == ModeHost) return;
     XC_DETAIL("this computer is now the host");
     _mode = ModeHost;
     SetHostButtons(true);
@@ -265,7 +271,8 @@ void ModemMenu::HostChanged()
         if (_session == nullptr) return;
         if (_dropping.count(word._sender) == 0) ReadPhaseWord(word);
     }
-    if (_session == nullptr || !_session->IsHost()) return;
+    // Once when this computer becomes the host, however many changes the session reported.
+    if (_session == nullptr || !_session->IsHost() || _mode == ModeHost) return;
     // A computer that waited for the old host's word may not have had it: the new host says
     // again the words it took, and times its own wait from when it began.
     for (const modem::PhaseEndedWithout &word : _host_words)

@@ -354,6 +354,19 @@ PhaseMark CurrentPhaseMark(const Control &engine)
     return {static_cast<const Phase &>(engine).Turn(), engine.CurrentPhase(), engine.CurrentSide()};
 }
 
+bool PhaseBefore(const PhaseMark &earlier, const PhaseMark &later, int first_side)
+{
+    // Four phases at most in a side's part, two parts a turn.
+    constexpr int PhasesPerPart = 4;
+    const auto place = [first_side](const PhaseMark &mark) {
+        const int moved = mark._phase == DefensiveFirePhase ? OtherSide(mark._side) : mark._side;
+        return (static_cast<long long>(mark._turn) * 2 + (moved == first_side ? 0 : 1)) *
+                   PhasesPerPart +
+               mark._phase;
+    };
+    return place(earlier) < place(later);
+}
+
 std::string PhaseEndedText(const PhaseMark &mark)
 {
     return std::string(1, PhaseEndedCode) + std::to_string(mark._turn) + ' ' +

@@ -173,6 +173,10 @@ struct PhaseMark
 // now on belongs to the phases after it".
 constexpr char PhaseEndedCode = 'P';
 PhaseMark CurrentPhaseMark(const Control &engine);
+// The phase `earlier` is played before `later` in a battle whose turns begin with the first side:
+// turn by turn, the first side's part before the other's, each part's phases in their order (the
+// defensive fire, though the other side fires then, belongs to the part of the side that moved).
+bool PhaseBefore(const PhaseMark &earlier, const PhaseMark &later, int first_side);
 // 'P', turn, phase, side.
 std::string PhaseEndedText(const PhaseMark &mark);
 // Whole and in range (a turn from 1, a phase 0 to 3, a side 0 or 1), nothing left over.

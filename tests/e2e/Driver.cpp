@@ -333,6 +333,7 @@ private:
             return answer;
         }
         if (!rule->_write.empty()) (void)WriteBattle(rule->_write);
+        if (rule->_answer == "person") return AnswerBoxAsPerson(text, caption, type, first);
         if (!rule->_shot.empty()) {
             const MessageBoxLook look = LookOfMessageBox(type);
             QMessageBox box(look._icon, QString::fromStdString(caption),
@@ -345,6 +346,31 @@ private:
         Line("box " + rule->_answer + " " + first);
         Fire(e2e::EventKind::Box, 0, 0, text);
         return AnswerCode(rule->_answer);
+    }
+
+    // The box stays up, as the program shows it, until the test's X input closes it, as a
+    // person reads it meanwhile; the program goes on beneath it as it would.
+    int AnswerBoxAsPerson(const std::string &text, const std::string &caption, int type,
+                          const std::string &first)
+    {
+        const MessageBoxLook look = LookOfMessageBox(type);
+        QMessageBox box(look._icon, QString::fromStdString(caption), QString::fromStdString(text),
+                        look._buttons, MainWidget());
+        box.setDefaultButton(look._default_button);
+        box.setTextFormat(Qt::PlainText);
+        box.show();
+        Line("box person " + std::to_string(box.winId()) + " " + first);
+        box.exec();
+        QAbstractButton *clicked = box.clickedButton();
+        const int answer =
+            clicked == nullptr ? IDCANCEL : AnswerOfButton(box.standardButton(clicked));
+        const char *word = answer == IDYES  ? "yes"
+                           : answer == IDNO ? "no"
+                           : answer == IDOK ? "ok"
+                                            : "cancel";
+        Line(std::string("box ") + word + " " + first);
+        Fire(e2e::EventKind::Box, 0, 0, text);
+        return answer;
     }
 
     // ---- events

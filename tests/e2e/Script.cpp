@@ -129,8 +129,8 @@ bool Script::ParseLine(const std::vector<std::string> &words, std::string &error
         BoxRule rule;
         rule._part = words[1];
         rule._answer = words[2];
-        if (!IsOneOf(rule._answer, {"yes", "no", "ok", "cancel"})) {
-            error = "box answer must be yes, no, ok or cancel: " + rule._answer;
+        if (!IsOneOf(rule._answer, {"yes", "no", "ok", "cancel", "person"})) {
+            error = "box answer must be yes, no, ok, cancel or person: " + rule._answer;
             return false;
         }
         for (size_t at = 3; at < words.size(); ++at) {

@@ -96,12 +96,14 @@ TEST(E2EScript, TheFirstMatchingBoxRuleWinsAndOnceRulesAreUsedUp)
     e2e::Script script;
     script.Parse("box \"Replay\" yes once write Logs/r.btl\n"
                  "box \"Replay\" no\n"
-                 "box \"player\" ok\n");
+                 "box \"player\" ok\n"
+                 "box \"host\" person\n");
     const char *expected[][2] = {
         {"Do you want to Replay?", "yes"},
         {"Do you want to Replay?", "no"},
         {"Ready for Union player", "ok"},
         {"Replay again", "no"},
+        {"You are now the host computer", "person"},
     };
     for (const auto &[text, answer] : expected) {
         const e2e::BoxRule *rule = script.MatchBox(text);

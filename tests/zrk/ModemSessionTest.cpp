@@ -135,14 +135,19 @@ public:
         _calls.push_back("ReadTimer " + std::to_string(fields._minutes));
     }
     // The phase layer's part: once the layer below lets the advance go on, the phase changes
-    // (the side to move turns when asked) and the new phase is taken up.
+    // (the side to move turns, or the next phase of the turn comes, when asked), the new
+    // phase is taken up and the status line shows its title.
     bool AdvanceNext(bool confirm) override
     {
         const bool done = ModemMenu::AdvanceNext(confirm);
         if (!done) return false;
         _calls.emplace_back("AdvanceNext");
         if (_turn_on_advance) Engine()->SetSide(1 - Engine()->CurrentSide());
+        // Four phases a side, as a battle played in phases goes.
+        if (_next_on_advance)
+            EXPECT_TRUE(Engine()->Phase::Next(Engine()->_pdata._first_side, 20, true, false));
         (void)NewPhase();
+        ShowTitle();
         return done;
     }
     bool CheckStartup() override { return true; }
@@ -151,6 +156,7 @@ public:
     int _admission_ms = -1; // the layer's own unless set
     bool _started_before = false;
     bool _turn_on_advance = false;
+    bool _next_on_advance = false;
     std::vector<std::string> _calls;
 };
 
@@ -1092,6 +1098,259 @@ TEST_F(ModemSessionGuard, TheHostEndsThePhaseWithoutASilentPlayerWhileABoxIsUp)
     EXPECT_NE(modem::CurrentPhaseMark(Engine()), union_phase);
     EXPECT_EQ(quiet.With('Q'), std::vector<std::string>{word});
     EXPECT_GE(w.Players().SideOf(quiet.Id()), 0);
+}
+
+// ---- what the players are told of phase ends and hosts, once and not again
+
+// The window is a Union player holding Kessler's Brigade and a scripted player its Commander; the
+// scripted host, a Union player holding Dunmore's Brigade, has ended the phase without the
+// window's word, as it does for a player whose computer stood still past the bound. Once that
+// computer goes on, its links bring the texts in whatever order they come.
+enum class OwnWordOrder { AfterThePhaseEndedHere, WhileThePhaseEndWaits, BeforeTheAdvance };
+
+struct OwnWordCase
+{
+    const char *_name;
+    OwnWordOrder _order;
+};
+
+void PrintTo(const OwnWordCase &c, std::ostream *os)
+{
+    *os << c._name;
+}
+
+const OwnWordCase OwnWordCases[] = {
+    {"AfterThePhaseEndedHere", OwnWordOrder::AfterThePhaseEndedHere},
+    {"WhileThePhaseEndWaits", OwnWordOrder::WhileThePhaseEndWaits},
+    {"BeforeTheCommandersAdvance", OwnWordOrder::BeforeTheAdvance},
+};
+
+class OwnWord : public ModemSessionGuard, public ::testing::WithParamInterface<OwnWordCase>
+{};
+
+TEST_P(OwnWord, TheSilentPlayerIsToldOnTheStatusLineOnceTheNewPhaseHasBegun)
+{
+    const OwnWordCase &c = GetParam();
+    SessionLayer &w = *_window;
+    w._next_on_advance = true;
+    Engine().SetSide(0);
+    Engine().SetPhase(MovementPhase);
+    LoopbackPeer host;
+    LoopbackPeer chief;
+    ASSERT_TRUE(host.Host("Boss"));
+    ASSERT_TRUE(chief.Join("Chief", host.Port()));
+    AnswerPlayerDialog("Guest", true);
+    AnswerAddressDialog("127.0.0.1:" + std::to_string(host.Port()));
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    const std::string own = std::to_string(w.LocalId());
+    host.Send(modem::Texts::Player(0, chief.Id(), "Chief"));
+    host.Send(modem::Texts::Player(0, host.Id(), "Boss"));
+    host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
+    host.Send("t0 " + std::to_string(host.Id()) + " 1\n1.3");
+    host.Send("t0 " + own + " 1\n1.2");
+    ASSERT_TRUE(WaitFor([&] {
+        return w.CommandingPlayer(Engine()._ob.FindItem("1.2")) == w.LocalId() &&
+               w.CommandingPlayer(Engine()._ob.FindItem("1.3")) == host.Id();
+    }));
+
+    const modem::PhaseMark phase = modem::CurrentPhaseMark(Engine());
+    const std::string word = modem::PhaseEndedWithoutText({phase, w.LocalId(), 0});
+    const std::string hosts_own = modem::PhaseEndedText(phase);
+    const auto ended = [&] {
+        return !w.IsEndingPhase() && modem::CurrentPhaseMark(Engine()) != phase;
+    };
+    const size_t log_before = ErrorLog().size();
+    switch (c._order) {
+    case OwnWordOrder::AfterThePhaseEndedHere:
+        chief.Send("p");
+        ASSERT_TRUE(WaitFor([&] { return w.IsEndingPhase(); }));
+        host.Send(hosts_own);
+        ASSERT_TRUE(WaitFor(ended));
+        host.Send(word);
+        break;
+    case OwnWordOrder::WhileThePhaseEndWaits:
+        chief.Send("p");
+        ASSERT_TRUE(WaitFor([&] { return w.IsEndingPhase(); }));
+        host.Send(word);
+        Settle(host, "the host's word is in");
+        EXPECT_TRUE(w.IsEndingPhase());
+        host.Send(hosts_own);
+        ASSERT_TRUE(WaitFor(ended));
+        break;
+    case OwnWordOrder::BeforeTheAdvance:
+        host.Send(word);
+        host.Send(hosts_own);
+        Settle(host, "the host's word is in");
+        EXPECT_FALSE(w.IsEndingPhase());
+        chief.Send("p");
+        ASSERT_TRUE(WaitFor(ended));
+        break;
+    }
+    Settle(host, "the phase has begun");
+    EXPECT_EQ(Status().toStdString(), ModemMenu::NoOwnWordText);
+
+    // The same word said again (a new host says the words it took) is no news: the status line
+    // keeps what it shows, the log has the phase end once.
+    w.ShowTitle();
+    const std::string title = Status().toStdString();
+    host.Send(word);
+    Settle(host, "the word said again is in");
+    EXPECT_EQ(Status().toStdString(), title);
+    const std::string log = NewLog(log_before);
+    EXPECT_EQ(Lines(log, "ended by the host without player " + own + " ('Guest')"), 1U) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnWord, ::testing::ValuesIn(OwnWordCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+// A new host says again the words 'Q' it took, for a computer that may have missed the old
+// host's. One of a phase long past here (more phases have ended since than the latest few this
+// computer keeps in mind) is no news: neither logged nor told again, whether it names another
+// player or the window's own.
+struct OldWordCase
+{
+    const char *_name;
+    bool _of_window;
+};
+
+void PrintTo(const OldWordCase &c, std::ostream *os)
+{
+    *os << c._name;
+}
+
+const OldWordCase OldWordCases[] = {{"OfAnotherPlayer", false}, {"OfTheWindowsPlayer", true}};
+
+class OldWord : public ModemSessionGuard, public ::testing::WithParamInterface<OldWordCase>
+{};
+
+TEST_P(OldWord, AWordOfAPhaseLongPastSaidAgainByANewHostChangesNothing)
+{
+    const OldWordCase &c = GetParam();
+    SessionLayer &w = *_window;
+    w._next_on_advance = true;
+    Engine().SetSide(0);
+    Engine().SetPhase(MovementPhase);
+    LoopbackPeer host;
+    LoopbackPeer next;
+    LoopbackPeer quiet;
+    ASSERT_TRUE(host.Host("Boss"));
+    // Joined before the window: he hosts once the host is gone.
+    ASSERT_TRUE(next.Join("Next", host.Port()));
+    AnswerPlayerDialog("Guest", true);
+    AnswerAddressDialog("127.0.0.1:" + std::to_string(host.Port()));
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    ASSERT_TRUE(quiet.Join("Quiet", host.Port()));
+    // Turns enough for the phases below.
+    Engine().SetLastTurn(static_cast<const Phase &>(Engine()).Turn() + 3);
+    host.Send(modem::Texts::Player(0, host.Id(), "Boss"));
+    host.Send(modem::Texts::Player(1, next.Id(), "Next"));
+    host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
+    host.Send(modem::Texts::Player(0, quiet.Id(), "Quiet"));
+    host.Send("t0 " + std::to_string(quiet.Id()) + " 1\n1.2");
+    host.Send("t0 " + std::to_string(w.LocalId()) + " 1\n1.3");
+    ASSERT_TRUE(WaitFor([&] {
+        return w.CommandingPlayer(Engine()._ob.FindItem("1.2")) == quiet.Id() &&
+               w.CommandingPlayer(Engine()._ob.FindItem("1.3")) == w.LocalId() &&
+               w.Players().SideOf(next.Id()) == 1;
+    }));
+    const unsigned silent = c._of_window ? w.LocalId() : quiet.Id();
+    const std::string who = "ended by the host without player " + std::to_string(silent);
+
+    // The Union's first phase ends without the silent player's word.
+    const modem::PhaseMark first = modem::CurrentPhaseMark(Engine());
+    const std::string word = modem::PhaseEndedWithoutText({first, silent, 0});
+    host.Send("p");
+    host.Send(word);
+    ASSERT_TRUE(WaitFor([&] { return ErrorLog().find(who) != std::string::npos; })) << ErrorLog();
+    if (c._of_window) quiet.Send(modem::PhaseEndedText(first));
+    ASSERT_TRUE(
+        WaitFor([&] { return !w.IsEndingPhase() && modem::CurrentPhaseMark(Engine()) != first; }));
+
+    // More phases end than this computer keeps in mind, each with every player's word.
+    for (size_t i = 0; i <= ModemMenu::MaxPhaseMarks; ++i) {
+        const modem::PhaseMark mark = modem::CurrentPhaseMark(Engine());
+        if (mark._side == 0) {
+            quiet.Send(modem::PhaseEndedText(mark));
+            host.Send("p");
+        } else {
+            next.Send("p");
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            return !w.IsEndingPhase() && modem::CurrentPhaseMark(Engine()) != mark;
+        })) << "phase end "
+            << i << ": " << ErrorLog();
+    }
+
+    // The host leaves; the next host says again the words he took.
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Session()->HostId() == next.Id() && w.Players().SideOf(host.Id()) < 0 &&
+               w.PendingCount() == 0 && !w.IsNewsBoxUp();
+    }));
+    w.ShowTitle();
+    const std::string title = Status().toStdString();
+    const size_t log_before = ErrorLog().size();
+    next.Send(word);
+    Settle(next, "the old word is in");
+    EXPECT_EQ(Status().toStdString(), title);
+    const std::string log = NewLog(log_before);
+    EXPECT_EQ(log.find(who), std::string::npos) << log;
+    EXPECT_EQ(log.find("not all of player"), std::string::npos) << log;
+    EXPECT_EQ(w.KeptCount(), 0U);
+    EXPECT_FALSE(w.IsEndingPhase());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OldWord, ::testing::ValuesIn(OldWordCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
+// The host leaves, and the player who hosts after him leaves too before this computer has taken
+// the news of the first change (here while the player reads the box of the host's leave; after a
+// computer stood still, all of it comes at once): the window becomes the host once, and is told so
+// once.
+TEST_F(ModemSessionGuard, TwoChangesOfHostTakenTogetherTellTheWindowOnceThatItHosts)
+{
+    SessionLayer &w = *_window;
+    LoopbackPeer host;
+    LoopbackPeer next;
+    ASSERT_TRUE(host.Host("Host"));
+    ASSERT_TRUE(next.Join("Next", host.Port()));
+    AnswerPlayerDialog("Guest", true);
+    AnswerAddressDialog("127.0.0.1:" + std::to_string(host.Port()));
+    ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
+    ASSERT_EQ(w.Mode(), ModeCaller);
+    host.Send(modem::Texts::Player(0, host.Id(), "Host"));
+    host.Send(modem::Texts::Player(1, next.Id(), "Next"));
+    host.Send(modem::Texts::Player(0, w.LocalId(), "Guest"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return w.Players().Side(0).Count() == 2 && w.Players().Side(1).Count() == 1; }));
+
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const char *text, const char *, int) {
+        shown.emplace_back(text);
+        if (shown.size() == 1) {
+            // While the player reads the first box, the next host leaves as well.
+            EXPECT_TRUE(WhileModal(w, [&] { return w.Session()->HostId() == next.Id(); }));
+            next._session.Close();
+            EXPECT_TRUE(WhileModal(w, [&] { return w.Session()->IsHost(); }));
+            EXPECT_TRUE(WhileModal(w, [&] { return w.PendingCount() >= 3; }));
+        }
+        return IDOK;
+    });
+    const size_t log_before = ErrorLog().size();
+    host._session.Close();
+    ASSERT_TRUE(WaitFor([&] {
+        return w.Players().SideOf(next.Id()) < 0 && w.PendingCount() == 0 && !w.IsNewsBoxUp();
+    }));
+    EXPECT_EQ(w.Mode(), ModeHost);
+    const std::string all = [&] {
+        std::string text;
+        for (const std::string &box : shown)
+            text += box + '\n';
+        return text + NewLog(log_before);
+    }();
+    EXPECT_EQ(Lines(all, ModemMenu::NewHostText), 1U) << all;
 }
 
 TEST_F(ModemSessionGuard, AStrangersKeyIsRefusedAndAPlayersKeyTaken)

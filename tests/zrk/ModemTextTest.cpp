@@ -2,6 +2,7 @@
 
 #include "common/platform/PeerFrame.h"
 #include "src/Base/Counter.h"
+#include "src/Base/Phase.h"
 #include "tests/zrk/ModemBattle.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,44 @@ TEST(PhaseWords, ReadWholeAndInRange)
     // Neither is another's: each reads only its own code.
     EXPECT_FALSE(modem::ParsePhaseEndedWithout("P1 0 0 5 1", read));
     EXPECT_FALSE(modem::ParsePhaseEnded("Q1 0 0", mark));
+}
+
+// The phases come in the order PhaseBefore says, as the battle plays them in every scheme and
+// whichever side moves first: each before all that follow it and after all before it.
+TEST(PhaseOrder, PhaseBeforeFollowsThePhasesAsTheBattlePlaysThem)
+{
+    struct Scheme
+    {
+        const char *_name;
+        bool _in_phases;
+        bool _movement_and_melee;
+    };
+    const Scheme schemes[] = {
+        {"in phases", true, false},
+        {"movement and melee", false, true},
+        {"one phase a side", false, false},
+    };
+    for (const Scheme &scheme : schemes) {
+        for (const int first : {0, 1}) {
+            SCOPED_TRACE(std::string(scheme._name) + ", first side " + std::to_string(first));
+            Phase phase;
+            phase.SetTurn(1);
+            phase.SetLastTurn(3);
+            phase.SetSide(first);
+            phase.SetPhase(MovementPhase);
+            std::vector<modem::PhaseMark> played;
+            do {
+                played.push_back({phase.Turn(), phase.CurrentPhase(), phase.CurrentSide()});
+            } while (phase.Next(first, 20, scheme._in_phases, scheme._movement_and_melee));
+            ASSERT_GE(played.size(), 6U);
+            for (size_t i = 0; i < played.size(); ++i) {
+                for (size_t j = 0; j < played.size(); ++j) {
+                    EXPECT_EQ(modem::PhaseBefore(played[i], played[j], first), i < j)
+                        << "phase " << i << " and phase " << j;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ModemText, HexValueIsSentOnlyForANegativeValue)
