@@ -68,6 +68,15 @@ set_tests_properties(E2E.NetworkStranger PROPERTIES
 xc_e2e_test(E2E.NetworkStrangersMemory net-memory.sh 600 3)
 set_tests_properties(E2E.NetworkStrangersMemory PROPERTIES
     ENVIRONMENT "E2E_FILL=$<TARGET_FILE:e2e_fill>;E2E_SANITIZED=$<BOOL:${SANITIZE}>")
+# Three people by hand while one computer stands still (the word of a phase he missed, a host
+# change after his freeze): minutes of frozen programs, so only with E2E_LONG.
+if(E2E_LONG)
+    foreach(part word host)
+        add_test(NAME E2E.NetworkFreeze.${part} COMMAND ${xc_e2e}/net-freeze.sh ${xc_e2e_args})
+        set_tests_properties(E2E.NetworkFreeze.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+            PROCESSORS 3 LABELS e2e-long ENVIRONMENT "FREEZE_PART=${part}")
+    endforeach()
+endif()
 if(E2E_LONG)
     add_test(NAME E2E.NetworkSoak COMMAND ${xc_e2e}/net-soak.sh ${xc_e2e_args})
     set_tests_properties(E2E.NetworkSoak PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
