@@ -180,15 +180,7 @@ fi
 
 # The host gives Bravo Kessler's Brigade: his row of the Union's players, the brigade in the
 # Union's organisations, "Assign".
-person_menu "$host" Modes "Multi-Player Dialog..."
-line=$(person_ask "$host" "where row MultiDialog 101 1" "at row") || e2e_fail "no second Union row"
-read -r -a at <<<"$line"
-person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
-line=$(person_ask "$host" "where tree MultiDialog 103 \"Kessler's Brigade\"" "at tree") ||
-    e2e_fail "no Kessler's Brigade in the Union's organisations"
-read -r -a at <<<"$line"
-person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
-person_click "$host" control MultiDialog 105
+person_assign "$host" "Kessler's Brigade"
 wait_for_line "$bravo/driver.out" "box ok Your org assignments have been changed" "$E2E_WAIT" ||
     e2e_fail "Bravo was not told of his brigade"
 state=$(person_ask "$host" state state) || e2e_fail "no state"

@@ -181,6 +181,21 @@ person_menu() {
     person_click "$1" item "$3"
 }
 
+# person_assign <host home> <organisation>: in the host's Multi-Player Dialog, the second player of
+# the Union's list (his row) given that organisation of the Union's tree with "Assign".
+person_assign() {
+    local host=$1 organisation=$2 line
+    person_menu "$host" Modes "Multi-Player Dialog..."
+    line=$(person_ask "$host" "where row MultiDialog 101 1" "at row") || e2e_fail "no second Union row"
+    read -r -a at <<<"$line"
+    person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
+    line=$(person_ask "$host" "where tree MultiDialog 103 \"$organisation\"" "at tree") ||
+        e2e_fail "no $organisation in the Union's organisations"
+    read -r -a at <<<"$line"
+    person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
+    person_click "$host" control MultiDialog 105
+}
+
 # person_move <home>: a unit of the player's own moved by hand: its hex clicked on the map, its box
 # clicked in the hex panel, the empty hex beside it right-clicked. Fails unless it arrived there.
 person_move() {
