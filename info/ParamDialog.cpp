@@ -5,6 +5,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Xc.h"
 #include "info/ParamReport.h"
@@ -70,13 +71,13 @@ void ParameterDialog::CreateControls()
     SetControlId(ok, OkId);
     ok->setGeometry(MapDialogRect(units, OkRect));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &ParameterDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
 
     auto *help = new QPushButton(QStringLiteral("Help"), this);
     SetControlId(help, HelpId);
     help->setGeometry(MapDialogRect(units, HelpRect));
     help->setAutoDefault(false);
-    connect(help, &QPushButton::clicked, this, [] { PdfHelp(HelpDocument); });
+    ConnectCommand(help, &QPushButton::clicked, this, [] { PdfHelp(HelpDocument); });
 
     resize(MapDialogRect(units, DialogUnitsRect).size());
 }

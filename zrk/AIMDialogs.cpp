@@ -5,6 +5,7 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/Dc.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Window.h"
 #include "common/vulm/lib/Xc.h"
@@ -154,15 +155,17 @@ void AIAction::CreateControls()
     _edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _edit->installEventFilter(this);
 
+    // A button pressed through accessibility while a box (a step's fire report) waits would run
+    // the next step inside the box's loop: the buttons act only where input reaches them.
     QPushButton *step = MakeDialogButton(*this, "Step", StepId, ActionStepRect);
     step->setDefault(true);
-    connect(step, &QPushButton::clicked, this, &AIAction::OnOK);
+    ConnectCommand(step, &QPushButton::clicked, this, [this] { OnOK(); });
     _run_button = MakeDialogButton(*this, _run ? "Pause" : "Run", RunId, ActionRunRect);
-    connect(_run_button, &QPushButton::clicked, this, &AIAction::OnToggleStop);
+    ConnectCommand(_run_button, &QPushButton::clicked, this, [this] { OnToggleStop(); });
     QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, ActionCancelRect);
-    connect(cancel, &QPushButton::clicked, this, &AIAction::OnCancel);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     QPushButton *help = MakeDialogButton(*this, "Help", HelpId, ActionHelpRect);
-    connect(help, &QPushButton::clicked, this, &AIAction::OnHelp);
+    ConnectCommand(help, &QPushButton::clicked, this, [this] { OnHelp(); });
     for (QPushButton *button : {step, _run_button, cancel, help})
         button->installEventFilter(this);
     resize(MapDialogRect(units, ActionRect).size());
@@ -431,9 +434,9 @@ void OrderDialog::CreateControls()
 
     QPushButton *ok = MakeDialogButton(*this, "OK", OkId, OrderOkRect);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &OrderDialog::OnOK);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, OrderCancelRect);
-    connect(cancel, &QPushButton::clicked, this, &OrderDialog::OnCancel);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     MakeHelpButton(*this, HelpControlId, OrderHelpRect);
     resize(MapDialogRect(units, OrderRect).size());
     move(BottomRight(*this));
@@ -653,7 +656,7 @@ void LeaderDialog::CreateControls()
     _list->setGeometry(MapDialogRect(units, LeaderListRect));
     QPushButton *ok = MakeDialogButton(*this, "OK", OkId, LeaderOkRect);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &LeaderDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
     MakeHelpButton(*this, HelpControlId, LeaderHelpRect);
     resize(MapDialogRect(units, LeaderRect).size());
     setFixedSize(size());
@@ -751,9 +754,9 @@ void AdvantageDialog::CreateControls()
     }
     QPushButton *ok = MakeDialogButton(*this, "OK", OkId, AdvantageOkRect);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &AdvantageDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
     QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, AdvantageCancelRect);
-    connect(cancel, &QPushButton::clicked, this, &AdvantageDialog::reject);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { reject(); });
     MakeHelpButton(*this, HelpControlId, AdvantageHelpRect);
     resize(MapDialogRect(units, AdvantageRect).size());
     setFixedSize(size());
@@ -813,9 +816,9 @@ void ADFDialog::CreateControls()
     }
     QPushButton *ok = MakeDialogButton(*this, "OK", OkId, AdfOkRect);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &ADFDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
     QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, AdfCancelRect);
-    connect(cancel, &QPushButton::clicked, this, &ADFDialog::reject);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { reject(); });
     MakeHelpButton(*this, HelpControlId, AdfHelpRect);
     resize(MapDialogRect(units, AdfRect).size());
     setFixedSize(size());

@@ -4,6 +4,7 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/Dc.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/MapDraw.h"
 #include "src/Base/Map.h"
@@ -99,14 +100,14 @@ void ReportDialog::CreateControls(const QString &template_name)
     auto *ok = new QPushButton(QString::fromLatin1(OkText), this);
     SetControlId(ok, OkId);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     if (HasCancel()) {
         ok->setGeometry(MapDialogRect(units, PairOkRect));
         auto *cancel = new QPushButton(QString::fromLatin1(CancelText), this);
         SetControlId(cancel, CancelId);
         cancel->setAutoDefault(false);
         cancel->setGeometry(MapDialogRect(units, PairCancelRect));
-        connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+        ConnectCommand(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     } else {
         ok->setGeometry(MapDialogRect(units, SingleOkRect));
     }

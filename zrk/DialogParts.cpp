@@ -3,6 +3,7 @@
 
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ QPushButton *MakeDialogButton(QWidget &dialog, const QString &text, int id, cons
 QPushButton *MakeHelpButton(QWidget &dialog, int id, const QRect &units)
 {
     QPushButton *help = MakeDialogButton(dialog, QStringLiteral("Help"), id, units);
-    QObject::connect(help, &QPushButton::clicked, &dialog, [] { PdfHelp(HelpDocument); });
+    ConnectCommand(help, &QPushButton::clicked, &dialog, [] { PdfHelp(HelpDocument); });
     return help;
 }
 

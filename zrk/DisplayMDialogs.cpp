@@ -5,6 +5,7 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/platform/Gdi.h"
+#include "common/platform/InputGuard.h"
 #include "info/OrgTree.h"
 #include "src/Base/Counter.h"
 #include "src/Units/Units.h"
@@ -46,10 +47,9 @@ void MakeButtons(CSmartDialog &dialog, const QRect &ok, const QRect &cancel, con
 {
     QPushButton *ok_button = MakeDialogButton(dialog, OkText, OkId, ok);
     ok_button->setDefault(true);
-    QObject::connect(ok_button, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
+    ConnectCommand(ok_button, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
     QPushButton *cancel_button = MakeDialogButton(dialog, CancelText, CancelId, cancel);
-    QObject::connect(cancel_button, &QPushButton::clicked, &dialog,
-                     [&dialog] { dialog.OnCancel(); });
+    ConnectCommand(cancel_button, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
     MakeHelpButton(dialog, FindDialog::HelpId, help);
 }
 
@@ -75,7 +75,7 @@ FindDialog::FindDialog(const char *template_name, QWidget *parent, Units *engine
     _edit->setGeometry(MapDialogRect(units, FindEditRect));
     prompt->setBuddy(_edit);
     QPushButton *search = MakeDialogButton(*this, "Search", SearchId, FindSearchRect);
-    connect(search, &QPushButton::clicked, this, [this] { OnSearch(); });
+    ConnectCommand(search, &QPushButton::clicked, this, [this] { OnSearch(); });
     QLabel *results = MakeDialogLabel(*this, "Search results", FindResultsRect, ResultsId);
     _list = new QListWidget(this);
     SetControlId(_list, ListId);

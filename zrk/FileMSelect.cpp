@@ -5,6 +5,7 @@
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
 #include "common/platform/FilePath.h"
+#include "common/platform/InputGuard.h"
 #include "zrk/DialogParts.h"
 #include "zrk/FileM.h"
 #include "zrk/FilePreview.h"
@@ -121,11 +122,11 @@ FileSelDialog::FileSelDialog(QWidget *parent)
 
     QPushButton *ok = MakeDialogButton(*this, "OK", OkId, {7, 259, 50, 14});
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
     QPushButton *cancel = MakeDialogButton(*this, "Cancel", CancelId, {62, 259, 50, 14});
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { reject(); });
     QPushButton *remove = MakeDialogButton(*this, "Delete", DeleteId, {117, 259, 50, 14});
-    connect(remove, &QPushButton::clicked, this, [this] { OnDelete(); });
+    ConnectCommand(remove, &QPushButton::clicked, this, [this] { OnDelete(); });
     MakeHelpButton(*this, HelpId, {214, 259, 50, 14});
     setFixedSize(MapDialogRect(units, {0, 0, 271, 280}).size());
 

@@ -5,6 +5,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "zrk/DialogParts.h"
 #include "zrk/FileM.h"
 
@@ -43,15 +44,15 @@ void SetupDialog::AddButtons(int rules_id, int top)
 {
     QPushButton *rules = MakeDialogButton(*this, "Rules...", rules_id,
                                           {7, top, DialogButtonWidth, DialogButtonHeight});
-    connect(rules, &QPushButton::clicked, this, [this] { OnRules(); });
+    ConnectCommand(rules, &QPushButton::clicked, this, [this] { OnRules(); });
     const int buttons_top = top + DialogButtonHeight + 8;
     QPushButton *ok = MakeDialogButton(*this, "OK", OkId,
                                        {7, buttons_top, DialogButtonWidth, DialogButtonHeight});
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
     QPushButton *cancel = MakeDialogButton(
         *this, "Cancel", CancelId, {64, buttons_top, DialogButtonWidth, DialogButtonHeight});
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { reject(); });
     MakeHelpButton(
         *this, HelpId,
         {DialogWidth - 7 - DialogButtonWidth, buttons_top, DialogButtonWidth, DialogButtonHeight});

@@ -7,6 +7,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/platform/Profile.h"
 #include "src/Ai/Control.h"
 #include "zrk/ApplOptions.h"
@@ -40,9 +41,9 @@ void AddAnswerButtons(QDialog *dialog, const QString &ok, const QString &cancel,
 {
     QPushButton *accept = MakeDialogButton(*dialog, ok, IDOK, rects[0]);
     accept->setDefault(true);
-    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    ConnectCommand(accept, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
     QPushButton *reject = MakeDialogButton(*dialog, cancel, IDCANCEL, rects[1]);
-    QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
+    ConnectCommand(reject, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
     if (help) MakeHelpButton(*dialog, BidDialog::HelpId, rects[2]);
 }
 

@@ -6,6 +6,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/platform/PeerFrame.h"
 #include "zrk/DialogParts.h"
 
@@ -48,10 +49,10 @@ QPushButton *AddOkCancel(CSmartDialog &dialog, const QRect &template_rect, int o
     const int top = template_rect.height() - ButtonsFromBottom;
     QPushButton *ok = MakeDialogButton(dialog, OkText, ok_id, OkRect.translated(0, top));
     ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
+    ConnectCommand(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
     QPushButton *cancel =
         MakeDialogButton(dialog, CancelText, cancel_id, CancelRect.translated(0, top));
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
+    ConnectCommand(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
     dialog.setFixedSize(MapDialogRect(units, template_rect).size());
     return ok;
 }

@@ -7,6 +7,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "common/vulm/lib/Dib.h"
 #include "gr/ArtLayout.h"
@@ -241,7 +242,7 @@ MultiDialog::MultiDialog(const MultiPlayers &players, const Control &engine, Cal
         button->setGeometry(MapDialogRect(
             units, QRect(ButtonLeft[i], PlayersButtonTop, DialogButtonWidth, DialogButtonHeight)));
         Callbackk *const *target = targets[i];
-        connect(button, &QPushButton::clicked, this, [target] { Call(*target); });
+        ConnectCommand(button, &QPushButton::clicked, this, [target] { Call(*target); });
         _buttons[i] = button;
     }
     resize(MapDialogRect(units, PlayersRect).size());

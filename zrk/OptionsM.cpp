@@ -5,6 +5,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/platform/PostedMessage.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Scroller.h"
@@ -344,19 +345,19 @@ void RuleDialog::CreateControls()
     SetControlId(_ok, OkId);
     _ok->setGeometry(MapDialogRect(units, button_rect(2)));
     _ok->setDefault(true);
-    connect(_ok, &QPushButton::clicked, this, [this] { accept(); });
+    ConnectCommand(_ok, &QPushButton::clicked, this, [this] { accept(); });
 
     auto *reset = new QPushButton(QString::fromLatin1(DefaultText), this);
     SetControlId(reset, DefaultId);
     reset->setAutoDefault(false);
     reset->setGeometry(MapDialogRect(units, button_rect(1)));
-    connect(reset, &QPushButton::clicked, this, [this] { OnDefault(); });
+    ConnectCommand(reset, &QPushButton::clicked, this, [this] { OnDefault(); });
 
     auto *help = new QPushButton(QString::fromLatin1(HelpText), this);
     SetControlId(help, HelpId);
     help->setAutoDefault(false);
     help->setGeometry(MapDialogRect(units, button_rect(0)));
-    connect(help, &QPushButton::clicked, this, [this] { OnHelp(); });
+    ConnectCommand(help, &QPushButton::clicked, this, [this] { OnHelp(); });
 }
 
 QCheckBox *RuleDialog::Box(int bit) const

@@ -3,6 +3,7 @@
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
 #include "common/platform/DialogUnits.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "src/Base/Date.h"
 #include "src/Base/Side.h"
@@ -154,13 +155,13 @@ void AddDialogButton(CSmartDialog &dialog, const DialogButton &button, QRect uni
     switch (button._id) {
     case DialogOkId:
         control->setDefault(true);
-        QObject::connect(control, &QPushButton::clicked, &dialog, &CSmartDialog::accept);
+        ConnectCommand(control, &QPushButton::clicked, &dialog, [&dialog] { dialog.accept(); });
         break;
     case DialogCancelId:
-        QObject::connect(control, &QPushButton::clicked, &dialog, &CSmartDialog::reject);
+        ConnectCommand(control, &QPushButton::clicked, &dialog, [&dialog] { dialog.reject(); });
         break;
     case DialogHelpId:
-        QObject::connect(control, &QPushButton::clicked, &dialog, [] { PdfHelp(HelpDocument); });
+        ConnectCommand(control, &QPushButton::clicked, &dialog, [] { PdfHelp(HelpDocument); });
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ControlId.h"
+#include "common/platform/InputGuard.h"
 #include "common/vulm/lib/HlpPdfHelp.h"
 #include "common/vulm/lib/Scroller.h"
 #include "src/Ai/Control.h"
@@ -214,17 +215,17 @@ TargetDialog::TargetDialog(Control *engine, const int *units, int count, HexCoor
     SetControlId(ok, DialogOkId);
     ok->setGeometry(10, 170, 80, 24);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(ok, &QPushButton::clicked, this, [this] { accept(); });
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     SetControlId(cancel, DialogCancelId);
     cancel->setGeometry(100, 170, 80, 24);
     cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(cancel, &QPushButton::clicked, this, [this] { reject(); });
     auto *help = new QPushButton(QStringLiteral("Help"), this);
     SetControlId(help, DialogHelpId);
     help->setGeometry(190, 170, 80, 24);
     help->setAutoDefault(false);
-    connect(help, &QPushButton::clicked, this, [] { PdfHelp(HelpDocument); });
+    ConnectCommand(help, &QPushButton::clicked, this, [] { PdfHelp(HelpDocument); });
     resize(280, 204);
     _list->Fill();
     connect(_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
@@ -316,7 +317,7 @@ ArtDialog::ArtDialog(Control *engine, QWidget *parent, Callbackk *selection, Cal
     BuildListTemplate(*this, TemplateUnits, _list, StandardListRect(TemplateUnits),
                       {{DialogOkId, "OK"}, {FindId, "Find"}, {DialogHelpId, "Help"}});
     if (auto *button = qobject_cast<QPushButton *>(FindControl(this, FindId)))
-        connect(button, &QPushButton::clicked, this, [this] {
+        ConnectCommand(button, &QPushButton::clicked, this, [this] {
             if (_find) (*_find)();
         });
     connect(_list, &QListWidget::itemSelectionChanged, this, [this] {

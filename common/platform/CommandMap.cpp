@@ -3,6 +3,8 @@
 
 #include "common/platform/CommandMap.h"
 
+#include "common/platform/InputGuard.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QVariant>
@@ -110,9 +112,9 @@ const std::string *CommandChain::HandlingLayer(int id) const
 void CommandChain::Bind(QAction *action, int id) const
 {
     action->setProperty(CommandIdProperty, id);
-    // The id is read when triggered: a bound action may change its command later.
-    QObject::connect(action, &QAction::triggered, action,
-                     [this, action] { Run(CommandId(action)); });
+    // The id is read when triggered: a bound action may change its command later. A menu item
+    // pressed through accessibility triggers it under a modal box too.
+    ConnectCommand(action, &QAction::triggered, action, [this, action] { Run(CommandId(action)); });
 }
 
 void CommandChain::BindMenu(QMenu *menu) const

@@ -14,6 +14,7 @@
 #include "gr/Draw.h"
 #include "src/Ai/Control.h"
 #include "tests/GameHome.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tools/PanelScene.h"
 
@@ -86,6 +87,7 @@ struct Step
         Idle,    // the program idle: the kept tiles the client shows drawn
         Evict,   // the art files' pages put out of the system's cache, as a memory manager
                  // does with file pages left untouched for a while
+        Set,     // a scroll bar's value set as a screen reader sets it: _a the bar, _b the value
     };
     Kind _kind;
     int _a = 0;
@@ -94,8 +96,8 @@ struct Step
 
 std::string Describe(const Step &step)
 {
-    static const std::array<const char *, 9> names = {"page",    "line", "resize", "zoom", "jump",
-                                                      "setting", "move", "idle",   "evict"};
+    static const std::array<const char *, 10> names = {"page",    "line", "resize", "zoom",  "jump",
+                                                       "setting", "move", "idle",   "evict", "set"};
     std::ostringstream out;
     out << names[static_cast<std::size_t>(step._kind)] << " " << step._a << " " << step._b;
     return out.str();
@@ -338,6 +340,12 @@ protected:
         case Step::Evict:
             Evict();
             break;
+        case Step::Set:
+            ASSERT_TRUE(SetValueAccessibly(*bar(step._a), step._b));
+            // The view stands where the thumb was put, as after a drag.
+            EXPECT_EQ(step._a == 0 ? view.PosX() : view.PosY(), bar(step._a)->value());
+            EXPECT_EQ(bar(step._a)->value(), std::clamp(step._b, 0, bar(step._a)->maximum()));
+            break;
         }
         // What the event loop does next: the scroll bars come and go, the window paints.
         QCoreApplication::processEvents();
@@ -540,6 +548,12 @@ std::vector<SequenceCase> SequenceCases()
         {S::Zoom, 3, 0}, {S::Move, 0, 2}, {S::Evict},       {S::Zoom, 4, 1}, {S::Evict},
         {S::Zoom, 1, 0}, {S::Evict},      {S::Jump, 3, 12},
     };
+    // Level 2 of the sample battle, its bars set as a screen reader sets them, between pages and
+    // arrows.
+    const std::vector<Step> set_bars = {
+        {S::Zoom, 2, 0}, {S::Set, 0, 4},  {S::Set, 1, 5},  {S::Line, 0, 1},
+        {S::Set, 0, 1},  {S::Page, 1, 1}, {S::Set, 1, 99}, {S::Set, 0, 0},
+    };
     constexpr const char *Features = "2DFeatures50.bmp";
     const QSize window(900, 640);
     std::vector<SequenceCase> cases = {
@@ -549,6 +563,7 @@ std::vector<SequenceCase> SequenceCases()
         {"PondSheetMissing", "main.scn", window, Sheet::Missing, Features, pond},
         {"PondSheetEmpty", "main.scn", window, Sheet::Empty, Features, pond},
         {"PondSheetHalf", "main.scn", window, Sheet::Half, Features, pond},
+        {"BarsSetByAScreenReader", "main.scn", window, Sheet::Shipped, "", set_bars},
         {"EveryLevelFromTheDisk", "main.scn", window, Sheet::Own, "", from_disk},
     };
     cases.back()._fetches = 5;

@@ -10,6 +10,7 @@
 #include "info/ParamReport.h"
 #include "src/Scenario/Pdata.h"
 #include "tests/GameHome.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/common/platform/TestApplication.h"
 
 #include <QFile>
@@ -141,6 +142,18 @@ TEST_F(ParamDialogTest, EditGrowsAndButtonsFollowTheBottom)
     EXPECT_GT(Button(1)->x(), ok.x());
     EXPECT_LT(Button(1)->x(), ok.x() + 100);
     EXPECT_GT(Button(9)->x() - help.x(), Button(1)->x() - ok.x());
+}
+
+// The panel stands beside the window: its OK pressed through accessibility (which a modal box
+// does not hold back) waits while a modal box of the program is up.
+TEST_F(ParamDialogTest, OkPressedThroughAccessibilityWaitsForAModalBox)
+{
+    _parent.show();
+    _dialog.Display(_harrow);
+    ASSERT_TRUE(WhileAModalBoxWaits(&_parent, [&] { EXPECT_TRUE(PressAccessibly(*Button(1))); }));
+    EXPECT_TRUE(_dialog.isVisible());
+    EXPECT_TRUE(PressAccessibly(*Button(1)));
+    EXPECT_FALSE(_dialog.isVisible());
 }
 
 TEST_F(ParamDialogTest, PlacementIsSavedOnOkAndComesBackOnTheNextDisplay)

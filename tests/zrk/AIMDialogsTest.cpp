@@ -12,6 +12,7 @@
 #include "gr/MapDraw.h"
 #include "src/Ai/Control.h"
 #include "tests/GameHome.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tests/gr/MapViewKit.h"
 #include "tests/zrk/DialogBattle.h"
@@ -38,6 +39,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -339,6 +341,50 @@ TEST_F(AIActionTest, F9TogglesRunFromTheKeyboard)
     // Return presses the default button, Step.
     QTest::keyClick(FindControl(dialog.get(), AIAction::TextId), Qt::Key_Return);
     EXPECT_EQ(_steps._calls, 2);
+}
+
+// A screen reader presses buttons through their accessible interfaces, which reach a button
+// under a modal box where the mouse and the keys do not: while a box waits (a step's "Fire
+// Report"), no button of the step display may act, or the next step would run inside the box's
+// loop; once the box is answered they act again.
+TEST_F(AIActionTest, ButtonsPressedThroughAccessibilityWaitForAModalBox)
+{
+    struct Case
+    {
+        const char *_name;
+        int _id;
+    };
+    const Case cases[] = {{"Step", AIAction::StepId},
+                          {"Run", AIAction::RunId},
+                          {"Cancel", AIAction::CancelId},
+                          {"Help", AIAction::HelpId}};
+    std::vector<std::string> opened;
+    SetDocumentOpenerHook([&opened](const std::string &path) { opened.push_back(path); });
+    std::filesystem::create_directories("Manuals");
+    std::ofstream("Manuals/zrk.pdf") << "%PDF-1.4\n";
+    Global_Delay = 700;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        _steps._calls = 0;
+        _cancels._calls = 0;
+        opened.clear();
+        auto dialog = Make();
+        dialog->SetText(0, "Fire at (5, 6)");
+        ASSERT_TRUE(dialog->isVisible());
+        auto *button = Button(*dialog, c._id);
+        ASSERT_NE(button, nullptr);
+        const auto state = [&] {
+            return std::make_tuple(_steps._calls, _cancels._calls, opened.size(),
+                                   dialog->IsRunning(), dialog->isVisible(), _main.isEnabled(),
+                                   ControlText(dialog.get(), AIAction::RunId).toStdString());
+        };
+        const auto waiting = state();
+        ASSERT_TRUE(WhileAModalBoxWaits(&_main, [&] { EXPECT_TRUE(PressAccessibly(*button)); }));
+        EXPECT_EQ(state(), waiting) << "the press acted under the box";
+        // The box answered, the same press acts.
+        ASSERT_TRUE(PressAccessibly(*button));
+        EXPECT_NE(state(), waiting) << "the press did nothing without a box";
+    }
 }
 
 TEST_F(AIActionTest, HelpStopsTheTimerAndOpensTheManual)
@@ -691,6 +737,36 @@ TEST_F(OrderDialogTest, CancelLeavesTheOrdersUnplaced)
     // Cancelled, a second Cancel changes nothing.
     _dialog->OnCancel();
     EXPECT_EQ(_changes._calls, changes + 1);
+}
+
+// The Order Dialog stands beside the map while the player gives orders: a box that comes up
+// meanwhile holds back its buttons pressed through accessibility too, until it is answered.
+TEST_F(OrderDialogTest, ButtonsPressedThroughAccessibilityWaitForAModalBox)
+{
+    struct Case
+    {
+        const char *_name;
+        int _id;
+    };
+    const Case cases[] = {{"OK", OrderDialog::OkId}, {"Cancel", OrderDialog::CancelId}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        _dialog->ShowOrders(_order, _list);
+        Formations()->setCurrentRow(1);
+        ASSERT_TRUE(ClickControl(_dialog.get(), OrderDialog::TypeIds[OrderDefend]));
+        auto *button = qobject_cast<QAbstractButton *>(FindControl(_dialog.get(), c._id));
+        ASSERT_NE(button, nullptr);
+        const auto state = [&] {
+            return std::make_tuple(_oks._calls, _changes._calls, _dialog->IsActive(),
+                                   _dialog->isVisible(), _dialog->SelectedOrder()->_type,
+                                   CheckedType());
+        };
+        const auto waiting = state();
+        ASSERT_TRUE(WhileAModalBoxWaits(&_main, [&] { EXPECT_TRUE(PressAccessibly(*button)); }));
+        EXPECT_EQ(state(), waiting) << "the press acted under the box";
+        ASSERT_TRUE(PressAccessibly(*button));
+        EXPECT_NE(state(), waiting) << "the press did nothing without a box";
+    }
 }
 
 TEST_F(OrderDialogTest, TheKeyboardChoosesTheLineAndTheOrder)

@@ -13,6 +13,7 @@
 #include "src/Scenario/Retreat.h"
 #include "src/Scenario/TripFire.h"
 #include "tests/EngineText.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/src/Ai/AutoPlay.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "tests/zrk/FrameBattle.h"
@@ -101,7 +102,7 @@ public:
     {
         _waits.push_back(milliseconds);
         if (_on_wait) _on_wait();
-        AIMenu::ActionWait(milliseconds);
+        if (_waiting) AIMenu::ActionWait(milliseconds);
     }
 
     // What every computer must hold alike and only the messages bring: the battle's header
@@ -124,6 +125,8 @@ public:
     std::vector<int> _waits;
     // Run at each wait, as input let through by the shots before it.
     std::function<void()> _on_wait;
+    // The waits are waited (in slices of the clock, however fast it runs), or only recorded.
+    bool _waiting = true;
     bool _play_on = false;
     bool _send_phases = false;
     // The turn at whose start the play stops; 0 for none.
@@ -1612,6 +1615,67 @@ TEST_F(AIMenuTest, WithoutRunTheStepDisplayWaitsForStepAndCancelStopsTheTurnUnti
 
     ASSERT_TRUE(w.Commands().Run(AIMenu::ActivateCommand));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// A screen reader presses Step through the button's accessible interface, which the window
+// system does not hold back under a modal box as it holds back the mouse and the keys. Pressed so
+// while a step's reaction "Fire Report" waits, it must wait for the report as a click does: the
+// next step run inside the report's loop would leave the report disabled under a window that no
+// input reaches. Once the report is answered, the turn goes on step by step.
+TEST_F(AIMenuTest, AStepPressedThroughAccessibilityWhileAFireReportWaitsWaitsForTheReport)
+{
+    AIWindow &w = Open(2, 2, false, false, false, 11);
+    ASSERT_TRUE(SetOptionValue("onmap", 0));
+    Control &engine = *w.Engine();
+    w._play_on = true;
+    // Reports shown as boxes, and each step waiting for Step.
+    Global_IsAI = 1024;
+    // Which makes the steps wait between shots and the animations between frames: not here.
+    FastClock();
+    w._waiting = false;
+    struct NoFrameWaits
+    {
+        NoFrameWaits()
+            : _previous(SetFrameWaitHook([](int) {}))
+        {}
+        ~NoFrameWaits() { (void)SetFrameWaitHook(_previous); }
+        FrameWaitHook _previous;
+    } const no_frame_waits;
+    AIAction &dialog = *w.ActionDialog();
+    auto *step = qobject_cast<QPushButton *>(FindControl(&dialog, AIAction::StepId));
+    ASSERT_NE(step, nullptr);
+    bool pressed = false;
+    bool report_takes_input = false;
+    std::string battle_before;
+    std::string battle_after;
+    SetDialogHook(ReportDialog::OkTemplate, [&](QDialog &box) {
+        if (pressed) return IDOK;
+        pressed = true;
+        battle_before = WriteText(engine);
+        EXPECT_TRUE(PressAccessibly(*step));
+        battle_after = WriteText(engine);
+        const QWidget *ok = FindControl(&box, ReportDialog::OkId);
+        report_takes_input = box.isEnabled() && ok != nullptr && ok->isEnabled();
+        return IDOK;
+    });
+    w.ResumeAI();
+    for (int i = 0; i < 4000 && !pressed && !w._ended; ++i) {
+        ASSERT_TRUE(dialog.isVisible()) << "step " << i;
+        step->click();
+    }
+    ASSERT_TRUE(pressed) << "no fire report in the battle";
+    EXPECT_TRUE(battle_after == battle_before) << "a step ran inside the report";
+    EXPECT_TRUE(report_takes_input) << "the report was left disabled";
+    // The step the report came in ended as every step does: the display waits for Step, the
+    // window disabled beneath it; and Step goes on.
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_FALSE(w.isEnabled());
+    const std::string waiting = WriteText(engine);
+    const std::string text = dialog.Text().Text();
+    for (int i = 0; i < 50 && WriteText(engine) == waiting && dialog.Text().Text() == text; ++i)
+        step->click();
+    EXPECT_TRUE(WriteText(engine) != waiting || dialog.Text().Text() != text);
 }
 
 TEST_F(AIMenuTest, EscapeStopsTheTurnOnTheMapUntilActivate)

@@ -1,6 +1,7 @@
 #include "common/platform/ControlId.h"
 #include "common/vulm/lib/Bitmap.h"
 #include "gr/MapDraw.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/gr/MapViewKit.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/Appl.h"
@@ -165,6 +166,21 @@ TEST_F(Report, TheModelessBoxStandsLowerLeftAndShowsItsTextAtOnce)
     EXPECT_EQ(centred.topLeft(), QPoint(10 + free_x / 2, 10 + free_y / 2));
     EXPECT_EQ(lower_left.topLeft(),
               QPoint(10 + static_cast<int>(free_x * 0.25F), 10 + static_cast<int>(free_y * 0.75F)));
+}
+
+// The modeless box stands beside the window while other boxes come and go: its OK pressed through
+// accessibility (which a modal box does not hold back) waits for the modal one to be answered.
+TEST_F(Report, TheModelessBoxsOkPressedThroughAccessibilityWaitsForAModalBox)
+{
+    ReportDialog modeless(false);
+    modeless.Create("ReportOkDialog", &_parent);
+    modeless.SetText("Player joined", "Network");
+    auto *ok = qobject_cast<QPushButton *>(FindControl(&modeless, ReportDialog::OkId));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(WhileAModalBoxWaits(&_parent, [&] { EXPECT_TRUE(PressAccessibly(*ok)); }));
+    EXPECT_TRUE(modeless.isVisible());
+    EXPECT_TRUE(PressAccessibly(*ok));
+    EXPECT_FALSE(modeless.isVisible());
 }
 
 TEST_F(Report, TheTextGrowsWithTheBoxAndTheButtonsFollowTheirCorners)

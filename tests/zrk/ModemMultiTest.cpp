@@ -6,6 +6,7 @@
 
 #include "common/addons/lib/Callbackk.h"
 #include "common/platform/ControlId.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/info/PanelKit.h"
 
 #include <QApplication>
@@ -254,6 +255,41 @@ TEST_F(ModemMulti, TheDialogsControlsSelectionsAndButtonsCallTheLayer)
     dialog.close();
     EXPECT_EQ(dialog.SelectedOrg(), nullptr);
     EXPECT_EQ(focus._calls, before + 2);
+}
+
+// The dialog stands beside the main window: its buttons pressed through accessibility (which a
+// modal box does not hold back) call the layer only while no modal box of the program is up.
+TEST_F(ModemMulti, ButtonsPressedThroughAccessibilityWaitForAModalBox)
+{
+    CallCounter assign;
+    CallCounter deassign;
+    CallCounter promote;
+    CallCounter switched;
+    ClassCallbackk<CallCounter> assign_call(&assign, &CallCounter::Call);
+    ClassCallbackk<CallCounter> deassign_call(&deassign, &CallCounter::Call);
+    ClassCallbackk<CallCounter> promote_call(&promote, &CallCounter::Call);
+    ClassCallbackk<CallCounter> switch_call(&switched, &CallCounter::Call);
+    QWidget main_window;
+    main_window.show();
+    MultiDialog dialog(_players, _engine,
+                       {nullptr, &assign_call, &deassign_call, &promote_call, &switch_call},
+                       &main_window);
+    dialog.SetCommander(true);
+    dialog.SetHost(true);
+    dialog.show();
+    const auto calls = [&] {
+        return std::vector<int>{assign._calls, deassign._calls, promote._calls, switched._calls};
+    };
+    const std::vector<int> ids = {105, 106, 107, 108};
+    const auto press_all = [&] {
+        for (int id : ids)
+            EXPECT_TRUE(PressAccessibly(*qobject_cast<QPushButton *>(FindControl(&dialog, id))))
+                << id;
+    };
+    ASSERT_TRUE(WhileAModalBoxWaits(&main_window, press_all));
+    EXPECT_EQ(calls(), (std::vector<int>{0, 0, 0, 0}));
+    press_all();
+    EXPECT_EQ(calls(), (std::vector<int>{1, 1, 1, 1}));
 }
 
 // Every way the dialog goes away clears its chosen organisation and tells the layer once.

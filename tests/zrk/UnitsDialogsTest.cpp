@@ -5,6 +5,7 @@
 #include "common/platform/ControlId.h"
 #include "src/Base/Counter.h"
 #include "src/Base/Side.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/zrk/DialogBattle.h"
 #include "zrk/UnitsM.h"
 
@@ -418,6 +419,22 @@ TEST_F(ArtDialogs, RemoveSelectedKeepsTheLineNumberOrTakesTheOneBefore)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(dialog->SelectedBattery().has_value());
     EXPECT_EQ(_selections._calls, before + 1);
+}
+
+// The Artillery Dialog stands beside the map while batteries fire: Find pressed through
+// accessibility (which a modal box does not hold back) waits while a fire report is up.
+TEST_F(ArtDialogs, FindPressedThroughAccessibilityWaitsForAModalBox)
+{
+    QWidget window;
+    window.show();
+    auto dialog = Make();
+    ASSERT_TRUE(dialog->Refresh());
+    auto *find = qobject_cast<QPushButton *>(FindControl(dialog.get(), ArtDialog::FindId));
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(WhileAModalBoxWaits(&window, [&] { EXPECT_TRUE(PressAccessibly(*find)); }));
+    EXPECT_EQ(_finds._calls, 0);
+    EXPECT_TRUE(PressAccessibly(*find));
+    EXPECT_EQ(_finds._calls, 1);
 }
 
 TEST_F(ArtDialogs, FindDoubleClickOkAndDestruction)

@@ -5,6 +5,7 @@
 
 #include "common/addons/lib/Logging.h"
 #include "common/platform/ExposureCover.h"
+#include "common/platform/InputGuard.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -85,6 +86,10 @@ XCScroller::XCScroller(QWidget *parent)
             [this] { OnHScroll(ThumbPosition, horizontalScrollBar()->sliderPosition()); });
     connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this,
             [this] { OnVScroll(ThumbPosition, verticalScrollBar()->sliderPosition()); });
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this,
+            [this](int value) { OnBarValue(Qt::Horizontal, value); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this,
+            [this](int value) { OnBarValue(Qt::Vertical, value); });
     ResetBars();
 }
 
@@ -99,6 +104,7 @@ int XCScroller::Limit(int pos, int max)
 
 void XCScroller::ResetBars()
 {
+    const SettingBars setting(*this);
     horizontalScrollBar()->setRange(0, _max_x);
     horizontalScrollBar()->setValue(_pos_x);
     verticalScrollBar()->setRange(0, _max_y);
@@ -114,6 +120,7 @@ void XCScroller::SetScrollSizesX(int step, int max)
         _pos_x = _max_x;
     _page_x = viewport()->width() / _step_x;
     if (!_auto_scroll) {
+        const SettingBars setting(*this);
         horizontalScrollBar()->setRange(0, _max_x);
         horizontalScrollBar()->setPageStep(std::max(_page_x, 1));
     }
@@ -127,6 +134,7 @@ void XCScroller::SetScrollSizesY(int step, int max)
         _pos_y = _max_y;
     _page_y = viewport()->height() / _step_y;
     if (!_auto_scroll) {
+        const SettingBars setting(*this);
         verticalScrollBar()->setRange(0, _max_y);
         verticalScrollBar()->setPageStep(std::max(_page_y, 1));
     }
@@ -135,12 +143,14 @@ void XCScroller::SetScrollSizesY(int step, int max)
 void XCScroller::SetPositionX(int pos)
 {
     _pos_x = std::clamp(pos, 0, _max_x);
+    const SettingBars setting(*this);
     horizontalScrollBar()->setValue(_pos_x);
 }
 
 void XCScroller::SetPositionY(int pos)
 {
     _pos_y = std::clamp(pos, 0, _max_y);
+    const SettingBars setting(*this);
     verticalScrollBar()->setValue(_pos_y);
 }
 
@@ -158,6 +168,7 @@ void XCScroller::SetScrollX(int pos)
         ScrollViewport(d, 0);
         DrawExposedX(d);
     }
+    const SettingBars setting(*this);
     horizontalScrollBar()->setValue(p);
 }
 
@@ -175,6 +186,7 @@ void XCScroller::SetScrollY(int pos)
         ScrollViewport(0, d);
         DrawExposedY(d);
     }
+    const SettingBars setting(*this);
     verticalScrollBar()->setValue(p);
 }
 
@@ -233,7 +245,31 @@ void XCScroller::OnBarAction(Qt::Orientation orientation, int action)
     // A dragged thumb without tracking stays where the user holds it until released.
     if (code == ThumbTrack && !_thumb_tracking)
         return;
+    const SettingBars setting(*this);
     bar->setSliderPosition(orientation == Qt::Horizontal ? _pos_x : _pos_y);
+}
+
+void XCScroller::OnBarValue(Qt::Orientation orientation, int value)
+{
+    const bool across = orientation == Qt::Horizontal;
+    const int position = across ? _pos_x : _pos_y;
+    QScrollBar *bar = across ? horizontalScrollBar() : verticalScrollBar();
+    // A dragged thumb scrolls through the bar's requests, or on its release without tracking;
+    // while edge scrolling the bars are hidden and their ranges left as they were.
+    if (_setting_bars > 0 || value == position || bar->isSliderDown() || _auto_scroll) return;
+    if (!InputReaches(bar)) {
+        // Where the mouse could not have moved the thumb: it goes back.
+        const SettingBars setting(*this);
+        bar->setValue(position);
+        return;
+    }
+    if (across)
+        OnHScroll(ThumbPosition, value);
+    else
+        OnVScroll(ThumbPosition, value);
+    // A value the view does not take (beyond the range it scrolls) shows where it stands.
+    const SettingBars setting(*this);
+    bar->setValue(across ? _pos_x : _pos_y);
 }
 
 void XCScroller::scrollContentsBy(int, int) {}
@@ -291,8 +327,11 @@ void XCScroller::ScrollTo(int col, int row)
     }
     _pos_x = std::max(col, 0);
     _pos_y = std::max(row, 0);
-    horizontalScrollBar()->setValue(_pos_x);
-    verticalScrollBar()->setValue(_pos_y);
+    {
+        const SettingBars setting(*this);
+        horizontalScrollBar()->setValue(_pos_x);
+        verticalScrollBar()->setValue(_pos_y);
+    }
     RedrawAll();
     UpdateViewport();
     UpdateWindow();

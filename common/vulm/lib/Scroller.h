@@ -178,7 +178,28 @@ protected:
     int _cursor_index;
 
 private:
+    // While one lives, a change of a bar's value is the scroller's own (a position shown, a
+    // range set), not a request.
+    class SettingBars
+    {
+    public:
+        explicit SettingBars(XCScroller &scroller)
+            : _scroller(scroller)
+        {
+            ++_scroller._setting_bars;
+        }
+        ~SettingBars() { --_scroller._setting_bars; }
+        SettingBars(const SettingBars &) = delete;
+        SettingBars &operator=(const SettingBars &) = delete;
+
+    private:
+        XCScroller &_scroller;
+    };
+
     void OnBarAction(Qt::Orientation orientation, int action);
+    // A bar's value changed by nothing of the scroller's nor by the bar's own requests: set on
+    // the bar directly, as an accessibility client sets it.
+    void OnBarValue(Qt::Orientation orientation, int value);
     // Shows the viewport moved by d: marks all of it to be painted from the owner's buffer, or
     // moves its pixels and the marks with them (SetStepShow).
     void ScrollViewport(int dx, int dy);
@@ -188,5 +209,6 @@ private:
     QTimer *_edge_timer;
     QRegion _unpainted;
     int _paint_later = 0;
+    int _setting_bars = 0;
     static StepShow _step_show;
 };

@@ -1,9 +1,11 @@
 #include "common/platform/CommandMap.h"
 
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/common/platform/TestApplication.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,38 @@ TEST(CommandChain, ABoundActionGivenAnotherCommandRunsTheNewOne)
     EXPECT_EQ(CommandId(&action), FileExit);
     action.trigger();
     EXPECT_EQ(c.calls, (std::vector<std::string>{"base exit"}));
+}
+
+// A screen reader presses a menu's items through their accessible interfaces, which the window
+// system does not hold back as it holds back the mouse and the keys: an item of a window that a
+// modal box stands over, or of a disabled window, runs nothing; the same press runs it once the
+// box is answered or the window enabled again.
+TEST(CommandChain, AnItemPressedThroughAccessibilityRunsOnlyWhereInputReaches)
+{
+    TestApplication();
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "under a modal box" : "in a disabled window");
+        Chain c;
+        QWidget window;
+        QMenu *menu = new QMenu(&window);
+        QAction *save = menu->addAction("&Save");
+        c.chain.Bind(save, FileSave);
+        window.show();
+        if (modal) {
+            ASSERT_TRUE(WhileAModalBoxWaits(&window, [&] {
+                EXPECT_TRUE(PressMenuItemAccessibly(*menu, *save));
+                EXPECT_TRUE(c.calls.empty());
+            }));
+        } else {
+            window.setEnabled(false);
+            EXPECT_TRUE(PressMenuItemAccessibly(*menu, *save));
+            EXPECT_TRUE(c.calls.empty());
+            window.setEnabled(true);
+        }
+        EXPECT_TRUE(c.calls.empty());
+        EXPECT_TRUE(PressMenuItemAccessibly(*menu, *save));
+        EXPECT_EQ(c.calls, (std::vector<std::string>{"top save"}));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/vulm/lib/Scroller.h"
 
 #include "common/addons/lib/Logging.h"
+#include "tests/common/platform/AccessibleInput.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tests/common/platform/TestEvents.h"
 
@@ -186,6 +187,73 @@ TEST_F(Scroller, TheBarsOwnButtonsScrollThroughTheCodes)
               (Calls{"shift x -10", "exposed x -10", "shift x -190", "exposed x -190"}));
     EXPECT_EQ(_scroller.PosX(), 20);
     EXPECT_EQ(_scroller.horizontalScrollBar()->value(), 20);
+}
+
+// A screen reader sets a scroll bar's value through its accessible interface, which moves the
+// thumb without any request of the bar's own: the view follows it as it follows a drag of the
+// thumb, one shifted copy per axis, the bar limiting the value to its range.
+TEST_F(Scroller, ABarSetThroughAccessibilityMovesTheView)
+{
+    _scroller.show();
+    ASSERT_TRUE(SetValueAccessibly(*_scroller.horizontalScrollBar(), 4));
+    ASSERT_TRUE(SetValueAccessibly(*_scroller.verticalScrollBar(), 5));
+    EXPECT_EQ(_scroller.PosX(), 4);
+    EXPECT_EQ(_scroller.PosY(), 5);
+    EXPECT_EQ(_scroller._calls,
+              (Calls{"shift x -40", "exposed x -40", "shift y -50", "exposed y -50"}));
+    ASSERT_TRUE(SetValueAccessibly(*_scroller.verticalScrollBar(), 99));
+    EXPECT_EQ(_scroller.PosY(), 30);
+    EXPECT_EQ(_scroller.verticalScrollBar()->value(), 30);
+}
+
+// Where the mouse could not move the thumb, neither may a screen reader: under a modal box, or
+// in a disabled window, the thumb goes back and the view stays.
+TEST_F(Scroller, ABarSetWhereNoInputReachesGoesBack)
+{
+    QWidget window;
+    auto *scroller = new RecordingScroller;
+    scroller->setParent(&window);
+    scroller->resize(200, 100);
+    scroller->SetScrollSizesX(Step, 20);
+    window.show();
+    QScrollBar *bar = scroller->horizontalScrollBar();
+    ASSERT_TRUE(WhileAModalBoxWaits(&window, [&] { EXPECT_TRUE(SetValueAccessibly(*bar, 4)); }));
+    window.setEnabled(false);
+    EXPECT_TRUE(SetValueAccessibly(*bar, 6));
+    window.setEnabled(true);
+    EXPECT_EQ(scroller->PosX(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(scroller->_calls.empty());
+    ASSERT_TRUE(SetValueAccessibly(*bar, 4));
+    EXPECT_EQ(scroller->PosX(), 4);
+}
+
+// Without thumb tracking the view waits for the dragged thumb's release, whatever the bar's value
+// does meanwhile.
+TEST_F(Scroller, ADraggedThumbWithoutTrackingMovesTheViewOnlyWhenReleased)
+{
+    _scroller.show();
+    _scroller.SetThumbTracking(false);
+    QScrollBar *bar = _scroller.verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(12);
+    EXPECT_EQ(_scroller.PosY(), 0);
+    bar->setSliderDown(false);
+    EXPECT_EQ(_scroller.PosY(), 12);
+    EXPECT_EQ(bar->value(), 12);
+}
+
+// While edge scrolling the bars are hidden and their ranges are left as they were: a position
+// beyond a bar's old range stays, the bar's own limit on its thumb notwithstanding.
+TEST_F(Scroller, EdgeScrollingBeyondAHiddenBarsRangeKeepsItsPosition)
+{
+    _scroller.SetAutoScroll(true);
+    _scroller.SetScrollSizesX(Step, 50);
+    _scroller.SetScrollX(40);
+    EXPECT_EQ(_scroller.PosX(), 40);
+    _scroller.SetAutoScroll(false);
+    EXPECT_EQ(_scroller.PosX(), 40);
+    EXPECT_EQ(_scroller.horizontalScrollBar()->value(), 40);
 }
 
 TEST_F(Scroller, AMaximumBelowThePositionMovesItWithoutDrawing)
