@@ -481,13 +481,21 @@ private:
 };
 
 // Join requests from several addresses, one after another at a steady pace, none ever finished:
-// each holds whatever a join in progress holds on the host until the host ends it.
+// each holds whatever a join in progress holds on the host until the host ends it. Told to, each
+// answers its welcome at once, as an honest newcomer does.
 class HeldJoins
 {
 public:
-    HeldJoins(uint16_t host_port, std::vector<std::string> from, int every_ms)
+    enum class Welcome
     {
-        _thread = std::thread([this, host_port, from = std::move(from), every_ms] {
+        Unanswered,
+        Answered
+    };
+
+    HeldJoins(uint16_t host_port, std::vector<std::string> from, int every_ms,
+              Welcome welcome = Welcome::Unanswered)
+    {
+        _thread = std::thread([this, host_port, from = std::move(from), every_ms, welcome] {
             size_t next = 0;
             std::vector<int> held;
             while (!_stop) {
@@ -498,6 +506,12 @@ public:
                                                  peer::HelloPurpose::Join, "Holder", 1)))) {
                     held.push_back(fd);
                     ++_sent;
+                    peer::FrameReader reader(peer::MaxWelcomeSize);
+                    std::vector<uint8_t> body;
+                    if (welcome == Welcome::Answered &&
+                        PlainSocket::NextFrame(fd, reader, body, every_ms) &&
+                        peer::KindOf(body) == peer::FrameKind::Welcome)
+                        (void)PlainSocket::SendAll(fd, peer::EncodePing());
                 }
                 for (int waited = 0; waited < every_ms && !_stop; waited += 10)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -235,6 +235,20 @@ public:
         return *slot;
     }
 
+    // A listed stranger takes every newcomer's link and never answers, so that a join lasts until
+    // the newcomer gives up on that link; join requests never finished come from forty networks,
+    // one every so often, until so many came.
+    void HoldJoinsFromFortyNetworks(HeldJoins::Welcome welcome, int every_ms, int before)
+    {
+        JoinStranger().SetLinks(Stranger::Links::Silent);
+        std::vector<std::string> networks;
+        for (int i = 0; i < 40; ++i)
+            networks.push_back("127.0." + std::to_string(20 + i) + ".2");
+        _held = std::make_unique<HeldJoins>(Port(), networks, every_ms, welcome);
+        EXPECT_TRUE(WaitFor([&] { return _held->Sent() >= before; }));
+        _held_at_join = _held->Sent();
+    }
+
     // The side's Commander ends the phase as a person does (Ctrl+N).
     static void EndPhase(TableWindow &commander)
     {

@@ -273,14 +273,26 @@ const StrangerRow Rows[] = {
     // every twentieth of a second.
     {"JoinsNeverFinishedFromFortyNetworks",
      [](StrangerTable &t) {
+         t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Unanswered, 50, 100);
+     },
+     {},
+     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
+    // Both again with joins that answer their welcome as an honest newcomer does: the address
+    // and the networks that started so many joins that never became players go first. From forty
+    // networks they come only a tenth of a second apart, each network starting fewer joins than
+    // the players' own network did (the caller, the ally, the newcomer): those became players.
+    {"AnsweredJoinsNeverFinishedFromTheNewcomersNetwork",
+     [](StrangerTable &t) {
          t.JoinStranger().SetLinks(Stranger::Links::Silent);
-         std::vector<std::string> networks;
-         for (int i = 0; i < 40; ++i)
-             networks.push_back("127.0." + std::to_string(20 + i) + ".2");
-         t._held = std::make_unique<HeldJoins>(t.Port(), networks, 50);
-         EXPECT_TRUE(WaitFor([&] { return t._held->Sent() >= 100; }));
+         t._held = std::make_unique<HeldJoins>(t.Port(), std::vector<std::string>{"127.0.0.2"},
+                                               500, HeldJoins::Welcome::Answered);
+         EXPECT_TRUE(WaitFor([&] { return t._held->Sent() >= 6; }));
          t._held_at_join = t._held->Sent();
      },
+     {},
+     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
+    {"AnsweredJoinsNeverFinishedFromFortyNetworks",
+     [](StrangerTable &t) { t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 100, 60); },
      {},
      [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
 };

@@ -566,10 +566,11 @@ void XCPeerDP::Post(QEvent::Type type)
 
 bool XCPeerDP::OnReceive(std::vector<char> text, PlayerId sender)
 {
+    const size_t cap = CapsOf(sender)._unread;
     {
         const std::lock_guard<std::mutex> lock(_received_lock);
         size_t &unread = _unread_bytes[sender];
-        if (unread + text.size() > CapsOf(sender)._unread)
+        if (unread + text.size() > cap)
             return false;
         if (!WithinTextLimit(text, sender))
             return true;

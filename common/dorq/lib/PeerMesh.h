@@ -206,6 +206,7 @@ private:
     bool SeatJoiner(Link *link);
     size_t PlayersFrom(const std::string &network) const;
     void RememberJoin(const Link *link);
+    void JoinBecamePlayer(PlayerId id);
     Link *GiveWay(const std::vector<Link *> &candidates, bool by_address) const;
     // The largest frame this computer takes on a link to a player.
     size_t FrameCapOf(const Link *link) const;
@@ -289,12 +290,13 @@ private:
     std::map<PlayerId, Inbound> _in;
     // Host: the pairs it carries texts between, each told once.
     std::set<std::pair<PlayerId, PlayerId>> _relayed_pairs;
-    // Host: the joins started lately, oldest first.
+    // Host: the joins started lately that have not become players yet, oldest first.
     struct RecentJoin
     {
         Clock::time_point _at;
         std::string _network;
         std::string _address;
+        PlayerId _id = 0;
     };
     std::deque<RecentJoin> _recent_joins;
     // From the successor, before this peer saw the host leave.

@@ -44,6 +44,7 @@ void PeerMesh::OnText(Link *link, const std::vector<uint8_t> &body)
         if (PlayersFrom(link->_network) >= XCPeerDP::MaxPlayersPerAddress)
             return Lost(link, "session full: its network has all the seats it may take", true);
         link->_spoken = true;
+        JoinBecamePlayer(link->_id);
         link->_timer->stop();
     }
     Take(link->_id, number, std::move(text), link);

@@ -76,6 +76,7 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     if (!SeatJoiner(link))
         return;
     link->_id = ++_highest_id;
+    RememberJoin(link);
     link->_name = hello._name;
     link->_port = hello._listen_port;
 
@@ -122,7 +123,6 @@ bool PeerMesh::SeatJoiner(Link *link)
         Lost(link, "session full: its network has all the seats it may take", true);
         return false;
     }
-    RememberJoin(link);
     std::vector<Link *> here;
     for (const auto &other : _links) {
         if (!other->_dead && other->_state == State::Joining && other->_network == link->_network)
@@ -148,19 +148,27 @@ bool PeerMesh::SeatJoiner(Link *link)
     return !link->_dead;
 }
 
-// The host remembers the joins of the last minute by network and address.
+// The host remembers the joins of the last minute by network and address until they become
+// players: an honest newcomer's join leaves no trace, one that never finishes counts against its
+// address and network.
 void PeerMesh::RememberJoin(const Link *link)
 {
     const auto now = Clock::now();
     while (!_recent_joins.empty() && (now - _recent_joins.front()._at > mesh::RecentJoinsPeriod ||
                                       _recent_joins.size() >= mesh::MaxRecentJoins))
         _recent_joins.pop_front();
-    _recent_joins.push_back(RecentJoin{now, link->_network, link->_address});
+    _recent_joins.push_back(RecentJoin{now, link->_network, link->_address, link->_id});
+}
+
+void PeerMesh::JoinBecamePlayer(PlayerId id)
+{
+    std::erase_if(_recent_joins, [id](const RecentJoin &join) { return join._id == id; });
 }
 
 // Of the joins that may make room, the one that does: first a join that has not answered its
 // welcome (an honest newcomer answers at once), then one whose address (within a network) or
-// network (within the session) started the most joins lately, then the oldest. So a newcomer whose
+// network (within the session) started the most joins lately that did not become players, then
+// the oldest. So a newcomer whose
 // join is under way keeps his seat while joins that are never finished come, one after another,
 // from another address of his network or from many networks.
 PeerMesh::Link *PeerMesh::GiveWay(const std::vector<Link *> &candidates, bool by_address) const
@@ -223,7 +231,10 @@ void PeerMesh::Admit(Link *link, const std::vector<PlayerId> &unlinked)
             return;
         RelayBetween(id, other);
     }
-    // A player says who he is at once; a joiner that says nothing does not keep its seat.
+    // A player says who he is at once; a joiner that says nothing does not keep its seat, and his
+    // join counts as unfinished until he speaks.
+    if (_admission_ms == 0)
+        JoinBecamePlayer(id);
     if (_admission_ms > 0 && !link->_dead) {
         link->_spoken = false;
         link->_timer->start(_admission_ms);
