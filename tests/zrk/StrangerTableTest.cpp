@@ -365,8 +365,12 @@ TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheir
         EXPECT_EQ(host.Players().SideOf(real[i]), sides[i]) << real[i];
         EXPECT_EQ(caller.Players().SideOf(real[i]), sides[i]) << real[i];
     }
-    for (const int side : {0, 1})
-        EXPECT_EQ(Listed(host, side), Listed(caller, side)) << "side " << side;
+    // A stranger the host drops meanwhile leaves the caller's lists a moment later.
+    EXPECT_TRUE(WaitFor([&] {
+        return Listed(host, 0) == Listed(caller, 0) && Listed(host, 1) == Listed(caller, 1);
+    })) << ::testing::PrintToString(Listed(host, 0)) << ::testing::PrintToString(Listed(host, 1))
+        << " " << ::testing::PrintToString(Listed(caller, 0))
+        << ::testing::PrintToString(Listed(caller, 1));
     // Everyone hears everyone.
     const std::string from_newcomer = modem::Texts::Chat(false, false, "Newcomer: here");
     const std::string from_ally = modem::Texts::Chat(false, false, "Ally: still here");
