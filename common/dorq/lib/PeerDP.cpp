@@ -276,11 +276,10 @@ void XCPeerDP::OnEnumHostsResponse(FoundHost host)
 {
     const std::lock_guard<std::mutex> lock(HostsLock());
     auto &hosts = FoundHostList();
-    const bool listed = std::any_of(hosts.begin(), hosts.end(), [&](const FoundHost &other) {
-        return other._instance == host._instance;
-    });
-    if (!listed)
-        hosts.insert(hosts.begin(), std::move(host));
+    // A session found again is the newest, at the address that reached it last: an older address
+    // may no longer reach it.
+    std::erase_if(hosts, [&](const FoundHost &other) { return other._instance == host._instance; });
+    hosts.insert(hosts.begin(), std::move(host));
 }
 
 std::vector<XCPeerDP::FoundHost> XCPeerDP::FoundHosts()
