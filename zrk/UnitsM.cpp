@@ -289,6 +289,8 @@ void UnitsMenu::OnUndoMovement()
         ErrorMessage("No movement to undo");
         return;
     }
+    // A refusal met by the move taken back no longer holds: the line shows the title again.
+    ClearMessage();
     List<HexCoord> hexes;
     engine.UndoHexes(hexes);
     engine.UndoMovement();

@@ -593,6 +593,59 @@ TEST_F(UnitsMenuTest, UndoIsRefusedWithoutControlForAnAutomaticSideUnderFogOfWar
     EXPECT_FALSE(w.IsModified());
 }
 
+TEST_F(UnitsMenuTest, AnUndoneMoveLeavesTheTitleAndNoOldRefusalOnTheStatusLine)
+{
+    // Each case moves the 19th Indiana from (3, 7), having spent some points already, and ends
+    // with a refusal on the status line.
+    struct Case
+    {
+        const char *_name;
+        int _used;
+        std::function<void(TestLayer &)> _order;
+        const char *_refusal;
+    };
+    const Case cases[] = {
+        {"a step refused after a step", 0,
+         [this](TestLayer &w) {
+             ASSERT_TRUE(w.Move(3, 6)) << Status();
+             EXPECT_FALSE(w.Move(3, 3));
+         },
+         "Cannot move units to non-adjacent hex"},
+        // Two clear hexes are left of the allowance: the march stops at (3, 5).
+        {"a march cut short", 12,
+         [this](TestLayer &w) {
+             Point(3, 1);
+             w.MoveToClickedHex();
+             EXPECT_EQ(Current(), HexCoord(3, 5));
+         },
+         "Movement allowance exceeded"},
+        {"a formation change without a selection after a step", 0,
+         [this](TestLayer &w) {
+             ASSERT_TRUE(w.Move(3, 6)) << Status();
+             Select(3, 6, {});
+             Run(UnitsMenu::FormationCommand);
+         },
+         "No units have been selected to change formation"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c._name);
+        TestLayer &w = Open();
+        Place("1.2.2.3", 3, 7)._movement_used = c._used;
+        Select(3, 7, {0});
+        w.ClearMessage();
+        const std::string title = Status();
+        c._order(w);
+        ASSERT_EQ(Status(), c._refusal);
+        Run(UnitsMenu::UndoCommand);
+        ASSERT_EQ(Engine()._units[3][7].Count(), 1);
+        EXPECT_EQ(Engine()._units[3][7].Get(1)->_value._movement_used, c._used);
+        EXPECT_EQ(Status(), title);
+        // With nothing left to take back, undo's own refusal shows.
+        Run(UnitsMenu::UndoCommand);
+        EXPECT_EQ(Status(), "No movement to undo");
+    }
+}
+
 // ---- the Selection Dialog
 
 TEST_F(UnitsMenuTest, TheSelectionDialogHandsItsSelectionToThePanelAndTheView)

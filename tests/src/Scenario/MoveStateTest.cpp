@@ -561,6 +561,59 @@ TEST(StateFormation, CavalryMovementIsRescaledToTheNewAllowance)
     EXPECT_EQ(b.Find(horse)->_movement_used, 3);
 }
 
+struct MountCase
+{
+    const char *_name;
+    bool _leader;
+    bool _mounted;     // before the change
+    int _weather_cost; // percent
+    int _used_before;
+    int _used_after;
+};
+
+// The sample battle's allowances (16 on foot, 24 mounted) and change cost (4, raised to 5 in the
+// morning mist's 120%): the cost is paid first, in the old formation, then the points spent are
+// carried over to the new allowance, the fraction dropped. Leaders pay no cost.
+const MountCase MountCases[] = {
+    {"DismountingFresh", false, true, 120, 0, 3},
+    {"DismountingWithTwelveLeft", false, true, 120, 12, 11},
+    {"DismountingInFairWeather", false, true, 100, 0, 2},
+    {"MountingWithThirteenLeft", false, false, 120, 3, 12},
+    {"MountingWithFiveLeft", false, false, 120, 11, 24},
+    {"LeaderDismounting", true, true, 120, 9, 6},
+    {"LeaderMounting", true, false, 120, 6, 9},
+};
+
+void PrintTo(const MountCase &c, std::ostream *out)
+{
+    *out << c._name;
+}
+
+class MountTest : public ::testing::TestWithParam<MountCase>
+{};
+
+TEST_P(MountTest, CarriesThePointsSpentOverToTheNewAllowance)
+{
+    const MountCase &c = GetParam();
+    TestBattle b;
+    b._pdata._allowance = {16, 24, 12, 8};
+    b._pdata._formation_cost = {4, 4, 6};
+    WeatherData weather;
+    weather._move_cost = c._weather_cost;
+    b._pdata._weather_list.Append(weather);
+    b._weather = 1;
+    Item *item = c._leader ? b.NewLeader(0) : b.NewUnit(0, ArmCavalry, 300);
+    Counter &counter = b.Place(item, 2, 4, DirectionUp, c._mounted ? CounterColumn : 0);
+    counter._movement_used = c._used_before;
+    const int one[] = {1};
+    ASSERT_EQ(b.ChangeFormationCommand(2, 4, one, 1), "");
+    EXPECT_NE(b.Find(item)->IsColumn(), c._mounted);
+    EXPECT_EQ(b.Find(item)->_movement_used, c._used_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(StateFormation, MountTest, ::testing::ValuesIn(MountCases),
+                         [](const auto &info) { return std::string(info.param._name); });
+
 TEST(StateFormation, ArtilleryUnlimberedAtNightIsDisrupted)
 {
     TestBattle b;
