@@ -8,7 +8,8 @@
 // 127.0.100.0/24 on. Each says he has seen the battle's phase end and then sends every computer
 // texts that wait there for the next phase until his share is full; sends the first player
 // listed (the host-to-be: the earliest-joined caller) frames for the next host up to what it keeps;
-// has the host carry texts to the next stranger while he himself reads nothing more from the host;
+// has the host carry texts to every other stranger, as many as an honest player may leave
+// unacknowledged with one, while he himself reads nothing more from the host;
 // and last begins, on every link, a frame as long as a player's may be and never ends it. Meanwhile
 // <joins> joins that never finish are kept under way from two more networks, each linked to the
 // players and sending them what a newcomer may before his admission, and 32 connections begin
@@ -103,10 +104,10 @@ int main(int argc, char **argv)
     const size_t text_bytes = caps._unread / ModemMenu::MaxSetAsidePerSender - 1;
     const std::vector<uint8_t> waiting = peer::EncodeText("b" + std::string(text_bytes - 1, '1'));
     const std::vector<uint8_t> said = peer::EncodeText(modem::PhaseEndedText(mark));
-    // Frames for the next host, each a text to carry; and so many carried to each stranger that
-    // they pass what the system's buffers take (a few MB at most) and what the host lets wait.
+    // Frames for the next host, each a text to carry; and to each stranger, from every other, as
+    // many carried texts as an honest player may leave unacknowledged with one receiver.
     constexpr size_t ForHostText = 32 << 10;
-    const int carried_texts = static_cast<int>((caps._pending + (4 << 20)) / ForHostText);
+    const int carried_texts = static_cast<int>(caps._kept / XCPeerDP::TextCost(ForHostText + 1));
     const size_t for_host = caps._held / (ForHostText + 64);
     // The first player his welcome listed: the caller who joined first, who hosts next.
     const uint32_t next_host = strangers.front()->Listed().front();
@@ -125,11 +126,14 @@ int main(int argc, char **argv)
                                                   std::string(ForHostText, 'h')));
         }
     }
-    // Each reads nothing more from the host, which carries the next one's texts to him.
-    for (size_t i = 0; i < strangers.size(); ++i) {
-        strangers[i]->SetReadHost(false);
-        strangers[(i + 1) % strangers.size()]->SendCarried(
-            strangers[i]->Id(), ForHostText, carried_texts);
+    // Each reads nothing more from the host, which carries every other one's texts to him.
+    for (const auto &stranger : strangers)
+        stranger->SetReadHost(false);
+    for (const auto &sender : strangers) {
+        for (const auto &receiver : strangers) {
+            if (receiver != sender)
+                sender->SendCarried(receiver->Id(), ForHostText, carried_texts);
+        }
     }
     for (const auto &stranger : strangers)
         stranger->BeginEndlessFrames(next_host, static_cast<uint32_t>(caps._frame));

@@ -3,18 +3,20 @@
 # sample battle on loopback while strangers (e2e_fill, from E2E_FILL) fill everything a computer
 # holds for a peer, all at once: 26 of them join the host's side and each fills his share of the
 # texts set aside on both computers, the frames the caller (who hosts next) keeps for the next host,
-# what waits unsent for him on the host (he reads nothing) and a frame begun on each link and never
-# ended; meanwhile joins that never finish take the other seats (4 at a time), link to the players
-# and send what a newcomer may before his admission, and 32 connections begin their hello and never
-# end it. The resident memory of each
-# program, sampled every tenth of a second from before the strangers came until they leave, rises
-# by no more than the bound (100 MB); under the sanitizers, whose own bookkeeping is not the
-# program's, it is only shown. Both programs stay in the game: the caller still lists the host.
+# what waits unsent for him on the host (he reads nothing: his own share, and each other stranger's
+# texts carried to him, as many as an honest player may leave unacknowledged with one receiver) and
+# a frame begun on each link and never ended; meanwhile joins that never finish take the other
+# seats (4 at a time), link to the players and send what a newcomer may before his admission, and
+# 32 connections begin their hello and never end it. The resident memory of each program, sampled
+# every tenth of a second from before the strangers came until they leave, rises by no more than
+# the bound (250 MB: docs/formats.md reckons 160 MiB for 26 strangers); under the sanitizers, whose
+# own bookkeeping is not the program's, it is only shown. Both programs stay in the game: the
+# caller still lists the host.
 source "$(dirname "$0")/e2e-lib.sh"
 source "$(dirname "$0")/net-mail-lib.sh"
 e2e_init NetworkStrangersMemory "$@"
 fill_program=${E2E_FILL:?the client of the strangers (E2E_FILL) is not given}
-bound_kb=$((100 * 1024))
+bound_kb=$((250 * 1024))
 
 e2e_home host
 host=$E2E_HOME
@@ -97,8 +99,10 @@ echo "caller: $caller_before kB before, at most $caller_most kB: +$(((caller_mos
 # What the players' logs tell of the strangers.
 logged() { cat "$1/Logs/error.log" 2>/dev/null | grep -c "$2"; }
 for home in "$host" "$caller"; do
-    echo "$(basename "$home"): $(logged "$home" "does not take its data") strangers dropped for what waited unsent for them, $(logged "$home" "too many messages set aside") texts refused beyond a share, $(logged "$home" "sent more than a newcomer") newcomers past what they may send"
+    echo "$(basename "$home"): $(logged "$home" "does not take its data") strangers dropped for what waited unsent for them, $(logged "$home" "floods player") for flooding another, $(logged "$home" "too many messages set aside") texts refused beyond a share, $(logged "$home" "sent more than a newcomer") newcomers past what they may send"
 done
+# Each carried as much as an honest player may: none of them flooded another, so all was held.
+[ "$(logged "$host" "floods player")" = 0 ] || e2e_fail "the host took a stranger's share for a flood"
 kill -0 "$host_pid" 2>/dev/null || e2e_fail "the host is gone"
 kill -0 "$caller_pid" 2>/dev/null || e2e_fail "the caller is gone"
 grep "Player 'Rebel' has left the game" "$host/driver.out" && e2e_fail "the caller left the host's game"

@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -255,6 +256,19 @@ public:
     void SetLinks(Links links) { _links_way = links; }
     // Told not to, he takes nothing more from his link to the host (it fills up on the host).
     void SetReadHost(bool read) { _read_host = read; }
+    // He takes from his link to the host so many bytes at a time, each after a pause, as a
+    // computer behind a slow link does: an honest player all the same, acknowledging what he gets.
+    void SetReadHostPace(size_t bytes, int pause_ms)
+    {
+        _read_bytes = std::clamp<size_t>(bytes, 1, ReadBytes);
+        _read_pause_ms = pause_ms;
+    }
+    // The texts that came to him on his link to the host, sent or carried by the host, in order.
+    std::vector<std::string> HostTexts()
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        return _host_texts_got;
+    }
     // Texts of so many bytes, as many as told, for the host to carry to a player: numbered as his
     // texts to that player, from 1.
     void SendCarried(uint32_t to, size_t bytes, int count)
@@ -378,8 +392,10 @@ private:
 
     void ReadHost()
     {
-        uint8_t buffer[8192];
-        const ssize_t n = ::recv(_host, buffer, sizeof buffer, MSG_DONTWAIT);
+        uint8_t buffer[ReadBytes];
+        const ssize_t n = ::recv(_host, buffer, _read_bytes, MSG_DONTWAIT);
+        if (_read_pause_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(_read_pause_ms));
         if (n <= 0) return;
         _reader.Feed(buffer, static_cast<size_t>(n));
         std::vector<uint8_t> body;
@@ -392,12 +408,17 @@ private:
             switch (peer::KindOf(body).value_or(peer::FrameKind::Ping)) {
             case peer::FrameKind::Text:
                 (void)PlainSocket::SendAll(_host, peer::EncodeAck(++_host_texts));
+                if (peer::DecodeText(body, text, error)) {
+                    const std::lock_guard<std::mutex> lock(_lock);
+                    _host_texts_got.emplace_back(text.data());
+                }
                 break;
             case peer::FrameKind::Relayed:
                 if (peer::DecodeRelayed(body, id, number, text, error)) {
                     (void)PlainSocket::SendAll(_host, peer::EncodeRelayAck(id, number));
                     const std::lock_guard<std::mutex> lock(_lock);
                     ++_carried[id];
+                    _host_texts_got.emplace_back(text.data());
                 }
                 break;
             case peer::FrameKind::Announce:
@@ -448,6 +469,8 @@ private:
         }
     }
 
+    static constexpr size_t ReadBytes = 8192;
+
     std::string _from;
     int _host = -1;
     int _listener = -1;
@@ -463,6 +486,9 @@ private:
     std::vector<int> _silent_links;
     std::atomic<Links> _links_way{Links::Answer};
     std::atomic<bool> _read_host{true};
+    std::atomic<size_t> _read_bytes{ReadBytes};
+    std::atomic<int> _read_pause_ms{0};
+    std::vector<std::string> _host_texts_got;
     std::atomic<bool> _quiet{false};
     std::atomic<int> _sent{0};
     std::map<uint32_t, uint32_t> _carried_sent;
@@ -685,6 +711,106 @@ public:
 private:
     std::atomic<bool> _stop{false};
     std::atomic<int> _opened{0};
+    std::thread _thread;
+};
+
+// A route on loopback to the host's port that holds what goes each way so long before passing it
+// on: a computer that connects to its port is that far away from the host. The host sees its
+// connections come from the address given.
+class DelayedRoute
+{
+public:
+    DelayedRoute(uint16_t host_port, int delay_ms, std::string from = "127.0.0.1")
+        : _host_port(host_port)
+        , _delay(std::chrono::milliseconds(delay_ms))
+        , _from(std::move(from))
+    {
+        _listener = PlainSocket::Listen("127.0.0.1", _port);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~DelayedRoute()
+    {
+        _stop = true;
+        _thread.join();
+        if (_listener >= 0) ::close(_listener);
+        for (const Way &way : _ways)
+            ::close(way._in);
+    }
+    DelayedRoute(const DelayedRoute &) = delete;
+    DelayedRoute &operator=(const DelayedRoute &) = delete;
+
+    uint16_t Port() const { return _port; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One direction of a connection: what came in on one socket, each piece with the time it is
+    // due on the other. Each connection is two ways, sharing their sockets.
+    struct Way
+    {
+        int _in = -1;
+        int _out = -1;
+        std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> _held;
+        bool _ended = false;
+        bool _shut = false;
+    };
+
+    void Serve()
+    {
+        while (!_stop) {
+            std::vector<pollfd> ready{{_listener, POLLIN, 0}};
+            for (const Way &way : _ways)
+                ready.push_back({way._ended ? -1 : way._in, POLLIN, 0});
+            (void)::poll(ready.data(), ready.size(), 5);
+            if ((ready[0].revents & POLLIN) != 0) Accept();
+            for (size_t i = 1; i < ready.size() && i - 1 < _ways.size(); ++i) {
+                if ((ready[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                Way &way = _ways[i - 1];
+                std::vector<uint8_t> bytes(65536);
+                const ssize_t n = ::recv(way._in, bytes.data(), bytes.size(), MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    way._ended = true;
+                    continue;
+                }
+                if (n < 0) continue;
+                bytes.resize(static_cast<size_t>(n));
+                way._held.emplace_back(Clock::now() + _delay, std::move(bytes));
+            }
+            const auto now = Clock::now();
+            for (Way &way : _ways) {
+                while (!way._held.empty() && way._held.front().first <= now) {
+                    (void)PlainSocket::SendAll(way._out, way._held.front().second);
+                    way._held.pop_front();
+                }
+                // The other end hears of a close once all that came before it has gone.
+                if (way._ended && way._held.empty() && !way._shut) {
+                    ::shutdown(way._out, SHUT_WR);
+                    way._shut = true;
+                }
+            }
+        }
+    }
+
+    void Accept()
+    {
+        const int client = ::accept(_listener, nullptr, nullptr);
+        if (client < 0) return;
+        const int host = PlainSocket::Connect(_from, "127.0.0.1", _host_port);
+        if (host < 0) {
+            ::close(client);
+            return;
+        }
+        _ways.push_back(Way{client, host, {}, false, false});
+        _ways.push_back(Way{host, client, {}, false, false});
+    }
+
+    uint16_t _host_port;
+    Clock::duration _delay;
+    std::string _from;
+    uint16_t _port = 0;
+    int _listener = -1;
+    std::deque<Way> _ways;
+    std::atomic<bool> _stop{false};
     std::thread _thread;
 };
 

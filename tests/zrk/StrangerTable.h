@@ -136,12 +136,14 @@ public:
     void TearDown() override
     {
         _held.reset();
+        _flooder.reset();
         _fillers.clear();
         _victim.reset();
         _stranger.reset();
         // The players leave before the host, so that none of them hosts what is left.
         for (LoopbackPeer *player : {&_newcomer, &_filler, static_cast<LoopbackPeer *>(&_ally)})
             player->_session.Close();
+        _route.reset();
         _caller.reset();
         _window.reset();
         SetKeyStateHook(nullptr);
@@ -298,6 +300,11 @@ public:
     std::unique_ptr<Stranger> _victim;
     std::unique_ptr<HeldJoins> _held;
     int _held_at_join = 0;
+    // A row's second stranger, who floods another.
+    std::unique_ptr<Stranger> _flooder;
+    // The way the newcomer takes to the host: through this route when a row sets one.
+    std::unique_ptr<DelayedRoute> _route;
+    uint16_t NewcomerPort() const { return _route != nullptr ? _route->Port() : Port(); }
     // The player whom the host may end a phase without (none when 0), and how long the phase end
     // took on the windows.
     unsigned _silent = 0;

@@ -219,41 +219,95 @@ const StrangerRow Rows[] = {
          }));
      }},
     // A listed stranger says he has no link to the ally, so that the host carries the ally's texts
-    // to him, and then takes nothing more from his link to the host; two more fill what waits for
-    // him there with texts to carry, the first in large texts, the second in small ones to the last
-    // few bytes. The ally's chat line, carried to him among the others, and then the ally's word
-    // that the phase ended reach the host at once: the host waits a second for the word, and the
-    // phase ends with it.
+    // to him, and then takes nothing more from his link to the host; two more send him texts to
+    // carry, far beyond what he acknowledges, the first in large texts, the second in small ones.
+    // What waits for him counts against them: each floods him and goes, he stays for it, and the
+    // ally's chat line, carried to him among the others, and then the ally's word that the phase
+    // ended reach the host at once: the host waits a second for the word, and the phase ends with
+    // it.
     {"AReceiverWhoDoesNotRead",
      [](StrangerTable &t) {
          t.Host().SetPhaseEndBound(1000);
          Stranger &slow = t.JoinStranger();
          const unsigned ally = t._ally.Id();
          slow.Send(peer::EncodeLinked({ally}));
-         ASSERT_TRUE(WaitFor([&] {
+         // At a person's pace, so that the ally's chat lines are all shown.
+         for (int i = 0; i < 30 && slow.CarriedFrom(ally) == 0; ++i) {
              t._ally.Send(modem::Texts::Chat(false, false, "Ally: to everyone"));
-             return slow.CarriedFrom(ally) > 0;
-         })) << t.ErrorLogNow();
+             QTest::qWait(300);
+         }
+         ASSERT_GT(slow.CarriedFrom(ally), 0) << t.ErrorLogNow();
          slow.SetReadHost(false);
          t._fillers.resize(2);
          Stranger &large = t.JoinListed(t._fillers[0], "Large", "127.0.9.2");
          Stranger &small = t.JoinListed(t._fillers[1], "Small", "127.0.10.2");
-         constexpr int LargeTexts = 1200;
-         constexpr int SmallTexts = 2000;
-         large.SendCarried(slow.Id(), 32 << 10, LargeTexts);
-         (void)WaitFor([&] { return t.Host().Players().SideOf(slow.Id()) < 0 ||
-                                    large.Sent() == LargeTexts; }, 5000);
-         small.SendCarried(slow.Id(), 100, SmallTexts);
-         (void)WaitFor([&] { return t.Host().Players().SideOf(slow.Id()) < 0 ||
-                                    small.Sent() == SmallTexts; }, 5000);
-         QTest::qWait(500);
+         large.SendCarried(slow.Id(), 32 << 10, 1200);
+         small.SendCarried(slow.Id(), 100, 4000);
+         for (const Stranger *filler : {&large, &small}) {
+             EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(filler->Id()) < 0; }))
+                 << t.ErrorLogNow();
+         }
+         EXPECT_GE(t.Host().Players().SideOf(slow.Id()), 0);
          t._ally.Send(modem::Texts::Chat(false, false, "Ally: " + std::string(200, 'a')));
      },
      {},
      [](StrangerTable &t) {
-         // The stranger who did not read is the one who went.
-         EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(t._stranger->Id()) < 0; }));
-         EXPECT_TRUE(ChatHas(t.Host(), "Ally: aaaa"));
+         EXPECT_TRUE(ChatHas(t.Host(), "Ally: aaaa")) << t.ErrorLogNow();
+         const std::string log = t.ErrorLogNow();
+         for (const auto &filler : t._fillers) {
+             EXPECT_NE(log.find("(player " + std::to_string(filler->Id()) + "): floods player " +
+                                std::to_string(t._stranger->Id())),
+                       std::string::npos)
+                 << log;
+         }
+     }},
+    // A listed stranger has the host carry texts of 60,000 bytes to the Rebels' caller as fast as
+    // the host takes them: he floods the caller and goes; the caller stays and keeps taking and
+    // sending texts.
+    {"AFloodOfCarriedTextsToAPlayer",
+     [](StrangerTable &t) {
+         Stranger &flooder = t.JoinStranger();
+         flooder.SendCarried(t.Caller().LocalId(), 60000, 200);
+         EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(flooder.Id()) < 0; }))
+             << t.ErrorLogNow();
+     },
+     {},
+     [](StrangerTable &t) {
+         EXPECT_NE(t.ErrorLogNow().find("floods player " + std::to_string(t.Caller().LocalId())),
+                   std::string::npos)
+             << t.ErrorLogNow();
+     }},
+    // A listed stranger's computer takes what the host sends it a few KiB at a time, as one behind
+    // a slow link does, and acknowledges all it takes; another has the host carry it texts of
+    // 60,000 bytes, five a second, more than its link takes. The sender floods it and goes; the
+    // slow player stays, and his texts and the host's keep flowing both ways.
+    {"ACarriedFloodFasterThanAPlayersLink",
+     [](StrangerTable &t) {
+         Stranger &slow = t.JoinStranger();
+         slow.SetReadHostPace(4096, 50);
+         Stranger &flooder = t.JoinListed(t._flooder, "Flooder", "127.0.9.2");
+         for (int i = 0; i < 30 && t.Host().Players().SideOf(flooder.Id()) >= 0; ++i) {
+             flooder.SendCarried(slow.Id(), 60000, 1);
+             QTest::qWait(200);
+         }
+         EXPECT_LT(t.Host().Players().SideOf(flooder.Id()), 0) << t.ErrorLogNow();
+     },
+     {},
+     [](StrangerTable &t) {
+         Stranger &slow = *t._stranger;
+         EXPECT_GE(t.Host().Players().SideOf(slow.Id()), 0) << t.ErrorLogNow();
+         EXPECT_NE(t.ErrorLogNow().find("floods player " + std::to_string(slow.Id())),
+                   std::string::npos)
+             << t.ErrorLogNow();
+         const std::string to_him = modem::Texts::Chat(false, false, "Hostess: still there?");
+         const std::string from_him = modem::Texts::Chat(false, false, "Stranger: here");
+         (void)t.HostSession().SendTo(slow.Id(), to_him.c_str());
+         slow.SendText(from_him);
+         EXPECT_TRUE(WaitFor([&] {
+             const std::vector<std::string> got = slow.HostTexts();
+             return std::find(got.begin(), got.end(), to_him) != got.end() &&
+                    ChatHas(t.Host(), "Stranger: here");
+         })) << t.ErrorLogNow();
      }},
     // A listed stranger takes every newcomer's link and never answers, so that a join lasts until
     // the newcomer gives up on that link; meanwhile join requests that are never finished come from
@@ -295,6 +349,23 @@ const StrangerRow Rows[] = {
      [](StrangerTable &t) { t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 100, 60); },
      {},
      [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
+    // The same, twenty a second, while the newcomer is far from the host: what goes between them
+    // takes a tenth of a second each way, and then three tenths. His answer to his welcome is on
+    // its way meanwhile, and his join is not taken for one that will not answer.
+    {"AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsATenthOfASecondAway",
+     [](StrangerTable &t) {
+         t._route = std::make_unique<DelayedRoute>(t.Port(), 100);
+         t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 50, 100);
+     },
+     {},
+     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
+    {"AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsThreeTenthsOfASecondAway",
+     [](StrangerTable &t) {
+         t._route = std::make_unique<DelayedRoute>(t.Port(), 300);
+         t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 50, 100);
+     },
+     {},
+     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
 };
 
 } // namespace
@@ -310,7 +381,7 @@ TEST_P(StrangerTable, TheRealPlayersStayANewcomerJoinsAndThePhaseEndsWithinTheir
 
     // The newcomer joins within the join's bound, for the Rebels.
     const auto started = Clock::now();
-    ASSERT_TRUE(_newcomer.Join("Newcomer", Port()));
+    ASSERT_TRUE(_newcomer.Join("Newcomer", NewcomerPort()));
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(XCPeerDP::JoinBoundMs(
                                           XCPeerDP::DefaultHandshakeTimeoutMs)));
     _newcomer.Send("e" + std::to_string(_newcomer.Id()) + " 1 Newcomer");

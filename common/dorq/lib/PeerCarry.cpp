@@ -69,48 +69,101 @@ void PeerMesh::OnReport(Link *link, const std::vector<uint8_t> &body)
 
 // On the host: a text or an acknowledgement to carry from the sender of this link to players he
 // names, each with his number. The sender is the one whose link it came on, whatever the frame
-// says. It goes out at once: the host never stops reading a sender for a receiver's sake, and a
-// receiver who does not take what waits for him is dropped (Write, and the beat).
+// says. It goes out at once: the host never stops reading a sender for a receiver's sake. What it
+// carries counts against its sender until the receiver acknowledges it (Carry), so a sender who
+// floods another is the one who goes, and the receiver keeps taking everyone else's texts.
 void PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body)
 {
     const PlayerId from = link->_id;
     std::string error;
-    std::vector<std::pair<PlayerId, std::vector<uint8_t>>> frames;
-    if (peer::KindOf(body) == peer::FrameKind::Relay) {
-        std::vector<peer::RelayTarget> targets;
-        std::vector<char> text;
-        if (!peer::DecodeRelay(body, targets, text, error)) {
-            Lost(link, error.c_str(), true);
-            return;
-        }
-        const std::string_view view(text.data(), text.size() - 1);
-        for (const peer::RelayTarget &target : targets) {
-            if (target._id == from || target._id == _own_id) {
-                Lost(link, "relay to itself or to the host", true);
-                return;
-            }
-            frames.emplace_back(target._id, peer::EncodeRelayed(from, target._number, view));
-        }
-    } else {
+    if (peer::KindOf(body) != peer::FrameKind::Relay) {
         PlayerId to = 0;
         uint32_t number = 0;
-        if (!peer::DecodeRelayAck(body, to, number, error)) {
-            Lost(link, error.c_str(), true);
+        if (!peer::DecodeRelayAck(body, to, number, error))
+            return Lost(link, error.c_str(), true);
+        if (to == from || to == _own_id)
+            return Lost(link, "relay to itself or to the host", true);
+        if (!PassAck(from, to, number))
             return;
-        }
-        if (to == from || to == _own_id) {
-            Lost(link, "relay to itself or to the host", true);
-            return;
-        }
-        frames.emplace_back(to, peer::EncodeRelayedAck(from, number));
-    }
-    // Players who left meanwhile hear nothing.
-    for (const auto &[to, frame] : frames) {
-        if (_roster.count(to) == 0)
-            continue;
         if (Link *target = FindLink(to, State::Member))
-            Write(target, frame);
+            Write(target, peer::EncodeRelayedAck(from, number));
+        return;
     }
+    std::vector<peer::RelayTarget> targets;
+    std::vector<char> text;
+    if (!peer::DecodeRelay(body, targets, text, error))
+        return Lost(link, error.c_str(), true);
+    for (const peer::RelayTarget &target : targets) {
+        if (target._id == from || target._id == _own_id)
+            return Lost(link, "relay to itself or to the host", true);
+    }
+    const std::string_view view(text.data(), text.size() - 1);
+    const size_t cost = XCPeerDP::TextCost(text.size());
+    for (const peer::RelayTarget &target : targets) {
+        // Players who left meanwhile hear nothing.
+        Link *receiver = _roster.count(target._id) != 0 ? FindLink(target._id, State::Member)
+                                                        : nullptr;
+        if (receiver == nullptr)
+            continue;
+        const bool carried = Carry(link, target._id, target._number, cost);
+        if (link->_dead)
+            return;
+        if (carried)
+            Write(receiver, peer::EncodeRelayed(from, target._number, view));
+    }
+}
+
+// Whether the host carries the sender's text with that number to the player: not when the player
+// has it already (acknowledged, or carried and on its way: a text the sender sends again after a
+// while is no news to a receiver whom the host has kept it flowing to). False too when the sender
+// would have more waiting for the player than he may: then he floods and is dropped.
+bool PeerMesh::Carry(Link *link, PlayerId to, uint32_t number, size_t cost)
+{
+    Carried &carried = _carried[{to, link->_id}];
+    if ((carried._acked_once && number <= carried._acked) || carried._texts.count(number) != 0)
+        return false;
+    if (carried._bytes + cost > _caps._kept) {
+        const std::string why = "floods player " + std::to_string(to) +
+                                ": more of his texts wait for that player than an honest player "
+                                "leaves unacknowledged";
+        Lost(link, why.c_str(), true);
+        return false;
+    }
+    carried._texts.emplace(number, cost);
+    carried._bytes += cost;
+    carried._highest = std::max(carried._highest, number);
+    return true;
+}
+
+// Whether the host passes on the player's acknowledgement of the sender's texts: only one that
+// takes a step past the last (the first on this host may be any, for what came before it carried
+// the pair), and after the first never one beyond what it carried. So acknowledgements to a sender
+// never outnumber the texts carried from him. What is acknowledged no longer counts against him.
+bool PeerMesh::PassAck(PlayerId from, PlayerId to, uint32_t number)
+{
+    Carried &carried = _carried[{from, to}];
+    if (carried._acked_once && (number <= carried._acked || number > carried._highest))
+        return false;
+    carried._acked_once = true;
+    carried._acked = number;
+    while (!carried._texts.empty() && carried._texts.begin()->first <= number) {
+        carried._bytes -= std::min(carried._bytes, carried._texts.begin()->second);
+        carried._texts.erase(carried._texts.begin());
+    }
+    return true;
+}
+
+size_t PeerMesh::PendingCapOf(const Link *link) const
+{
+    if (!_hosting || link->_state != State::Member)
+        return _caps._pending;
+    size_t senders = 0;
+    for (auto it = _carried.lower_bound({link->_id, 0});
+         it != _carried.end() && it->first.first == link->_id; ++it) {
+        if (it->second._bytes > 0)
+            ++senders;
+    }
+    return _caps._pending + senders * _caps._kept;
 }
 
 // The host says that this computer's texts with a player go through it from now on.

@@ -64,6 +64,14 @@ public:
         size_t _held = 0;    // frames kept for a host-to-be, or from the next host: four
     };
     static Caps CapsFor(size_t largest_text);
+    // What keeping one text for its receiver costs against those caps, on its sender's computer
+    // and on the host alike: the text frame's bytes (the text with its NUL) and the bookkeeping
+    // around them.
+    static constexpr size_t TextCost(size_t text_with_nul)
+    {
+        constexpr size_t Bookkeeping = 64;
+        return peer::LengthSize + 1 + text_with_nul + Bookkeeping;
+    }
     // What a newcomer may send a player before the host's admission reaches him: an honest one
     // sends his join, perhaps a key and a chat line. Beyond it their link ends and the host
     // carries their texts.

@@ -71,7 +71,8 @@ void PeerMesh::Beat()
     }
 }
 
-void PeerMesh::LogLeft(PlayerId id, const char *what)
+// One line of the drop log, within its rate; beyond it lines are counted and told later.
+void PeerMesh::LogLine(const std::string &line)
 {
     const auto now = LogBudget::Clock::now();
     if (const int more = _drop_log.Overflow(now); more > 0) {
@@ -79,18 +80,21 @@ void PeerMesh::LogLeft(PlayerId id, const char *what)
                more);
     }
     if (_drop_log.Take(now))
-        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Player %u: %s", id, what);
+        XC_LOG(LogToErrorLog, false, LogWarning, 0, "%s", line.c_str());
+}
+
+void PeerMesh::LogLeft(PlayerId id, const char *what)
+{
+    LogLine("Player " + std::to_string(id) + ": " + what);
 }
 
 void PeerMesh::LogDrop(const std::string &address, PlayerId id, const char *reason)
 {
-    const auto now = LogBudget::Clock::now();
-    if (const int more = _drop_log.Overflow(now); more > 0) {
-        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped %d more peers (not written one by one)",
-               more);
-    }
-    if (_drop_log.Take(now)) {
-        XC_LOG(LogToErrorLog, false, LogWarning, 0, "Dropped peer %s (player %u): %s",
-               address.c_str(), id, reason);
-    }
+    LogLine("Dropped peer " + address + " (player " + std::to_string(id) + "): " + reason);
+}
+
+void PeerMesh::LogHostLost(const std::string &address, PlayerId id, const char *reason)
+{
+    LogLine("Lost the link to the host " + address + " (player " + std::to_string(id) + "): " +
+            reason);
 }

@@ -361,8 +361,9 @@ void PeerMesh::Write(Link *link, const QByteArray &frame)
         link->_taken = now;
     link->_socket->write(frame);
     link->_last_write = now;
-    // Nobody waits for a peer who does not take what is sent him: he is the one who goes.
-    if (static_cast<size_t>(link->_socket->bytesToWrite()) > _caps._pending)
+    // Nobody waits for a peer who does not take what is sent him: he is the one who goes. What
+    // others send him counts against them (Carry), so this is his own doing.
+    if (static_cast<size_t>(link->_socket->bytesToWrite()) > PendingCapOf(link))
         Lost(link, "peer does not take its data", true);
 }
 
@@ -456,6 +457,9 @@ void PeerMesh::Forget(PlayerId id)
     _in.erase(id);
     std::erase_if(_relayed_pairs,
                   [id](const auto &pair) { return pair.first == id || pair.second == id; });
+    std::erase_if(_carried, [id](const auto &entry) {
+        return entry.first.first == id || entry.first.second == id;
+    });
 }
 
 // On the host: the player is gone for everyone.
@@ -475,8 +479,13 @@ void PeerMesh::Lost(Link *link, const char *reason, bool fault)
     const State state = link->_state;
     const PlayerId id = link->_id;
     const bool admitted = link->_admitted;
-    if (fault)
-        LogDrop(PlainAddress(link->_socket->peerAddress()).toString().toStdString(), id, reason);
+    const std::string address = PlainAddress(link->_socket->peerAddress()).toString().toStdString();
+    // A player whose link to the host is lost is out of the game the host leads: he is told why
+    // as far as this computer knows, whoever ended the link.
+    if (state == State::Member && id == _host_id && !_hosting)
+        LogHostLost(address, id, reason);
+    else if (fault)
+        LogDrop(address, id, reason);
     Kill(link);
     switch (state) {
     case State::Member:
@@ -612,6 +621,7 @@ void PeerMesh::Shutdown()
     _out.clear();
     _in.clear();
     _relayed_pairs.clear();
+    _carried.clear();
     _early_management.clear();
     // Sockets of dropped links may still wait for their deferred deletion.
     qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));

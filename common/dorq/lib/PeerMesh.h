@@ -42,6 +42,11 @@ constexpr size_t MaxHeldFrames = 4096;
 // gives way: those of the last minute, at most so many.
 constexpr auto RecentJoinsPeriod = std::chrono::minutes(1);
 constexpr size_t MaxRecentJoins = 2048;
+// A newcomer's join counts as one that has not answered its welcome only once the answer has had
+// time to come: twice the round trip the system measured for his connection, never less than this
+// (a delay the system does not see, as through a relay of the network's own) and never more than
+// half the handshake time.
+constexpr auto LeastAnswerTime = std::chrono::seconds(1);
 
 inline QByteArray ToBytes(const std::vector<uint8_t> &frame)
 {
@@ -147,8 +152,11 @@ private:
         bool _dead = false;
         // Host: the player has sent his first text (always true without an admission time).
         bool _spoken = true;
-        // Host, a newcomer joining: he answered the welcome (an honest one does at once).
+        // Host, a newcomer joining: he answered the welcome (an honest one does at once), which
+        // went out then; his answer may take this long.
         bool _answered = false;
+        Clock::time_point _welcomed{};
+        Clock::duration _answer_time{};
         // Member: the host has admitted the newcomer at the other end. Until then his texts wait,
         // each with its number.
         bool _admitted = true;
@@ -188,6 +196,17 @@ private:
         Clock::time_point _progress{};
         bool _full_told = false;
     };
+    // Host: what it carried from one player to another that the receiver has not acknowledged.
+    // It counts against the sender: an honest one never has more of it than he keeps for the
+    // receiver himself.
+    struct Carried
+    {
+        std::map<uint32_t, size_t> _texts; // by number, what each costs
+        size_t _bytes = 0;
+        uint32_t _highest = 0;  // the highest number carried
+        uint32_t _acked = 0;    // the receiver's acknowledgement the host passed on last
+        bool _acked_once = false;
+    };
     // Another player's texts to this computer.
     struct Inbound
     {
@@ -210,7 +229,9 @@ private:
     Link *GiveWay(const std::vector<Link *> &candidates, bool by_address) const;
     // The largest frame this computer takes on a link to a player.
     size_t FrameCapOf(const Link *link) const;
+    void LogLine(const std::string &line);
     void LogDrop(const std::string &address, PlayerId id, const char *reason);
+    void LogHostLost(const std::string &address, PlayerId id, const char *reason);
     // Of a player who stays: what this computer left of his, or of its own to him.
     void LogLeft(PlayerId id, const char *what);
     Link *AddLink(QTcpSocket *socket, State state, int timeout_ms);
@@ -239,6 +260,12 @@ private:
     void SendAck(PlayerId from);
     void OnReport(Link *link, const std::vector<uint8_t> &body);
     void Forward(Link *link, const std::vector<uint8_t> &body);
+    bool Carry(Link *link, PlayerId to, uint32_t number, size_t cost);
+    bool PassAck(PlayerId from, PlayerId to, uint32_t number);
+    // What may wait unsent on a link: this computer's own share, and on the host the shares of
+    // the players whose texts it carries to him.
+    size_t PendingCapOf(const Link *link) const;
+    bool AnswerOverdue(const Link *link) const;
     void OnManagement(Link *link, const std::vector<uint8_t> &body);
     PlayerId SuccessorId() const;
     void Unlinked(PlayerId id);
@@ -290,6 +317,8 @@ private:
     std::map<PlayerId, Inbound> _in;
     // Host: the pairs it carries texts between, each told once.
     std::set<std::pair<PlayerId, PlayerId>> _relayed_pairs;
+    // Host: what it carried and is not acknowledged yet, by receiver and then sender.
+    std::map<std::pair<PlayerId, PlayerId>, Carried> _carried;
     // Host: the joins started lately that have not become players yet, oldest first.
     struct RecentJoin
     {

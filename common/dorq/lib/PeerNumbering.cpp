@@ -12,11 +12,10 @@ namespace
 constexpr size_t AckEveryTexts = 32;
 constexpr size_t AckEveryBytes = 256 * 1024;
 
-// What keeping one text costs: its bytes and the bookkeeping around them.
+// What keeping one text frame costs, as the host counts it too.
 size_t KeptCost(const QByteArray &frame)
 {
-    constexpr size_t Bookkeeping = 64;
-    return static_cast<size_t>(frame.size()) + Bookkeeping;
+    return XCPeerDP::TextCost(static_cast<size_t>(frame.size()) - peer::LengthSize - 1);
 }
 
 } // namespace

@@ -5,11 +5,37 @@
 
 #include "common/dorq/lib/PeerMesh.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 
 using mesh::PlainAddress;
 using mesh::RandomToken;
 using mesh::ToBytes;
+
+namespace
+{
+
+// How long a newcomer's answer to his welcome may take to come: twice the round trip the system
+// measured on his connection (none where it measured nothing), within the least answer time and
+// half the handshake time.
+std::chrono::steady_clock::duration AnswerTime(const QTcpSocket &socket, int timeout_ms)
+{
+    std::chrono::microseconds round_trip{0};
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    if (fd >= 0 && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0)
+        round_trip = std::chrono::microseconds(info.tcpi_rtt);
+    const std::chrono::steady_clock::duration most = std::chrono::milliseconds(timeout_ms / 2);
+    const std::chrono::steady_clock::duration least = mesh::LeastAnswerTime;
+    return std::clamp<std::chrono::steady_clock::duration>(2 * round_trip, std::min(least, most),
+                                                           most);
+}
+
+} // namespace
 
 void PeerMesh::OnIncoming()
 {
@@ -96,6 +122,8 @@ void PeerMesh::OnJoinHello(Link *link, const peer::Hello &hello)
     Write(link, peer::EncodeWelcome(welcome));
     if (link->_dead)
         return;
+    link->_welcomed = Clock::now();
+    link->_answer_time = AnswerTime(*link->_socket, _timeout_ms);
     link->_state = State::Joining;
     link->_timer->start(_timeout_ms);
     const peer::Member newcomer{link->_id, link->_name, link->_address, link->_port, {}};
@@ -166,11 +194,11 @@ void PeerMesh::JoinBecamePlayer(PlayerId id)
 }
 
 // Of the joins that may make room, the one that does: first a join that has not answered its
-// welcome (an honest newcomer answers at once), then one whose address (within a network) or
-// network (within the session) started the most joins lately that did not become players, then
-// the oldest. So a newcomer whose
-// join is under way keeps his seat while joins that are never finished come, one after another,
-// from another address of his network or from many networks.
+// welcome when its answer had time to come (an honest newcomer answers at once, and he may be far
+// away), then one whose address (within a network) or network (within the session) started the
+// most joins lately that did not become players, then the oldest. So a newcomer whose join is under
+// way keeps his seat while joins that are never finished come, one after another, from another
+// address of his network or from many networks.
 PeerMesh::Link *PeerMesh::GiveWay(const std::vector<Link *> &candidates, bool by_address) const
 {
     const auto started = [&](const Link *link) {
@@ -178,10 +206,9 @@ PeerMesh::Link *PeerMesh::GiveWay(const std::vector<Link *> &candidates, bool by
             return by_address ? join._address == link->_address : join._network == link->_network;
         });
     };
-    // Joiners admitted already have answered.
-    const auto answered = [](const Link *link) {
-        return link->_answered || link->_state == State::Member;
-    };
+    // Joiners admitted already have answered; a join whose answer may still be on its way is not
+    // taken for one that will not answer.
+    const auto answered = [this](const Link *link) { return !AnswerOverdue(link); };
     Link *chosen = nullptr;
     long chosen_started = 0;
     for (Link *link : candidates) {
@@ -195,6 +222,13 @@ PeerMesh::Link *PeerMesh::GiveWay(const std::vector<Link *> &candidates, bool by
         }
     }
     return chosen;
+}
+
+// A join that has not answered its welcome although the answer has had time to come.
+bool PeerMesh::AnswerOverdue(const Link *link) const
+{
+    return link->_state == State::Joining && !link->_answered &&
+           Clock::now() - link->_welcomed >= link->_answer_time;
 }
 
 // The newcomer names the players he could not link to; he plays from now on, and the host carries

@@ -1,5 +1,9 @@
 #include "common/dorq/lib/PeerDP.h"
 
+#include "common/addons/lib/Logging.h"
+#include "common/platform/FilePath.h"
+#include "tests/GameHome.h"
+
 #include "common/platform/PeerFrame.h"
 #include "tests/common/platform/TestApplication.h"
 #include "tests/common/platform/TestEvents.h"
@@ -23,6 +27,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <functional>
 #include <future>
@@ -1398,13 +1404,34 @@ TEST_F(PeerSession, APlayerWhoseLinkFallsSilentIsDroppedForEveryone)
     EXPECT_EQ(alpha._session.Members(), (std::vector<PlayerId>{1, 3}));
 }
 
+// The error log as it stands: every session of the test writes to the same one.
+std::string ErrorLogNow()
+{
+    std::ifstream in(RealPath(ErrorLogPath));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST_F(ThreePlayers, ADroppedPlayerLeavesEveryoneWhenTheHostDropsHim)
 {
+    // A home of its own, for the error log.
+    GameHome home;
+    home.Enter("peer-drop");
+    struct Leave
+    {
+        GameHome &_home;
+        ~Leave() { _home.Leave(); }
+    } leave{home};
     const PlayerId alpha = _alpha._session.OwnId();
+    const size_t logged = ErrorLogNow().size();
     _host._session.DropPlayer(alpha, "tested");
     ASSERT_TRUE(WaitFor([&] {
         return _host._recorder._left.size() == 1 && _beta._recorder._left.size() == 1;
     }));
+    // The dropped player's computer says why its game ended, as far as it knows.
+    const std::string told = "Lost the link to the host 127.0.0.1 (player " +
+                             std::to_string(_host._session.OwnId()) + "): ";
+    EXPECT_TRUE(WaitFor([&] { return ErrorLogNow().find(told, logged) != std::string::npos; }))
+        << ErrorLogNow().substr(logged);
     EXPECT_EQ(_host._recorder._left.front(), Player(alpha, "Alpha"));
     EXPECT_EQ(_beta._recorder._left.front(), Player(alpha, "Alpha"));
     EXPECT_FALSE(_host._session.IsMember(alpha));
