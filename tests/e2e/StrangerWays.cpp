@@ -16,9 +16,15 @@
 //                                                   # from that address, one every half second
 //     e2e_stranger_ways <port> joins-forty          # the same, the requests from forty networks,
 //                                                   # one every twentieth of a second
+//     e2e_stranger_ways <port> joins-forty-answered # the same, each request answering its
+//                                                   # welcome as an honest newcomer does
+//     e2e_stranger_ways <port> flood <name>         # joins, tells the host he has no link to the
+//                                                   # player of that name and has it carry him
+//                                                   # texts of 60,000 bytes as fast as it takes them
 //
 // Prints a line for each step, flushed at once: "joined <id>", "sent", "holding <n>",
-// "impersonated <taken> refused <refused>", "filling <sent>". Exit 0 once input closes, 1 when
+// "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>", "dropped" (the
+// host closed his link). Exit 0 once input closes, 1 when
 // the join failed, 2 on bad arguments.
 #include "tests/zrk/StrangerPeer.h"
 
@@ -47,13 +53,15 @@ int main(int argc, char **argv)
     using namespace stranger_table;
     const std::string way = argc >= 3 ? argv[2] : "";
     const long port = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
-    const bool joins = way == "joins-network" || way == "joins-forty";
+    const bool joins = way == "joins-network" || way == "joins-forty" ||
+                       way == "joins-forty-answered";
     if (port <= 0 || port > 65535 ||
         (way != "report" && way != "refuse" && way != "hold" && way != "credential" &&
-         way != "slow" && !joins) ||
-        (way == "joins-network" && argc < 4)) {
+         way != "slow" && way != "flood" && !joins) ||
+        ((way == "joins-network" || way == "flood") && argc < 4)) {
         std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential|slow|"
-                             "joins-network <address>|joins-forty\n");
+                             "joins-network <address>|joins-forty|joins-forty-answered|"
+                             "flood <name>\n");
         return 2;
     }
     std::unique_ptr<Stranger> stranger;
@@ -106,8 +114,18 @@ int main(int argc, char **argv)
                 for (int i = 0; i < 40; ++i)
                     from.push_back("127.0." + std::to_string(20 + i) + ".2");
             }
-            held = std::make_unique<HeldJoins>(static_cast<uint16_t>(port), from,
-                                               way == "joins-network" ? 500 : 50);
+            held = std::make_unique<HeldJoins>(
+                static_cast<uint16_t>(port), from, way == "joins-network" ? 500 : 50,
+                way == "joins-forty-answered" ? HeldJoins::Welcome::Answered
+                                              : HeldJoins::Welcome::Unanswered);
+        } else if (way == "flood") {
+            const uint32_t victim = stranger->IdOf(argv[3]);
+            if (victim == 0) {
+                Say("error no player named " + std::string(argv[3]));
+                return 1;
+            }
+            stranger->Send(peer::EncodeLinked({victim}));
+            stranger->SendCarried(victim, 60000, 2000);
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);
         } else {
@@ -120,6 +138,7 @@ int main(int argc, char **argv)
     std::thread reporter([&] {
         int last_held = -1;
         int last_tried = -1;
+        bool told_dropped = false;
         while (!done) {
             if (held != nullptr && held->Sent() != last_held) {
                 last_held = held->Sent();
@@ -130,6 +149,15 @@ int main(int argc, char **argv)
                 if (sent != last_tried) {
                     last_tried = sent;
                     Say("filling " + std::to_string(sent));
+                }
+            } else if (way == "flood") {
+                if (stranger->Sent() != last_tried) {
+                    last_tried = stranger->Sent();
+                    Say("flooding " + std::to_string(last_tried));
+                }
+                if (stranger->HostClosed() && !told_dropped) {
+                    told_dropped = true;
+                    Say("dropped");
                 }
             } else if (stranger != nullptr) {
                 const int tried = stranger->Impersonations() + stranger->RefusedImpersonations();

@@ -54,6 +54,9 @@ target_include_directories(e2e_stall PRIVATE ${PROJECT_SOURCE_DIR})
 # The relay of the crossing run: what one player sends to the host is held while the others have
 # it already.
 add_executable(e2e_proxy Proxy.cpp)
+add_executable(e2e_route Route.cpp)
+target_link_libraries(e2e_route PRIVATE zrklib)
+target_include_directories(e2e_route PRIVATE ${PROJECT_SOURCE_DIR})
 # Three players by hand, a Union player's move crossing his Commander's phase end on its way to
 # the host.
 xc_e2e_test(E2E.NetworkCrossing net-crossing.sh 900 3)
@@ -78,6 +81,14 @@ if(E2E_LONG)
     endforeach()
 endif()
 if(E2E_LONG)
+    # Three people, one behind a slow link or far away, with a stranger at the host's port; run as
+    # root (network namespaces).
+    foreach(part flood join)
+        add_test(NAME E2E.NetworkFlood.${part} COMMAND ${xc_e2e}/net-flood.sh ${xc_e2e_args})
+        set_tests_properties(E2E.NetworkFlood.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+            PROCESSORS 3 LABELS e2e-long ENVIRONMENT
+            "FLOOD_PART=${part};E2E_STRANGER_WAYS=$<TARGET_FILE:e2e_stranger_ways>")
+    endforeach()
     add_test(NAME E2E.NetworkSoak COMMAND ${xc_e2e}/net-soak.sh ${xc_e2e_args})
     set_tests_properties(E2E.NetworkSoak PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
         PROCESSORS 3 LABELS e2e-long ENVIRONMENT "E2E_STORM=$<TARGET_FILE:e2e_storm>")

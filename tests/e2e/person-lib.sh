@@ -181,12 +181,13 @@ person_menu() {
     person_click "$1" item "$3"
 }
 
-# person_assign <host home> <organisation>: in the host's Multi-Player Dialog, the second player of
-# the Union's list (his row) given that organisation of the Union's tree with "Assign".
+# person_assign <host home> <organisation> [row]: in the host's Multi-Player Dialog, a player of
+# the Union's list (his row, the second by default: 1) given that organisation of the Union's tree
+# with "Assign".
 person_assign() {
-    local host=$1 organisation=$2 line
+    local host=$1 organisation=$2 row=${3:-1} line
     person_menu "$host" Modes "Multi-Player Dialog..."
-    line=$(person_ask "$host" "where row MultiDialog 101 1" "at row") || e2e_fail "no second Union row"
+    line=$(person_ask "$host" "where row MultiDialog 101 $row" "at row") || e2e_fail "no Union row $row"
     read -r -a at <<<"$line"
     person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
     line=$(person_ask "$host" "where tree MultiDialog 103 \"$organisation\"" "at tree") ||

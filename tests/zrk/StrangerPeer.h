@@ -208,6 +208,15 @@ public:
     uint32_t Id() const { return _id; }
     // The players whose links refused him as he joined.
     const std::vector<uint32_t> &Unreached() const { return _unreached; }
+    // The id of the player his welcome listed by that name, 0 when none.
+    uint32_t IdOf(const std::string &name) const
+    {
+        for (const auto &[id, member] : _members)
+            if (member._name == name) return id;
+        return 0;
+    }
+    // The host closed his link.
+    bool HostClosed() const { return _host_closed; }
     // The players his welcome listed, the host left out.
     std::vector<uint32_t> Listed() const
     {
@@ -396,6 +405,8 @@ private:
         const ssize_t n = ::recv(_host, buffer, _read_bytes, MSG_DONTWAIT);
         if (_read_pause_ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(_read_pause_ms));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            _host_closed = true;
         if (n <= 0) return;
         _reader.Feed(buffer, static_cast<size_t>(n));
         std::vector<uint8_t> body;
@@ -490,6 +501,7 @@ private:
     std::atomic<int> _read_pause_ms{0};
     std::vector<std::string> _host_texts_got;
     std::atomic<bool> _quiet{false};
+    std::atomic<bool> _host_closed{false};
     std::atomic<int> _sent{0};
     std::map<uint32_t, uint32_t> _carried_sent;
     std::atomic<int> _impersonations{0};
@@ -720,12 +732,13 @@ private:
 class DelayedRoute
 {
 public:
-    DelayedRoute(uint16_t host_port, int delay_ms, std::string from = "127.0.0.1")
+    DelayedRoute(uint16_t host_port, int delay_ms, std::string from = "127.0.0.1",
+                 const std::string &listen_on = "127.0.0.1")
         : _host_port(host_port)
         , _delay(std::chrono::milliseconds(delay_ms))
         , _from(std::move(from))
     {
-        _listener = PlainSocket::Listen("127.0.0.1", _port);
+        _listener = PlainSocket::Listen(listen_on, _port);
         _thread = std::thread([this] { Serve(); });
     }
     ~DelayedRoute()
