@@ -87,35 +87,7 @@ player_rules() {
     echo 'on chat "from Bravo" mark heard-bravo'
 }
 
-e2e_home host
-host=$E2E_HOME
-person_display "$host"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog NewModemDialog ok 101=1'
-    echo 'box "New encryption key has been received" ok'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/host.txt"
-person_start "$host" "$E2E_WORK/host.txt" -- -L2 -h main.scn
-person_dialog "$host" PlayerDialog Hawthorne
-port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host does not listen"
-
-e2e_home alpha
-alpha=$E2E_HOME
-person_display "$alpha"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'dialog KeyDialog person'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/alpha.txt"
-person_start "$alpha" "$E2E_WORK/alpha.txt" -- -L2 -c
-person_dialog "$alpha" PlayerDialog Alpha
-person_dialog "$alpha" IPAddressDialog "127.0.0.1:$port"
-person_dialog "$alpha" KeyDialog loopback-key
-wait_for_line "$alpha/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Alpha did not get the battle"
+person_host_and_alpha player_rules
 
 stranger_out=$E2E_WORK/stranger.out
 start_stranger() {

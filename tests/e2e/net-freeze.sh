@@ -91,39 +91,8 @@ player_rules() {
     echo 'box "You are the Commander for your side" ok'
 }
 
-e2e_home host
-host=$E2E_HOME
-person_display "$host"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog NewModemDialog ok 101=1'
-    echo 'box "New encryption key has been received" ok'
-    echo 'on start mark started'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/host.txt"
-person_start "$host" "$E2E_WORK/host.txt" -- -L2 -h main.scn
-host_pid=$E2E_PID
-person_dialog "$host" PlayerDialog Hawthorne
-port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host does not listen"
-
 # Alpha joins first: he hosts once the host is gone.
-e2e_home alpha
-alpha=$E2E_HOME
-person_display "$alpha"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'dialog KeyDialog person'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/alpha.txt"
-person_start "$alpha" "$E2E_WORK/alpha.txt" -- -L2 -c
-person_dialog "$alpha" PlayerDialog Alpha
-person_dialog "$alpha" IPAddressDialog "127.0.0.1:$port"
-person_dialog "$alpha" KeyDialog loopback-key
-wait_for_line "$host/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the host's battle did not open"
-wait_for_line "$alpha/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Alpha did not get the battle"
+person_host_and_alpha player_rules
 
 e2e_home bravo
 bravo=$E2E_HOME

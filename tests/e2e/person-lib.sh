@@ -411,6 +411,48 @@ on status "not under your command" mark refused
 SCRIPT
 }
 
+# person_host_and_alpha <rules>: network play begun from the command line by two people, each
+# program on an X server of its own, with the driver's rules that the function <rules> prints
+# besides their own: the host (home "host", started "zrk -h main.scn", Hawthorne, the Union's
+# Commander, his key given in the new-battle dialog) and Alpha (home "alpha", started "zrk -c", the
+# Rebels' Commander, typing his name, the host's address and the key). Both hold the battle at the
+# end. Sets host, host_pid, port and alpha.
+person_host_and_alpha() {
+    local rules=$1
+    e2e_home host
+    host=$E2E_HOME
+    person_display "$host"
+    {
+        echo 'dialog PlayerDialog person'
+        echo 'dialog NewModemDialog ok 101=1'
+        echo 'box "New encryption key has been received" ok'
+        echo 'on start mark started'
+        echo 'on title "Harrow Creek" mark battle'
+        "$rules"
+    } >"$E2E_WORK/host.txt"
+    person_start "$host" "$E2E_WORK/host.txt" -- -L2 -h main.scn
+    host_pid=$E2E_PID
+    person_dialog "$host" PlayerDialog Hawthorne
+    port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host does not listen"
+
+    e2e_home alpha
+    alpha=$E2E_HOME
+    person_display "$alpha"
+    {
+        echo 'dialog PlayerDialog person'
+        echo 'dialog IPAddressDialog person'
+        echo 'dialog KeyDialog person'
+        echo 'on title "Harrow Creek" mark battle'
+        "$rules"
+    } >"$E2E_WORK/alpha.txt"
+    person_start "$alpha" "$E2E_WORK/alpha.txt" -- -L2 -c
+    person_dialog "$alpha" PlayerDialog Alpha
+    person_dialog "$alpha" IPAddressDialog "127.0.0.1:$port"
+    person_dialog "$alpha" KeyDialog loopback-key
+    wait_for_line "$host/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the host's battle did not open"
+    wait_for_line "$alpha/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Alpha did not get the battle"
+}
+
 # person_next_phase <actor home> <home...>: the actor ends the phase with Ctrl+N, his selection
 # cleared first (it is his own, not the battle's); waits until every home named has ended one more
 # phase (phase_count of net-mail-lib.sh).
