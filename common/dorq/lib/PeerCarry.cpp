@@ -83,7 +83,8 @@ void PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body)
             return Lost(link, error.c_str(), true);
         if (to == from || to == _own_id)
             return Lost(link, "relay to itself or to the host", true);
-        if (!PassAck(from, to, number))
+        // Players who left meanwhile hear nothing.
+        if (_roster.count(to) == 0 || !PassAck(from, to, number))
             return;
         if (Link *target = FindLink(to, State::Member))
             Write(target, peer::EncodeRelayedAck(from, number));
@@ -114,14 +115,22 @@ void PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body)
 }
 
 // Whether the host carries the sender's text with that number to the player: not when the player
-// has it already (acknowledged, or carried and on its way: a text the sender sends again after a
-// while is no news to a receiver whom the host has kept it flowing to). False too when the sender
+// has acknowledged it, nor again soon after it carried it (it is on its way). A sender sends again
+// what stays unacknowledged for the silence limit (the player may have passed over it, when one
+// before it was lost on the way to him): that goes, and counts once. False too when the sender
 // would have more waiting for the player than he may: then he floods and is dropped.
 bool PeerMesh::Carry(Link *link, PlayerId to, uint32_t number, size_t cost)
 {
     Carried &carried = _carried[{to, link->_id}];
-    if ((carried._acked_once && number <= carried._acked) || carried._texts.count(number) != 0)
+    if (carried._acked_once && number <= carried._acked)
         return false;
+    const auto now = Clock::now();
+    if (const auto again = carried._texts.find(number); again != carried._texts.end()) {
+        if (now - again->second._at < std::chrono::milliseconds(_silence_ms / 2))
+            return false;
+        again->second._at = now;
+        return true;
+    }
     if (carried._bytes + cost > _caps._kept) {
         const std::string why = "floods player " + std::to_string(to) +
                                 ": more of his texts wait for that player than an honest player "
@@ -129,7 +138,7 @@ bool PeerMesh::Carry(Link *link, PlayerId to, uint32_t number, size_t cost)
         Lost(link, why.c_str(), true);
         return false;
     }
-    carried._texts.emplace(number, cost);
+    carried._texts.emplace(number, Carried::Text{cost, now});
     carried._bytes += cost;
     carried._highest = std::max(carried._highest, number);
     return true;
@@ -147,7 +156,7 @@ bool PeerMesh::PassAck(PlayerId from, PlayerId to, uint32_t number)
     carried._acked_once = true;
     carried._acked = number;
     while (!carried._texts.empty() && carried._texts.begin()->first <= number) {
-        carried._bytes -= std::min(carried._bytes, carried._texts.begin()->second);
+        carried._bytes -= std::min(carried._bytes, carried._texts.begin()->second._cost);
         carried._texts.erase(carried._texts.begin());
     }
     return true;

@@ -201,7 +201,12 @@ private:
     // receiver himself.
     struct Carried
     {
-        std::map<uint32_t, size_t> _texts; // by number, what each costs
+        struct Text
+        {
+            size_t _cost = 0;
+            Clock::time_point _at{}; // when the host carried it last
+        };
+        std::map<uint32_t, Text> _texts; // by number
         size_t _bytes = 0;
         uint32_t _highest = 0;  // the highest number carried
         uint32_t _acked = 0;    // the receiver's acknowledgement the host passed on last

@@ -929,6 +929,46 @@ TEST_F(PeerSession, APlayerWhoTakesNothingCarriedToHimGoesAndTheSenderGoesOn)
     EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
 }
 
+// The host carries a text of one number once while it is on its way, but once more when its sender
+// sends it again after a while: the receiver may have passed over it, when one before it was lost
+// on the way to him. Here the second text comes before the first, and the receiver takes both, in
+// their order, once the sender has sent the second again.
+TEST_F(PeerSession, ACarriedTextSentAgainAfterAWhileIsCarriedAgain)
+{
+    constexpr int SilenceMs = 2000;
+    Peer host;
+    host._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(host.Host("Host"));
+    Peer receiver;
+    receiver._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(receiver.Join("Receiver", host));
+    // He links to nobody, so the host carries his texts to the receiver.
+    RawPeer sender(host._session.ListenPort());
+    const PlayerId id = sender.Join();
+    ASSERT_EQ(id, 3u);
+    QTimer pings;
+    QObject::connect(&pings, &QTimer::timeout, [&] { sender.Send(peer::EncodePing()); });
+    pings.start(SilenceMs / 10);
+    ASSERT_TRUE(WaitFor([&] { return receiver._session.IsMember(id); }));
+    const auto carry = [&](uint32_t number, const char *text) {
+        sender.Send(peer::EncodeRelay({peer::RelayTarget{2, number}}, text));
+    };
+    carry(2, "second");
+    carry(1, "first");
+    carry(2, "second");
+    ASSERT_TRUE(WaitFor([&] { return receiver._recorder._texts.size() == 1; }));
+    QTimer later;
+    later.setSingleShot(true);
+    later.start(SilenceMs * 3 / 4);
+    ASSERT_TRUE(WaitFor([&] { return !later.isActive(); }));
+    EXPECT_EQ(receiver._recorder._texts.size(), 1u);
+    carry(2, "second");
+    ASSERT_TRUE(WaitFor([&] { return receiver._recorder._texts.size() == 2; }));
+    EXPECT_EQ(receiver._recorder._texts,
+              (std::vector<Player>{Player(id, "first"), Player(id, "second")}));
+    EXPECT_TRUE(host._session.IsMember(id));
+}
+
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
 {
     Peer host;
