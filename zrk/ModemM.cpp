@@ -47,7 +47,7 @@ ModemState ModemMenu::State() const
     state._replaying = IsReplaying();
     state._session = _session != nullptr;
     state._local_id = _session ? _session->OwnId() : 0;
-    state._ending_phase = _phase_end.has_value();
+    state._ending_phase = _phase_end.has_value() || _said_early.has_value();
     return state;
 }
 
@@ -158,6 +158,7 @@ bool ModemMenu::NewPhase()
         if (_ended_marks.size() > MaxPhaseMarks) _ended_marks.pop_front();
         _ended.reset();
     }
+    _said_early.reset();
     ReleaseSetAside();
     if (!_inbox.empty())
         QMetaObject::invokeMethod(this, [this] { DrainInbox(); }, Qt::QueuedConnection);
