@@ -159,8 +159,6 @@ protected:
 
     void TearDown() override
     {
-        for (LoopbackPeer *peer : _peers)
-            peer->_session.Close();
         _caller.reset();
         _host.reset();
         SetKeyStateHook(nullptr);
@@ -219,7 +217,6 @@ protected:
     // A scripted player who joins the hosting window on the side, listed once it took his join.
     void ListPeer(LoopbackPeer &peer, const char *name, int side)
     {
-        _peers.push_back(&peer);
         ASSERT_TRUE(peer.Join(name, Port()));
         peer.Send(modem::Texts::Join(peer.Id(), side, name));
         ASSERT_TRUE(WaitFor([&] { return _host->Players().SideOf(peer.Id()) == side; }));
@@ -251,7 +248,6 @@ protected:
 
     std::unique_ptr<BoxWindow> _host;
     std::unique_ptr<BoxWindow> _caller;
-    std::vector<LoopbackPeer *> _peers;
     // The boxes of the holder's window to hold, in their order, and what runs while each is up:
     // its next phase box (no text), or its next message box holding the text.
     struct Hold
@@ -292,6 +288,13 @@ protected:
         const Item *theirs = _caller->Engine()->_ob.FindItem("1.2");
         ASSERT_TRUE(
             WaitFor([&] { return _caller->CommandingPlayer(theirs) == _caller->LocalId(); }));
+    }
+
+    void TearDown() override
+    {
+        // He leaves before the windows, so that he does not host what is left.
+        _rebel._session.Close();
+        HeldBox::TearDown();
     }
 
     LoopbackPeer _rebel;
@@ -425,7 +428,6 @@ TEST_P(ScriptedHostBox, TheWordAtTheAdvanceAndTheTextsInTheirOrder)
 {
     const BoxCase &c = GetParam();
     LoopbackPeer host;
-    _peers.push_back(&host);
     ASSERT_TRUE(host.Host("Boss"));
     _caller = Join(host.Port(), "Guest");
     BoxWindow &w = *_caller;
