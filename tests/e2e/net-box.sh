@@ -37,7 +37,7 @@ keep() {
     [ -n "${BOX_KEEP:-}" ] || return 0
     for home in "${E2E_HOMES[@]}"; do
         mkdir -p "$BOX_KEEP/$(basename "$home")"
-        cp -r "$home/shots" "$home/Logs" "$home/driver.out" "$BOX_KEEP/$(basename "$home")/" 2>/dev/null
+        cp -r "$home/shots" "$home/Logs" "$home"/*.out "$BOX_KEEP/$(basename "$home")/" 2>/dev/null
     done
 }
 
