@@ -640,7 +640,8 @@ private:
     static constexpr size_t MaxHostWords = 64;
     std::optional<PhaseEnd> _phase_end;
     // The phase this computer said its word for while a box held its Commander's advance, until
-    // that advance is applied; and how many such advances wait in the inbox.
+    // that advance is applied or the phase changes; and how many such advances wait in the
+    // inbox.
     std::optional<modem::PhaseMark> _said_early;
     size_t _worded_waiting = 0;
     // What the dispatcher applies now, and the modal box that was up when it began.

@@ -198,10 +198,9 @@ void ModemMenu::WordedAdvanceGone(const modem::PhaseMark &mark)
 {
     _worded_waiting -= std::min<size_t>(_worded_waiting, 1);
     // Taken as a phase end, the advance has used the word (a word said since is of the phase
-    // after it); one refused, or gone with its sender, leaves a word said for a phase that has
-    // not ended here.
+    // after it). One refused, or gone with its sender, leaves a word said for a phase that has
+    // not ended here: the player has his control back, and the word is not said again for it.
     if (_said_early != mark) return;
-    _said_early.reset();
     LogBounded("the advance this computer said its word for while a box was up did not end the "
                "phase here: the battle here may differ");
 }

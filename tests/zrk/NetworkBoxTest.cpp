@@ -632,4 +632,53 @@ TEST_F(HostsBox, ItsOwnWordComesWhileItsPhaseBoxIsUp)
     EXPECT_EQ(CountFrom(chief, host.LocalId(), modem::PhaseEndedText(boxed)), 1U);
 }
 
+// As above, but the Commander floods the host with texts beyond what it takes in while the box is
+// up: the host drops him with what of his waits, his advance among them. The phase has not ended
+// on the host; its player has his control back, and the error log says the battle may differ.
+TEST_F(HostsBox, AnAdvanceGoneWithItsSenderGivesTheControlBack)
+{
+    ASSERT_NO_FATAL_FAILURE(HostBattle());
+    BoxWindow &host = *_host;
+    LoopbackPeer chief;
+    ASSERT_NO_FATAL_FAILURE(ListPeer(chief, "Chief", 0));
+    ASSERT_NO_FATAL_FAILURE(Assign(host.LocalId(), "1.2"));
+    host.Promote(2, 0);
+    host.SendTo(0, modem::Texts::Promote(2, 0));
+    ASSERT_TRUE(WaitFor([&] { return chief.Has(modem::Texts::Promote(2, 0)); }));
+
+    modem::PhaseMark boxed;
+    bool word_at_once = false;
+    bool control_under_word = true;
+    bool control_once_gone = false;
+    const std::string gone = "did not end the phase here: the battle here may differ";
+    const auto hold = [&] {
+        boxed = Mark(host);
+        chief.Send("p");
+        RunFor(milliseconds(TestWaitMs), [&] {
+            word_at_once = CountFrom(chief, host.LocalId(), modem::PhaseEndedText(boxed)) > 0;
+            return word_at_once;
+        });
+        control_under_word = host.HasLocalControl();
+        const std::string flood = "b1 1 " + std::string(60000, '9');
+        for (int i = 0; i < 4; ++i)
+            chief.Send(flood);
+        RunFor(milliseconds(TestWaitMs),
+               [&] { return ErrorLog().find(gone) != std::string::npos; });
+        control_once_gone = host.HasLocalControl();
+    };
+    _holder = &host;
+    _holds.push_back({nullptr, hold});
+    chief.Send("p");
+    ASSERT_TRUE(WaitFor([&] { return _holds.empty(); })) << "the host's next phase box never came";
+    ASSERT_TRUE(WaitFor([&] { return host.Players().SideOf(chief.Id()) < 0; })) << ErrorLog();
+    ASSERT_TRUE(WaitFor([&] { return host.PendingCount() == 0; }));
+
+    EXPECT_TRUE(word_at_once);
+    EXPECT_FALSE(control_under_word);
+    EXPECT_TRUE(control_once_gone);
+    EXPECT_NE(ErrorLog().find(gone), std::string::npos) << ErrorLog();
+    EXPECT_EQ(Mark(host), boxed);
+    EXPECT_TRUE(host.HasLocalControl());
+}
+
 } // namespace held_box
