@@ -47,7 +47,9 @@ ModemState ModemMenu::State() const
     state._replaying = IsReplaying();
     state._session = _session != nullptr;
     state._local_id = _session ? _session->OwnId() : 0;
-    state._ending_phase = _phase_end.has_value();
+    // Its word said while a box held its Commander's advance: nothing more is done in the phase
+    // until the advance is applied.
+    state._ending_phase = _phase_end.has_value() || (_said_early && _worded_waiting > 0);
     return state;
 }
 
@@ -158,6 +160,7 @@ bool ModemMenu::NewPhase()
         if (_ended_marks.size() > MaxPhaseMarks) _ended_marks.pop_front();
         _ended.reset();
     }
+    _said_early.reset();
     ReleaseSetAside();
     if (!_inbox.empty())
         QMetaObject::invokeMethod(this, [this] { DrainInbox(); }, Qt::QueuedConnection);

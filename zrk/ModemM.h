@@ -16,6 +16,8 @@
 #include "zrk/OptionsM.h"
 
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -494,6 +496,9 @@ private:
         size_t _after_words = 0;
         // Held for its sender's word once already, and let go into the phase it belongs to.
         bool _released = false;
+        // A Commander's advance this computer said its word for as it came, while a box held the
+        // texts before it, and the phase it ends: set only while it waits in the inbox.
+        std::optional<modem::PhaseMark> _worded;
     };
     // What one sender has waiting in the inbox.
     struct Waiting
@@ -551,6 +556,25 @@ private:
     // A received text in network play: the words of phase ends, a text held for its sender's
     // word, or the dispatcher.
     void Receive(const Inbound &inbound);
+    // A text that came while the handler of an earlier one waits in a box it put up: a chat line
+    // of a listed player is shown at once (true: it is not queued); a Commander's advance may
+    // bring this computer's word at once.
+    bool TakeDuringBox(Inbound &inbound);
+    // The handler applied now waits for the OK of a box it put up itself, after any phase change
+    // it makes, and is one that sends nothing once the box is closed.
+    bool HeldInABox() const;
+    void SayWordEarly(Inbound &inbound);
+    // An advance this computer said its word for has left the inbox: applied, or gone with its
+    // sender.
+    void WordedAdvanceGone(const modem::PhaseMark &mark);
+    // A queued event or text that may change the phase, the players' lists or sides, or make this
+    // computer send a text when it is applied.
+    static bool ChangesPlayOrSends(const Inbound &inbound);
+    // The player's word that he has seen that phase end waits in the inbox.
+    bool WordWaits(unsigned player, const modem::PhaseMark &mark) const;
+    // The players of the side who could act in its phase: its Commander, and those holding
+    // organisations.
+    std::set<unsigned> ActingPlayers(int side) const;
 
     // ---- the ends of phases in network play. Every computer applies every text of a phase
     // before its end: a computer that sees a phase end (its Commander's 'p', or its own advance)
@@ -615,6 +639,19 @@ private:
     // The host's words kept to be said again by a new host.
     static constexpr size_t MaxHostWords = 64;
     std::optional<PhaseEnd> _phase_end;
+    // The phase this computer said its word for while a box held its Commander's advance, until
+    // that advance is applied or the phase changes; and how many such advances wait in the
+    // inbox.
+    std::optional<modem::PhaseMark> _said_early;
+    size_t _worded_waiting = 0;
+    // What the dispatcher applies now, and the modal box that was up when it began.
+    struct Applying
+    {
+        Event _event = Event::Text;
+        char _code = '\0';
+        QPointer<QWidget> _modal;
+    };
+    std::optional<Applying> _applying;
     bool _phase_end_open = false;
     bool _beginning_phase_end = false;
     bool _advance_sent = false;

@@ -2,7 +2,8 @@
 // its sender checked in network play, applied to the engine by the Qt-free applier, and shown
 // (redraws, effects, boxes). Received texts are applied one at a time in their order of arrival:
 // a handler that waits or opens a box lets the window take further texts meanwhile, and those are
-// queued behind it instead of being applied inside it.
+// queued behind it instead of being applied inside it. Only a chat line is shown at once, and a
+// Commander's advance that comes under such a box may bring this computer's word at once.
 #include "common/addons/lib/Logging.h"
 #include "common/dorq/lib/PeerDP.h"
 #include "gr/Draw.h"
@@ -11,10 +12,12 @@
 #include "src/Base/Misc.h"
 #include "zrk/ModemM.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -111,7 +114,109 @@ void ModemMenu::QueueReceived(std::string text, unsigned sender)
     Inbound inbound;
     inbound._text = std::move(text);
     inbound._sender = sender;
+    if (_dispatching && TakeDuringBox(inbound)) return;
     Enqueue(std::move(inbound));
+}
+
+bool ModemMenu::TakeDuringBox(Inbound &inbound)
+{
+    const char code = inbound._text.empty() ? '\0' : inbound._text.front();
+    if (code == 'c') {
+        // Chat lines are never held and change nothing of the battle: one that comes while a
+        // handler waits (a box up for its OK) is shown at once. A peer not listed yet waits in
+        // line behind his join.
+        if (IsStranger(inbound._sender)) return false;
+        const size_t words = _dispatch_words;
+        Receive(inbound);
+        _dispatch_words = words;
+        return true;
+    }
+    if (code == 'p') SayWordEarly(inbound);
+    return false;
+}
+
+bool ModemMenu::HeldInABox() const
+{
+    if (!_dispatching || !_applying) return false;
+    // A box of its own, over whatever was up when it began.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == _applying->_modal) return false;
+    // Handlers whose boxes are the phase box (a Commander's advance), a command report, the
+    // "Timer Message", or news of the lists and the session: none sends anything once its box is
+    // closed. A player entry ('d') may ask a new Commander for the key and send it, a key ('k') may
+    // load the host's battle and send it, a whole state ('s') is read as a battle anew.
+    if (_applying->_event == Event::Left || _applying->_event == Event::NewHost) return true;
+    return _applying->_event == Event::Text && _applying->_code != '\0' &&
+           std::string_view("pnAtuy").find(_applying->_code) != std::string_view::npos;
+}
+
+bool ModemMenu::ChangesPlayOrSends(const Inbound &inbound)
+{
+    if (inbound._event == Event::Left || inbound._event == Event::NewHost) return true;
+    if (inbound._event != Event::Text || inbound._text.empty()) return false;
+    // The phase ('p', 's'), the lists and sides ('d', 'e', 'q', 't', 'u', 'y'), or a text sent
+    // when applied ('e' on the host, 'd' to a new Commander, 'k' loading the host's battle).
+    return std::string_view("dekpqstuy").find(inbound._text.front()) != std::string_view::npos;
+}
+
+void ModemMenu::SayWordEarly(Inbound &inbound)
+{
+    // The word says that everything this computer sent before it belongs to the phase. Said
+    // before the texts queued ahead of the advance are applied, it stays true only if nothing
+    // this computer sends until then belongs to the phase:
+    // - its player cannot act: the box holds his input, and from the word on nothing more is
+    //   done in the phase here (as while waiting for the others' words); he is one the others wait
+    //   for, never the Commander, whose own advance this is;
+    // - the handler held in the box sends nothing after it (HeldInABox), and its phase change is
+    //   over: the phase here is the one the advance ends;
+    // - what waits before the advance is texts of the battle, chat lines and words: none changes
+    //   the phase or who plays it, none makes this computer send;
+    // - the dispatcher does not give the event loop back before the advance is applied (an
+    //   action of the player's under the box could end meanwhile, and send).
+    if (!UsesPhaseEnds() || !HeldInABox() || _phase_end || _said_early || _ended) return;
+    const unsigned sender = inbound._sender;
+    if (sender == LocalId() || _dropping.count(sender) != 0 || IsAhead(sender)) return;
+    const Control &engine = *Engine();
+    const modem::PhaseMark mark = modem::CurrentPhaseMark(engine);
+    if (ActingPlayers(mark._side).count(LocalId()) == 0) return;
+    // Taken as the dispatcher will take it: the Commander of the side to move advances.
+    modem::Message parsed;
+    std::string why;
+    if (!modem::Parse(inbound._text, engine, parsed, why) ||
+        CheckSender(parsed, sender, _session->HostId(), LocalId(), _players, engine)._verdict !=
+            SenderVerdict::Accept)
+        return;
+    if (std::any_of(_inbox.begin(), _inbox.end(), ChangesPlayOrSends)) return;
+    XC_DETAIL("the end of the phase came while a box is up: the word said at once");
+    SendTo(0, modem::PhaseEndedText(mark));
+    _said_early = mark;
+    inbound._worded = mark;
+    ++_worded_waiting;
+}
+
+void ModemMenu::WordedAdvanceGone(const modem::PhaseMark &mark)
+{
+    _worded_waiting -= std::min<size_t>(_worded_waiting, 1);
+    // Taken as a phase end, the advance has used the word (a word said since is of the phase
+    // after it). One refused, or gone with its sender, leaves a word said for a phase that has
+    // not ended here: the player has his control back, and the word is not said again for it.
+    if (_said_early != mark) return;
+    LogBounded("the advance this computer said its word for while a box was up did not end the "
+               "phase here: the battle here may differ");
+}
+
+std::set<unsigned> ModemMenu::ActingPlayers(int side) const
+{
+    std::set<unsigned> acting;
+    if (side != 0 && side != 1) return acting;
+    ListIterator<MultiPlayer> it(_players.Side(side));
+    bool commander = true;
+    while (const ListNode<MultiPlayer> *node = it.Next()) {
+        const MultiPlayer &player = node->_value;
+        if (commander || player._organisations.Head() != nullptr) acting.insert(player._id);
+        commander = false;
+    }
+    return acting;
 }
 
 void ModemMenu::Enqueue(Inbound inbound)
@@ -149,7 +254,8 @@ void ModemMenu::DrainInbox()
     _dispatching = true;
     const auto budget_end = std::chrono::steady_clock::now() + DrainBudget;
     while (!_inbox.empty()) {
-        if (std::chrono::steady_clock::now() >= budget_end) {
+        // Not while an advance this computer has said its word for waits: see SayWordEarly.
+        if (_worded_waiting == 0 && std::chrono::steady_clock::now() >= budget_end) {
             _drain_pending = true;
             QMetaObject::invokeMethod(
                 this,
@@ -165,8 +271,12 @@ void ModemMenu::DrainInbox()
         // most.
         const bool waited = _news_waited;
         _news_waited = inbound._during_box;
+        _applying = Applying{inbound._event, inbound._text.empty() ? '\0' : inbound._text.front(),
+                             QApplication::activeModalWidget()};
         ApplyInbound(inbound);
+        _applying.reset();
         _news_waited = waited;
+        if (inbound._worded) WordedAdvanceGone(*inbound._worded);
     }
     _dispatching = false;
     // What came in may have changed the battle and with it what the commands can do.
@@ -238,6 +348,7 @@ bool ModemMenu::SetAside(const Inbound &inbound, bool checked)
     // then for the first time. It belongs to a phase to come: there it may be held again.
     _set_aside.back()._retried = checked;
     _set_aside.back()._released = false;
+    _set_aside.back()._worded.reset();
     // Only received texts are set aside, each counted where it was first seen.
     if (!_set_aside.back()._counted) {
         _set_aside.back()._counted = true;
@@ -294,6 +405,7 @@ void ModemMenu::Receive(const Inbound &inbound)
     if (held) {
         if (Keep(inbound)) {
             _held[sender].push_back(inbound);
+            _held[sender].back()._worded.reset();
             _held[sender].back()._counted = true;
             _held[sender].back()._after_words = words;
         } else {
@@ -330,21 +442,15 @@ void ModemMenu::BeginPhaseEnd(bool local)
     // The players of the side that moved who could act in the phase (its Commander, and those
     // holding organisations), as listed now: each says he has seen the end (the Commander by his
     // 'p') after everything he did in it.
-    const int side = end._mark._side;
-    if (side == 0 || side == 1) {
-        ListIterator<MultiPlayer> it(_players.Side(side));
-        bool commander = true;
-        while (const ListNode<MultiPlayer> *node = it.Next()) {
-            const MultiPlayer &player = node->_value;
-            const bool acts = commander || player._organisations.Head() != nullptr;
-            commander = false;
-            if (acts && player._id != LocalId()) end._awaited.insert(player._id);
-        }
-    }
+    end._awaited = ActingPlayers(end._mark._side);
+    end._awaited.erase(LocalId());
+    // Said already when the advance came while a box was up here.
+    const bool said = _said_early == end._mark;
+    _said_early.reset();
     if (local) {
         SendTo(0, modem::Texts::Advance().front());
         _advance_sent = true;
-    } else {
+    } else if (!said) {
         SendTo(0, modem::PhaseEndedText(end._mark));
     }
     _phase_end = std::move(end);
@@ -639,10 +745,16 @@ void ModemMenu::SpeakForSilent()
     // takes it first of all it has still to take, even when a box it shows holds the rest up.
     const modem::PhaseMark mark = _phase_end->_mark;
     std::vector<modem::PhaseEndedWithout> words;
+    bool waiting = false;
     for (const unsigned player : _phase_end->_awaited) {
-        if (_players.SideOf(player) < 0 || HasSaid(player, mark) ||
-            !_phase_end->_spoken_for.insert(player).second)
+        if (_players.SideOf(player) < 0 || HasSaid(player, mark)) continue;
+        // His word came and waits behind a box here: he is not silent. It is taken in its place
+        // once the box is closed, and the wait looked at again after it.
+        if (WordWaits(player, mark)) {
+            waiting = true;
             continue;
+        }
+        if (!_phase_end->_spoken_for.insert(player).second) continue;
         words.push_back({mark, player, _since_word[player]});
     }
     for (auto word = words.rbegin(); word != words.rend(); ++word) {
@@ -654,13 +766,34 @@ void ModemMenu::SpeakForSilent()
         own._during_box = _news_box_up;
         _inbox.push_front(std::move(own));
     }
-    if (!words.empty()) DrainInbox();
+    if (waiting) {
+        Inbound again;
+        again._event = Event::Deadline;
+        Enqueue(std::move(again));
+    } else if (!words.empty()) {
+        DrainInbox();
+    }
+}
+
+bool ModemMenu::WordWaits(unsigned player, const modem::PhaseMark &mark) const
+{
+    return std::any_of(_inbox.begin(), _inbox.end(), [&](const Inbound &queued) {
+        modem::PhaseMark said;
+        return queued._event == Event::Text && queued._sender == player && !queued._text.empty() &&
+               queued._text.front() == modem::PhaseEndedCode &&
+               modem::ParsePhaseEnded(queued._text, said) && said == mark;
+    });
 }
 
 void ModemMenu::PhaseDeadline()
 {
     if (!UsesPhaseEnds()) return;
     const auto now = std::chrono::steady_clock::now();
+    // The host's own wait, looked at again once the words that waited behind a box are taken.
+    if (_phase_end && now >= _phase_end->_deadline) {
+        SpeakForSilent();
+        if (!UsesPhaseEnds()) return;
+    }
     // A host's word that waited too long for his texts: taken with those that came.
     std::vector<modem::PhaseEndedWithout> overdue;
     for (const auto &[player, pending] : _pending_words) {
@@ -759,7 +892,13 @@ void ModemMenu::ForgetSender(unsigned sender)
     const auto his = [sender](const Inbound &inbound) {
         return inbound._event == Event::Text && inbound._sender == sender;
     };
+    std::vector<modem::PhaseMark> worded;
+    for (const Inbound &queued : _inbox) {
+        if (his(queued) && queued._worded) worded.push_back(*queued._worded);
+    }
     std::erase_if(_inbox, his);
+    for (const modem::PhaseMark &mark : worded)
+        WordedAdvanceGone(mark);
     for (std::deque<Inbound> *store : {&_set_aside, &_early_words}) {
         for (const Inbound &kept : *store) {
             if (his(kept)) Unkeep(kept);

@@ -69,6 +69,8 @@ void ModemMenu::DiscardSession()
     _kept_total = {};
     _refusal_told = false;
     _phase_end.reset();
+    _said_early.reset();
+    _worded_waiting = 0;
     _phase_end_open = false;
     _advance_sent = false;
     _ended.reset();
