@@ -64,58 +64,18 @@ player_rules() {
     echo 'box "You are the Commander for your side" ok'
 }
 
-e2e_home host
-host=$E2E_HOME
-person_display "$host"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog NewModemDialog ok 101=1'
-    echo 'box "New encryption key has been received" ok'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/host.txt"
-person_start "$host" "$E2E_WORK/host.txt" -- -L2 -h main.scn
-person_dialog "$host" PlayerDialog Hawthorne
-port=$(driver_port "$host" "$E2E_WAIT") || e2e_fail "the host does not listen"
+person_host_and_alpha player_rules
 
-e2e_home alpha
-alpha=$E2E_HOME
-person_display "$alpha"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'dialog KeyDialog person'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/alpha.txt"
-person_start "$alpha" "$E2E_WORK/alpha.txt" -- -L2 -c
-person_dialog "$alpha" PlayerDialog Alpha
-person_dialog "$alpha" IPAddressDialog "127.0.0.1:$port"
-person_dialog "$alpha" KeyDialog loopback-key
-wait_for_line "$host/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "the host's battle did not open"
-wait_for_line "$alpha/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Alpha did not get the battle"
-
-e2e_home bravo
-bravo=$E2E_HOME
-person_display "$bravo"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'box "Your org assignments have been changed" ok'
-    echo 'on title "Harrow Creek" mark battle'
+bravo_rules() {
     # His phase boxes: the battle's first, the Union's melee, then the Union's second movement,
     # which he leaves up for the test's keys; every later one he closes at once.
     player_rules
     echo 'dialog BlankDialog ok'
     echo 'dialog BlankDialog person'
     echo 'dialog BlankDialog ok'
-} >"$E2E_WORK/bravo.txt"
-person_start "$bravo" "$E2E_WORK/bravo.txt" -- -L2 -c
-# His name, then "Play same side as Host player" ticked (the box after the name).
-person_dialog "$bravo" PlayerDialog Bravo Tab space Return
-person_dialog "$bravo" IPAddressDialog "127.0.0.1:$port"
-wait_for_line "$bravo/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Bravo did not get the battle"
-wait_for_line "$alpha/Logs/engine.log" "player joined: 'Bravo'" "$E2E_WAIT" || e2e_fail "Alpha never heard of Bravo"
+}
+person_bravo_start bravo_rules
+person_bravo_join "127.0.0.1:$port"
 person_assign "$host" "Kessler's Brigade"
 wait_for_line "$bravo/driver.out" "box ok Your org assignments have been changed" "$E2E_WAIT" ||
     e2e_fail "Bravo was not told of his brigade"

@@ -113,31 +113,14 @@ else
     join_port=$port
 fi
 
-e2e_home bravo
-bravo=$E2E_HOME
-person_display "$bravo"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'on title "Harrow Creek" mark battle'
-    player_rules
-} >"$E2E_WORK/bravo.txt"
 if [ "$part" = join ]; then
-    person_start "$bravo" "$E2E_WORK/bravo.txt" -- -L2 -c
+    person_bravo_start player_rules
 else
-    E2E_DRIVER=$bravo_driver person_start "$bravo" "$E2E_WORK/bravo.txt" -- -L2 -c
+    E2E_DRIVER=$bravo_driver person_bravo_start player_rules
 fi
-# His name, then "Play same side as Host player" ticked (the box after the name).
-person_dialog "$bravo" PlayerDialog Bravo Tab space Return
 joined_at=$(date +%s.%N)
-person_dialog "$bravo" IPAddressDialog "$here:$join_port"
-say "Bravo typed the host's address"
-wait_for_line "$bravo/driver.out" "mark battle" "$E2E_WAIT" || {
-    grep -i "error\|caller" "$bravo/driver.out" | tail -5
-    e2e_fail "Bravo did not get in"
-}
-say "Bravo has the battle, $(echo "$(date +%s.%N) - $joined_at" | bc | cut -c1-5) s after typing the address"
-wait_for_line "$alpha/Logs/engine.log" "player joined: 'Bravo'" "$E2E_WAIT" || e2e_fail "Alpha never heard of Bravo"
+person_bravo_join "$here:$join_port"
+say "Bravo has the battle, $(echo "$(date +%s.%N) - $joined_at" | bc | cut -c1-5) s after he began typing the host's address"
 if [ "$part" = join ]; then
     say "the stranger: $(tail -1 "$stranger_out") joins so far"
     say "the host's log: $(cat "$host"/Logs/*rror* | grep -c "gave way") joins that gave way one by one, $(cat "$host"/Logs/*rror* | sed -n 's/.*Dropped \([0-9]*\) more peers.*/\1/p' | paste -sd+ | bc) more counted"

@@ -94,29 +94,17 @@ player_rules() {
 # Alpha joins first: he hosts once the host is gone.
 person_host_and_alpha player_rules
 
-e2e_home bravo
-bravo=$E2E_HOME
-person_display "$bravo"
-{
-    echo 'dialog PlayerDialog person'
-    echo 'dialog IPAddressDialog person'
-    echo 'box "Your org assignments have been changed" ok'
+bravo_rules() {
     # He reads the boxes of the session as a person does, each up until he closes it.
     echo 'box "has left the game" person'
     echo 'box "You are now the host computer" person'
     echo 'box "You are the Commander for your side" person'
-    echo 'on title "Harrow Creek" mark battle'
     player_rules
-} >"$E2E_WORK/bravo.txt"
-person_start "$bravo" "$E2E_WORK/bravo.txt" -- -L2 -c
-bravo_pid=$E2E_PID
+}
+person_bravo_start bravo_rules
 box_reader "$bravo" &
 E2E_PIDS+=("$!")
-# His name, then "Play same side as Host player" ticked (the box after the name).
-person_dialog "$bravo" PlayerDialog Bravo Tab space Return
-person_dialog "$bravo" IPAddressDialog "127.0.0.1:$port"
-wait_for_line "$bravo/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Bravo did not get the battle"
-wait_for_line "$alpha/Logs/engine.log" "player joined: 'Bravo'" "$E2E_WAIT" || e2e_fail "Alpha never heard of Bravo"
+person_bravo_join "127.0.0.1:$port"
 say "three players in the game"
 
 if [ "$part" = host ]; then

@@ -453,6 +453,36 @@ person_host_and_alpha() {
     wait_for_line "$alpha/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Alpha did not get the battle"
 }
 
+# person_bravo_start <rules>: a third player's program (home "bravo", started "zrk -c") on an X
+# server of its own, with the driver's rules that the function <rules> prints besides his own;
+# his news of an organisation is answered. Sets bravo and bravo_pid.
+person_bravo_start() {
+    local rules=$1
+    e2e_home bravo
+    bravo=$E2E_HOME
+    person_display "$bravo"
+    {
+        echo 'dialog PlayerDialog person'
+        echo 'dialog IPAddressDialog person'
+        echo 'box "Your org assignments have been changed" ok'
+        echo 'on title "Harrow Creek" mark battle'
+        "$rules"
+    } >"$E2E_WORK/bravo.txt"
+    person_start "$bravo" "$E2E_WORK/bravo.txt" -- -L2 -c
+    bravo_pid=$E2E_PID
+}
+
+# person_bravo_join <address>: Bravo joins the Union: his name, then "Play same side as Host
+# player" ticked (the box after the name), then the host's address typed; he holds the battle and
+# Alpha has heard of him at the end.
+person_bravo_join() {
+    person_dialog "$bravo" PlayerDialog Bravo Tab space Return
+    person_dialog "$bravo" IPAddressDialog "$1"
+    wait_for_line "$bravo/driver.out" "mark battle" "$E2E_WAIT" || e2e_fail "Bravo did not get the battle"
+    wait_for_line "$alpha/Logs/engine.log" "player joined: 'Bravo'" "$E2E_WAIT" ||
+        e2e_fail "Alpha never heard of Bravo"
+}
+
 # person_next_phase <actor home> <home...>: the actor ends the phase with Ctrl+N, his selection
 # cleared first (it is his own, not the battle's); waits until every home named has ended one more
 # phase (phase_count of net-mail-lib.sh).

@@ -4,10 +4,16 @@
 // start reads, back at their start values.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/platform/Profile.h"
+#include "common/vulm/lib/SmartDialog.h"
 #include "src/Ai/Control.h"
+#include "src/Base/Misc.h"
 #include "tests/src/Scenario/EngineWorld.h"
 #include "zrk/Appl.h"
+#include "zrk/ApplOptions.h"
 #include "zrk/Zrk.h"
+
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +35,21 @@ inline void ResetWindowStartValues()
     _in_pause = false;
     _isai[0] = false;
     _isai[1] = false;
+}
+
+// Windows that start as the program's do, but quietly: none of the start-up's own (intro, prompts,
+// sound, music, save questions, a blinking current hex), no key held, no beep, and every dialog
+// answered OK unless a test answers it otherwise.
+inline void StartWindowsQuietly()
+{
+    ResetWindowStartValues();
+    _first_paint = false;
+    _game_ready = false;
+    for (const char *key : {"intro", "prompt", "sound", "music", "ask", "save", "blink"})
+        WriteProfileInt(OptionsSection, key, 0);
+    SetKeyStateHook([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+    SetBeepHook([] {});
+    SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
 }
 
 // The sample order of battle on an 8 x 8 map, the Union to move in turn 1 of 10.

@@ -98,6 +98,8 @@ protected:
         _home.Leave();
     }
 
+public:
+    // The sample battle as a new battle begins it, both sides played by people.
     static bool Start(Control &engine)
     {
         String report;
@@ -108,6 +110,8 @@ protected:
         const bool fogs[2] = {false, false};
         return engine.New("main.scn", report, arrivals, releases, hexes, modes, fogs);
     }
+
+protected:
 
     static std::string BattleText(const Control &engine)
     {

@@ -11,6 +11,7 @@
 #include "src/Ai/Control.h"
 #include "tests/zrk/FrameBattle.h"
 #include "tests/zrk/LoopbackPeer.h"
+#include "tests/zrk/ModemBattle.h"
 #include "tests/zrk/ZrkKit.h"
 #include "zrk/ModemChat.h"
 #include "zrk/ModemM.h"
@@ -120,14 +121,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        ResetWindowStartValues();
-        _first_paint = false;
-        _game_ready = false;
-        for (const char *key : {"intro", "prompt", "sound", "music", "ask", "save", "blink"})
-            WriteOption(key, 0);
-        SetKeyStateHook([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
-        SetBeepHook([] {});
-        SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+        StartWindowsQuietly();
         SetDialogHook(PhaseDialog::TemplateName, [this](QDialog &box) {
             // The holder's next phase box stays up while the test's hold runs.
             if (!_holds.empty() && _holds.front()._text == nullptr && box.parentWidget() == _holder)
@@ -435,13 +429,7 @@ TEST_P(ScriptedHostBox, TheWordAtTheAdvanceAndTheTextsInTheirOrder)
     ASSERT_TRUE(WaitFor([&] { return host.Has(modem::Texts::Join(own, 0, "Guest")); }));
     // The sample battle, the Union to move, as the host holds it.
     Control sample;
-    String report;
-    List<Arrival> arrivals;
-    List<int> releases;
-    List<HexCoord> hexes;
-    const int modes[2] = {0, 0};
-    const bool fogs[2] = {false, false};
-    ASSERT_TRUE(sample.New("main.scn", report, arrivals, releases, hexes, modes, fogs));
+    ASSERT_TRUE(ModemBattle::Start(sample));
     sample._objectives[1][1]._value = {0, 0};
     host.Send(modem::Texts(sample).All(0).front());
     host.Send(modem::Texts::Player(0, host.Id(), "Boss"));
@@ -540,6 +528,19 @@ class HostsBox : public HeldBox
 {
 protected:
     static constexpr int BoundMs = 500;
+
+    // The host's player holds Kessler's Brigade, and the scripted second Union player is made the
+    // side's Commander, as Promote does.
+    void ChiefCommands(LoopbackPeer &chief)
+    {
+        BoxWindow &host = *_host;
+        ASSERT_NO_FATAL_FAILURE(ListPeer(chief, "Chief", 0));
+        ASSERT_NO_FATAL_FAILURE(Assign(host.LocalId(), "1.2"));
+        host.Promote(2, 0);
+        host.SendTo(0, modem::Texts::Promote(2, 0));
+        ASSERT_TRUE(host.Players().IsCommander(0, chief.Id()));
+        ASSERT_TRUE(WaitFor([&] { return chief.Has(modem::Texts::Promote(2, 0)); }));
+    }
 };
 
 // The host ends the Union's movement as its Commander and waits for two Union players; a Rebel
@@ -597,13 +598,7 @@ TEST_F(HostsBox, ItsOwnWordComesWhileItsPhaseBoxIsUp)
     ASSERT_NO_FATAL_FAILURE(HostBattle());
     BoxWindow &host = *_host;
     LoopbackPeer chief;
-    ASSERT_NO_FATAL_FAILURE(ListPeer(chief, "Chief", 0));
-    ASSERT_NO_FATAL_FAILURE(Assign(host.LocalId(), "1.2"));
-    // The host makes the second Union player the side's Commander, as Promote does.
-    host.Promote(2, 0);
-    host.SendTo(0, modem::Texts::Promote(2, 0));
-    ASSERT_TRUE(host.Players().IsCommander(0, chief.Id()));
-    ASSERT_TRUE(WaitFor([&] { return chief.Has(modem::Texts::Promote(2, 0)); }));
+    ASSERT_NO_FATAL_FAILURE(ChiefCommands(chief));
 
     modem::PhaseMark boxed;
     bool word_at_once = false;
@@ -640,11 +635,7 @@ TEST_F(HostsBox, AnAdvanceGoneWithItsSenderGivesTheControlBack)
     ASSERT_NO_FATAL_FAILURE(HostBattle());
     BoxWindow &host = *_host;
     LoopbackPeer chief;
-    ASSERT_NO_FATAL_FAILURE(ListPeer(chief, "Chief", 0));
-    ASSERT_NO_FATAL_FAILURE(Assign(host.LocalId(), "1.2"));
-    host.Promote(2, 0);
-    host.SendTo(0, modem::Texts::Promote(2, 0));
-    ASSERT_TRUE(WaitFor([&] { return chief.Has(modem::Texts::Promote(2, 0)); }));
+    ASSERT_NO_FATAL_FAILURE(ChiefCommands(chief));
 
     modem::PhaseMark boxed;
     bool word_at_once = false;

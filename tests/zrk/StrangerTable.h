@@ -111,14 +111,7 @@ public:
     void SetUp() override
     {
         FrameTest::SetUp();
-        ResetWindowStartValues();
-        _first_paint = false;
-        _game_ready = false;
-        for (const char *key : {"intro", "prompt", "sound", "music", "ask", "save", "blink"})
-            WriteOption(key, 0);
-        SetKeyStateHook([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
-        SetBeepHook([] {});
-        SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+        StartWindowsQuietly();
         AnswerPlayerDialog("Hostess", true);
         _window = std::make_unique<TableWindow>();
         ASSERT_TRUE(_window->Create());
