@@ -53,6 +53,20 @@ std::vector<unsigned> SpokenFor(const LoopbackPeer &peer)
     return players;
 }
 
+// Joins that answer their welcome come from forty networks, twenty a second, while what goes
+// between the newcomer and the host takes so long each way: his answer to his welcome is on its
+// way meanwhile, and his join is not taken for one that will not answer.
+StrangerRow FarNewcomerRow(const char *name, int delay_ms)
+{
+    return {name,
+            [delay_ms](StrangerTable &t) {
+                t._route = std::make_unique<DelayedRoute>(t.Port(), delay_ms);
+                t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 50, 100);
+            },
+            {},
+            [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }};
+}
+
 const StrangerRow Rows[] = {
     // A listed stranger tells the host he has no link to the Rebels' caller: nobody's word about
     // another removes him, the host carries their texts.
@@ -349,23 +363,10 @@ const StrangerRow Rows[] = {
      [](StrangerTable &t) { t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 100, 60); },
      {},
      [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
-    // The same, twenty a second, while the newcomer is far from the host: what goes between them
-    // takes a tenth of a second each way, and then three tenths. His answer to his welcome is on
-    // its way meanwhile, and his join is not taken for one that will not answer.
-    {"AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsATenthOfASecondAway",
-     [](StrangerTable &t) {
-         t._route = std::make_unique<DelayedRoute>(t.Port(), 100);
-         t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 50, 100);
-     },
-     {},
-     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
-    {"AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsThreeTenthsOfASecondAway",
-     [](StrangerTable &t) {
-         t._route = std::make_unique<DelayedRoute>(t.Port(), 300);
-         t.HoldJoinsFromFortyNetworks(HeldJoins::Welcome::Answered, 50, 100);
-     },
-     {},
-     [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }},
+    // The same, twenty a second, while the newcomer is a tenth of a second from the host each way,
+    // and then three tenths.
+    FarNewcomerRow("AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsATenthOfASecondAway", 100),
+    FarNewcomerRow("AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsThreeTenthsOfASecondAway", 300),
 };
 
 } // namespace
