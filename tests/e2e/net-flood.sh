@@ -123,7 +123,7 @@ person_bravo_join "$here:$join_port"
 say "Bravo has the battle, $(echo "$(date +%s.%N) - $joined_at" | bc | cut -c1-5) s after he began typing the host's address"
 if [ "$part" = join ]; then
     say "the stranger: $(tail -1 "$stranger_out") joins so far"
-    say "the host's log: $(cat "$host"/Logs/*rror* | grep -c "gave way") joins that gave way one by one, $(cat "$host"/Logs/*rror* | sed -n 's/.*Dropped \([0-9]*\) more peers.*/\1/p' | paste -sd+ | bc) more counted"
+    say "the host's log: $(cat "$host"/Logs/*rror* | grep -c "gave way") joins that gave way one by one, $(cat "$host"/Logs/*rror* | sed -n 's/.*Dropped \([0-9]*\) more peers.*/\1/p' | awk '{ s += $1 } END { print s + 0 }') more counted"
 fi
 
 # His row: the second of the Union's players, the third when the stranger joined them before him.
@@ -132,7 +132,9 @@ wait_for_line "$bravo/driver.out" "box ok Your org assignments have been changed
     e2e_fail "Bravo was not told of his brigade"
 say "Bravo holds Kessler's Brigade"
 
+rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status" 2>/dev/null; }
 if [ "$part" = flood ]; then
+    rss_before=$(rss_kb "$host_pid")
     start_stranger flood Bravo
     wait_for_line "$stranger_out" "dropped" "$E2E_WAIT" || {
         cat "$stranger_out"
@@ -140,6 +142,7 @@ if [ "$part" = flood ]; then
     }
     say "the stranger: $(grep '^flooding' "$stranger_out" | tail -1) frames sent, then $(tail -1 "$stranger_out")"
     grep -h "floods player" "$host"/Logs/*rror* | sed 's/^/host: /'
+    say "the host's resident memory: $rss_before kB before the stranger, $(rss_kb "$host_pid") kB once he was dropped"
 fi
 
 # Chat lines both ways between the host and Bravo.
@@ -178,12 +181,13 @@ for shot in "${shots[@]}"; do
     done
 done
 say "${#shots[@]} phase ends: the same map on the three computers"
+[ "$part" = flood ] && say "the host's resident memory at the end: $(rss_kb "$host_pid") kB"
 person_ask "$bravo" "shot bravo-end" "shot bravo-end" >/dev/null
 # The shots, driver output and logs of every home, kept in FLOOD_KEEP when it is set.
 if [ -n "${FLOOD_KEEP:-}" ]; then
     for home in "${E2E_HOMES[@]}"; do
         mkdir -p "$FLOOD_KEEP/$(basename "$home")"
-        cp -r "$home/shots" "$home/Logs" "$home/driver.out" "$FLOOD_KEEP/$(basename "$home")/" 2>/dev/null
+        cp -r "$home/shots" "$home/Logs" "$home"/*.out "$FLOOD_KEEP/$(basename "$home")/" 2>/dev/null
     done
 fi
 ((${#faults[@]} == 0)) || e2e_fail "${#faults[@]} fault(s): ${faults[*]}"
