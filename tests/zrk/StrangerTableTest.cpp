@@ -291,6 +291,31 @@ const StrangerRow Rows[] = {
                    std::string::npos)
              << t.ErrorLogNow();
      }},
+    // A listed stranger says the carrying frames a thousand times over: acknowledgements of the
+    // caller's texts counting up past anything carried, acknowledgements naming nobody, and one
+    // text to the caller sent again and again. The host passes on none of it but the first of
+    // each, and keeps nothing for the player who is nobody.
+    {"CarryingFramesAThousandTimes",
+     [](StrangerTable &t) {
+         Stranger &stranger = t.JoinStranger();
+         const unsigned caller = t.Caller().LocalId();
+         const std::string once = modem::Texts::Chat(false, false, "Stranger: once");
+         for (uint32_t i = 1; i <= 1000; ++i) {
+             stranger.Send(peer::EncodeRelayAck(caller, i));
+             stranger.Send(peer::EncodeRelayAck(caller + 1000 + i, i));
+             stranger.Send(peer::EncodeRelay({peer::RelayTarget{caller, 1}}, once));
+         }
+         EXPECT_TRUE(WaitFor([&] { return stranger.Pending() == 0; }));
+     },
+     {},
+     [](StrangerTable &t) {
+         const std::string log = t.Caller().Chat() != nullptr ? t.Caller().Chat()->LogText() : "";
+         size_t shown = 0;
+         for (size_t at = log.find("Stranger: once"); at != std::string::npos;
+              at = log.find("Stranger: once", at + 1))
+             ++shown;
+         EXPECT_EQ(shown, 1U) << log;
+     }},
     // A listed stranger's computer takes what the host sends it a few KiB at a time, as one behind
     // a slow link does, and acknowledges all it takes; another has the host carry it texts of
     // 60,000 bytes, five a second, more than its link takes. The sender floods it and goes; the
