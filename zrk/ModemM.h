@@ -498,7 +498,7 @@ private:
         bool _released = false;
         // A Commander's advance this computer said its word for as it came, while a box held the
         // texts before it, and the phase it ends: set only while it waits in the inbox.
-        std::optional<modem::PhaseMark> _worded;
+        std::optional<modem::PhaseMark> _worded{};
     };
     // What one sender has waiting in the inbox.
     struct Waiting

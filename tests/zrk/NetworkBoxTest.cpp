@@ -650,11 +650,17 @@ TEST_F(HostsBox, AnAdvanceGoneWithItsSenderGivesTheControlBack)
             return word_at_once;
         });
         control_under_word = host.HasLocalControl();
+        // Each of his texts is taken into the window's queue before the next comes, however busy
+        // the machine, so that the window's own cap is the one that drops him with what of his
+        // waits there (the session's would leave what the window had queued of his in its place).
         const std::string flood = "b1 1 " + std::string(60000, '9');
-        for (int i = 0; i < 4; ++i)
+        const auto dropped = [&] { return ErrorLog().find(gone) != std::string::npos; };
+        for (int i = 0; i < 4 && !dropped(); ++i) {
+            const size_t queued = host.PendingCount();
             chief.Send(flood);
-        RunFor(milliseconds(TestWaitMs),
-               [&] { return ErrorLog().find(gone) != std::string::npos; });
+            RunFor(milliseconds(TestWaitMs),
+                   [&] { return host.PendingCount() > queued || dropped(); });
+        }
         control_once_gone = host.HasLocalControl();
     };
     _holder = &host;
