@@ -67,6 +67,44 @@ StrangerRow FarNewcomerRow(const char *name, int delay_ms)
             [](StrangerTable &t) { EXPECT_GT(t._held->Sent(), t._held_at_join); }};
 }
 
+// A listed stranger has the host carry tiny texts to the players, numbered from 2: with the first
+// never sent, no player acknowledges them. Once the host would carry a number again, he sends the
+// same numbers again with texts of 60,000 bytes, a megabyte and more at once. A text carried again
+// counts at what it costs now: he floods and goes; the players stay and keep taking texts.
+StrangerRow BigTextsUnderTinyNumbersRow(const char *name, bool to_both)
+{
+    return {name,
+            [to_both](StrangerTable &t) {
+                Stranger &stranger = t.JoinStranger();
+                std::vector<uint32_t> to{t.Caller().LocalId()};
+                if (to_both) to.push_back(t._ally.Id());
+                const auto send = [&](const std::string &text) {
+                    for (uint32_t number = 2; number <= 21; ++number) {
+                        std::vector<peer::RelayTarget> targets;
+                        for (const uint32_t id : to)
+                            targets.push_back(peer::RelayTarget{id, number});
+                        stranger.Send(peer::EncodeRelay(targets, text));
+                    }
+                };
+                send("cccc");
+                EXPECT_TRUE(WaitFor([&] { return stranger.Pending() == 0; }));
+                QTest::qWait(XCPeerDP::DefaultSilenceLimitMs / 2 + 500);
+                ASSERT_GE(t.Host().Players().SideOf(stranger.Id()), 0) << t.ErrorLogNow();
+                send(std::string(60000, 'c'));
+                EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(stranger.Id()) < 0; }))
+                    << t.ErrorLogNow();
+            },
+            {},
+            [](StrangerTable &t) {
+                const std::string log = t.ErrorLogNow();
+                EXPECT_NE(log.find("(player " + std::to_string(t._stranger->Id()) +
+                                   "): floods player "),
+                          std::string::npos)
+                    << log;
+                EXPECT_EQ(log.find("does not take its data"), std::string::npos) << log;
+            }};
+}
+
 const StrangerRow Rows[] = {
     // A listed stranger tells the host he has no link to the Rebels' caller: nobody's word about
     // another removes him, the host carries their texts.
@@ -392,6 +430,8 @@ const StrangerRow Rows[] = {
     // and then three tenths.
     FarNewcomerRow("AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsATenthOfASecondAway", 100),
     FarNewcomerRow("AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsThreeTenthsOfASecondAway", 300),
+    BigTextsUnderTinyNumbersRow("BigTextsCarriedAgainUnderTinyTextsNumbers", false),
+    BigTextsUnderTinyNumbersRow("BigTextsCarriedAgainUnderTinyTextsNumbersToTwoPlayers", true),
 };
 
 } // namespace

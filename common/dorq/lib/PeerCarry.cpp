@@ -117,29 +117,34 @@ void PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body)
 // Whether the host carries the sender's text with that number to the player: not when the player
 // has acknowledged it, nor again soon after it carried it (it is on its way). A sender sends again
 // what stays unacknowledged for the silence limit (the player may have passed over it, when one
-// before it was lost on the way to him): that goes, and counts once. False too when the sender
-// would have more waiting for the player than he may: then he floods and is dropped.
+// before it was lost on the way to him): that goes, and counts once, at what it costs now, or at
+// what it cost before when that was more (that copy may still be on its way). An honest sender
+// sends the same text again; a number first sent small carries nothing bigger past his share.
+// False too when the sender would have more waiting for the player than he may: then he floods
+// and is dropped.
 bool PeerMesh::Carry(Link *link, PlayerId to, uint32_t number, size_t cost)
 {
     Carried &carried = _carried[{to, link->_id}];
     if (carried._acked_once && number <= carried._acked)
         return false;
     const auto now = Clock::now();
-    if (const auto again = carried._texts.find(number); again != carried._texts.end()) {
+    const auto again = carried._texts.find(number);
+    size_t counted = 0;
+    if (again != carried._texts.end()) {
         if (now - again->second._at < std::chrono::milliseconds(_silence_ms / 2))
             return false;
-        again->second._at = now;
-        return true;
+        counted = again->second._cost;
+        cost = std::max(cost, counted);
     }
-    if (carried._bytes + cost > _caps._kept) {
+    if (carried._bytes - std::min(carried._bytes, counted) + cost > _caps._kept) {
         const std::string why = "floods player " + std::to_string(to) +
                                 ": more of his texts wait for that player than an honest player "
                                 "leaves unacknowledged";
         Lost(link, why.c_str(), true);
         return false;
     }
-    carried._texts.emplace(number, Carried::Text{cost, now});
-    carried._bytes += cost;
+    carried._bytes = carried._bytes - std::min(carried._bytes, counted) + cost;
+    carried._texts[number] = Carried::Text{cost, now};
     carried._highest = std::max(carried._highest, number);
     return true;
 }
