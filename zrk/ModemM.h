@@ -569,7 +569,9 @@ private:
     void WordedAdvanceGone(const modem::PhaseMark &mark);
     // A queued event or text that may change the phase, the players' lists or sides, or make this
     // computer send a text when it is applied.
-    static bool ChangesPlayOrSends(const Inbound &inbound);
+    bool ChangesPlayOrSends(const Inbound &inbound) const;
+    // The dispatcher would apply the text now: its sender may send it, in this phase.
+    bool WillApply(const Inbound &inbound) const;
     // The player's word that he has seen that phase end waits in the inbox.
     bool WordWaits(unsigned player, const modem::PhaseMark &mark) const;
     // The players of the side who could act in its phase: its Commander, and those holding

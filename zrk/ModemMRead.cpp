@@ -150,13 +150,34 @@ bool ModemMenu::HeldInABox() const
            std::string_view("pnAtuy").find(_applying->_code) != std::string_view::npos;
 }
 
-bool ModemMenu::ChangesPlayOrSends(const Inbound &inbound)
+bool ModemMenu::ChangesPlayOrSends(const Inbound &inbound) const
 {
     if (inbound._event == Event::Left || inbound._event == Event::NewHost) return true;
     if (inbound._event != Event::Text || inbound._text.empty()) return false;
     // The phase ('p', 's'), the lists and sides ('d', 'e', 'q', 't', 'u', 'y'), or a text sent
     // when applied ('e' on the host, 'd' to a new Commander, 'k' loading the host's battle).
-    return std::string_view("dekpqstuy").find(inbound._text.front()) != std::string_view::npos;
+    if (std::string_view("dekpqstuy").find(inbound._text.front()) == std::string_view::npos)
+        return false;
+    // One the dispatcher will refuse or set aside changes nothing: anyone listed can send a text
+    // he may not, and it must not hold another's word.
+    return WillApply(inbound);
+}
+
+bool ModemMenu::WillApply(const Inbound &inbound) const
+{
+    // As the dispatcher judges it. What is queued ahead of it changes neither the players nor
+    // the phase unless it counts itself (ChangesPlayOrSends), so it is judged as things stand.
+    const char code = inbound._text.empty() ? '\0' : inbound._text.front();
+    const unsigned sender = inbound._sender;
+    if (!modem::IsOperationCode(code)) return false;
+    if (code != 'c' && !inbound._retried && IsAhead(sender)) return false;
+    if (code != 'e' && _session->IsHost() && IsStranger(sender)) return false;
+    const Control &engine = *Engine();
+    modem::Message parsed;
+    std::string why;
+    return modem::Parse(inbound._text, engine, parsed, why) &&
+           CheckSender(parsed, sender, _session->HostId(), LocalId(), _players, engine)._verdict ==
+               SenderVerdict::Accept;
 }
 
 void ModemMenu::SayWordEarly(Inbound &inbound)
@@ -169,24 +190,21 @@ void ModemMenu::SayWordEarly(Inbound &inbound)
     //   for, never the Commander, whose own advance this is;
     // - the handler held in the box sends nothing after it (HeldInABox), and its phase change is
     //   over: the phase here is the one the advance ends;
-    // - what waits before the advance is texts of the battle, chat lines and words: none changes
-    //   the phase or who plays it, none makes this computer send;
+    // - what waits before the advance is texts of the battle, chat lines, words, and texts the
+    //   dispatcher will refuse or set aside: none changes the phase or who plays it, none makes
+    //   this computer send;
     // - the dispatcher does not give the event loop back before the advance is applied (an
     //   action of the player's under the box could end meanwhile, and send).
     if (!UsesPhaseEnds() || !HeldInABox() || _phase_end || _said_early || _ended) return;
     const unsigned sender = inbound._sender;
     if (sender == LocalId() || _dropping.count(sender) != 0 || IsAhead(sender)) return;
-    const Control &engine = *Engine();
-    const modem::PhaseMark mark = modem::CurrentPhaseMark(engine);
+    const modem::PhaseMark mark = modem::CurrentPhaseMark(*Engine());
     if (ActingPlayers(mark._side).count(LocalId()) == 0) return;
     // Taken as the dispatcher will take it: the Commander of the side to move advances.
-    modem::Message parsed;
-    std::string why;
-    if (!modem::Parse(inbound._text, engine, parsed, why) ||
-        CheckSender(parsed, sender, _session->HostId(), LocalId(), _players, engine)._verdict !=
-            SenderVerdict::Accept)
+    if (!WillApply(inbound)) return;
+    if (std::any_of(_inbox.begin(), _inbox.end(),
+                    [this](const Inbound &queued) { return ChangesPlayOrSends(queued); }))
         return;
-    if (std::any_of(_inbox.begin(), _inbox.end(), ChangesPlayOrSends)) return;
     XC_DETAIL("the end of the phase came while a box is up: the word said at once");
     SendTo(0, modem::PhaseEndedText(mark));
     _said_early = mark;

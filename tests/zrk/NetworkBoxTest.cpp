@@ -103,6 +103,14 @@ bool HasPart(const LoopbackPeer &peer, const std::string &part)
     });
 }
 
+size_t CountPart(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 std::string BattleText(const ModemMenu &w)
 {
     std::ostringstream out;
@@ -259,8 +267,21 @@ protected:
 // through its dialogs and holds Kessler's Brigade; the Rebels' Commander is a scripted player. The
 // host ends the Union's movement: the advance brings the caller's phase box of the next phase, and
 // he leaves it up 20 s, as a player away from his screen. Meanwhile the host sets an objective's
-// value three times, says a line of chat and ends that phase too.
-class CallersBox : public HeldBox
+// value three times, says a line of chat and ends that phase too. In a row, a listed Union player
+// who holds nothing ends the phase first, as only the Commander may: the caller has it queued
+// before the host's advance, and refuses it when its turn comes.
+struct CallerBoxCase
+{
+    const char *_name;
+    bool _refused_advance_first;
+};
+
+void PrintTo(const CallerBoxCase &c, std::ostream *os)
+{
+    *os << c._name;
+}
+
+class CallersBox : public HeldBox, public ::testing::WithParamInterface<CallerBoxCase>
 {
 protected:
     static constexpr auto BoxUp = std::chrono::seconds(20);
@@ -282,19 +303,25 @@ protected:
         const Item *theirs = _caller->Engine()->_ob.FindItem("1.2");
         ASSERT_TRUE(
             WaitFor([&] { return _caller->CommandingPlayer(theirs) == _caller->LocalId(); }));
+        if (GetParam()._refused_advance_first) {
+            ASSERT_NO_FATAL_FAILURE(ListPeer(_second, "Second", 0));
+            ASSERT_TRUE(WaitFor([&] { return _caller->Players().SideOf(_second.Id()) == 0; }));
+        }
     }
 
     void TearDown() override
     {
-        // He leaves before the windows, so that he does not host what is left.
+        // They leave before the windows, so that neither hosts what is left.
         _rebel._session.Close();
+        _second._session.Close();
         HeldBox::TearDown();
     }
 
     LoopbackPeer _rebel;
+    LoopbackPeer _second;
 };
 
-TEST_F(CallersBox, HisPhaseBoxHoldsNeitherHisWordNorTheHostsChat)
+TEST_P(CallersBox, HisPhaseBoxHoldsNeitherHisWordNorTheHostsChat)
 {
     BoxWindow &host = *_host;
     BoxWindow &caller = *_caller;
@@ -321,6 +348,12 @@ TEST_F(CallersBox, HisPhaseBoxHoldsNeitherHisWordNorTheHostsChat)
             host_in_phase = Mark(host) == boxed && !host.IsEndingPhase();
             return host_in_phase;
         });
+        if (GetParam()._refused_advance_first) {
+            const size_t queued = caller.PendingCount() + 1;
+            _second.Send("p");
+            RunFor(milliseconds(TestWaitMs), [&] { return caller.PendingCount() >= queued; });
+            EXPECT_GE(caller.PendingCount(), queued) << "the refused advance was not queued";
+        }
         // The host's texts of the phase, in this order: the value 7, 8, 9, a chat line, the
         // advance.
         for (int value : {7, 8, 9}) {
@@ -370,7 +403,21 @@ TEST_F(CallersBox, HisPhaseBoxHoldsNeitherHisWordNorTheHostsChat)
     EXPECT_EQ(ErrorLog().find("without player"), std::string::npos) << ErrorLog();
     EXPECT_NE(caller.StatusBar()->PaneText(0).toStdString(), ModemMenu::NoOwnWordText);
     EXPECT_GE(host.Players().SideOf(own), 0);
+    // The listed player's advance was judged in its turn, and refused, on both computers.
+    if (GetParam()._refused_advance_first) {
+        const std::string refused = "message 'p' from player " + std::to_string(_second.Id()) +
+                                    " refused";
+        EXPECT_EQ(CountPart(ErrorLog(), refused), 2U) << ErrorLog();
+    }
 }
+
+const CallerBoxCase CallerBoxCases[] = {
+    {"NothingBeforeTheAdvance", false},
+    {"AListedPlayersAdvanceRefusedBeforeIt", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CallersBox, ::testing::ValuesIn(CallerBoxCases),
+                         [](const auto &info) { return std::string(info.param._name); });
 
 // ---- what may come before the advance, and who says his word at once
 
