@@ -4,33 +4,77 @@
 #include "common/dorq/lib/PeerMesh.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <poll.h>
 
 // Every link to a player carries something at least every few seconds, and one that carries
 // nothing for the silence limit is taken for lost: a player whose computer stopped without closing
-// its links is found as one that left. The beat also acknowledges what came since the last
-// acknowledgement, and sends again through the host what it has not acknowledged for a while.
+// its links is found as one that left. A link is pinged as soon as it has been quiet for the ping
+// interval, whenever its last frame went, so that a computer that stands still for the silence
+// limit less one interval keeps its seat. The beat finds silent links, acknowledges what came
+// since the last acknowledgement, and sends again through the host what it has not acknowledged
+// for a while.
 void PeerMesh::StartBeat()
 {
     _beat = std::make_unique<QTimer>();
     connect(_beat.get(), &QTimer::timeout, this, [this] { Beat(); });
     _beat->start(BeatMs());
+    _pinger = std::make_unique<QTimer>();
+    _pinger->setSingleShot(true);
+    _pinger->setTimerType(Qt::PreciseTimer);
+    connect(_pinger.get(), &QTimer::timeout, this, [this] { Ping(); });
+    _pinger->start(BeatMs());
+}
+
+bool PeerMesh::IsPlayerLink(const Link *link)
+{
+    return !link->_dead && (link->_state == State::Member || link->_state == State::Joining ||
+                            link->_state == State::AwaitAdmit);
+}
+
+// Pings the links quiet for the interval, then waits until the next one will be. A frame written
+// meanwhile only puts a link's turn off, so the wait is never too long.
+void PeerMesh::Ping()
+{
+    const auto now = Clock::now();
+    const auto interval = std::chrono::milliseconds(BeatMs());
+    const std::vector<uint8_t> ping = peer::EncodePing();
+    auto next = now + interval;
+    for (size_t i = 0; i < _links.size(); ++i) {
+        Link *link = _links[i].get();
+        if (!IsPlayerLink(link))
+            continue;
+        if (now - link->_last_write >= interval)
+            Write(link, ping);
+        if (!link->_dead)
+            next = std::min(next, link->_last_write + interval);
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+    _pinger->start(static_cast<int>(std::max<int64_t>(1, wait.count())));
+}
+
+// Whatever the peer sent has come: it may wait unread only because this computer stood still.
+bool PeerMesh::WaitsUnread(const Link *link)
+{
+    if (link->_socket->bytesAvailable() > 0)
+        return true;
+    pollfd ready{};
+    ready.fd = static_cast<int>(link->_socket->socketDescriptor());
+    ready.events = POLLIN;
+    return ready.fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 void PeerMesh::Beat()
 {
     const auto now = Clock::now();
-    const auto interval = std::chrono::milliseconds(BeatMs());
     const auto silence = std::chrono::milliseconds(_silence_ms);
-    const std::vector<uint8_t> ping = peer::EncodePing();
     for (size_t i = 0; i < _links.size(); ++i) {
         Link *link = _links[i].get();
-        if (link->_dead)
+        if (!IsPlayerLink(link))
             continue;
-        const bool player = link->_state == State::Member || link->_state == State::Joining ||
-                            link->_state == State::AwaitAdmit;
-        if (!player)
-            continue;
-        if (link->_state == State::Member && now - link->_last_read > silence) {
+        if (link->_state == State::Member && now - link->_last_read > silence &&
+            !WaitsUnread(link)) {
             Lost(link, "went silent", true);
             continue;
         }
@@ -40,8 +84,6 @@ void PeerMesh::Beat()
             Lost(link, "peer does not take its data", true);
             continue;
         }
-        if (now - link->_last_write >= interval)
-            Write(link, ping);
     }
     std::vector<PlayerId> owed;
     for (const auto &[id, in] : _in) {

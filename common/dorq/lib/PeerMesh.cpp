@@ -627,6 +627,7 @@ void PeerMesh::Shutdown()
     qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
     _server.reset();
     _beat.reset();
+    _pinger.reset();
     _join_timer.reset();
     JoinFinished(false);
 }

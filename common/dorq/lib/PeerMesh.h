@@ -34,7 +34,7 @@ namespace mesh
 // of them (a client joining and leaving in a loop) is only counted.
 constexpr int DropLinesPerPeriod = 20;
 constexpr auto DropLogPeriod = std::chrono::seconds(10);
-// A quiet link carries a ping this many times within the silence limit.
+// A link quiet for this share of the silence limit carries a ping.
 constexpr int PingsPerSilence = 6;
 // Frames kept from the next host before the old one was seen leaving, at most.
 constexpr size_t MaxHeldFrames = 4096;
@@ -224,6 +224,9 @@ private:
     bool Listen(const QHostAddress &local, uint16_t port);
     void StartBeat();
     void Beat();
+    void Ping();
+    static bool IsPlayerLink(const Link *link);
+    static bool WaitsUnread(const Link *link);
     void OnIncoming();
     void MakeRoomFor(const QHostAddress &address);
     void MakeSeatFor(const std::string &network);
@@ -313,6 +316,7 @@ private:
     LogBudget _drop_log{mesh::DropLinesPerPeriod, mesh::DropLogPeriod};
     std::unique_ptr<QTcpServer> _server;
     std::unique_ptr<QTimer> _beat;
+    std::unique_ptr<QTimer> _pinger;
     std::atomic<uint16_t> _listen_port{0};
     std::vector<std::unique_ptr<Link>> _links;
     // Every other player in the session as the host listed him; this peer is not among them.

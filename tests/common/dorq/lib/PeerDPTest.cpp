@@ -969,6 +969,49 @@ TEST_F(PeerSession, ACarriedTextSentAgainAfterAWhileIsCarriedAgain)
     EXPECT_TRUE(host._session.IsMember(id));
 }
 
+// A link quiet for the ping interval carries a ping then, wherever its last frame fell between the
+// computer's own timers: a text written just after a ping, or a little later, puts the next ping
+// off by one interval from that text, never by two. So a computer that stands still for the
+// silence limit less a little more than one interval keeps its seat.
+TEST_F(PeerSession, AQuietLinkIsPingedOneIntervalAfterItsLastFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr int SilenceMs = 9000;
+    constexpr milliseconds Interval(SilenceMs / 6);
+    Peer host;
+    host._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(host.Host("Host"));
+    RawPeer raw(host._session.ListenPort());
+    ASSERT_EQ(raw.Join(), 2u);
+    // The next frame of that kind from the host, and when it came.
+    const auto next = [&](peer::FrameKind kind, Clock::time_point &at) {
+        for (;;) {
+            const std::vector<uint8_t> body = raw.Receive();
+            at = Clock::now();
+            if (body.empty() || peer::KindOf(body) == kind)
+                return !body.empty();
+        }
+    };
+    for (int step = 0; step < 6; ++step) {
+        raw.Send(peer::EncodePing());
+        Clock::time_point pinged;
+        ASSERT_TRUE(next(peer::FrameKind::Ping, pinged)) << step;
+        std::this_thread::sleep_for(Interval * step / 10);
+        const std::string text = "cstep " + std::to_string(step);
+        ASSERT_TRUE(host._session.SendTo(2, text.c_str()));
+        Clock::time_point written;
+        ASSERT_TRUE(next(peer::FrameKind::Text, written)) << step;
+        Clock::time_point after;
+        const std::vector<uint8_t> body = raw.Receive();
+        after = Clock::now();
+        ASSERT_EQ(peer::KindOf(body), peer::FrameKind::Ping) << step;
+        EXPECT_GE(after - written, Interval - milliseconds(100)) << step;
+        EXPECT_LE(after - written, Interval + milliseconds(500)) << step;
+    }
+    EXPECT_TRUE(host._session.IsMember(2));
+}
+
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
 {
     Peer host;
