@@ -13,6 +13,10 @@
 # phase end for no news.
 # FREEZE_PART=host: Bravo stands still 63 s, long enough for the host to drop him; once he goes on
 # he hosts a session of his own and is told so once.
+# FREEZE_PART=stall: once he holds Kessler's Brigade, Bravo stands still 24 s, three times, each
+# begun at another moment after the last phase end (a busy machine, a laptop suspended and woken):
+# he keeps his seat every time, and the next phase ends with his word on all three computers, the
+# same battle on each.
 source "$(dirname "$0")/e2e-lib.sh"
 source "$(dirname "$0")/net-mail-lib.sh"
 source "$(dirname "$0")/person-lib.sh"
@@ -143,6 +147,51 @@ wait_for_line "$bravo/driver.out" "box ok Your org assignments have been changed
 state=$(person_ask "$host" state state) || e2e_fail "no state"
 [[ "$state" == *" turn 1 side 0 phase 0 control 1 "* ]] || e2e_fail "not the Union's first movement: $state"
 say "Bravo holds Kessler's Brigade; the Union moves"
+
+if [ "$part" = stall ]; then
+    for round in 1 2 3; do
+        # Each stall begins at another moment against the last frame Bravo's computer sent.
+        sleep "$((round - 1)).$((round * 3))"
+        kill -STOP "$bravo_pid"
+        stopped=$(date +%s.%N)
+        say "round $round: Bravo's program stopped"
+        sleep 24
+        kill -CONT "$bravo_pid"
+        say "round $round: Bravo's program goes on, $(awk -v a="$stopped" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after it stopped"
+        # The host looks for silent links every 5 s: a drop for this stall would have come by now.
+        sleep 12
+        for home in "$host" "$alpha"; do
+            grep -q "Player 'Bravo' has left the game" "$home/driver.out" &&
+                fault "round $round: $(basename "$home") was told Bravo left"
+        done
+        grep -qs "went silent" "$host"/Logs/*rror* && fault "round $round: the host took Bravo for silent"
+        grep -qs "Lost the link to the host" "$bravo"/Logs/*rror* && fault "round $round: Bravo lost the host"
+        state=$(person_ask "$host" state state) || e2e_fail "the host gave no state"
+        read -r _ _ turn _ side _ phase _ <<<"$state"
+        actor=$([ "$side" = 0 ] && echo "$host" || echo "$alpha")
+        before=$(phase_count "$host/driver.out")
+        person_next_phase "$actor" "$host" "$alpha" "$bravo"
+        label=$(grep '^phase ' "$host/driver.out" | sed -n "$((before + 1))p" | awk '{ print $3 }')
+        say "round $round: turn $turn, side $side, phase $phase ended by $(basename "$actor") on all three ($label)"
+        for home in "$alpha" "$bravo"; do
+            [ -f "$home/$label" ] || { fault "$(basename "$home") wrote no $label"; continue; }
+            compare_battles "$host/$label" "$home/$label" "$host" ||
+                fault "round $round: $(basename "$home")'s battle differs at $label"
+        done
+    done
+    grab "$host" host-after-stalls
+    grab "$bravo" bravo-after-stalls
+    # The map each computer drew at each of those phase ends: the same picture on all three.
+    for home in "$alpha" "$bravo"; do
+        same_snapshots "$host" "$home" "map-T*.png"
+    done
+    for home in "$host" "$alpha" "$bravo"; do
+        show_error_logs "$home"
+        grep -qs "without player" "$home"/Logs/*rror* && fault "$(basename "$home"): a phase ended without a player"
+        grep '^unscripted\|^error' "$home/driver.out" && fault "$(basename "$home"): the script did not go as written"
+    done
+    finish
+fi
 
 # Bravo's computer stands still; the host ends the Union's movement with Ctrl+N.
 kill -STOP "$bravo_pid"
