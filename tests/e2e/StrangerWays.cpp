@@ -21,10 +21,16 @@
 //     e2e_stranger_ways <port> flood <name>         # joins, tells the host he has no link to the
 //                                                   # player of that name and has it carry him
 //                                                   # texts of 60,000 bytes as fast as it takes them
+//     e2e_stranger_ways <port> again <name>...      # joins, tells the host he has no link to the
+//                                                   # players of those names, has it carry them
+//                                                   # tiny texts numbered from 2 (never taken: 1
+//                                                   # is missing), and once the host would carry
+//                                                   # them again the same numbers with texts of
+//                                                   # 60,000 bytes, each frame naming them all
 //
 // Prints a line for each step, flushed at once: "joined <id>", "sent", "holding <n>",
-// "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>", "dropped" (the
-// host closed his link). Exit 0 once input closes, 1 when
+// "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>", "tiny sent",
+// "dropped" (the host closed his link). Exit 0 once input closes, 1 when
 // the join failed, 2 on bad arguments.
 #include "tests/zrk/StrangerPeer.h"
 
@@ -57,11 +63,11 @@ int main(int argc, char **argv)
                        way == "joins-forty-answered";
     if (port <= 0 || port > 65535 ||
         (way != "report" && way != "refuse" && way != "hold" && way != "credential" &&
-         way != "slow" && way != "flood" && !joins) ||
-        ((way == "joins-network" || way == "flood") && argc < 4)) {
+         way != "slow" && way != "flood" && way != "again" && !joins) ||
+        ((way == "joins-network" || way == "flood" || way == "again") && argc < 4)) {
         std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential|slow|"
                              "joins-network <address>|joins-forty|joins-forty-answered|"
-                             "flood <name>\n");
+                             "flood <name>|again <name>...\n");
         return 2;
     }
     std::unique_ptr<Stranger> stranger;
@@ -126,6 +132,30 @@ int main(int argc, char **argv)
             }
             stranger->Send(peer::EncodeLinked({victim}));
             stranger->SendCarried(victim, 60000, 2000);
+        } else if (way == "again") {
+            std::vector<uint32_t> victims;
+            for (int i = 3; i < argc; ++i) {
+                victims.push_back(stranger->IdOf(argv[i]));
+                if (victims.back() == 0) {
+                    Say("error no player named " + std::string(argv[i]));
+                    return 1;
+                }
+            }
+            stranger->Send(peer::EncodeLinked(victims));
+            const auto send = [&](const std::string &text) {
+                for (uint32_t number = 2; number <= 21; ++number) {
+                    std::vector<peer::RelayTarget> targets;
+                    for (const uint32_t victim : victims)
+                        targets.push_back(peer::RelayTarget{victim, number});
+                    stranger->Send(peer::EncodeRelay(targets, text));
+                }
+            };
+            send("cccc");
+            Say("tiny sent");
+            // The host carries a number again once half its silence limit has passed.
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs / 2 + 1000));
+            send(std::string(60000, 'c'));
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);
         } else {
@@ -150,7 +180,7 @@ int main(int argc, char **argv)
                     last_tried = sent;
                     Say("filling " + std::to_string(sent));
                 }
-            } else if (way == "flood") {
+            } else if (way == "flood" || way == "again") {
                 if (stranger->Sent() != last_tried) {
                     last_tried = stranger->Sent();
                     Say("flooding " + std::to_string(last_tried));

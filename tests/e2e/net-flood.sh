@@ -12,6 +12,10 @@
 # carry him texts of 60,000 bytes as fast as it takes them. The stranger goes, Bravo stays: chat
 # lines go both ways, and every phase ended with Ctrl+N ends at once on the three computers, with
 # Bravo's word, and the same map on each.
+# FLOOD_PART=again: the same network, and the stranger has the host carry Bravo and Alpha tiny
+# texts that neither takes (their first number never comes), then, once the host would carry those
+# numbers again, the same numbers with texts of 60,000 bytes, each frame naming both. The stranger
+# goes, Bravo and Alpha stay, and the phases end as above.
 # FLOOD_PART=join: a stranger takes every newcomer's link and never answers (a join then lasts
 # 2.5 s), and joins that answer their welcome come from forty networks, twenty a second. Bravo
 # joins through a route (e2e_route, beside the stranger's program) that holds what goes each way
@@ -133,9 +137,15 @@ wait_for_line "$bravo/driver.out" "box ok Your org assignments have been changed
 say "Bravo holds Kessler's Brigade"
 
 rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status" 2>/dev/null; }
-if [ "$part" = flood ]; then
+if [ "$part" = flood ] || [ "$part" = again ]; then
     rss_before=$(rss_kb "$host_pid")
-    start_stranger flood Bravo
+    if [ "$part" = again ]; then
+        start_stranger again Bravo Alpha
+        wait_for_line "$stranger_out" "tiny sent" "$E2E_WAIT" || e2e_fail "the stranger sent nothing"
+        say "the stranger sent tiny texts to Bravo and Alpha"
+    else
+        start_stranger flood Bravo
+    fi
     wait_for_line "$stranger_out" "dropped" "$E2E_WAIT" || {
         cat "$stranger_out"
         fault "the host did not drop the stranger who floods Bravo"
@@ -166,7 +176,7 @@ for home in "$host" "$alpha" "$bravo"; do
     if grep -qh "ended without\|without your word" "$home"/Logs/*rror* 2>/dev/null; then
         fault "$(basename "$home") ended a phase without someone's word"
     fi
-    grep -h "Player 'Bravo' has left\|Player 'Hawthorne' has left" "$home/driver.out" &&
+    grep -h "Player 'Bravo' has left\|Player 'Hawthorne' has left\|Player 'Alpha' has left" "$home/driver.out" &&
         fault "$(basename "$home") lost a real player"
     grep '^unscripted\|^error' "$home/driver.out" | grep -v '^error find' &&
         fault "$(basename "$home"): the script did not go as written"
@@ -181,7 +191,7 @@ for shot in "${shots[@]}"; do
     done
 done
 say "${#shots[@]} phase ends: the same map on the three computers"
-[ "$part" = flood ] && say "the host's resident memory at the end: $(rss_kb "$host_pid") kB"
+[ "$part" != join ] && say "the host's resident memory at the end: $(rss_kb "$host_pid") kB"
 person_ask "$bravo" "shot bravo-end" "shot bravo-end" >/dev/null
 # The shots, driver output and logs of every home, kept in FLOOD_KEEP when it is set.
 if [ -n "${FLOOD_KEEP:-}" ]; then

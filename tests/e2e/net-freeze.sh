@@ -150,8 +150,9 @@ say "Bravo holds Kessler's Brigade; the Union moves"
 
 if [ "$part" = stall ]; then
     for round in 1 2 3; do
-        # Each stall begins at another moment against the last frame Bravo's computer sent.
-        sleep "$((round - 1)).$((round * 3))"
+        # Each stall begins at another moment after the phase end, the last frames Bravo's
+        # computer sent: 1.3 s, 4.6 s and 7.9 s later (by then a quiet link has been pinged).
+        sleep "$((round * 3 - 2)).$((round * 3))"
         kill -STOP "$bravo_pid"
         stopped=$(date +%s.%N)
         say "round $round: Bravo's program stopped"

@@ -74,7 +74,7 @@ set_tests_properties(E2E.NetworkStrangersMemory PROPERTIES
 # Three people by hand while one computer stands still (the word of a phase he missed, a host
 # change after his freeze): minutes of frozen programs, so only with E2E_LONG.
 if(E2E_LONG)
-    foreach(part word host)
+    foreach(part word host stall)
         add_test(NAME E2E.NetworkFreeze.${part} COMMAND ${xc_e2e}/net-freeze.sh ${xc_e2e_args})
         set_tests_properties(E2E.NetworkFreeze.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
             PROCESSORS 3 LABELS e2e-long ENVIRONMENT "FREEZE_PART=${part}")
@@ -89,7 +89,7 @@ endif()
 if(E2E_LONG)
     # Three people, one behind a slow link or far away, with a stranger at the host's port; run as
     # root (network namespaces).
-    foreach(part flood join)
+    foreach(part flood again join)
         add_test(NAME E2E.NetworkFlood.${part} COMMAND ${xc_e2e}/net-flood.sh ${xc_e2e_args})
         set_tests_properties(E2E.NetworkFlood.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
             PROCESSORS 3 LABELS e2e-long ENVIRONMENT
