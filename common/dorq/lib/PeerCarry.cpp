@@ -136,14 +136,16 @@ bool PeerMesh::Carry(Link *link, PlayerId to, uint32_t number, size_t cost)
         counted = again->second._cost;
         cost = std::max(cost, counted);
     }
-    if (carried._bytes - std::min(carried._bytes, counted) + cost > _caps._kept) {
+    // All that waits for the player from this sender, this text counted once.
+    const size_t bytes = carried._bytes - std::min(carried._bytes, counted) + cost;
+    if (bytes > _caps._kept) {
         const std::string why = "floods player " + std::to_string(to) +
                                 ": more of his texts wait for that player than an honest player "
                                 "leaves unacknowledged";
         Lost(link, why.c_str(), true);
         return false;
     }
-    carried._bytes = carried._bytes - std::min(carried._bytes, counted) + cost;
+    carried._bytes = bytes;
     carried._texts[number] = Carried::Text{cost, now};
     carried._highest = std::max(carried._highest, number);
     return true;
