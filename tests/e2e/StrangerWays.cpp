@@ -142,20 +142,12 @@ int main(int argc, char **argv)
                 }
             }
             stranger->Send(peer::EncodeLinked(victims));
-            const auto send = [&](const std::string &text) {
-                for (uint32_t number = 2; number <= 21; ++number) {
-                    std::vector<peer::RelayTarget> targets;
-                    for (const uint32_t victim : victims)
-                        targets.push_back(peer::RelayTarget{victim, number});
-                    stranger->Send(peer::EncodeRelay(targets, text));
-                }
-            };
-            send("cccc");
+            stranger->SendCarriedAs(victims, 2, 21, "cccc");
             Say("tiny sent");
             // The host carries a number again once half its silence limit has passed.
             std::this_thread::sleep_for(
                 std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs / 2 + 1000));
-            send(std::string(60000, 'c'));
+            stranger->SendCarriedAs(victims, 2, 21, std::string(60000, 'c'));
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);
         } else {

@@ -286,6 +286,18 @@ public:
         for (int i = 0; i < count; ++i)
             Send(peer::EncodeRelay({peer::RelayTarget{to, ++_carried_sent[to]}}, text));
     }
+    // The text for the host to carry to the players under each number from `first` to `last`,
+    // each frame naming them all: numbers chosen by hand, as a sender who sends one again.
+    void SendCarriedAs(const std::vector<uint32_t> &to, uint32_t first, uint32_t last,
+                       const std::string &text)
+    {
+        for (uint32_t number = first; number <= last; ++number) {
+            std::vector<peer::RelayTarget> targets;
+            for (const uint32_t id : to)
+                targets.push_back(peer::RelayTarget{id, number});
+            Send(peer::EncodeRelay(targets, text));
+        }
+    }
     void ImpersonateNewcomers(const std::string &text)
     {
         const std::lock_guard<std::mutex> lock(_lock);

@@ -78,19 +78,11 @@ StrangerRow BigTextsUnderTinyNumbersRow(const char *name, bool to_both)
                 Stranger &stranger = t.JoinStranger();
                 std::vector<uint32_t> to{t.Caller().LocalId()};
                 if (to_both) to.push_back(t._ally.Id());
-                const auto send = [&](const std::string &text) {
-                    for (uint32_t number = 2; number <= 21; ++number) {
-                        std::vector<peer::RelayTarget> targets;
-                        for (const uint32_t id : to)
-                            targets.push_back(peer::RelayTarget{id, number});
-                        stranger.Send(peer::EncodeRelay(targets, text));
-                    }
-                };
-                send("cccc");
+                stranger.SendCarriedAs(to, 2, 21, "cccc");
                 EXPECT_TRUE(WaitFor([&] { return stranger.Pending() == 0; }));
                 QTest::qWait(XCPeerDP::DefaultSilenceLimitMs / 2 + 500);
                 ASSERT_GE(t.Host().Players().SideOf(stranger.Id()), 0) << t.ErrorLogNow();
-                send(std::string(60000, 'c'));
+                stranger.SendCarriedAs(to, 2, 21, std::string(60000, 'c'));
                 EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(stranger.Id()) < 0; }))
                     << t.ErrorLogNow();
             },
