@@ -1,301 +1,289 @@
-// What the host carries: texts and acknowledgements between two players without a link of their
-// own, the pairs it carries, and what a computer sends through the host once its link to a player
-// is lost.
+// What goes out on each link to a player, what the host carries from one player to another, and
+// how senders and receivers are judged by it. A computer's own frames go onto a link at once; on
+// the host, what it carries for a receiver waits with it, charged to its sender, and his link is
+// given a little at a time, shared among the senders. A sender goes for what he has carried, a
+// receiver for what his own link takes: nobody for what another does.
+
+#include "common/dorq/lib/PeerCarry.h"
 
 #include "common/dorq/lib/PeerMesh.h"
 
 #include <algorithm>
+#include <string>
 
-// On the host: two players have no link of their own. Each is told once that their texts go
-// through the host from now on.
-void PeerMesh::RelayBetween(PlayerId first, PlayerId second)
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+namespace carry
 {
-    if (first == second || first == _own_id || second == _own_id || _roster.count(first) == 0 ||
-        _roster.count(second) == 0)
-        return;
-    if (!_relayed_pairs.insert(std::minmax(first, second)).second)
-        return;
-    XC_LOG(LogToErrorLog, false, LogWarning, 0,
-           "Players %u and %u have no link to each other: the host carries their texts", first,
-           second);
-    for (const auto &[to, other] : {std::pair{first, second}, std::pair{second, first}}) {
-        if (Link *link = FindLink(to, State::Member))
-            Write(link, peer::EncodeRelayWith(other));
+
+// Where the least served sender with texts waiting stands; a sender whose texts begin to wait
+// starts from there, or from where he stood if that is further on.
+uint64_t CarriedQueue::VirtualTime() const
+{
+    bool any = false;
+    uint64_t least = 0;
+    for (const auto &[id, sender] : _senders) {
+        if (sender._frames.empty())
+            continue;
+        least = any ? std::min(least, sender._start) : sender._start;
+        any = true;
     }
+    return any ? least : _served;
 }
 
-// What a player sends the host alone: his report of players he has no link with, and what the
-// host is to carry to them. A computer that is to host next keeps them until it does: their sender
-// saw the host leave first (and a sender keeps what is not acknowledged, so beyond the cap it goes
-// again). Elsewhere, or from a newcomer not admitted here, they are not for this computer.
-void PeerMesh::OnHostFrame(Link *link, const std::vector<uint8_t> &body)
+void CarriedQueue::Push(PlayerId sender, uint32_t number, QByteArray bytes)
 {
-    if (!_hosting) {
-        if (!link->_admitted || SuccessorId() != _own_id ||
-            link->_for_host_bytes + body.size() > _caps._held)
-            return;
-        link->_for_host_bytes += body.size();
-        link->_for_host.push_back(body);
-        return;
-    }
-    if (peer::KindOf(body) == peer::FrameKind::Linked)
-        return OnReport(link, body);
-    Forward(link, body);
+    const uint64_t now = VirtualTime();
+    Sender &queue = _senders[sender];
+    if (queue._frames.empty())
+        queue._start = std::max(queue._start, now);
+    _bytes += static_cast<uint64_t>(bytes.size());
+    ++_count;
+    queue._frames.push_back(Frame{sender, number, std::move(bytes)});
 }
 
-// A player's word to the host that he has no link to others. It removes nobody: the host carries
-// the texts between them.
-void PeerMesh::OnReport(Link *link, const std::vector<uint8_t> &body)
+std::optional<CarriedQueue::Frame> CarriedQueue::Next()
 {
-    std::vector<uint32_t> unlinked;
-    std::string error;
-    if (!peer::DecodeLinked(body, unlinked, error))
-        return Lost(link, error.c_str(), true);
-    for (const PlayerId id : unlinked) {
-        if (id == link->_id || id == _own_id)
+    Sender *next = nullptr;
+    uint64_t next_end = 0;
+    for (auto &[id, sender] : _senders) {
+        if (sender._frames.empty())
             continue;
-        if (_roster.count(id) != 0) {
-            RelayBetween(link->_id, id);
-            continue;
-        }
-        // A newcomer still joining: once admitted.
-        if (Link *joiner = FindLink(id, State::Joining)) {
-            if (std::find(joiner->_unlinked_by.begin(), joiner->_unlinked_by.end(), link->_id) ==
-                joiner->_unlinked_by.end())
-                joiner->_unlinked_by.push_back(link->_id);
+        const uint64_t end = sender._start + static_cast<uint64_t>(sender._frames.front()._bytes.size());
+        if (next == nullptr || end < next_end) {
+            next = &sender;
+            next_end = end;
         }
     }
+    if (next == nullptr)
+        return std::nullopt;
+    Frame frame = std::move(next->_frames.front());
+    next->_frames.pop_front();
+    next->_start = next_end;
+    _served = next_end;
+    _bytes -= static_cast<uint64_t>(frame._bytes.size());
+    --_count;
+    return frame;
 }
 
-// On the host: a text or an acknowledgement to carry from the sender of this link to players he
-// names, each with his number. The sender is the one whose link it came on, whatever the frame
-// says. It goes out at once: the host never stops reading a sender for a receiver's sake. What it
-// carries counts against its sender until the receiver acknowledges it (Carry), so a sender who
-// floods another is the one who goes, and the receiver keeps taking everyone else's texts.
-void PeerMesh::Forward(Link *link, const std::vector<uint8_t> &body)
+void CarriedQueue::Discard(PlayerId sender)
 {
-    const PlayerId from = link->_id;
-    std::string error;
-    if (peer::KindOf(body) != peer::FrameKind::Relay) {
-        PlayerId to = 0;
-        uint32_t number = 0;
-        if (!peer::DecodeRelayAck(body, to, number, error))
-            return Lost(link, error.c_str(), true);
-        if (to == from || to == _own_id)
-            return Lost(link, "relay to itself or to the host", true);
-        // Players who left meanwhile hear nothing.
-        if (_roster.count(to) == 0 || !PassAck(from, to, number))
-            return;
-        if (Link *target = FindLink(to, State::Member))
-            Write(target, peer::EncodeRelayedAck(from, number));
+    const auto found = _senders.find(sender);
+    if (found == _senders.end())
         return;
+    for (const Frame &frame : found->second._frames) {
+        _bytes -= static_cast<uint64_t>(frame._bytes.size());
+        --_count;
     }
-    std::vector<peer::RelayTarget> targets;
-    std::vector<char> text;
-    if (!peer::DecodeRelay(body, targets, text, error))
-        return Lost(link, error.c_str(), true);
-    for (const peer::RelayTarget &target : targets) {
-        if (target._id == from || target._id == _own_id)
-            return Lost(link, "relay to itself or to the host", true);
-    }
-    const std::string_view view(text.data(), text.size() - 1);
-    const size_t cost = XCPeerDP::TextCost(text.size());
-    for (const peer::RelayTarget &target : targets) {
-        // Players who left meanwhile hear nothing.
-        Link *receiver = _roster.count(target._id) != 0 ? FindLink(target._id, State::Member)
-                                                        : nullptr;
-        if (receiver == nullptr)
-            continue;
-        const bool carried = Carry(link, target._id, target._number, cost);
-        if (link->_dead)
-            return;
-        if (carried)
-            Write(receiver, peer::EncodeRelayed(from, target._number, view));
-    }
+    _senders.erase(found);
 }
 
-// Whether the host carries the sender's text with that number to the player: not when the player
-// has acknowledged it, nor again soon after it carried it (it is on its way). A sender sends again
-// what stays unacknowledged for the silence limit (the player may have passed over it, when one
-// before it was lost on the way to him): that goes, and counts once, at what it costs now, or at
-// what it cost before when that was more (that copy may still be on its way). An honest sender
-// sends the same text again; a number first sent small carries nothing bigger past his share.
-// False too when the sender would have more waiting for the player than he may: then he floods
-// and is dropped.
-bool PeerMesh::Carry(Link *link, PlayerId to, uint32_t number, size_t cost)
+bool Intake::TakesTooLittle(Clock::time_point now, uint64_t taken, uint64_t waiting,
+                            Clock::duration window)
 {
-    Carried &carried = _carried[{to, link->_id}];
-    if (carried._acked_once && number <= carried._acked)
+    _samples.push_back(Sample{now, taken, waiting});
+    // Judged against the newest sample at least a window old; those before it are of no more use.
+    while (_samples.size() >= 2 && now - _samples[1]._at >= window)
+        _samples.pop_front();
+    const Sample &then = _samples.front();
+    if (now - then._at < window || then._waiting == 0)
         return false;
-    const auto now = Clock::now();
-    const auto again = carried._texts.find(number);
-    size_t counted = 0;
-    if (again != carried._texts.end()) {
-        if (now - again->second._at < std::chrono::milliseconds(_silence_ms / 2))
-            return false;
-        counted = again->second._cost;
-        cost = std::max(cost, counted);
+    const uint64_t took = taken > then._taken ? taken - then._taken : 0;
+    // All that waited then is taken: he keeps up, however little that was (a computer that stood
+    // still a while and then took it all).
+    if (took >= then._waiting)
+        return false;
+    const double seconds = std::chrono::duration<double>(now - then._at).count();
+    return static_cast<double>(took) < static_cast<double>(LeastIntakePerSecond) * seconds;
+}
+
+CarriedCharges::Verdict CarriedCharges::Carry(PlayerId receiver, PlayerId sender, uint32_t number,
+                                              size_t cost, size_t share, Clock::time_point now,
+                                              Clock::duration again_after, uint64_t taken)
+{
+    Pair &pair = _pairs[{receiver, sender}];
+    if (pair._acked_once && number <= pair._acked)
+        return Verdict::Skip;
+    const auto earlier = pair._texts.find(number);
+    if (earlier != pair._texts.end()) {
+        // An honest sender sends a text again only when it has stayed unacknowledged for the
+        // silence limit; while its earlier copy is still on its way it would be a second one.
+        const bool left = earlier->second._end != 0 && taken >= earlier->second._end;
+        if (!left || now - earlier->second._at < again_after)
+            return Verdict::Skip;
     }
-    // All that waits for the player from this sender, this text counted once.
-    const size_t bytes = carried._bytes - std::min(carried._bytes, counted) + cost;
-    if (bytes > _caps._kept) {
-        const std::string why = "floods player " + std::to_string(to) +
+    if (pair._bytes + cost > share)
+        return Verdict::Floods;
+    pair._bytes += cost;
+    Text &text = pair._texts[number];
+    text._cost += cost;
+    text._at = now;
+    text._end = 0;
+    pair._highest = std::max(pair._highest, number);
+    return Verdict::Carry;
+}
+
+void CarriedCharges::Handed(PlayerId receiver, PlayerId sender, uint32_t number, uint64_t end)
+{
+    const auto pair = _pairs.find({receiver, sender});
+    if (pair == _pairs.end())
+        return;
+    const auto text = pair->second._texts.find(number);
+    if (text != pair->second._texts.end())
+        text->second._end = end;
+}
+
+bool CarriedCharges::PassAck(PlayerId receiver, PlayerId sender, uint32_t number)
+{
+    Pair &pair = _pairs[{receiver, sender}];
+    if (pair._acked_once && (number <= pair._acked || number > pair._highest))
+        return false;
+    pair._acked_once = true;
+    pair._acked = number;
+    while (!pair._texts.empty() && pair._texts.begin()->first <= number) {
+        pair._bytes -= std::min(pair._bytes, pair._texts.begin()->second._cost);
+        pair._texts.erase(pair._texts.begin());
+    }
+    return true;
+}
+
+size_t CarriedCharges::Bytes(PlayerId receiver, PlayerId sender) const
+{
+    const auto pair = _pairs.find({receiver, sender});
+    return pair == _pairs.end() ? 0 : pair->second._bytes;
+}
+
+void CarriedCharges::Forget(PlayerId id)
+{
+    std::erase_if(_pairs,
+                  [id](const auto &entry) { return entry.first.first == id || entry.first.second == id; });
+}
+
+} // namespace carry
+
+namespace
+{
+
+// What the system holds of a link's sent bytes that the peer has not taken yet.
+uint64_t UntakenInSystem(const QTcpSocket *socket)
+{
+    const auto fd = socket->socketDescriptor();
+    int bytes = 0;
+    if (fd < 0 || ::ioctl(static_cast<int>(fd), SIOCOUTQ, &bytes) != 0 || bytes < 0)
+        return 0;
+    return static_cast<uint64_t>(bytes);
+}
+
+} // namespace
+
+void PeerMesh::Hand(Link *link, const QByteArray &frame)
+{
+    const qint64 written = link->_socket->write(frame);
+    if (written > 0)
+        link->_handed += static_cast<uint64_t>(written);
+    link->_last_write = Clock::now();
+}
+
+uint64_t PeerMesh::Taken(const Link *link)
+{
+    const uint64_t untaken =
+        static_cast<uint64_t>(link->_socket->bytesToWrite()) + UntakenInSystem(link->_socket);
+    return link->_handed > untaken ? link->_handed - untaken : 0;
+}
+
+// Of what waits in the socket's own buffer, the bytes of carried frames: never more than was
+// handed at once and one frame.
+uint64_t PeerMesh::CarriedInSocket(Link *link) const
+{
+    const uint64_t gone = link->_handed - static_cast<uint64_t>(link->_socket->bytesToWrite());
+    while (!link->_carried_spans.empty() && link->_carried_spans.front().second <= gone)
+        link->_carried_spans.pop_front();
+    uint64_t bytes = 0;
+    for (const auto &[start, end] : link->_carried_spans)
+        bytes += end - std::max(start, gone);
+    return bytes;
+}
+
+void PeerMesh::Write(Link *link, const std::vector<uint8_t> &frame)
+{
+    Write(link, mesh::ToBytes(frame));
+}
+
+// This computer's own frames go onto the link at once, ahead of what the host carries for the
+// player. More of them waiting than its own share (what it may leave unacknowledged, and room for
+// everything to go again) and the peer does not take what this computer itself sends him: he goes.
+void PeerMesh::Write(Link *link, const QByteArray &frame)
+{
+    if (link->_dead || frame.isEmpty())
+        return;
+    Hand(link, frame);
+    const uint64_t own =
+        static_cast<uint64_t>(link->_socket->bytesToWrite()) - CarriedInSocket(link);
+    if (own > _caps._pending)
+        Lost(link, "peer does not take its data", true);
+}
+
+// On the host: the sender's text for a receiver, charged to the sender (beyond his share he floods
+// the receiver and goes), then waiting for the receiver's link.
+void PeerMesh::Carry(Link *from, Link *to, uint32_t number, std::string_view text, size_t cost)
+{
+    using Verdict = carry::CarriedCharges::Verdict;
+    const Verdict verdict =
+        _charges.Carry(to->_id, from->_id, number, cost, _caps._kept, Clock::now(),
+                       std::chrono::milliseconds(_silence_ms), Taken(to));
+    switch (verdict) {
+    case Verdict::Skip:
+        return;
+    case Verdict::Floods: {
+        const std::string why = "floods player " + std::to_string(to->_id) +
                                 ": more of his texts wait for that player than an honest player "
                                 "leaves unacknowledged";
-        Lost(link, why.c_str(), true);
-        return false;
+        Lost(from, why.c_str(), true);
+        return;
     }
-    carried._bytes = bytes;
-    carried._texts[number] = Carried::Text{cost, now};
-    carried._highest = std::max(carried._highest, number);
-    return true;
-}
-
-// Whether the host passes on the player's acknowledgement of the sender's texts: only one that
-// takes a step past the last (the first on this host may be any, for what came before it carried
-// the pair), and after the first never one beyond what it carried. So acknowledgements to a sender
-// never outnumber the texts carried from him. What is acknowledged no longer counts against him.
-bool PeerMesh::PassAck(PlayerId from, PlayerId to, uint32_t number)
-{
-    Carried &carried = _carried[{from, to}];
-    if (carried._acked_once && (number <= carried._acked || number > carried._highest))
-        return false;
-    carried._acked_once = true;
-    carried._acked = number;
-    while (!carried._texts.empty() && carried._texts.begin()->first <= number) {
-        carried._bytes -= std::min(carried._bytes, carried._texts.begin()->second._cost);
-        carried._texts.erase(carried._texts.begin());
+    case Verdict::Carry:
+        break;
     }
-    return true;
+    to->_carried.Push(from->_id, number, mesh::ToBytes(peer::EncodeRelayed(from->_id, number, text)));
+    Pump(to);
 }
 
-size_t PeerMesh::PendingCapOf(const Link *link) const
+// Gives the link what the host carries for it while little waits in its socket, the senders in
+// turn; called again as the socket's buffer empties.
+void PeerMesh::Pump(Link *link)
 {
-    if (!_hosting || link->_state != State::Member)
-        return _caps._pending;
-    size_t senders = 0;
-    for (auto it = _carried.lower_bound({link->_id, 0});
-         it != _carried.end() && it->first.first == link->_id; ++it) {
-        if (it->second._bytes > 0)
-            ++senders;
-    }
-    return _caps._pending + senders * _caps._kept;
-}
-
-// The host says that this computer's texts with a player go through it from now on.
-void PeerMesh::OnRelayWith(Link *link, const std::vector<uint8_t> &body)
-{
-    PlayerId id = 0;
-    std::string error;
-    if (!peer::DecodeRelayWith(body, id, error))
-        return Lost(link, error.c_str(), true);
-    if (id == _own_id || id == _host_id)
-        return;
-    StartRelay(id);
-}
-
-// A pair moves to the host's relay, for good: the link of the two is ended, and whatever this
-// computer sent the other that he has not acknowledged goes again through the host.
-void PeerMesh::StartRelay(PlayerId id)
-{
-    Outbound &out = _out[id];
-    const bool already = out._relayed;
-    out._relayed = true;
-    for (size_t i = 0; i < _links.size(); ++i) {
-        Link *other = _links[i].get();
-        if (!other->_dead && other->_id == id && other->_state == State::Member) {
-            // A newcomer not admitted yet: his texts so far are sent again once he plays.
-            Kill(other);
-        }
-    }
-    if (!already)
-        out._relayed_upto = out._acked;
-    FlushRelay(id);
-}
-
-void PeerMesh::OnRelayed(Link *link, const std::vector<uint8_t> &body)
-{
-    PlayerId from = 0;
-    uint32_t number = 0;
-    std::vector<char> text;
-    std::string error;
-    if (!peer::DecodeRelayed(body, from, number, text, error))
-        return Lost(link, error.c_str(), true);
-    // The host carries only what players send: none of its own, none of this computer's, and
-    // nothing of one it does not list.
-    if (from == _own_id || from == _host_id || _roster.count(from) == 0)
-        return;
-    Take(from, number, std::move(text), nullptr);
-}
-
-void PeerMesh::OnRelayedAck(Link *link, const std::vector<uint8_t> &body)
-{
-    PlayerId from = 0;
-    uint32_t number = 0;
-    std::string error;
-    if (!peer::DecodeRelayedAck(body, from, number, error))
-        return Lost(link, error.c_str(), true);
-    if (from == _own_id || from == _host_id)
-        return;
-    Acked(from, number);
-}
-
-// Sends through the host the texts kept for a carried player that have not gone through it yet,
-// in their order.
-void PeerMesh::FlushRelay(PlayerId id)
-{
-    if (_hosting)
-        return;
-    const auto found = _out.find(id);
-    if (found == _out.end() || !found->second._relayed)
-        return;
-    Link *host = FindLink(_host_id, State::Member);
-    if (host == nullptr)
-        return;
-    Outbound &out = found->second;
-    for (const Outbound::Kept &kept : out._kept) {
-        if (kept._number <= out._relayed_upto)
-            continue;
-        const auto offset = static_cast<qsizetype>(peer::LengthSize + 1);
-        const std::string_view text(kept._frame.constData() + offset,
-                                    static_cast<size_t>(kept._frame.size() - offset - 1));
-        out._relayed_upto = kept._number;
-        Write(host, peer::EncodeRelay({peer::RelayTarget{id, kept._number}}, text));
-        if (host->_dead)
+    while (!link->_dead && !link->_carried.Empty() &&
+           static_cast<uint64_t>(link->_socket->bytesToWrite()) < carry::HandedAtOnce) {
+        std::optional<carry::CarriedQueue::Frame> frame = link->_carried.Next();
+        if (!frame.has_value())
             return;
+        const uint64_t start = link->_handed;
+        Hand(link, frame->_bytes);
+        link->_carried_spans.emplace_back(start, link->_handed);
+        _charges.Handed(link->_id, frame->_sender, frame->_number, link->_handed);
     }
 }
 
-// Frames for the host that came before this computer hosted go first, in their order.
-void PeerMesh::DrainForHost(Link *link)
+// A player's link that takes too little while something waits for it, whoever put it there, is
+// lost as one that went silent is: nobody waits for him. What waits is this computer's own frames
+// and the texts it carries for him, in its socket, in the system's buffer or with it still.
+bool PeerMesh::TakesTooLittle(Link *link, Clock::time_point now)
 {
-    while (_hosting && !link->_dead && !link->_for_host.empty()) {
-        std::vector<uint8_t> body = std::move(link->_for_host.front());
-        link->_for_host.pop_front();
-        link->_for_host_bytes -= std::min(link->_for_host_bytes, body.size());
-        OnHostFrame(link, body);
-    }
+    const uint64_t waiting = static_cast<uint64_t>(link->_socket->bytesToWrite()) +
+                             UntakenInSystem(link->_socket) + link->_carried.Bytes();
+    if (!link->_intake.TakesTooLittle(now, Taken(link), waiting,
+                                      std::chrono::milliseconds(_silence_ms)))
+        return false;
+    Lost(link, "peer does not take its data", true);
+    return true;
 }
 
-// This computer lost its link to another player: their texts go through the host from now on,
-// and the host hears so (a newcomer tells it in his report, or once admitted when he had reported
-// already). Whatever the other had not acknowledged goes again that way.
-void PeerMesh::Unlinked(PlayerId id)
+// The player is gone: what he had carried waits for nobody and goes unsent, and what was carried
+// to him no longer counts against anyone.
+void PeerMesh::ForgetCarried(PlayerId id)
 {
-    Outbound &out = _out[id];
-    if (!out._relayed) {
-        out._relayed = true;
-        out._relayed_upto = out._acked;
-    }
-    if (Link *host = FindLink(_host_id, State::Member)) {
-        Write(host, peer::EncodeLinked({id}));
-        FlushRelay(id);
-        return;
-    }
-    if (FindLink(_host_id, State::AwaitAdmit) == nullptr)
-        return;
-    if (_pending_accepts > 0)
-        _unlinked.push_back(id);
-    else
-        _lost_while_joining.insert(id);
+    _charges.Forget(id);
+    for (const auto &link : _links)
+        link->_carried.Discard(id);
 }

@@ -78,12 +78,8 @@ void PeerMesh::Beat()
             Lost(link, "went silent", true);
             continue;
         }
-        // A peer who takes nothing of what waits for him goes as one who went silent, however
-        // little that is: nobody waits for him.
-        if (link->_socket->bytesToWrite() > 0 && now - link->_taken > silence) {
-            Lost(link, "peer does not take its data", true);
+        if (TakesTooLittle(link, now))
             continue;
-        }
     }
     std::vector<PlayerId> owed;
     for (const auto &[id, in] : _in) {

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 using mesh::PlainAddress;
 using mesh::RandomToken;
 using mesh::ToBytes;
@@ -33,6 +37,20 @@ constexpr qint64 ReadAheadBytes = 1 << 20;
 // cap on what waits unsent, all that a peer who reads nothing leaves on this computer. Enough for
 // the game's texts over a slow or distant link.
 constexpr int SystemSendBytes = 256 << 10;
+// Of those, what the system takes before it has sent what it holds: what the host sends next waits
+// behind little more on a slow link, while the link stays as fast as the network lets it.
+constexpr int SystemUnsentBytes = 16 << 10;
+
+void SizeSystemBuffers(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SystemSendBytes);
+    const auto fd = socket->socketDescriptor();
+    if (fd >= 0) {
+        const int unsent = SystemUnsentBytes;
+        (void)::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent,
+                           sizeof(unsent));
+    }
+}
 
 } // namespace
 
@@ -138,10 +156,8 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
     link->_last_read = link->_last_write = Clock::now();
     socket->setReadBufferSize(ReadAheadBytes);
     if (socket->state() == QAbstractSocket::ConnectedState)
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SystemSendBytes);
-    connect(socket, &QTcpSocket::connected, socket, [socket] {
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SystemSendBytes);
-    });
+        SizeSystemBuffers(socket);
+    connect(socket, &QTcpSocket::connected, socket, [socket] { SizeSystemBuffers(socket); });
     link->_timer = new QTimer(socket);
     link->_timer->setSingleShot(true);
     connect(link->_timer, &QTimer::timeout, socket, [this, link] {
@@ -161,8 +177,8 @@ PeerMesh::Link *PeerMesh::AddLink(QTcpSocket *socket, State state, int timeout_m
     connect(socket, &QTcpSocket::errorOccurred, socket, [this, link] {
         Lost(link, link->_socket->errorString().toUtf8().constData(), false);
     });
-    // The peer takes what was sent him: what still waits has not waited since then.
-    connect(socket, &QTcpSocket::bytesWritten, socket, [link] { link->_taken = Clock::now(); });
+    // Room in the socket's buffer: the host gives it more of what it carries for the player.
+    connect(socket, &QTcpSocket::bytesWritten, socket, [this, link] { Pump(link); });
     _links.push_back(std::move(owned));
     return link;
 }
@@ -347,26 +363,6 @@ PeerMesh::Link *PeerMesh::FindLink(PlayerId id, State state)
     return nullptr;
 }
 
-void PeerMesh::Write(Link *link, const std::vector<uint8_t> &frame)
-{
-    Write(link, ToBytes(frame));
-}
-
-void PeerMesh::Write(Link *link, const QByteArray &frame)
-{
-    if (link->_dead || frame.isEmpty())
-        return;
-    const auto now = Clock::now();
-    if (link->_socket->bytesToWrite() == 0)
-        link->_taken = now;
-    link->_socket->write(frame);
-    link->_last_write = now;
-    // Nobody waits for a peer who does not take what is sent him: he is the one who goes. What
-    // others send him counts against them (Carry), so this is his own doing.
-    if (static_cast<size_t>(link->_socket->bytesToWrite()) > PendingCapOf(link))
-        Lost(link, "peer does not take its data", true);
-}
-
 void PeerMesh::SetCaps(const XCPeerDP::Caps &caps)
 {
     _caps = caps;
@@ -457,9 +453,7 @@ void PeerMesh::Forget(PlayerId id)
     _in.erase(id);
     std::erase_if(_relayed_pairs,
                   [id](const auto &pair) { return pair.first == id || pair.second == id; });
-    std::erase_if(_carried, [id](const auto &entry) {
-        return entry.first.first == id || entry.first.second == id;
-    });
+    ForgetCarried(id);
 }
 
 // On the host: the player is gone for everyone.
@@ -621,7 +615,7 @@ void PeerMesh::Shutdown()
     _out.clear();
     _in.clear();
     _relayed_pairs.clear();
-    _carried.clear();
+    _charges.Clear();
     _early_management.clear();
     // Sockets of dropped links may still wait for their deferred deletion.
     qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));

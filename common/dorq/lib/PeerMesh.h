@@ -1,10 +1,13 @@
 #pragma once
 // The session's links on its worker thread (PeerMesh), shared by the files that hold its concerns:
 // PeerMesh.cpp the links' lifetime, their frames and the host's change; PeerSeats.cpp joins and
-// seats; PeerNumbering.cpp the texts' numbers and acknowledgements; PeerCarry.cpp what the host
-// carries; PeerFloods.cpp floods and silence. Only the session (PeerDP.cpp) includes it.
+// seats; PeerNumbering.cpp the texts' numbers and acknowledgements; PeerRelay.cpp which pairs the
+// host carries and the frames of it; PeerCarry.cpp what goes out on each link, what the host
+// carries and how it judges senders and receivers by it; PeerFloods.cpp pings, silence and the
+// log of drops. Only the session (PeerDP.cpp) includes it.
 
 #include "common/addons/lib/Logging.h"
+#include "common/dorq/lib/PeerCarry.h"
 #include "common/dorq/lib/PeerDP.h"
 #include "common/platform/PeerFrame.h"
 
@@ -24,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -164,8 +168,13 @@ private:
         size_t _early_bytes = 0;
         // The texts that came on this link: the last one's number.
         uint32_t _received = 0;
-        // When the peer last took some of what this computer sent him (or when it began to wait).
-        Clock::time_point _taken{};
+        // What goes out on the link: all the bytes given to its socket so far; of those, where
+        // the carried frames that may still wait in the socket's own buffer begin and end; on the
+        // host, the texts it carries to the player that wait for his link; and what his link takes.
+        uint64_t _handed = 0;
+        std::deque<std::pair<uint64_t, uint64_t>> _carried_spans;
+        carry::CarriedQueue _carried;
+        carry::Intake _intake;
         // Frames only a host takes, come before this computer hosts (the sender saw the host
         // leave first).
         std::deque<std::vector<uint8_t>> _for_host;
@@ -195,22 +204,6 @@ private:
         // When the oldest text kept was sent, or the last acknowledgement came.
         Clock::time_point _progress{};
         bool _full_told = false;
-    };
-    // Host: what it carried from one player to another that the receiver has not acknowledged.
-    // It counts against the sender: an honest one never has more of it than he keeps for the
-    // receiver himself.
-    struct Carried
-    {
-        struct Text
-        {
-            size_t _cost = 0;
-            Clock::time_point _at{}; // when the host carried it last
-        };
-        std::map<uint32_t, Text> _texts; // by number
-        size_t _bytes = 0;
-        uint32_t _highest = 0;  // the highest number carried
-        uint32_t _acked = 0;    // the receiver's acknowledgement the host passed on last
-        bool _acked_once = false;
     };
     // Another player's texts to this computer.
     struct Inbound
@@ -268,11 +261,15 @@ private:
     void SendAck(PlayerId from);
     void OnReport(Link *link, const std::vector<uint8_t> &body);
     void Forward(Link *link, const std::vector<uint8_t> &body);
-    bool Carry(Link *link, PlayerId to, uint32_t number, size_t cost);
-    bool PassAck(PlayerId from, PlayerId to, uint32_t number);
-    // What may wait unsent on a link: this computer's own share, and on the host the shares of
-    // the players whose texts it carries to him.
-    size_t PendingCapOf(const Link *link) const;
+    // What goes out on a link and what the host carries (PeerCarry.cpp).
+    void Carry(Link *from, Link *to, uint32_t number, std::string_view text, size_t cost);
+    void Pump(Link *link);
+    void Hand(Link *link, const QByteArray &frame);
+    static uint64_t InSystem(const Link *link);
+    static uint64_t Taken(const Link *link);
+    uint64_t CarriedInSocket(Link *link) const;
+    bool TakesTooLittle(Link *link, Clock::time_point now);
+    void ForgetCarried(PlayerId id);
     bool AnswerOverdue(const Link *link) const;
     void OnManagement(Link *link, const std::vector<uint8_t> &body);
     PlayerId SuccessorId() const;
@@ -326,8 +323,8 @@ private:
     std::map<PlayerId, Inbound> _in;
     // Host: the pairs it carries texts between, each told once.
     std::set<std::pair<PlayerId, PlayerId>> _relayed_pairs;
-    // Host: what it carried and is not acknowledged yet, by receiver and then sender.
-    std::map<std::pair<PlayerId, PlayerId>, Carried> _carried;
+    // Host: what each player carried to each other that the other has not acknowledged.
+    carry::CarriedCharges _charges;
     // Host: the joins started lately that have not become players yet, oldest first.
     struct RecentJoin
     {

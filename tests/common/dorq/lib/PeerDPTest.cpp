@@ -929,10 +929,11 @@ TEST_F(PeerSession, APlayerWhoTakesNothingCarriedToHimGoesAndTheSenderGoesOn)
     EXPECT_EQ(host._session.Members(), (std::vector<PlayerId>{1, 3}));
 }
 
-// The host carries a text of one number once while it is on its way, but once more when its sender
-// sends it again after a while: the receiver may have passed over it, when one before it was lost
-// on the way to him. Here the second text comes before the first, and the receiver takes both, in
-// their order, once the sender has sent the second again.
+// The host carries a text of one number once while it is on its way, and again only when its sender
+// sends it again as an honest sender does, the silence limit after it was carried: the receiver may
+// have passed over it, when one before it was lost on the way to him. Here the second text comes
+// before the first; sent again within the silence limit it is not carried, and after it the
+// receiver takes both, in their order.
 TEST_F(PeerSession, ACarriedTextSentAgainAfterAWhileIsCarriedAgain)
 {
     constexpr int SilenceMs = 2000;
@@ -957,11 +958,17 @@ TEST_F(PeerSession, ACarriedTextSentAgainAfterAWhileIsCarriedAgain)
     carry(1, "first");
     carry(2, "second");
     ASSERT_TRUE(WaitFor([&] { return receiver._recorder._texts.size() == 1; }));
-    QTimer later;
-    later.setSingleShot(true);
-    later.start(SilenceMs * 3 / 4);
-    ASSERT_TRUE(WaitFor([&] { return !later.isActive(); }));
+    const auto wait = [](int ms) {
+        QTimer later;
+        later.setSingleShot(true);
+        later.start(ms);
+        ASSERT_TRUE(WaitFor([&] { return !later.isActive(); }));
+    };
+    wait(SilenceMs * 3 / 4);
+    carry(2, "second");
+    wait(SilenceMs / 8);
     EXPECT_EQ(receiver._recorder._texts.size(), 1u);
+    wait(SilenceMs / 2);
     carry(2, "second");
     ASSERT_TRUE(WaitFor([&] { return receiver._recorder._texts.size() == 2; }));
     EXPECT_EQ(receiver._recorder._texts,
