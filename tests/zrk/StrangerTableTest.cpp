@@ -68,9 +68,11 @@ StrangerRow FarNewcomerRow(const char *name, int delay_ms)
 }
 
 // A listed stranger has the host carry tiny texts to the players, numbered from 2: with the first
-// never sent, no player acknowledges them. Once the host would carry a number again, he sends the
-// same numbers again with texts of 60,000 bytes, a megabyte and more at once. A text carried again
-// counts at what it costs now: he floods and goes; the players stay and keep taking texts.
+// never sent, no player acknowledges them. He sends the same numbers again with texts of 60,000
+// bytes, a megabyte and more at once: half the silence limit later the host carries none of them
+// (an honest sender sends a text again only once the silence limit has passed), and he stays; once
+// it has passed, every copy counts again, as a new text would: he floods and goes. The players
+// stay and keep taking texts.
 StrangerRow BigTextsUnderTinyNumbersRow(const char *name, bool to_both)
 {
     return {name,
@@ -78,11 +80,21 @@ StrangerRow BigTextsUnderTinyNumbersRow(const char *name, bool to_both)
                 Stranger &stranger = t.JoinStranger();
                 std::vector<uint32_t> to{t.Caller().LocalId()};
                 if (to_both) to.push_back(t._ally.Id());
+                const std::string big(60000, 'c');
                 stranger.SendCarriedAs(to, 2, 21, "cccc");
                 EXPECT_TRUE(WaitFor([&] { return stranger.Pending() == 0; }));
+                const auto carried = Clock::now();
                 QTest::qWait(XCPeerDP::DefaultSilenceLimitMs / 2 + 500);
+                stranger.SendCarriedAs(to, 2, 21, big);
+                EXPECT_TRUE(WaitFor([&] { return stranger.Pending() == 0; }));
+                QTest::qWait(1000);
                 ASSERT_GE(t.Host().Players().SideOf(stranger.Id()), 0) << t.ErrorLogNow();
-                stranger.SendCarriedAs(to, 2, 21, std::string(60000, 'c'));
+                const auto again = carried +
+                                   std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs + 500);
+                QTest::qWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  again - Clock::now())
+                                                  .count()));
+                stranger.SendCarriedAs(to, 2, 21, big);
                 EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(stranger.Id()) < 0; }))
                     << t.ErrorLogNow();
             },
