@@ -189,7 +189,8 @@ OrgDialog::OrgDialog(const char *template_name, QWidget *parent, Units *engine,
     SetControlId(_tree, TreeId);
     _tree->setGeometry(MapDialogRect(units, OrgTreeRect));
     _tree->SetSideNodes(true);
-    connect(_tree, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
+    // The selection, not the current line: a click makes its line current before it selects it.
+    connect(_tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
     // Double click on a line chooses it, as OK would.
     connect(_tree, &QTreeWidget::itemActivated, this, [this] {
         if (_tree->GetSelectedOrg() != nullptr) OnOK();

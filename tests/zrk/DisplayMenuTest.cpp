@@ -860,6 +860,72 @@ TEST_F(DisplayMenuTest, OrganizationTreeSelectionShowsTheCommandingLeader)
     EXPECT_EQ(View().HighlightedOrganization(), nullptr);
 }
 
+// As a player chooses: a click makes its line current before it selects it, an arrow key moves
+// both; each time the map goes to the leader of the line chosen, and OK leaves it there.
+TEST_F(DisplayMenuTest, OrganizationLinesClickedOrSteppedToShowTheirOwnLeader)
+{
+    DisplayLayer &w = Open();
+    (void)Place("1.2.1", 1, 1);   // Gen. Ash, First Division
+    (void)Place("1.2.2.1", 2, 3); // Col. Cedar, Iron Brigade
+    (void)Place("1.2.3.1", 5, 6); // Col. Birch, Second Brigade
+    (void)Place("1.3.1", 6, 2);   // Gen. Oak, Second Division
+    w.SelectHex(0, 0);
+    struct Step
+    {
+        const char *click; // the line clicked; null: the key pressed
+        Qt::Key key;
+        const char *chosen;
+        HexCoord hex;
+    };
+    const std::vector<Step> steps = {
+        {"First Division", Qt::Key_unknown, "1.2", {1, 1}},
+        {"Iron Brigade", Qt::Key_unknown, "1.2.2", {2, 3}},
+        {"Second Brigade", Qt::Key_unknown, "1.2.3", {5, 6}},
+        {"Iron Brigade", Qt::Key_unknown, "1.2.2", {2, 3}},
+        {nullptr, Qt::Key_Down, "1.2.3", {5, 6}},
+        {nullptr, Qt::Key_Down, "1.3", {6, 2}},
+        {nullptr, Qt::Key_Up, "1.2.3", {5, 6}},
+        {nullptr, Qt::Key_Up, "1.2.2", {2, 3}},
+        {"Second Brigade", Qt::Key_unknown, "1.2.3", {5, 6}},
+    };
+    SetDialogHook(OrgDialog::TemplateName, [&](QDialog &d) {
+        auto &dialog = static_cast<OrgDialog &>(d);
+        OrgTree &tree = *dialog.Tree();
+        const auto line = [&tree](const char *text) {
+            const QList<QTreeWidgetItem *> found =
+                tree.findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+            return found.size() == 1 ? found.front() : nullptr;
+        };
+        QTreeWidgetItem *division = line("First Division");
+        EXPECT_NE(division, nullptr);
+        if (division == nullptr) return IDCANCEL;
+        for (QTreeWidgetItem *open = division; open != nullptr; open = open->parent())
+            open->setExpanded(true);
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.click != nullptr ? s.click : s.key == Qt::Key_Down ? "Down" : "Up");
+            if (s.click != nullptr) {
+                QTreeWidgetItem *item = line(s.click);
+                EXPECT_NE(item, nullptr);
+                if (item == nullptr) return IDCANCEL;
+                QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  tree.visualItemRect(item).center());
+            } else {
+                QTest::keyClick(&tree, s.key);
+            }
+            EXPECT_EQ(dialog.Chosen(), Path(s.chosen));
+            EXPECT_EQ(View().HighlightedOrganization(), Path(s.chosen));
+            EXPECT_EQ(View().CurrentHex(), s.hex);
+            EXPECT_EQ(w.Panel()->Hex(), s.hex);
+        }
+        return IDOK;
+    });
+    ASSERT_TRUE(Run(DisplayMenu::OrganizationCommand));
+    EXPECT_EQ(View().HighlightedOrganization(), Path("1.2.3"));
+    EXPECT_EQ(View().CurrentHex(), HexCoord(5, 6));
+    EXPECT_EQ(Coordinates(), CoordinatesOf({5, 6}));
+    EXPECT_TRUE(_shown.empty());
+}
+
 TEST_F(DisplayMenuTest, TheOrganizationDialogLivesWithTheModelessDialogs)
 {
     DisplayLayer &w = Open();
