@@ -156,8 +156,11 @@ bool ModemMenu::ChangesPlayOrSends(const Inbound &inbound) const
     if (inbound._event != Event::Text || inbound._text.empty()) return false;
     // The phase ('p', 's'), the lists and sides ('d', 'e', 'q', 't', 'u', 'y'), or a text sent
     // when applied ('e' on the host, 'd' to a new Commander, 'k' loading the host's battle).
-    if (std::string_view("dekpqstuy").find(inbound._text.front()) == std::string_view::npos)
-        return false;
+    const char code = inbound._text.front();
+    if (std::string_view("dekpqstuy").find(code) == std::string_view::npos) return false;
+    // Judged by what it does here: only the host acts on a join, and a key does no more on a
+    // computer that does not host than keep it for the saves.
+    if ((code == 'e' || code == 'k') && !IsHost() && _mode != ModeHost) return false;
     // One the dispatcher will refuse or set aside changes nothing: anyone listed can send a text
     // he may not, and it must not hold another's word.
     return WillApply(inbound);
@@ -190,9 +193,9 @@ void ModemMenu::SayWordEarly(Inbound &inbound)
     //   for, never the Commander, whose own advance this is;
     // - the handler held in the box sends nothing after it (HeldInABox), and its phase change is
     //   over: the phase here is the one the advance ends;
-    // - what waits before the advance is texts of the battle, chat lines, words, and texts the
-    //   dispatcher will refuse or set aside: none changes the phase or who plays it, none makes
-    //   this computer send;
+    // - what waits before the advance is texts of the battle, chat lines, words, texts the
+    //   dispatcher will refuse or set aside, and keys and joins where this computer does not
+    //   host: none changes the phase or who plays it, none makes this computer send;
     // - the dispatcher does not give the event loop back before the advance is applied (an
     //   action of the player's under the box could end meanwhile, and send).
     if (!UsesPhaseEnds() || !HeldInABox() || _phase_end || _said_early || _ended) return;

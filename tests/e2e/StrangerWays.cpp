@@ -27,11 +27,14 @@
 //                                                   # is missing), and once the host would carry
 //                                                   # them again the same numbers with texts of
 //                                                   # 60,000 bytes, each frame naming them all
+//     e2e_stranger_ways <port> say                  # joins, and once the host lists him sends
+//                                                   # each line of his input as a text of his to
+//                                                   # the host and on his link to every player
 //
-// Prints a line for each step, flushed at once: "joined <id>", "sent", "holding <n>",
-// "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>", "tiny sent",
-// "dropped" (the host closed his link). Exit 0 once input closes, 1 when
-// the join failed, 2 on bad arguments.
+// Prints a line for each step, flushed at once: "joined <id>", "listed", "said <text>", "sent",
+// "holding <n>", "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>",
+// "tiny sent", "dropped" (the host closed his link). Exit 0 once input closes, 1 when the join
+// failed, 2 on bad arguments.
 #include "tests/zrk/StrangerPeer.h"
 
 #include <atomic>
@@ -40,6 +43,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,11 +67,11 @@ int main(int argc, char **argv)
                        way == "joins-forty-answered";
     if (port <= 0 || port > 65535 ||
         (way != "report" && way != "refuse" && way != "hold" && way != "credential" &&
-         way != "slow" && way != "flood" && way != "again" && !joins) ||
+         way != "slow" && way != "flood" && way != "again" && way != "say" && !joins) ||
         ((way == "joins-network" || way == "flood" || way == "again") && argc < 4)) {
         std::fprintf(stderr, "usage: e2e_stranger_ways <port> report|refuse|hold|credential|slow|"
                              "joins-network <address>|joins-forty|joins-forty-answered|"
-                             "flood <name>|again <name>...\n");
+                             "flood <name>|again <name>...|say\n");
         return 2;
     }
     std::unique_ptr<Stranger> stranger;
@@ -148,6 +152,27 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(
                 std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs / 2 + 1000));
             stranger->SendCarriedAs(victims, 2, 21, std::string(60000, 'c'));
+        } else if (way == "say") {
+            // Listed once the host names him in a player entry: "d<side> <id> <name>".
+            const auto listed = [&] {
+                for (const std::string &text : stranger->HostTexts()) {
+                    std::istringstream entry(text.size() > 1 && text[0] == 'd' ? text.substr(1)
+                                                                               : std::string());
+                    int side = -1;
+                    uint32_t named = 0;
+                    if (entry >> side >> named && named == id) return true;
+                }
+                return false;
+            };
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!listed()) {
+                if (std::chrono::steady_clock::now() >= end) {
+                    Say("error the host did not list the stranger");
+                    return 1;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            Say("listed");
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);
         } else {
@@ -194,6 +219,14 @@ int main(int argc, char **argv)
     });
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (way != "say" || line.empty()) continue;
+        stranger->SendText(line);
+        for (const uint32_t player : stranger->Listed())
+            stranger->SendOnLink(player, peer::EncodeText(line));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (stranger->Pending() != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Say(stranger->Pending() == 0 ? "said " + line : "error not all sent: " + line);
     }
     done = true;
     reporter.join();

@@ -13,11 +13,23 @@
 # ended without a player's word. Every step is printed with its time; FAULT lines name what went
 # wrong, and the run fails at its end. BOX_KEEP=<folder> keeps the homes' shots, driver output and
 # logs of a passing run.
+#
+# BOX_PART=key or BOX_PART=join (E2E_STRANGER_WAYS gives the program): a scripted stranger
+# (e2e_stranger_ways <port> say) joins the Union as well, holding nothing, and once Bravo's box is
+# up, before the host moves, he gives a network key to everyone, or joins again for the Rebels. The
+# host takes the key (and says so in a box) or refuses the join; on Bravo, who does not host,
+# neither does anything, and the phase must end as above.
 source "$(dirname "$0")/e2e-lib.sh"
 source "$(dirname "$0")/net-mail-lib.sh"
 source "$(dirname "$0")/person-lib.sh"
 e2e_init NetworkBox "$@"
 person_init
+part=${BOX_PART:-}
+case "$part" in
+"") ;;
+key | join) ways=${E2E_STRANGER_WAYS:?the stranger (E2E_STRANGER_WAYS) is not given} ;;
+*) e2e_fail "no part $part" ;;
+esac
 
 # How long Bravo leaves his box up; the host's wait for a word.
 BOX_UP=20
@@ -81,6 +93,20 @@ wait_for_line "$bravo/driver.out" "box ok Your org assignments have been changed
     e2e_fail "Bravo was not told of his brigade"
 say "three players in the game; Bravo holds Kessler's Brigade"
 
+stranger_out=$E2E_WORK/stranger.out
+if [ -n "$part" ]; then
+    mkfifo "$E2E_WORK/stranger.in"
+    "$ways" "$port" say <"$E2E_WORK/stranger.in" >"$stranger_out" 2>&1 &
+    E2E_PIDS+=("$!")
+    exec 7>"$E2E_WORK/stranger.in"
+    wait_for_line "$stranger_out" "listed" "$E2E_WAIT" || {
+        cat "$stranger_out"
+        e2e_fail "the host did not list the stranger"
+    }
+    stranger_id=$(awk '$1 == "joined" { print $2; exit }' "$stranger_out")
+    say "the stranger joined the Union as player $stranger_id"
+fi
+
 # The Union's movement and melee (the host), the Rebels' (Alpha): each phase ends on all three.
 for actor in "$host" "$host" "$alpha" "$alpha"; do
     state=$(person_ask "$host" state state) || e2e_fail "the host gave no state"
@@ -105,6 +131,15 @@ sleep 1
 person_ask "$bravo" "shotwin Comm bravo-comm-before" "shot bravo-comm-before" >/dev/null ||
     e2e_fail "no grab of Bravo's chat window"
 
+if [ -n "$part" ]; then
+    if [ "$part" = key ]; then text="kford"; else text="e$stranger_id 1 Stranger"; fi
+    keys_before=$(grep -c "New encryption key has been received" "$host/driver.out")
+    echo "$text" >&7
+    wait_for_line "$stranger_out" "said $text" "$E2E_WAIT" || e2e_fail "the stranger did not say \"$text\""
+    said=$(now)
+    say "the stranger said \"$text\", $(since "$box_up" "$said") s after Bravo's box came up"
+    sleep 1
+fi
 person_move "$host"
 line="Bravo, hold the ford"
 person_chat "$host" "$line"
@@ -157,6 +192,19 @@ for home in "$alpha" "$bravo"; do
     compare_battles "$host/$label" "$home/$label" "$host" || fault "$(basename "$home")'s battle differs at $label"
 done
 say "the battles at $label compared"
+refused="message 'e' from player ${stranger_id:-} refused"
+case "$part" in
+key)
+    [ "$(grep -c "New encryption key has been received" "$host/driver.out")" -gt "$keys_before" ] ||
+        fault "the host did not take the stranger's key"
+    grep -qs "from player $stranger_id refused" "$host"/Logs/*rror* "$bravo"/Logs/*rror* &&
+        fault "a text of the stranger's was refused"
+    ;;
+join)
+    grep -qs "$refused" "$host"/Logs/*rror* || fault "the host did not refuse the second join"
+    grep -qs "$refused" "$bravo"/Logs/*rror* && fault "Bravo refused the second join"
+    ;;
+esac
 for home in "$host" "$alpha" "$bravo"; do
     show_error_logs "$home"
     grep -qs "without player" "$home"/Logs/*rror* && fault "$(basename "$home"): a phase ended without a player"

@@ -80,11 +80,18 @@ if(E2E_LONG)
             PROCESSORS 3 LABELS e2e-long ENVIRONMENT "FREEZE_PART=${part}")
     endforeach()
 endif()
-# Three people by hand while one leaves his phase box up 20 s and his Commander ends the phase.
+# Three people by hand while one leaves his phase box up 20 s and his Commander ends the phase;
+# in the parts a listed stranger gives his key, or joins again, before the Commander's advance.
 if(E2E_LONG)
     add_test(NAME E2E.NetworkBox COMMAND ${xc_e2e}/net-box.sh ${xc_e2e_args})
     set_tests_properties(E2E.NetworkBox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 PROCESSORS 3
         LABELS e2e-long)
+    foreach(part key join)
+        add_test(NAME E2E.NetworkBox.${part} COMMAND ${xc_e2e}/net-box.sh ${xc_e2e_args})
+        set_tests_properties(E2E.NetworkBox.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+            PROCESSORS 3 LABELS e2e-long ENVIRONMENT
+            "BOX_PART=${part};E2E_STRANGER_WAYS=$<TARGET_FILE:e2e_stranger_ways>")
+    endforeach()
 endif()
 if(E2E_LONG)
     # Three people, one behind a slow link or far away, with a stranger at the host's port; run as

@@ -267,13 +267,17 @@ protected:
 // through its dialogs and holds Kessler's Brigade; the Rebels' Commander is a scripted player. The
 // host ends the Union's movement: the advance brings the caller's phase box of the next phase, and
 // he leaves it up 20 s, as a player away from his screen. Meanwhile the host sets an objective's
-// value three times, says a line of chat and ends that phase too. In a row, a listed Union player
-// who holds nothing ends the phase first, as only the Commander may: the caller has it queued
-// before the host's advance, and refuses it when its turn comes.
+// value three times, says a line of chat and ends that phase too. In some rows a listed Union
+// player who holds nothing, a scripted one, sends a text first, queued on the caller before the
+// host's advance: he ends the phase, as only the Commander may (both computers refuse it), or
+// gives his network key, or joins again (the host refuses it). Neither the key nor the join does
+// anything on the caller, who does not host.
+enum class Before { Nothing, Advance, Key, JoinAgain };
+
 struct CallerBoxCase
 {
     const char *_name;
-    bool _refused_advance_first;
+    Before _before;
 };
 
 void PrintTo(const CallerBoxCase &c, std::ostream *os)
@@ -303,7 +307,7 @@ protected:
         const Item *theirs = _caller->Engine()->_ob.FindItem("1.2");
         ASSERT_TRUE(
             WaitFor([&] { return _caller->CommandingPlayer(theirs) == _caller->LocalId(); }));
-        if (GetParam()._refused_advance_first) {
+        if (GetParam()._before != Before::Nothing) {
             ASSERT_NO_FATAL_FAILURE(ListPeer(_second, "Second", 0));
             ASSERT_TRUE(WaitFor([&] { return _caller->Players().SideOf(_second.Id()) == 0; }));
         }
@@ -316,6 +320,25 @@ protected:
         _second._session.Close();
         HeldBox::TearDown();
     }
+
+    // What the listed Union player sends before the host's advance, none in the first row.
+    std::string SecondsText() const
+    {
+        switch (GetParam()._before) {
+        case Before::Nothing:
+            return {};
+        case Before::Advance:
+            return "p";
+        case Before::Key:
+            return modem::Texts::Key(SecondsKey);
+        case Before::JoinAgain:
+            // For the other side: taken, it would move him.
+            return modem::Texts::Join(_second.Id(), 1, "Second");
+        }
+        return {};
+    }
+
+    static constexpr const char *SecondsKey = "ford";
 
     LoopbackPeer _rebel;
     LoopbackPeer _second;
@@ -348,11 +371,11 @@ TEST_P(CallersBox, HisPhaseBoxHoldsNeitherHisWordNorTheHostsChat)
             host_in_phase = Mark(host) == boxed && !host.IsEndingPhase();
             return host_in_phase;
         });
-        if (GetParam()._refused_advance_first) {
+        if (const std::string first = SecondsText(); !first.empty()) {
             const size_t queued = caller.PendingCount() + 1;
-            _second.Send("p");
+            _second.Send(first);
             RunFor(milliseconds(TestWaitMs), [&] { return caller.PendingCount() >= queued; });
-            EXPECT_GE(caller.PendingCount(), queued) << "the refused advance was not queued";
+            EXPECT_GE(caller.PendingCount(), queued) << "the listed player's text was not queued";
         }
         // The host's texts of the phase, in this order: the value 7, 8, 9, a chat line, the
         // advance.
@@ -403,17 +426,33 @@ TEST_P(CallersBox, HisPhaseBoxHoldsNeitherHisWordNorTheHostsChat)
     EXPECT_EQ(ErrorLog().find("without player"), std::string::npos) << ErrorLog();
     EXPECT_NE(caller.StatusBar()->PaneText(0).toStdString(), ModemMenu::NoOwnWordText);
     EXPECT_GE(host.Players().SideOf(own), 0);
-    // The listed player's advance was judged in its turn, and refused, on both computers.
-    if (GetParam()._refused_advance_first) {
-        const std::string refused = "message 'p' from player " + std::to_string(_second.Id()) +
-                                    " refused";
-        EXPECT_EQ(CountPart(ErrorLog(), refused), 2U) << ErrorLog();
+    // The listed player's text was judged in its turn on both computers: his advance refused on
+    // both, his second join on the host, his key taken by both.
+    const std::string from = " from player " + std::to_string(_second.Id()) + " refused";
+    switch (GetParam()._before) {
+    case Before::Nothing:
+        break;
+    case Before::Advance:
+        EXPECT_EQ(CountPart(ErrorLog(), "message 'p'" + from), 2U) << ErrorLog();
+        break;
+    case Before::Key:
+        EXPECT_EQ(caller.Key(), SecondsKey);
+        EXPECT_EQ(host.Key(), SecondsKey);
+        EXPECT_EQ(CountPart(ErrorLog(), from), 0U) << ErrorLog();
+        break;
+    case Before::JoinAgain:
+        EXPECT_EQ(CountPart(ErrorLog(), "message 'e'" + from), 1U) << ErrorLog();
+        EXPECT_EQ(host.Players().SideOf(_second.Id()), 0);
+        EXPECT_EQ(caller.Players().SideOf(_second.Id()), 0);
+        break;
     }
 }
 
 const CallerBoxCase CallerBoxCases[] = {
-    {"NothingBeforeTheAdvance", false},
-    {"AListedPlayersAdvanceRefusedBeforeIt", true},
+    {"NothingBeforeTheAdvance", Before::Nothing},
+    {"AListedPlayersAdvanceRefusedBeforeIt", Before::Advance},
+    {"AListedPlayersKeyBeforeIt", Before::Key},
+    {"AListedPlayersSecondJoinBeforeIt", Before::JoinAgain},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CallersBox, ::testing::ValuesIn(CallerBoxCases),
