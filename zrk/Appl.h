@@ -291,6 +291,9 @@ public:
     void ErrorMessage(const char *text);
     void StatusMessage(const char *text);
     void ShowTitle();
+    // The title composed again while the line shows it: what it tells of the battle changed
+    // under it. A message on the line stays.
+    void RefreshTitle();
     void ClearMessage();
     void ClearOld();
     void ShowHexCoordinates(int column, int row);
@@ -418,6 +421,8 @@ private:
     bool _update_pending;
     bool _created;
     bool _destroyed;
+    // The status line shows the title, no message.
+    bool _title_shown = false;
 
     // ---- sound effects and music
 public:

@@ -52,6 +52,7 @@ void ApplWindow::ErrorMessage(const char *text)
 
 void ApplWindow::StatusMessage(const char *text)
 {
+    _title_shown = false;
     if (_status != nullptr) _status->SetPaneText(0, QString::fromUtf8(text != nullptr ? text : ""));
 }
 
@@ -60,6 +61,12 @@ void ApplWindow::ShowTitle()
     String title;
     GetTitle(title);
     StatusMessage(title.Text());
+    _title_shown = true;
+}
+
+void ApplWindow::RefreshTitle()
+{
+    if (_title_shown) ShowTitle();
 }
 
 void ApplWindow::ClearMessage()

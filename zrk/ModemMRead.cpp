@@ -1111,6 +1111,7 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
         }
     }
 
+    const int weather = engine._weather;
     WindowShow view(*this);
     modem::Applied done = modem::Applier(engine, view).Apply(text, receiver);
     if (done._outcome == modem::Outcome::Reject) {
@@ -1161,6 +1162,10 @@ modem::Outcome ModemMenu::Dispatch(const Inbound &inbound, bool network, Verdict
         TellNoWordAgain();
         break;
     }
+    case 'C':
+        // The new phase's title went up with its advance, before the weather its start brought.
+        if (engine._weather != weather) RefreshTitle();
+        break;
     case 'k':
         _key = std::get<modem::TextFields>(fields)._text;
         (void)Finish(code, modem::Outcome::Continue);

@@ -295,6 +295,32 @@ TEST_F(ModemMenuRead, TheAdvanceWaitsOnlyWhileAHexTextIsUp)
     EXPECT_EQ(waits, std::vector<unsigned>{700});
 }
 
+// A replayed weather, taken after the title of its phase went up: the line that shows the title
+// names it at once; a message on the line stays, and the title after it names the weather.
+TEST_F(ModemMenuRead, AWeatherTakenIsNamedByTheTitleShownAndLeavesAMessageUp)
+{
+    DispatchLayer &w = *_window;
+    const auto line = [&w] {
+        return w.StatusBar()->PaneText(0).toStdString();
+    };
+    const auto title = [&w] {
+        String text;
+        return std::string(w.GetTitle(text).Text());
+    };
+    Engine()._weather = 1;
+    w.ShowTitle();
+    ASSERT_NE(line().find("(Morning Mist)"), std::string::npos) << line();
+    EXPECT_EQ(w.ReadMessage("C2"), modem::Outcome::Continue);
+    EXPECT_EQ(line(), title());
+    EXPECT_NE(line().find("(Rain Showers)"), std::string::npos) << line();
+
+    w.ErrorMessage("Cannot advance phase while under Remote Control");
+    EXPECT_EQ(w.ReadMessage("C3"), modem::Outcome::Continue);
+    EXPECT_EQ(line(), "Cannot advance phase while under Remote Control");
+    w.ClearMessage();
+    EXPECT_NE(line().find("(Clearing)"), std::string::npos) << line();
+}
+
 TEST_F(ModemMenuRead, SpottedHexesAndShownActionsFollowFogAndTheSideToMove)
 {
     DispatchLayer &w = *_window;

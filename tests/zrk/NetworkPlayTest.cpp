@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -473,5 +474,106 @@ TEST_P(ArrivedBattle, IsDrawnAsTheSameBattleOpenedFromItsFile)
 
 INSTANTIATE_TEST_SUITE_P(Table, ArrivedBattle, ::testing::ValuesIn(ArrivalCases),
                          [](const auto &info) { return std::string(info.param._name); });
+
+// ---- the weather a new phase brings
+
+// The host window hosts the sample battle as the Union's Commander, a second window joins through
+// its dialogs as the Rebels' Commander. The rules bring rain at the second turn for certain.
+class NewPhaseWeather : public NetworkPlay
+{
+protected:
+    static constexpr const char *Mist = "(visibility = 3 hexes) (Morning Mist)";
+    static constexpr const char *Rain = "(visibility = 8 hexes) (Rain Showers)";
+
+    void SetUp() override
+    {
+        NetworkPlay::SetUp();
+        ASSERT_NO_FATAL_FAILURE(RainAtTheSecondTurn());
+        PlayWindow &host = Open();
+        AnswerPlayerDialog("Hostess", true);
+        ASSERT_TRUE(host.Commands().Run(ModemMenu::HostCommand));
+        ASSERT_EQ(host.Mode(), ModeHost);
+        ASSERT_TRUE(host.NewScenario("main.scn")) << ErrorLog();
+        _caller = std::make_unique<PlayWindow>();
+        PlayWindow &caller = *_caller;
+        ASSERT_TRUE(caller.Create());
+        caller.resize(1000, 700);
+        caller.show();
+        AnswerPlayerDialog("Caller", false);
+        const std::string address = "127.0.0.1:" + std::to_string(host.Session()->ListenPort());
+        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
+            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+            return IDOK;
+        });
+        ASSERT_TRUE(caller.Commands().Run(ModemMenu::CallerCommand));
+        ASSERT_EQ(caller.Mode(), ModeCaller);
+        ASSERT_TRUE(WaitFor([&] {
+            return host.Players().SideOf(caller.LocalId()) == 1 && caller.IsCommander(1) &&
+                   caller.Engine()->Width() > 0 && caller.Players().SideOf(host.LocalId()) == 0;
+        })) << ErrorLog();
+    }
+
+    void TearDown() override
+    {
+        // The caller leaves first, so that he never hosts what is left.
+        _caller.reset();
+        NetworkPlay::TearDown();
+    }
+
+    // The rain of the rules' weather list comes at 7:20, the second turn, at a chance of 100.
+    void RainAtTheSecondTurn() const
+    {
+        const std::filesystem::path path = _home.Path() / "Data" / "harrow.pdt";
+        std::ifstream in(path);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string from = "1 1863 5 14 9 0 30 8 ";
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << "the rules' weather list changed";
+        text.replace(at, from.size(), "1 1863 5 14 7 20 100 8 ");
+        in.close();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    static modem::PhaseMark Mark(const PlayWindow &w)
+    {
+        return modem::CurrentPhaseMark(*w.Engine());
+    }
+
+    // Both windows play the same phase, and every text of its start is taken.
+    bool InStep() const
+    {
+        const PlayWindow &host = *_window;
+        const PlayWindow &caller = *_caller;
+        return Mark(host) == Mark(caller) && !host.IsEndingPhase() && !caller.IsEndingPhase() &&
+               host.PendingCount() == 0 && caller.PendingCount() == 0 &&
+               host.Engine()->_weather == caller.Engine()->_weather;
+    }
+
+    std::unique_ptr<PlayWindow> _caller;
+};
+
+TEST_F(NewPhaseWeather, EveryComputersStatusLineNamesTheWeatherOnceItHasTakenIt)
+{
+    PlayWindow &host = *_window;
+    PlayWindow &caller = *_caller;
+    const QString start = caller.StatusBar()->PaneText(0);
+    ASSERT_NE(start.indexOf(QLatin1String(Mist)), -1) << start.toStdString();
+    const modem::PhaseMark rain{2, 0, 0};
+    // The side's Commander ends each phase (Ctrl+N) until the second turn's first phase.
+    for (int phase = 0; phase < 16 && Mark(host) != rain; ++phase) {
+        PlayWindow &commander = host.Engine()->CurrentSide() == 0 ? host : caller;
+        const modem::PhaseMark before = Mark(host);
+        ASSERT_TRUE(commander.Commands().Run(PhaseMenu::NextTurnCommand));
+        ASSERT_TRUE(WaitFor([&] { return Mark(host) != before && InStep(); })) << ErrorLog();
+    }
+    ASSERT_EQ(Mark(host), rain);
+    ASSERT_EQ(caller.Engine()->_weather, 2);
+    // The host began the phase; the caller took its weather from the host.
+    for (const PlayWindow *w : {&host, &caller}) {
+        const QString line = w->StatusBar()->PaneText(0);
+        EXPECT_NE(line.indexOf(QLatin1String(Rain)), -1)
+            << (w == &host ? "host: " : "caller: ") << line.toStdString();
+    }
+}
 
 } // namespace
