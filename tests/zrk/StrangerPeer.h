@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,13 +38,22 @@ class PlainSocket
 public:
     static constexpr int WaitMs = 10000;
 
-    static int Connect(const std::string &from, const std::string &to, uint16_t port)
+    // With `receive_bytes`, the kernel's receive buffer of the socket is that small (set before
+    // connecting, so that the window the other end sees is sized from it): what the other end
+    // sends then waits on its own computer rather than here.
+    static int Connect(const std::string &from, const std::string &to, uint16_t port,
+                       int receive_bytes = 0)
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0) return -1;
         timeval timeout{WaitMs / 1000, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (receive_bytes > 0 &&
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_bytes, sizeof receive_bytes) != 0) {
+            ::close(fd);
+            return -1;
+        }
         const sockaddr_in source = Address(from, 0);
         const sockaddr_in target = Address(to, port);
         if (::bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
@@ -138,7 +148,7 @@ inline peer::Hello StrangerHello(peer::HelloPurpose purpose, const std::string &
 
 // The stranger: he joins as a player's computer does (links to every player listed, names those
 // he could not reach, waits for the host's admission), then keeps his links on a thread of his
-// own: he answers or refuses the links of newcomers as told, acknowledges what he gets, pings,
+// own: he answers or refuses the links of newcomers as told, acknowledges what he takes, pings,
 // and sends what the test hands him. Told to, he links to the other players as each newcomer the
 // host announces to him, with the credential the announcement gave him, and says a text of his
 // own on every link a player takes (to the players his welcome listed).
@@ -152,10 +162,11 @@ public:
         Silent  // every newcomer's link taken and never answered
     };
 
-    explicit Stranger(uint16_t host_port, std::string from = "127.0.7.2")
+    // With `receive_bytes`, his link to the host has a kernel receive buffer that small.
+    explicit Stranger(uint16_t host_port, std::string from = "127.0.7.2", int receive_bytes = 0)
         : _from(std::move(from))
     {
-        _host = PlainSocket::Connect(_from, "127.0.0.1", host_port);
+        _host = PlainSocket::Connect(_from, "127.0.0.1", host_port, receive_bytes);
         _listener = PlainSocket::Listen(_from, _listen_port);
     }
     ~Stranger()
@@ -265,7 +276,8 @@ public:
     void SetLinks(Links links) { _links_way = links; }
     // Told not to, he takes nothing more from his link to the host (it fills up on the host).
     void SetReadHost(bool read) { _read_host = read; }
-    // He takes from his link to the host so many bytes at a time, each after a pause, as a
+    // He takes from his link to the host so many bytes at a time, one take each so many
+    // milliseconds (timed from the last, so that his own work does not slow the pace), as a
     // computer behind a slow link does: an honest player all the same, acknowledging what he gets.
     void SetReadHostPace(size_t bytes, int pause_ms)
     {
@@ -278,6 +290,17 @@ public:
         const std::lock_guard<std::mutex> lock(_lock);
         return _host_texts_got;
     }
+    // When his thread took the first text so on his link to the host; none while none came.
+    std::optional<std::chrono::steady_clock::time_point> GotAt(const std::string &text)
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        const auto found = std::find(_host_texts_got.begin(), _host_texts_got.end(), text);
+        if (found == _host_texts_got.end()) return std::nullopt;
+        return _host_texts_at[static_cast<size_t>(found - _host_texts_got.begin())];
+    }
+    // His thread stops at once, sending and answering nothing more; his sockets close when he is
+    // destroyed. So several stop first and then close their links within moments of one another.
+    void Stop() { _stop = true; }
     // Texts of so many bytes, as many as told, for the host to carry to a player: numbered as his
     // texts to that player, from 1.
     void SendCarried(uint32_t to, size_t bytes, int count)
@@ -373,7 +396,9 @@ private:
                 const std::lock_guard<std::mutex> lock(_lock);
                 _in_hand = 0;
             }
-            std::vector<pollfd> ready{{_read_host ? _host : -1, POLLIN, 0}, {_listener, POLLIN, 0}};
+            // A link the host closed is read no more (it would be readable for ever).
+            std::vector<pollfd> ready{{_read_host && !_host_closed ? _host : -1, POLLIN, 0},
+                                      {_listener, POLLIN, 0}};
             for (const auto &[fd, reader] : _links)
                 ready.push_back({fd, POLLIN, 0});
             if (::poll(ready.data(), ready.size(), 20) > 0) {
@@ -414,9 +439,12 @@ private:
     void ReadHost()
     {
         uint8_t buffer[ReadBytes];
+        if (_read_pause_ms > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (_next_read > now) std::this_thread::sleep_for(_next_read - now);
+            _next_read = std::max(_next_read, now) + std::chrono::milliseconds(_read_pause_ms);
+        }
         const ssize_t n = ::recv(_host, buffer, _read_bytes, MSG_DONTWAIT);
-        if (_read_pause_ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(_read_pause_ms));
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             _host_closed = true;
         if (n <= 0) return;
@@ -431,17 +459,18 @@ private:
             switch (peer::KindOf(body).value_or(peer::FrameKind::Ping)) {
             case peer::FrameKind::Text:
                 (void)PlainSocket::SendAll(_host, peer::EncodeAck(++_host_texts));
-                if (peer::DecodeText(body, text, error)) {
-                    const std::lock_guard<std::mutex> lock(_lock);
-                    _host_texts_got.emplace_back(text.data());
-                }
+                if (peer::DecodeText(body, text, error)) Got(text);
                 break;
             case peer::FrameKind::Relayed:
-                if (peer::DecodeRelayed(body, id, number, text, error)) {
+                // As a player's computer, he takes each sender's numbers once and in order and
+                // acknowledges what he took: a number past a gap, or one he has, is passed over.
+                if (peer::DecodeRelayed(body, id, number, text, error) &&
+                    number == _relayed_taken[id] + 1) {
+                    _relayed_taken[id] = number;
                     (void)PlainSocket::SendAll(_host, peer::EncodeRelayAck(id, number));
+                    Got(text);
                     const std::lock_guard<std::mutex> lock(_lock);
                     ++_carried[id];
-                    _host_texts_got.emplace_back(text.data());
                 }
                 break;
             case peer::FrameKind::Announce:
@@ -451,6 +480,13 @@ private:
                 break;
             }
         }
+    }
+
+    void Got(const std::vector<char> &text)
+    {
+        const std::lock_guard<std::mutex> lock(_lock);
+        _host_texts_got.emplace_back(text.data());
+        _host_texts_at.push_back(std::chrono::steady_clock::now());
     }
 
     // A newcomer the host announced: with the credential given for him, links to the others.
@@ -511,11 +547,15 @@ private:
     std::atomic<bool> _read_host{true};
     std::atomic<size_t> _read_bytes{ReadBytes};
     std::atomic<int> _read_pause_ms{0};
+    std::chrono::steady_clock::time_point _next_read{};
     std::vector<std::string> _host_texts_got;
+    std::vector<std::chrono::steady_clock::time_point> _host_texts_at;
     std::atomic<bool> _quiet{false};
     std::atomic<bool> _host_closed{false};
     std::atomic<int> _sent{0};
     std::map<uint32_t, uint32_t> _carried_sent;
+    // The last number he took of each sender's texts carried by the host.
+    std::map<uint32_t, uint32_t> _relayed_taken;
     std::atomic<int> _impersonations{0};
     std::atomic<int> _refused{0};
     std::mutex _lock;

@@ -217,10 +217,12 @@ public:
     // the host's side.
     Stranger &JoinStranger() { return JoinListed(_stranger, "Stranger", "127.0.7.2"); }
 
-    // A stranger of the row's own, from an address of his own, joined as above.
-    Stranger &JoinListed(std::unique_ptr<Stranger> &slot, const char *name, const char *from)
+    // A stranger of the row's own, from an address of his own, joined as above; his link to the
+    // host with a kernel receive buffer of `receive_bytes` when given.
+    Stranger &JoinListed(std::unique_ptr<Stranger> &slot, const char *name, const char *from,
+                         int receive_bytes = 0)
     {
-        slot = std::make_unique<Stranger>(Port(), from);
+        slot = std::make_unique<Stranger>(Port(), from, receive_bytes);
         const uint32_t id = slot->Join(name);
         EXPECT_NE(id, 0U);
         slot->SendText("e" + std::to_string(id) + " 0 " + name);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,100 @@ StrangerRow BigTextsUnderTinyNumbersRow(const char *name, bool to_both)
                     << log;
                 EXPECT_EQ(log.find("does not take its data"), std::string::npos) << log;
             }};
+}
+
+// Texts of 65,000 bytes: three are what a sender may have the host carry one receiver
+// unacknowledged on the sample battle (three of its largest frames), a fourth is more. Checked
+// here, so that other caps show as this precondition failing rather than as a row that tests
+// something else.
+constexpr size_t BigText = 65000;
+
+void ExpectThreeBigTextsTheShare(StrangerTable &t)
+{
+    const XCPeerDP::Caps caps = t.HostSession().CurrentCaps();
+    const size_t cost = XCPeerDP::TextCost(BigText + 1);
+    ASSERT_LE(3 * cost, caps._kept) << "three texts of " << BigText << " bytes beyond the share";
+    ASSERT_GT(4 * cost, caps._kept) << "four texts of " << BigText << " bytes within the share";
+}
+
+// Strangers of the row's own, each from a network of his own (a network seats four), joined.
+std::vector<Stranger *> JoinSenders(StrangerTable &t, int count)
+{
+    std::vector<Stranger *> senders;
+    t._fillers.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string from = "127.0." + std::to_string(40 + i) + ".2";
+        senders.push_back(
+            &t.JoinListed(t._fillers[static_cast<size_t>(i)], "Sender", from.c_str()));
+    }
+    return senders;
+}
+
+// The host's text to the slow stranger reaches him: false when the host closed his link first.
+bool HostTextReaches(StrangerTable &t, Stranger &slow, const std::string &text)
+{
+    (void)t.HostSession().SendTo(slow.Id(), text.c_str());
+    return WaitFor([&] { return slow.GotAt(text).has_value() || slow.HostClosed(); }) &&
+           slow.GotAt(text).has_value();
+}
+
+// A listed stranger's computer behind a link of about 1 Mbit/s: it takes 8 KiB from its link to
+// the host every 64 ms (128,000 bytes a second), with a kernel receive buffer of 16 KiB there, so
+// that what waits for him waits on the host, and acknowledges all it takes. Others have the host
+// carry him texts of 65,000 bytes, as the row's `senders` say, ending with the moment from which
+// he is to stay. What waits for him is theirs, whoever left or was dropped meanwhile: he goes
+// only for what his own link does. The host's text still reaches him, and three seconds later the
+// host still lists him and never took him for a peer who does not take its data.
+StrangerRow SlowReceiverRow(const char *name,
+                            std::function<Clock::time_point(StrangerTable &, Stranger &)> senders)
+{
+    return {name,
+            [senders](StrangerTable &t) {
+                ASSERT_NO_FATAL_FAILURE(ExpectThreeBigTextsTheShare(t));
+                Stranger &slow = t.JoinListed(t._stranger, "Slow", "127.0.7.2", 16 << 10);
+                slow.SetReadHostPace(8192, 64);
+                Clock::time_point since{};
+                ASSERT_NO_FATAL_FAILURE(since = senders(t, slow));
+                EXPECT_TRUE(HostTextReaches(
+                    t, slow, modem::Texts::Chat(false, false, "Hostess: still there?")))
+                    << t.ErrorLogNow();
+                while (Clock::now() < since + std::chrono::seconds(3))
+                    QTest::qWait(50);
+            },
+            {},
+            [](StrangerTable &t) {
+                Stranger &slow = *t._stranger;
+                const std::string log = t.ErrorLogNow();
+                EXPECT_GE(t.Host().Players().SideOf(slow.Id()), 0) << log;
+                EXPECT_FALSE(slow.HostClosed()) << log;
+                EXPECT_EQ(log.find("does not take its data"), std::string::npos) << log;
+            }};
+}
+
+// The ally's chat line, sent now, reaches the slow stranger (carried by the host) within the
+// bound: the goal is two seconds behind a link of 1 Mbit/s; half a second more for a busy machine
+// (the table runs on two cores, beside twenty threads of strangers).
+constexpr auto ChatBound = std::chrono::milliseconds(2500);
+
+void ExpectChatLineWithinBound(StrangerTable &t, Stranger &slow, const std::string &line)
+{
+    const std::string text = modem::Texts::Chat(false, false, line);
+    const auto sent = Clock::now();
+    t._ally.Send(text);
+    const bool got = WaitFor([&] { return slow.GotAt(text).has_value() || slow.HostClosed(); },
+                             static_cast<int>(ChatBound.count()) + 500);
+    const std::optional<Clock::time_point> at = slow.GotAt(text);
+    if (!got || !at.has_value()) {
+        ADD_FAILURE()
+            << "'" << line << "' not there "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()
+            << " ms after the ally sent it\n"
+            << t.ErrorLogNow();
+        return;
+    }
+    EXPECT_LE(*at - sent, ChatBound)
+        << "'" << line << "' took "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(*at - sent).count() << " ms";
 }
 
 const StrangerRow Rows[] = {
@@ -436,6 +532,87 @@ const StrangerRow Rows[] = {
     FarNewcomerRow("AnsweredJoinsFromFortyNetworksWhileTheNewcomerIsThreeTenthsOfASecondAway", 300),
     BigTextsUnderTinyNumbersRow("BigTextsCarriedAgainUnderTinyTextsNumbers", false),
     BigTextsUnderTinyNumbersRow("BigTextsCarriedAgainUnderTinyTextsNumbersToTwoPlayers", true),
+    // Four strangers each have the host carry the slow stranger three texts and a fourth: each
+    // floods him and goes, all four within moments. What they left on his link does not count
+    // against him.
+    SlowReceiverRow(
+        "FourFloodersOfASlowReceiverDropped",
+        [](StrangerTable &t, Stranger &slow) {
+            const std::vector<Stranger *> flooders = JoinSenders(t, 4);
+            for (Stranger *flooder : flooders)
+                flooder->SendCarried(slow.Id(), BigText, 4);
+            for (const Stranger *flooder : flooders) {
+                // Once he is gone, nothing is carried to him.
+                EXPECT_TRUE(WaitFor([&] {
+                    return t.Host().Players().SideOf(flooder->Id()) < 0 || slow.HostClosed();
+                })) << t.ErrorLogNow();
+                EXPECT_NE(t.ErrorLogNow().find("(player " + std::to_string(flooder->Id()) +
+                                               "): floods player " + std::to_string(slow.Id())),
+                          std::string::npos)
+                    << t.ErrorLogNow();
+            }
+            return Clock::now();
+        }),
+    // Eight strangers each have the host carry the slow stranger three texts, numbered 1 to 3,
+    // within their shares; a second later they all leave at once (their sockets closed).
+    SlowReceiverRow(
+        "EightSendersToASlowReceiverLeaveTogether",
+        [](StrangerTable &t, Stranger &slow) {
+            const std::vector<Stranger *> senders = JoinSenders(t, 8);
+            for (Stranger *sender : senders)
+                sender->SendCarried(slow.Id(), BigText, 3);
+            QTest::qWait(1000);
+            std::vector<uint32_t> ids;
+            for (Stranger *sender : senders) {
+                EXPECT_GE(t.Host().Players().SideOf(sender->Id()), 0) << t.ErrorLogNow();
+                ids.push_back(sender->Id());
+                sender->Stop();
+            }
+            t._fillers.clear();
+            const auto left = Clock::now();
+            for (const uint32_t id : ids) {
+                EXPECT_TRUE(WaitFor([&] { return t.Host().Players().SideOf(id) < 0; }))
+                    << t.ErrorLogNow();
+            }
+            return left;
+        }),
+    // Sixteen strangers have the host carry the slow stranger texts numbered 2 to 4 (1 never
+    // sent, so he acknowledges none of them), 65,000 bytes each, and the same numbers again every
+    // 15.5 s, until the silence limit has passed since the first. A copy carried again costs its
+    // sender, not the receiver. The slow stranger has said he has no link to the ally, so the
+    // host carries the ally's texts to him too: the ally's chat line, sent once each round of
+    // theirs has reached the host, reaches him within the bound all the same.
+    SlowReceiverRow(
+        "SixteenSendersOfNumbersNeverAcknowledgedToASlowReceiver",
+        [](StrangerTable &t, Stranger &slow) {
+            const unsigned ally = t._ally.Id();
+            slow.Send(peer::EncodeLinked({ally}));
+            for (int i = 0; i < 30 && slow.CarriedFrom(ally) == 0; ++i) {
+                t._ally.Send(modem::Texts::Chat(false, false, "Ally: to everyone"));
+                QTest::qWait(300);
+            }
+            EXPECT_GT(slow.CarriedFrom(ally), 0) << t.ErrorLogNow();
+            const std::vector<Stranger *> senders = JoinSenders(t, 16);
+            const std::string text(BigText, 'c');
+            const auto began = Clock::now();
+            constexpr auto every = std::chrono::milliseconds(15500);
+            for (int round = 0; round < 3; ++round) {
+                while (Clock::now() < began + round * every)
+                    QTest::qWait(50);
+                for (Stranger *sender : senders)
+                    sender->SendCarriedAs({slow.Id()}, 2, 4, text);
+                // Sent, and a moment for the host to read it all before the ally's line.
+                EXPECT_TRUE(WaitFor([&] {
+                    return std::all_of(senders.begin(), senders.end(),
+                                       [](Stranger *sender) { return sender->Pending() == 0; });
+                }));
+                QTest::qWait(300);
+                ExpectChatLineWithinBound(t, slow, "Ally: round " + std::to_string(round + 1));
+            }
+            // The third round came past the silence limit since the first.
+            static_assert(2 * every > std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs));
+            return began + 2 * every;
+        }),
 };
 
 } // namespace
