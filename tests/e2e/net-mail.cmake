@@ -51,6 +51,11 @@ target_include_directories(e2e_fill PRIVATE ${PROJECT_SOURCE_DIR})
 add_executable(e2e_stall Stall.cpp)
 target_link_libraries(e2e_stall PRIVATE zrklib)
 target_include_directories(e2e_stall PRIVATE ${PROJECT_SOURCE_DIR})
+# An idle session of many players in one process, for measuring by hand what its network
+# threads wake for while nobody plays.
+add_executable(e2e_idle NetIdle.cpp)
+target_link_libraries(e2e_idle PRIVATE dorq)
+target_include_directories(e2e_idle PRIVATE ${PROJECT_SOURCE_DIR})
 # The relay of the crossing run: what one player sends to the host is held while the others have
 # it already.
 add_executable(e2e_proxy Proxy.cpp)

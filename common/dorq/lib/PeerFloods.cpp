@@ -10,21 +10,28 @@
 
 // Every link to a player carries something at least every few seconds, and one that carries
 // nothing for the silence limit is taken for lost: a player whose computer stopped without closing
-// its links is found as one that left. A link is pinged as soon as it has been quiet for the ping
-// interval, whenever its last frame went, so that a computer that stands still for the silence
-// limit less one interval keeps its seat. The beat finds silent links, acknowledges what came
-// since the last acknowledgement, and sends again through the host what it has not acknowledged
-// for a while.
+// its links is found as one that left. A link is pinged once it has been quiet for the ping
+// interval, or up to the slack before, whenever its last frame went, so that a computer that
+// stands still for the silence limit less one interval keeps its seat. The beat finds silent
+// links, acknowledges what came since the last acknowledgement, and sends again through the host
+// what it has not acknowledged for a while; the pings go with it (Ping).
 void PeerMesh::StartBeat()
 {
     _beat = std::make_unique<QTimer>();
-    connect(_beat.get(), &QTimer::timeout, this, [this] { Beat(); });
+    // Precise: a link due just after a beat waits for it, which must not come late.
+    _beat->setTimerType(Qt::PreciseTimer);
+    connect(_beat.get(), &QTimer::timeout, this, [this] {
+        // Qt's next beat is one interval after the one it meant now, never after this.
+        _next_beat = Clock::now() + std::chrono::milliseconds(BeatMs());
+        Beat();
+        Ping();
+    });
     _beat->start(BeatMs());
+    _next_beat = Clock::now() + std::chrono::milliseconds(BeatMs());
     _pinger = std::make_unique<QTimer>();
     _pinger->setSingleShot(true);
     _pinger->setTimerType(Qt::PreciseTimer);
     connect(_pinger.get(), &QTimer::timeout, this, [this] { Ping(); });
-    _pinger->start(BeatMs());
 }
 
 bool PeerMesh::IsPlayerLink(const Link *link)
@@ -33,22 +40,36 @@ bool PeerMesh::IsPlayerLink(const Link *link)
                             link->_state == State::AwaitAdmit);
 }
 
-// Pings the links quiet for the interval, then waits until the next one will be. A frame written
-// meanwhile only puts a link's turn off, so the wait is never too long.
+// Pings every link that falls due within the slack, so that one wake serves them all: a ping
+// comes early by up to the slack, never late. A link that falls due after the next beat waits
+// for that beat; one that falls due before it is pinged the slack early, so that at idle it comes
+// a slack nearer the beat each interval until it falls within the slack after a beat: idle links
+// end up pinged together with the beat, once an interval. (Pinging each link only within the
+// slack of another would leave groups more than the slack apart as they are for good.) A frame
+// written meanwhile only puts a link's turn off, and a link made meanwhile falls due after the
+// next beat, so the wait is never too long.
 void PeerMesh::Ping()
 {
     const auto now = Clock::now();
     const auto interval = std::chrono::milliseconds(BeatMs());
+    const auto slack = std::chrono::milliseconds(PingSlackMs());
     const std::vector<uint8_t> ping = peer::EncodePing();
-    auto next = now + interval;
+    auto next = Clock::time_point::max();
     for (size_t i = 0; i < _links.size(); ++i) {
         Link *link = _links[i].get();
         if (!IsPlayerLink(link))
             continue;
-        if (now - link->_last_write >= interval)
+        const auto due = link->_last_write + interval;
+        if (due >= _next_beat)
+            continue;
+        if (due - slack <= now)
             Write(link, ping);
-        if (!link->_dead)
-            next = std::min(next, link->_last_write + interval);
+        else
+            next = std::min(next, due - slack);
+    }
+    if (next == Clock::time_point::max()) {
+        _pinger->stop();
+        return;
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
     _pinger->start(static_cast<int>(std::max<int64_t>(1, wait.count())));

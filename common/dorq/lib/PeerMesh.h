@@ -40,6 +40,10 @@ constexpr int DropLinesPerPeriod = 20;
 constexpr auto DropLogPeriod = std::chrono::seconds(10);
 // A link quiet for this share of the silence limit carries a ping.
 constexpr int PingsPerSilence = 6;
+// A ping may go this much before its link has been quiet for the interval, so that one wake pings
+// every link that falls due about then; at most this share of the interval.
+constexpr auto PingSlack = std::chrono::seconds(1);
+constexpr int PingSlackShare = 5;
 // Frames kept from the next host before the old one was seen leaving, at most.
 constexpr size_t MaxHeldFrames = 4096;
 // Joins started lately, by network and address, that the host remembers for choosing which join
@@ -303,6 +307,11 @@ private:
     // How long a newcomer's link to a player may take: within the host's time for the join.
     int LinkWaitMs() const { return std::max(1, _timeout_ms / 2); }
     int BeatMs() const { return std::max(1, _silence_ms / mesh::PingsPerSilence); }
+    int PingSlackMs() const
+    {
+        return std::min(static_cast<int>(std::chrono::milliseconds(mesh::PingSlack).count()),
+                        BeatMs() / mesh::PingSlackShare);
+    }
 
     XCPeerDP &_session;
     peer::AppId _app_id;
@@ -314,6 +323,8 @@ private:
     std::unique_ptr<QTcpServer> _server;
     std::unique_ptr<QTimer> _beat;
     std::unique_ptr<QTimer> _pinger;
+    // When the beat comes next, at the latest.
+    Clock::time_point _next_beat{};
     std::atomic<uint16_t> _listen_port{0};
     std::vector<std::unique_ptr<Link>> _links;
     // Every other player in the session as the host listed him; this peer is not among them.

@@ -536,6 +536,24 @@ public:
 
     peer::Welcome _welcome;
 
+    // The socket, for polling several raw peers at once.
+    int Descriptor() const { return static_cast<int>(_socket.socketDescriptor()); }
+
+    // The frames come so far, without waiting for more.
+    std::vector<std::vector<uint8_t>> Take()
+    {
+        _socket.waitForReadyRead(0);
+        const QByteArray data = _socket.readAll();
+        _reader.Feed(reinterpret_cast<const uint8_t *>(data.constData()),
+                     static_cast<size_t>(data.size()));
+        std::vector<std::vector<uint8_t>> frames;
+        std::vector<uint8_t> body;
+        std::string error;
+        while (_reader.Next(body, error) == peer::FrameReader::Result::Frame)
+            frames.push_back(body);
+        return frames;
+    }
+
     // Qt would otherwise keep reading into its own buffer whenever the event loop runs.
     void StopReading() { _socket.setReadBufferSize(1); }
 
@@ -986,6 +1004,7 @@ TEST_F(PeerSession, AQuietLinkIsPingedOneIntervalAfterItsLastFrame)
     using std::chrono::milliseconds;
     constexpr int SilenceMs = 9000;
     constexpr milliseconds Interval(SilenceMs / 6);
+    constexpr milliseconds Slack = Interval / 5;
     Peer host;
     host._session.SetSilenceLimit(SilenceMs);
     ASSERT_TRUE(host.Host("Host"));
@@ -1013,10 +1032,187 @@ TEST_F(PeerSession, AQuietLinkIsPingedOneIntervalAfterItsLastFrame)
         const std::vector<uint8_t> body = raw.Receive();
         after = Clock::now();
         ASSERT_EQ(peer::KindOf(body), peer::FrameKind::Ping) << step;
-        EXPECT_GE(after - written, Interval - milliseconds(100)) << step;
+        // Up to the slack early, so that one wake pings the links that fall due about then.
+        EXPECT_GE(after - written, Interval - Slack - milliseconds(100)) << step;
         EXPECT_LE(after - written, Interval + milliseconds(500)) << step;
     }
     EXPECT_TRUE(host._session.IsMember(2));
+}
+
+// What comes to several raw peers, each frame with when it came. The raw peers ping the host now
+// and then, so that it does not take them for silent.
+class Ear
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Heard
+    {
+        size_t _peer = 0;
+        peer::FrameKind _kind{};
+        Clock::time_point _at;
+    };
+
+    explicit Ear(std::vector<RawPeer *> peers)
+        : _peers(std::move(peers))
+    {}
+
+    // Listens until the deadline or until `done` says so after a frame, doing each deed when its
+    // time comes.
+    void Listen(Clock::time_point until,
+                std::vector<std::pair<Clock::time_point, std::function<void()>>> deeds = {},
+                const std::function<bool(const Heard &)> &done = {})
+    {
+        std::vector<pollfd> fds(_peers.size());
+        for (size_t i = 0; i < _peers.size(); ++i)
+            fds[i] = pollfd{_peers[i]->Descriptor(), POLLIN, 0};
+        for (;;) {
+            auto now = Clock::now();
+            for (auto &[at, deed] : deeds) {
+                if (deed && at <= now) {
+                    deed();
+                    deed = nullptr;
+                }
+            }
+            if (now - _pinged >= KeepAlive) {
+                for (RawPeer *peer : _peers)
+                    peer->Send(peer::EncodePing());
+                _pinged = now;
+            }
+            auto wake = std::min(until, _pinged + KeepAlive);
+            for (const auto &[at, deed] : deeds) {
+                if (deed) wake = std::min(wake, at);
+            }
+            if (now >= until) return;
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+            if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) <= 0) continue;
+            now = Clock::now();
+            for (size_t i = 0; i < _peers.size(); ++i) {
+                if ((fds[i].revents & POLLIN) == 0) continue;
+                for (const std::vector<uint8_t> &body : _peers[i]->Take()) {
+                    const auto kind = peer::KindOf(body);
+                    if (!kind.has_value()) continue;
+                    _heard.push_back({i, *kind, now});
+                    if (done && done(_heard.back())) return;
+                }
+            }
+        }
+    }
+
+    // When the frames of that kind came to one peer, from a moment on.
+    std::vector<Clock::time_point> Times(size_t peer, peer::FrameKind kind,
+                                         Clock::time_point from = {}) const
+    {
+        std::vector<Clock::time_point> times;
+        for (const Heard &heard : _heard) {
+            if (heard._peer == peer && heard._kind == kind && heard._at >= from)
+                times.push_back(heard._at);
+        }
+        return times;
+    }
+
+private:
+    static constexpr auto KeepAlive = std::chrono::seconds(2);
+    std::vector<RawPeer *> _peers;
+    std::vector<Heard> _heard;
+    Clock::time_point _pinged{};
+};
+
+// Quiet links are pinged together, whenever their quiet began: those that fall due within the
+// slack of one another by one wake, the others once the slack a round has brought each to the
+// beat. A ping comes up to the slack early, never late.
+TEST_F(PeerSession, QuietLinksArePingedTogetherNoneLate)
+{
+    using Clock = Ear::Clock;
+    using std::chrono::milliseconds;
+    constexpr int SilenceMs = 6000;
+    constexpr milliseconds Interval(SilenceMs / 6);
+    constexpr milliseconds Slack = Interval / 5;
+    // How far apart pings written by one wake may come, and how late a loaded machine may be.
+    constexpr milliseconds Together(30);
+    constexpr milliseconds Leeway(250);
+    constexpr size_t Links = 3;
+    Peer host;
+    host._session.SetSilenceLimit(SilenceMs);
+    ASSERT_TRUE(host.Host("Host"));
+    std::vector<std::unique_ptr<RawPeer>> raws;
+    std::vector<RawPeer *> peers;
+    std::vector<PlayerId> ids;
+    for (size_t i = 0; i < Links; ++i) {
+        raws.push_back(std::make_unique<RawPeer>(host._session.ListenPort()));
+        peers.push_back(raws.back().get());
+        ids.push_back(raws.back()->Join());
+        ASSERT_NE(ids.back(), 0u) << i;
+    }
+    Ear ear(peers);
+    // Every frame to the peer from its text on: none is quiet for longer than the interval, and
+    // none is pinged more than the slack early.
+    const auto check_gaps = [&](size_t i, Clock::time_point from, Clock::time_point until) {
+        const std::vector<Clock::time_point> texts = ear.Times(i, peer::FrameKind::Text, from);
+        ASSERT_FALSE(texts.empty()) << i;
+        std::vector<Clock::time_point> frames = ear.Times(i, peer::FrameKind::Ping, texts.front());
+        frames.insert(frames.begin(), texts.front());
+        frames.push_back(until);
+        for (size_t k = 1; k < frames.size(); ++k) {
+            EXPECT_LE(frames[k] - frames[k - 1], Interval + Leeway) << i << " " << k;
+            if (k + 1 < frames.size()) {
+                EXPECT_GE(frames[k] - frames[k - 1], Interval - Slack - Leeway) << i << " " << k;
+            }
+        }
+    };
+    // Pinged together: a ping of each other peer within `Together` of each of peer 0's.
+    const auto check_together = [&](const std::vector<Clock::time_point> &pings0,
+                                    Clock::time_point from) {
+        for (const Clock::time_point at : pings0) {
+            for (size_t i = 1; i < Links; ++i) {
+                const std::vector<Clock::time_point> pings =
+                    ear.Times(i, peer::FrameKind::Ping, from);
+                const bool near = std::any_of(pings.begin(), pings.end(), [&](Clock::time_point p) {
+                    return p - at < Together && at - p < Together;
+                });
+                EXPECT_TRUE(near) << "peer " << i << ", ping " << (at - from).count() / 1000000
+                                  << " ms";
+            }
+        }
+    };
+
+    // Quiet begun a third of the interval apart, more than the slack: within four rounds (the
+    // interval less the slack, a slack a round) each has come to the beat.
+    const auto spread = Clock::now();
+    std::vector<std::pair<Clock::time_point, std::function<void()>>> texts;
+    for (size_t i = 0; i < Links; ++i) {
+        texts.emplace_back(spread + Interval * i / Links,
+                           [&, i] { EXPECT_TRUE(host._session.SendTo(ids[i], "cspread")); });
+    }
+    const auto spread_end = spread + Interval * 8;
+    ear.Listen(spread_end, texts);
+    for (size_t i = 0; i < Links; ++i)
+        check_gaps(i, spread, spread_end);
+    check_together(ear.Times(0, peer::FrameKind::Ping, spread + Interval * 6),
+                   spread + Interval * 6);
+
+    // Quiet begun within the slack just after a beat, 45 ms apart (more than `Together`, so that
+    // pings at each link's own moment do not pass): the next beat pings them all.
+    ear.Listen(Clock::now() + Interval * 2, {}, [](const Ear::Heard &heard) {
+        return heard._peer == 0 && heard._kind == peer::FrameKind::Ping;
+    });
+    const auto beat = Clock::now();
+    texts.clear();
+    for (size_t i = 0; i < Links; ++i) {
+        texts.emplace_back(beat + milliseconds(10) + milliseconds(45) * i,
+                           [&, i] { EXPECT_TRUE(host._session.SendTo(ids[i], "cslack")); });
+    }
+    const auto slack_end = beat + Interval + Slack + Leeway;
+    ear.Listen(slack_end, texts);
+    std::vector<Clock::time_point> written;
+    for (size_t i = 0; i < Links; ++i) {
+        written.push_back(ear.Times(i, peer::FrameKind::Text, beat).at(0));
+        check_gaps(i, beat, slack_end);
+        EXPECT_EQ(ear.Times(i, peer::FrameKind::Ping, written.back()).size(), 1u) << i;
+    }
+    check_together(ear.Times(0, peer::FrameKind::Ping, written[0]), beat);
+    for (size_t i = 0; i < Links; ++i)
+        EXPECT_TRUE(host._session.IsMember(ids[i])) << i;
 }
 
 TEST_F(PeerSession, APeerThatStopsReadingIsDroppedInsteadOfStallingTheSender)
