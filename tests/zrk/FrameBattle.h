@@ -4,6 +4,8 @@
 // start reads, back at their start values.
 
 #include "common/addons/lib/Auxiliary.h"
+#include "common/platform/CommandMap.h"
+#include "common/platform/ControlId.h"
 #include "common/platform/Profile.h"
 #include "common/vulm/lib/SmartDialog.h"
 #include "src/Ai/Control.h"
@@ -11,6 +13,8 @@
 #include "tests/src/Scenario/EngineWorld.h"
 #include "zrk/Appl.h"
 #include "zrk/ApplOptions.h"
+#include "zrk/ModemControl.h"
+#include "zrk/ModemM.h"
 #include "zrk/Zrk.h"
 
 #include <QDialog>
@@ -50,6 +54,32 @@ inline void StartWindowsQuietly()
     SetKeyStateHook([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
     SetBeepHook([] {});
     SetDialogHook(AnyDialog, [](QDialog &) { return IDOK; });
+}
+
+// The Player Dialog of a window that hosts or calls, answered with the name, on the host's side or
+// the other.
+inline void AnswerPlayerDialog(const char *name, bool same_side)
+{
+    SetDialogHook("PlayerDialog", [name, same_side](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 101, QString::fromLatin1(name)));
+        (void)SetControlCheck(&dialog, 102, same_side);
+        return IDOK;
+    });
+}
+
+// The window calls the host at this machine's port through its dialogs, as the player named: true
+// once it is a caller.
+inline bool CallThroughDialogs(MainWindow &window, const char *name, bool same_side, uint16_t port)
+{
+    AnswerPlayerDialog(name, same_side);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
+        EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
+        return IDOK;
+    });
+    EXPECT_TRUE(window.Commands().Run(ModemMenu::CallerCommand));
+    EXPECT_EQ(window.Mode(), ModeCaller);
+    return window.Mode() == ModeCaller;
 }
 
 // The sample order of battle on an 8 x 8 map, the Union to move in turn 1 of 10.

@@ -180,27 +180,11 @@ protected:
         return w;
     }
 
-    static void AnswerPlayerDialog(const char *name, bool same_side)
-    {
-        SetDialogHook("PlayerDialog", [name, same_side](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 101, QString::fromLatin1(name)));
-            (void)SetControlCheck(&dialog, 102, same_side);
-            return IDOK;
-        });
-    }
-
     // A window that joins the session at the port through its dialogs, on the host's side.
     static std::unique_ptr<BoxWindow> Join(uint16_t port, const char *name)
     {
         auto w = Open();
-        AnswerPlayerDialog(name, true);
-        const std::string address = "127.0.0.1:" + std::to_string(port);
-        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-            return IDOK;
-        });
-        EXPECT_TRUE(w->Commands().Run(ModemMenu::CallerCommand));
-        EXPECT_EQ(w->Mode(), ModeCaller);
+        (void)CallThroughDialogs(*w, name, true, port);
         return w;
     }
 

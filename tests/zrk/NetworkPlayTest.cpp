@@ -134,29 +134,13 @@ protected:
         return *_window;
     }
 
-    void AnswerPlayerDialog(const char *name, bool same_side)
-    {
-        SetDialogHook("PlayerDialog", [name, same_side](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 101, QString::fromLatin1(name)));
-            (void)SetControlCheck(&dialog, 102, same_side);
-            return IDOK;
-        });
-    }
-
     // The window joins the host as the Rebel caller and gets the host's battle, the Rebels to
     // move: the whole state first, then the players, as a host sends them to a newcomer.
     void JoinAsRebel(LoopbackPeer &host, const Control &battle)
     {
         PlayWindow &w = *_window;
         ASSERT_TRUE(host.Host("Boss"));
-        AnswerPlayerDialog("Guest", false);
-        const std::string address = "127.0.0.1:" + std::to_string(host.Port());
-        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-            return IDOK;
-        });
-        ASSERT_TRUE(w.Commands().Run(ModemMenu::CallerCommand));
-        ASSERT_EQ(w.Mode(), ModeCaller);
+        ASSERT_TRUE(CallThroughDialogs(w, "Guest", false, host.Port()));
         ASSERT_TRUE(WaitFor([&] { return !host.With('e').empty(); }));
         host.Send(modem::Texts(battle).All(0).front());
         host.Send("d0 " + std::to_string(host.Id()) + " Boss");
@@ -499,14 +483,7 @@ protected:
         ASSERT_TRUE(caller.Create());
         caller.resize(1000, 700);
         caller.show();
-        AnswerPlayerDialog("Caller", false);
-        const std::string address = "127.0.0.1:" + std::to_string(host.Session()->ListenPort());
-        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-            return IDOK;
-        });
-        ASSERT_TRUE(caller.Commands().Run(ModemMenu::CallerCommand));
-        ASSERT_EQ(caller.Mode(), ModeCaller);
+        ASSERT_TRUE(CallThroughDialogs(caller, "Caller", false, host.Session()->ListenPort()));
         ASSERT_TRUE(WaitFor([&] {
             return host.Players().SideOf(caller.LocalId()) == 1 && caller.IsCommander(1) &&
                    caller.Engine()->Width() > 0 && caller.Players().SideOf(host.LocalId()) == 0;

@@ -152,15 +152,6 @@ public:
     XCPeerDP &HostSession() const { return *_window->Session(); }
     uint16_t Port() const { return HostSession().ListenPort(); }
 
-    static void AnswerPlayerDialog(const char *name, bool same_side)
-    {
-        SetDialogHook("PlayerDialog", [name, same_side](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 101, QString::fromLatin1(name)));
-            (void)SetControlCheck(&dialog, 102, same_side);
-            return IDOK;
-        });
-    }
-
     // The second window joins through its dialogs as the Rebels' caller.
     void JoinCaller()
     {
@@ -170,14 +161,7 @@ public:
         caller.SetPhaseEndBound(BoundMs);
         caller.resize(1000, 700);
         caller.show();
-        AnswerPlayerDialog("Caller", false);
-        const std::string address = "127.0.0.1:" + std::to_string(Port());
-        SetDialogHook("IPAddressDialog", [address](QDialog &dialog) {
-            EXPECT_TRUE(SetControlText(&dialog, 1001, QString::fromStdString(address)));
-            return IDOK;
-        });
-        ASSERT_TRUE(caller.Commands().Run(ModemMenu::CallerCommand));
-        ASSERT_EQ(caller.Mode(), ModeCaller);
+        ASSERT_TRUE(CallThroughDialogs(caller, "Caller", false, Port()));
         ASSERT_TRUE(WaitFor([&] {
             return Host().Players().SideOf(caller.LocalId()) == 1 && caller.IsCommander(1) &&
                    caller.Engine()->Width() > 0 && caller.Players().SideOf(Host().LocalId()) == 0;

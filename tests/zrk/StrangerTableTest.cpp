@@ -55,6 +55,20 @@ std::vector<unsigned> SpokenFor(const LoopbackPeer &peer)
     return players;
 }
 
+// The stranger tells the host he has no link to the ally, so that the host carries the ally's
+// texts to him: true once one has come. The ally's chat lines go at a person's pace, so that all
+// of them are shown.
+bool CarriesTheAllysTexts(StrangerTable &t, Stranger &stranger)
+{
+    const unsigned ally = t._ally.Id();
+    stranger.Send(peer::EncodeLinked({ally}));
+    for (int i = 0; i < 30 && stranger.CarriedFrom(ally) == 0; ++i) {
+        t._ally.Send(modem::Texts::Chat(false, false, "Ally: to everyone"));
+        QTest::qWait(300);
+    }
+    return stranger.CarriedFrom(ally) > 0;
+}
+
 // Joins that answer their welcome come from forty networks, twenty a second, while what goes
 // between the newcomer and the host takes so long each way: his answer to his welcome is on its
 // way meanwhile, and his join is not taken for one that will not answer.
@@ -381,14 +395,7 @@ const StrangerRow Rows[] = {
      [](StrangerTable &t) {
          t.Host().SetPhaseEndBound(1000);
          Stranger &slow = t.JoinStranger();
-         const unsigned ally = t._ally.Id();
-         slow.Send(peer::EncodeLinked({ally}));
-         // At a person's pace, so that the ally's chat lines are all shown.
-         for (int i = 0; i < 30 && slow.CarriedFrom(ally) == 0; ++i) {
-             t._ally.Send(modem::Texts::Chat(false, false, "Ally: to everyone"));
-             QTest::qWait(300);
-         }
-         ASSERT_GT(slow.CarriedFrom(ally), 0) << t.ErrorLogNow();
+         ASSERT_TRUE(CarriesTheAllysTexts(t, slow)) << t.ErrorLogNow();
          slow.SetReadHost(false);
          t._fillers.resize(2);
          Stranger &large = t.JoinListed(t._fillers[0], "Large", "127.0.9.2");
@@ -585,13 +592,7 @@ const StrangerRow Rows[] = {
     SlowReceiverRow(
         "SixteenSendersOfNumbersNeverAcknowledgedToASlowReceiver",
         [](StrangerTable &t, Stranger &slow) {
-            const unsigned ally = t._ally.Id();
-            slow.Send(peer::EncodeLinked({ally}));
-            for (int i = 0; i < 30 && slow.CarriedFrom(ally) == 0; ++i) {
-                t._ally.Send(modem::Texts::Chat(false, false, "Ally: to everyone"));
-                QTest::qWait(300);
-            }
-            EXPECT_GT(slow.CarriedFrom(ally), 0) << t.ErrorLogNow();
+            EXPECT_TRUE(CarriesTheAllysTexts(t, slow)) << t.ErrorLogNow();
             const std::vector<Stranger *> senders = JoinSenders(t, 16);
             const std::string text(BigText, 'c');
             const auto began = Clock::now();
