@@ -47,9 +47,9 @@
 // "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>", "tiny sent",
 // "dropped" (the host closed his link); for several: "refused <name>" (the host did not take him),
 // "joined <n> of <count>" (they wait for a line of input to begin), "sent" (every stranger's
-// frames are out), "dropped <name>" (as the host
-// closes each one's link), "left", "round <n> by <strangers still there>", "done". Exit 0 once
-// input closes, 1 when the join failed, 2 on bad arguments.
+// frames are out), "dropped <name>" (as the host closes each one's link), "left", "round <n> by
+// <strangers still there>", "done". Exit 0 once input closes, 1 when the join failed, 2 on bad
+// arguments.
 #include "tests/zrk/StrangerPeer.h"
 
 #include <algorithm>

@@ -251,6 +251,11 @@ chat_wait() {
     local tag name took deadline now left=("$@") still
     deadline=$(echo "$(date +%s.%N) + $E2E_WAIT" | bc)
     while ((${#left[@]})); do
+        bravo_lost >/dev/null && {
+            say "FAULT: Bravo was dropped, the lines [${left[*]}] not yet on his window: $(bravo_lost)"
+            report_strangers
+            e2e_fail "Bravo was dropped"
+        }
         now=$(date +%s.%N)
         still=()
         for tag in "${left[@]}"; do
@@ -274,6 +279,15 @@ chat_wait() {
         sleep 0.02
     done
 }
+# bravo_lost: 0, and how, once Bravo has left the game on any computer: the host or Alpha told
+# he left, or he told the host left. The run stops there: nothing more can reach him.
+bravo_lost() {
+    local line
+    line=$(grep -h "Player 'Bravo' has left" "$host/driver.out" "$alpha/driver.out" | head -1)
+    [ -z "$line" ] && line=$(grep -h "Player 'Hawthorne' has left" "$bravo/driver.out" | head -1)
+    [ -n "$line" ] || return 1
+    echo "${line#box ok }; the host's log: $(grep -h "Dropped peer $there" "$host"/Logs/*rror* | sed 's/.* zrk: //' | head -1)"
+}
 chat_timed() {
     chat_type "$1"
     chat_send "$1"
@@ -283,7 +297,7 @@ chat_timed() {
 # The parts with several strangers: they do their worst against Bravo while the host and Alpha
 # say lines of chat, each timed.
 play_many() {
-    local carried line n dropped left_at expected
+    local carried n
     # Bravo's network cannot reach the address the host lists for Alpha (this machine's loopback
     # is not his), so the host carries their texts: what Alpha says reaches Bravo through it.
     carried=$(grep -h "have no link to each other" "$host"/Logs/*rror* 2>/dev/null)
@@ -350,18 +364,25 @@ play_many() {
     # Their program ends once its input closes; what it wrote is looked at below.
     exec 7>&-
     e2e_wait_exit "$stranger_pid" "$E2E_WAIT" >/dev/null || fault "the strangers' program ended with $? (124: still runs)"
+    report_strangers
+    if [ "$part" = over ]; then
+        [ "$(grep -h "Dropped peer 127\.0\." "$host"/Logs/*rror* | grep -c "floods player")" -ge "$expected" ] ||
+            fault "the host's log names fewer than $expected strangers who flood Bravo"
+    fi
+    say "the host's resident memory: $rss_before kB before the strangers, $(rss_kb "$host_pid") kB after them"
+    ((lossy)) && say "packets lost on Bravo's link so far: $(lost_packets)"
+}
+
+# What the strangers' program saw, with the times, and whom the host dropped.
+report_strangers() {
+    local dropped
     say "the strangers, as their program saw them:"
     grep -v '^.\{13\}round' "$stranger_times" | sed 's/^/    /'
     grep '^.\{13\}round' "$stranger_times" | sed 's/^/    /' | tr '\n' ';' | sed 's/;$/\n/'
     dropped=$(grep -h "Dropped peer 127\.0\." "$host"/Logs/*rror* 2>/dev/null)
     say "the host dropped $(echo -n "$dropped" | grep -c .) of them:"
     [ -n "$dropped" ] && echo "$dropped" | sed 's/^/    host: /'
-    if [ "$part" = over ]; then
-        [ "$(echo -n "$dropped" | grep -c "floods player")" -ge "$expected" ] ||
-            fault "the host's log names fewer than $expected strangers who flood Bravo"
-    fi
-    say "the host's resident memory: $rss_before kB before the strangers, $(rss_kb "$host_pid") kB after them"
-    ((lossy)) && say "packets lost on Bravo's link so far: $(lost_packets)"
+    return 0
 }
 if ((strangers > 0)); then
     play_many
