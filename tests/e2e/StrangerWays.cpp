@@ -290,9 +290,10 @@ int main(int argc, char **argv)
             stranger->Send(peer::EncodeLinked(victims));
             stranger->SendCarriedAs(victims, 2, 21, "cccc");
             Say("tiny sent");
-            // The host carries a number again once half its silence limit has passed.
+            // The host carries a number again once its earlier copy has gone to the player (a
+            // tiny one goes at once) and the silence limit has passed since it was carried.
             std::this_thread::sleep_for(
-                std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs / 2 + 1000));
+                std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs + 1000));
             stranger->SendCarriedAs(victims, 2, 21, std::string(60000, 'c'));
         } else if (way == "refuse") {
             stranger->SetLinks(Stranger::Links::Close);

@@ -78,6 +78,9 @@ drop_rule() {
 # The namespace, the link and the loss go at the end whatever the run's outcome, which is kept.
 flood_cleanup() {
     local status=$?
+    # The strangers' program ends with its input, and what it says last is kept.
+    exec 7>&-
+    [ -n "${stranger_pid:-}" ] && e2e_wait_exit "$stranger_pid" 10 >/dev/null
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
         mkdir -p "$E2E_FAILED"
         cp "$stranger_out" "$stranger_times" "$E2E_FAILED/" 2>/dev/null
