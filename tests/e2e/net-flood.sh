@@ -206,6 +206,12 @@ if [ "$part" = join ]; then
 else
     E2E_DRIVER=$bravo_driver person_bravo_start player_rules
 fi
+# Each line of Bravo's driver output with the time it came (GNU tail follows the file as it grows):
+# the moment a line of chat showed on his window, whatever the test was doing then.
+bravo_times=$E2E_WORK/bravo.times
+(tail -n +1 -F --pid=$$ "$bravo/driver.out" 2>/dev/null | while IFS= read -r line; do
+    printf '%s %s\n' "$EPOCHREALTIME" "$line"
+done >"$bravo_times") &
 joined_at=$(date +%s.%N)
 person_bravo_join "$here:$join_port"
 say "Bravo has the battle, $(echo "$(date +%s.%N) - $joined_at" | bc | cut -c1-5) s after he began typing the host's address"
@@ -224,9 +230,9 @@ rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status" 2>/dev/null; }
 
 # The timed lines: "[H<n>] from host" said by the host, "[A<n>] from alpha" by Alpha. chat_type
 # <tag> types one into the sender's chat window; chat_send <tag...> presses Enter there for each;
-# chat_wait <tag...> waits for each on Bravo's chat window (the driver looks at it every 100 ms)
-# and prints the time from the Enter key to it, kept in chat_times as well. Longer than the bound,
-# or never: a fault.
+# chat_wait <tag...> waits for each on Bravo's chat window (the driver looks at it every 100 ms,
+# and its mark line is timed as it comes) and prints the time from the Enter key to it, kept in
+# chat_times as well. Longer than the bound, or never: a fault.
 chat_times=()
 declare -A chat_pressed=()
 sender_of() { [ "${1:0:1}" = H ] && echo "$host" || echo "$alpha"; }
@@ -240,7 +246,7 @@ chat_type() {
 chat_send() {
     local tag
     for tag in "$@"; do
-        chat_pressed[$tag]=$(date +%s.%N)
+        chat_pressed[$tag]=$EPOCHREALTIME
         person_xdo "$(sender_of "$tag")" key Return
     done
     say "at Enter: $(link_queue)"
@@ -251,21 +257,23 @@ link_queue() {
     echo "$(tc -s qdisc show dev "zb$$" | awk '$1 == "backlog" { print $2; exit }') in the link's queue to Bravo, $(ss -tnH state established dst "$there" | awk '{ s += $2 } END { print s + 0 }') bytes in the host's system for him"
 }
 chat_wait() {
-    local tag name took deadline now left=("$@") still
-    deadline=$(echo "$(date +%s.%N) + $E2E_WAIT" | bc)
+    local tag name took deadline now shown left=("$@") still
+    deadline=$(echo "$EPOCHREALTIME + $E2E_WAIT" | bc)
     while ((${#left[@]})); do
         bravo_lost >/dev/null && {
             say "FAULT: Bravo was dropped, the lines [${left[*]}] not yet on his window: $(bravo_lost)"
             report_strangers
             e2e_fail "Bravo was dropped"
         }
-        now=$(date +%s.%N)
+        now=$EPOCHREALTIME
         still=()
         for tag in "${left[@]}"; do
             name=$(basename "$(sender_of "$tag")")
-            if grep -q "^mark heard-$tag\$" "$bravo/driver.out"; then
-                took=$(echo "$now - ${chat_pressed[$tag]}" | bc | awk '{ printf "%.2f", $1 }')
-                say "chat [$tag] from $name: Enter at $(utc "${chat_pressed[$tag]}"), on Bravo's chat window at $(utc "$now"): $took s"
+            shown=$(grep -m1 " mark heard-$tag\$" "$bravo_times")
+            if [ -n "$shown" ]; then
+                shown=${shown%% *}
+                took=$(echo "$shown - ${chat_pressed[$tag]}" | bc | awk '{ printf "%.2f", $1 }')
+                say "chat [$tag] from $name: Enter at $(utc "${chat_pressed[$tag]}"), on Bravo's chat window at $(utc "$shown"): $took s"
                 chat_times+=("[$tag] $took s")
                 [ "$(echo "$took > $chat_bound" | bc)" = 1 ] &&
                     fault "[$tag] from $name took $took s to reach Bravo (more than $chat_bound s)"
