@@ -31,12 +31,31 @@
 //                                                   # each line of his input as a text of his to
 //                                                   # the host and on his link to every player
 //
+// Several strangers at once, each from a network of his own (127.0.60.2, 127.0.61.2, ...), each
+// joining, telling the host he has no link to the player of that name and having it carry him
+// texts of 65,000 bytes (chat lines for the other side only, which that player does not show):
+//
+//     e2e_stranger_ways <port> over <count> <name>  # three texts each, numbered 1 to 3, and a
+//                                                   # fourth: beyond an honest player's share
+//     e2e_stranger_ways <port> leave <count> <name> # three texts each, numbered 1 to 3 (within
+//                                                   # the share), then all leave together a
+//                                                   # second after the last has gone out
+//     e2e_stranger_ways <port> repeat <count> <name> <every s> <for s>
+//                                                   # the texts numbered 2 to 4 (1 never comes,
+//                                                   # so none is ever taken) every so many
+//                                                   # seconds, for so long; those the host turns
+//                                                   # away from a full session are left out
+//
 // Prints a line for each step, flushed at once: "joined <id>", "listed", "said <text>", "sent",
 // "holding <n>", "impersonated <taken> refused <refused>", "filling <sent>", "flooding <sent>",
-// "tiny sent", "dropped" (the host closed his link). Exit 0 once input closes, 1 when the join
-// failed, 2 on bad arguments.
+// "tiny sent", "dropped" (the host closed his link); for several: "refused <name>" (the host did not take him),
+// "joined <n> of <count>" (they wait for a line of input to begin), "sent" (every stranger's
+// frames are out), "dropped <name>" (as the host closes each one's link), "left", "round <n> by
+// <strangers still there>", "done". Exit 0 once input closes, 1 when the join failed, 2 on bad
+// arguments.
 #include "tests/zrk/StrangerPeer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -50,10 +69,123 @@
 
 namespace {
 
+using stranger_table::Stranger;
+
 void Say(const std::string &line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// The size of each text the several strangers have carried: about one of the sample battle's
+// largest frames, so that three fit in a sender's share and a fourth does not.
+constexpr size_t ManyTextBytes = 65000;
+// The first of their networks, one /24 each: the host takes only so many players from one.
+constexpr int FirstNetwork = 60;
+constexpr int MostStrangers = 40;
+
+// Several strangers against one player, as `over`, `leave` and `repeat` play them: each step
+// said as it happens, every stranger the host drops said as his link closes (looked for every
+// 50 ms), until standard input closes.
+int PlayMany(const std::string &way, uint16_t port, int count, const std::string &victim_name,
+             int every_s, int for_s)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::unique_ptr<Stranger>> strangers;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Stranger" + std::to_string(i + 1);
+        auto stranger = std::make_unique<Stranger>(
+            port, "127.0." + std::to_string(FirstNetwork + i) + ".2");
+        const uint32_t id = stranger->Join(name);
+        if (id == 0) {
+            // A full session turns the rest away: only the repeating run goes on with fewer.
+            Say("refused " + name);
+            if (way != "repeat") return 1;
+            continue;
+        }
+        stranger->SendText("e" + std::to_string(id) + " 0 " + name);
+        strangers.push_back(std::move(stranger));
+        names.push_back(name);
+    }
+    Say("joined " + std::to_string(strangers.size()) + " of " + std::to_string(count));
+    if (strangers.empty()) return 1;
+    const uint32_t victim = strangers.front()->IdOf(victim_name);
+    if (victim == 0) {
+        Say("error no player named " + victim_name);
+        return 1;
+    }
+    // A chat line of 65,000 bytes for the Rebels' side only ("c", side only "1", the host's side
+    // "0"): the Union's players take it and show nothing.
+    const std::string text = "c10" + std::string(ManyTextBytes - 3, 'c');
+    const uint32_t first = way == "repeat" ? 2 : 1;
+    const uint32_t last = way == "leave" ? 3 : 4;
+    for (const auto &stranger : strangers)
+        stranger->Send(peer::EncodeLinked({victim}));
+
+    // They begin at the first line of input ("go"), so that the test can be ready for them.
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    std::thread input([&go, &done] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            go = true;
+        done = true;
+    });
+    std::vector<bool> told(strangers.size(), false);
+    while (!go && !done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto began = Clock::now();
+    auto sent_at = Clock::time_point{};
+    bool sent = false;
+    bool left = false;
+    bool finished = false;
+    int round = 0;
+    auto next_round = began;
+    while (!done) {
+        const auto now = Clock::now();
+        for (size_t i = 0; i < strangers.size(); ++i) {
+            if (strangers[i] != nullptr && !told[i] && strangers[i]->HostClosed()) {
+                told[i] = true;
+                Say("dropped " + names[i]);
+            }
+        }
+        if (way == "repeat") {
+            if (!finished && now - began >= std::chrono::seconds(for_s)) {
+                finished = true;
+                Say("done");
+            }
+            if (!finished && now >= next_round) {
+                int there = 0;
+                for (size_t i = 0; i < strangers.size(); ++i) {
+                    if (told[i]) continue;
+                    strangers[i]->SendCarriedAs({victim}, first, last, text);
+                    ++there;
+                }
+                Say("round " + std::to_string(++round) + " by " + std::to_string(there));
+                next_round += std::chrono::seconds(every_s);
+            }
+        } else if (round == 0) {
+            for (const auto &stranger : strangers)
+                stranger->SendCarriedAs({victim}, first, last, text);
+            round = 1;
+        } else if (!sent) {
+            sent = std::all_of(strangers.begin(), strangers.end(),
+                               [](const auto &stranger) { return stranger->Pending() == 0; });
+            if (sent) {
+                sent_at = now;
+                Say("sent");
+            }
+        } else if (way == "leave" && !left && now - sent_at >= std::chrono::seconds(1)) {
+            // All together: each closes his links as his program would at its exit.
+            strangers.clear();
+            left = true;
+            Say("left");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    input.join();
+    return 0;
 }
 
 } // namespace
@@ -63,6 +195,20 @@ int main(int argc, char **argv)
     using namespace stranger_table;
     const std::string way = argc >= 3 ? argv[2] : "";
     const long port = argc >= 3 ? std::strtol(argv[1], nullptr, 10) : 0;
+    if (way == "over" || way == "leave" || way == "repeat") {
+        const long count = argc >= 5 ? std::strtol(argv[3], nullptr, 10) : 0;
+        const long every = argc >= 7 ? std::strtol(argv[5], nullptr, 10) : 0;
+        const long seconds = argc >= 7 ? std::strtol(argv[6], nullptr, 10) : 0;
+        if (port <= 0 || port > 65535 || count < 1 || count > MostStrangers ||
+            argc != (way == "repeat" ? 7 : 5) ||
+            (way == "repeat" && (every < 1 || seconds < 1))) {
+            std::fprintf(stderr, "usage: e2e_stranger_ways <port> over|leave <count> <name>, or "
+                                 "repeat <count> <name> <every s> <for s>\n");
+            return 2;
+        }
+        return PlayMany(way, static_cast<uint16_t>(port), static_cast<int>(count), argv[4],
+                        static_cast<int>(every), static_cast<int>(seconds));
+    }
     const bool joins = way == "joins-network" || way == "joins-forty" ||
                        way == "joins-forty-answered";
     if (port <= 0 || port > 65535 ||
@@ -148,9 +294,10 @@ int main(int argc, char **argv)
             stranger->Send(peer::EncodeLinked(victims));
             stranger->SendCarriedAs(victims, 2, 21, "cccc");
             Say("tiny sent");
-            // The host carries a number again once half its silence limit has passed.
+            // The host carries a number again once its earlier copy has gone to the player (a
+            // tiny one goes at once) and the silence limit has passed since it was carried.
             std::this_thread::sleep_for(
-                std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs / 2 + 1000));
+                std::chrono::milliseconds(XCPeerDP::DefaultSilenceLimitMs + 1000));
             stranger->SendCarriedAs(victims, 2, 21, std::string(60000, 'c'));
         } else if (way == "say") {
             // Listed once the host names him in a player entry: "d<side> <id> <name>".

@@ -99,13 +99,16 @@ if(E2E_LONG)
     endforeach()
 endif()
 if(E2E_LONG)
-    # Three people, one behind a slow link or far away, with a stranger at the host's port; run as
-    # root (network namespaces).
-    foreach(part flood again join)
+    # Three people, one behind a slow link or far away, with a stranger at the host's port, or
+    # several strangers at once against the one behind a slow and lossy link (over, leave, repeat;
+    # repeat29 fills the session's seats); run as root (network namespaces, iptables).
+    foreach(part flood again join over leave repeat repeat29)
+        string(REGEX REPLACE "[0-9]+$" "" flood_part ${part})
+        string(REGEX MATCH "[0-9]+$" flood_strangers ${part})
         add_test(NAME E2E.NetworkFlood.${part} COMMAND ${xc_e2e}/net-flood.sh ${xc_e2e_args})
         set_tests_properties(E2E.NetworkFlood.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
             PROCESSORS 3 LABELS e2e-long ENVIRONMENT
-            "FLOOD_PART=${part};E2E_STRANGER_WAYS=$<TARGET_FILE:e2e_stranger_ways>")
+            "FLOOD_PART=${flood_part};FLOOD_STRANGERS=${flood_strangers};E2E_STRANGER_WAYS=$<TARGET_FILE:e2e_stranger_ways>")
     endforeach()
     add_test(NAME E2E.NetworkSoak COMMAND ${xc_e2e}/net-soak.sh ${xc_e2e_args})
     set_tests_properties(E2E.NetworkSoak PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600

@@ -416,7 +416,7 @@ SCRIPT
 # besides their own: the host (home "host", started "zrk -h main.scn", Hawthorne, the Union's
 # Commander, his key given in the new-battle dialog) and Alpha (home "alpha", started "zrk -c", the
 # Rebels' Commander, typing his name, the host's address and the key). Both hold the battle at the
-# end. Sets host, host_pid, port and alpha.
+# end. Sets host, host_pid, port, alpha and alpha_pid.
 person_host_and_alpha() {
     local rules=$1
     e2e_home host
@@ -446,6 +446,7 @@ person_host_and_alpha() {
         "$rules"
     } >"$E2E_WORK/alpha.txt"
     person_start "$alpha" "$E2E_WORK/alpha.txt" -- -L2 -c
+    alpha_pid=$E2E_PID
     person_dialog "$alpha" PlayerDialog Alpha
     person_dialog "$alpha" IPAddressDialog "127.0.0.1:$port"
     person_dialog "$alpha" KeyDialog loopback-key
