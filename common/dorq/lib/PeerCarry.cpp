@@ -79,6 +79,35 @@ void CarriedQueue::Discard(PlayerId sender)
     _senders.erase(found);
 }
 
+void Pace::Note(Clock::time_point now, uint64_t taken, bool busy)
+{
+    if (!_started) {
+        _started = true;
+        _at = now;
+        _taken = taken;
+        _busy = busy;
+        return;
+    }
+    _busy = _busy && busy;
+    if (now - _at < Interval)
+        return;
+    // Only an interval when texts waited all through tells what the link can take; an idle one
+    // only what was sent.
+    if (_busy) {
+        const double seconds = std::chrono::duration<double>(now - _at).count();
+        const double rate = static_cast<double>(taken > _taken ? taken - _taken : 0) / seconds;
+        _per_second = _per_second == 0 ? rate : 0.75 * _per_second + 0.25 * rate;
+    }
+    _at = now;
+    _taken = taken;
+    _busy = busy;
+}
+
+uint64_t Pace::InFlight() const
+{
+    return std::max(LeastInFlight, static_cast<uint64_t>(_per_second * InFlightSeconds));
+}
+
 bool Intake::TakesTooLittle(Clock::time_point now, uint64_t taken, uint64_t waiting,
                             Clock::duration window)
 {
@@ -249,11 +278,19 @@ void PeerMesh::Carry(Link *from, Link *to, uint32_t number, std::string_view tex
     Pump(to);
 }
 
-// Gives the link what the host carries for it while little waits in its socket, the senders in
-// turn; called again as the socket's buffer empties.
+// Gives the link what the host carries for it, the senders in turn, while little waits in its
+// socket and little more is on its way to the player than his link takes in half a second; called
+// again as the socket's buffer empties, and every little while as long as texts wait for him.
 void PeerMesh::Pump(Link *link)
 {
-    while (!link->_dead && !link->_carried.Empty() &&
+    if (link->_dead || link->_carried.Empty())
+        return;
+    const auto now = Clock::now();
+    uint64_t untaken =
+        static_cast<uint64_t>(link->_socket->bytesToWrite()) + UntakenInSystem(link->_socket);
+    link->_pace.Note(now, link->_handed - std::min(link->_handed, untaken), true);
+    const uint64_t in_flight = link->_pace.InFlight();
+    while (!link->_dead && !link->_carried.Empty() && untaken < in_flight &&
            static_cast<uint64_t>(link->_socket->bytesToWrite()) < carry::HandedAtOnce) {
         std::optional<carry::CarriedQueue::Frame> frame = link->_carried.Next();
         if (!frame.has_value())
@@ -262,7 +299,24 @@ void PeerMesh::Pump(Link *link)
         Hand(link, frame->_bytes);
         link->_carried_spans.emplace_back(start, link->_handed);
         _charges.Handed(link->_id, frame->_sender, frame->_number, link->_handed);
+        untaken += link->_handed - start;
     }
+    if (link->_dead)
+        return;
+    if (link->_carried.Empty()) {
+        link->_pace.Note(now, link->_handed - std::min(link->_handed, untaken), false);
+        return;
+    }
+    if (_look_again == nullptr) {
+        _look_again = std::make_unique<QTimer>();
+        _look_again->setSingleShot(true);
+        connect(_look_again.get(), &QTimer::timeout, this, [this] {
+            for (size_t i = 0; i < _links.size(); ++i)
+                Pump(_links[i].get());
+        });
+    }
+    if (!_look_again->isActive())
+        _look_again->start(carry::LookAgain);
 }
 
 // A player's link that takes too little while something waits for it, whoever put it there, is

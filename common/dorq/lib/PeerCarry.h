@@ -30,6 +30,14 @@ constexpr uint64_t LeastIntakePerSecond = 2048;
 // link busy between two wake-ups, small enough that what comes next (the host's own texts, a
 // sender's chat line) never waits behind more than this and one text.
 constexpr uint64_t HandedAtOnce = 16 << 10;
+// And while what is on its way to the receiver, handed and not yet taken by his link, is less than
+// half a second of what his link takes, or than this: the network's own queues before a slow link
+// may hold seconds, and what comes next would wait behind all of it.
+constexpr uint64_t LeastInFlight = 32 << 10;
+constexpr double InFlightSeconds = 0.5;
+// How often the host looks again at a link whose texts wait only for what is on its way: the
+// system tells it when its own buffer has room, not when the receiver has taken what was sent.
+constexpr auto LookAgain = std::chrono::milliseconds(20);
 
 // The texts the host carries to one receiver, waiting for his link. Each sender's wait in their
 // order; the link takes them from the senders in turn by bytes: the next is the one that would
@@ -70,6 +78,25 @@ private:
     uint64_t _served = 0; // where the last text served ended, on the virtual clock
     uint64_t _bytes = 0;
     size_t _count = 0;
+};
+
+// What a receiver's link takes while texts wait for it (bytes a second, smoothed over a few
+// fifths of a second), and so how much may be on its way to him at once.
+class Pace
+{
+public:
+    // `taken`: all the bytes his link has taken so far; `busy`: texts wait for him with the host.
+    void Note(Clock::time_point now, uint64_t taken, bool busy);
+    uint64_t InFlight() const;
+
+private:
+    static constexpr auto Interval = std::chrono::milliseconds(200);
+
+    bool _started = false;
+    bool _busy = false; // texts waited for him all through the interval so far
+    Clock::time_point _at{};
+    uint64_t _taken = 0;
+    double _per_second = 0;
 };
 
 // Whether a player's link takes enough of what waits for it: sampled at every beat, and judged

@@ -622,6 +622,7 @@ void PeerMesh::Shutdown()
     _server.reset();
     _beat.reset();
     _pinger.reset();
+    _look_again.reset();
     _join_timer.reset();
     JoinFinished(false);
 }

@@ -178,6 +178,7 @@ private:
         uint64_t _handed = 0;
         std::deque<std::pair<uint64_t, uint64_t>> _carried_spans;
         carry::CarriedQueue _carried;
+        carry::Pace _pace;
         carry::Intake _intake;
         // Frames only a host takes, come before this computer hosts (the sender saw the host
         // leave first).
@@ -323,6 +324,8 @@ private:
     std::unique_ptr<QTcpServer> _server;
     std::unique_ptr<QTimer> _beat;
     std::unique_ptr<QTimer> _pinger;
+    // Host: looks again at the links whose carried texts wait for what is on its way to them.
+    std::unique_ptr<QTimer> _look_again;
     // When the beat comes next, at the latest.
     Clock::time_point _next_beat{};
     std::atomic<uint16_t> _listen_port{0};

@@ -177,6 +177,29 @@ TEST(Intake, AllThatWaitedTakenIsKeepingUp)
     }
 }
 
+// Half a second of what the link took while texts waited for it may be on its way; what it took
+// while nothing waited says nothing of what it can take.
+TEST(Pace, OnItsWayHalfASecondOfWhatTheLinkTakesWhileTextsWait)
+{
+    carry::Pace pace;
+    EXPECT_EQ(pace.InFlight(), carry::LeastInFlight);
+    const Clock::time_point start{};
+    constexpr uint64_t PerSecond = 125000; // 1 Mbit/s
+    uint64_t taken = 0;
+    int ms = 0;
+    for (; ms <= 4000; ms += 100, taken += PerSecond / 10)
+        pace.Note(start + std::chrono::milliseconds(ms), taken, true);
+    EXPECT_NEAR(static_cast<double>(pace.InFlight()), PerSecond / 2, PerSecond / 50);
+    // Idle: little is sent, little taken.
+    for (; ms <= 8000; ms += 100, taken += 100)
+        pace.Note(start + std::chrono::milliseconds(ms), taken, false);
+    EXPECT_NEAR(static_cast<double>(pace.InFlight()), PerSecond / 2, PerSecond / 50);
+    // A slow link never has less than the least on its way.
+    for (; ms <= 12000; ms += 100, taken += 100)
+        pace.Note(start + std::chrono::milliseconds(ms), taken, true);
+    EXPECT_EQ(pace.InFlight(), carry::LeastInFlight);
+}
+
 class Charges : public ::testing::Test
 {
 protected:
