@@ -50,7 +50,8 @@ std::optional<CarriedQueue::Frame> CarriedQueue::Next()
     for (auto &[id, sender] : _senders) {
         if (sender._frames.empty())
             continue;
-        const uint64_t end = sender._start + static_cast<uint64_t>(sender._frames.front()._bytes.size());
+        const uint64_t end =
+            sender._start + static_cast<uint64_t>(sender._frames.front()._bytes.size());
         if (next == nullptr || end < next_end) {
             next = &sender;
             next_end = end;
@@ -185,8 +186,9 @@ size_t CarriedCharges::Bytes(PlayerId receiver, PlayerId sender) const
 
 void CarriedCharges::Forget(PlayerId id)
 {
-    std::erase_if(_pairs,
-                  [id](const auto &entry) { return entry.first.first == id || entry.first.second == id; });
+    std::erase_if(_pairs, [id](const auto &entry) {
+        return entry.first.first == id || entry.first.second == id;
+    });
 }
 
 } // namespace carry
@@ -274,7 +276,8 @@ void PeerMesh::Carry(Link *from, Link *to, uint32_t number, std::string_view tex
     case Verdict::Carry:
         break;
     }
-    to->_carried.Push(from->_id, number, mesh::ToBytes(peer::EncodeRelayed(from->_id, number, text)));
+    to->_carried.Push(from->_id, number,
+                      mesh::ToBytes(peer::EncodeRelayed(from->_id, number, text)));
     Pump(to);
 }
 

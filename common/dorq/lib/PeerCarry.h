@@ -143,8 +143,8 @@ public:
                                 uint64_t taken);
     // The copy of the text went onto the receiver's link, to have left once it has taken `end`.
     void Handed(PlayerId receiver, PlayerId sender, uint32_t number, uint64_t end);
-    // Whether the host passes on the receiver's acknowledgement of the sender's texts: only one that
-    // takes a step past the last (the first on this host may be any, for what came before it
+    // Whether the host passes on the receiver's acknowledgement of the sender's texts: only one
+    // that takes a step past the last (the first on this host may be any, for what came before it
     // carried the pair), and after the first never one beyond what it carried. So acknowledgements
     // never outnumber the texts carried. What is acknowledged no longer counts.
     [[nodiscard]] bool PassAck(PlayerId receiver, PlayerId sender, uint32_t number);

@@ -128,8 +128,7 @@ struct IntakeCase
 };
 
 class IntakeTable : public ::testing::TestWithParam<IntakeCase>
-{
-};
+{};
 
 TEST_P(IntakeTable, JudgedByWhatHisOwnLinkTakes)
 {
