@@ -83,7 +83,7 @@ flood_cleanup() {
     [ -n "${stranger_pid:-}" ] && e2e_wait_exit "$stranger_pid" 10 >/dev/null
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
         mkdir -p "$E2E_FAILED"
-        cp "$stranger_out" "$stranger_times" "$E2E_FAILED/" 2>/dev/null
+        cp "$stranger_out" "$stranger_times" "${bravo_times:-}" "$E2E_FAILED/" 2>/dev/null
     fi
     ((lossy)) && iptables -D $(drop_rule "zb$$") 2>/dev/null
     ip netns del "$ns" 2>/dev/null
@@ -207,9 +207,12 @@ else
     E2E_DRIVER=$bravo_driver person_bravo_start player_rules
 fi
 # Each line of Bravo's driver output with the time it came (GNU tail follows the file as it grows):
-# the moment a line of chat showed on his window, whatever the test was doing then.
+# the moment a line of chat showed on his window, whatever the test was doing then. The file must
+# be there first: tail given only a file yet to come looks at it once a second instead of being
+# told of each write, and the times would be up to a second late.
 bravo_times=$E2E_WORK/bravo.times
-(tail -n +1 -F --pid=$$ "$bravo/driver.out" 2>/dev/null | while IFS= read -r line; do
+wait_for_file "$bravo/driver.out" "$E2E_WAIT" || e2e_fail "Bravo's driver wrote no output"
+(tail -n +1 -F -s 0.02 --pid=$$ "$bravo/driver.out" 2>/dev/null | while IFS= read -r line; do
     printf '%s %s\n' "$EPOCHREALTIME" "$line"
 done >"$bravo_times") &
 joined_at=$(date +%s.%N)
@@ -477,7 +480,7 @@ if [ -n "${FLOOD_KEEP:-}" ]; then
         mkdir -p "$FLOOD_KEEP/$(basename "$home")"
         cp -r "$home/shots" "$home/Logs" "$home"/*.out "$FLOOD_KEEP/$(basename "$home")/" 2>/dev/null
     done
-    cp "$stranger_out" "$stranger_times" "$FLOOD_KEEP/" 2>/dev/null
+    cp "$stranger_out" "$stranger_times" "$bravo_times" "$FLOOD_KEEP/" 2>/dev/null
 fi
 ((${#faults[@]} == 0)) || e2e_fail "${#faults[@]} fault(s): ${faults[*]}"
 e2e_pass

@@ -183,11 +183,13 @@ person_menu() {
 
 # person_assign <host home> <organisation> [row]: in the host's Multi-Player Dialog, a player of
 # the Union's list (his row, the second by default: 1) given that organisation of the Union's tree
-# with "Assign".
+# with "Assign". His row is waited for: the host lists a player once his side has come, which may
+# be a while after the others have heard that he joined when his link is slow or loses packets.
 person_assign() {
     local host=$1 organisation=$2 row=${3:-1} line
     person_menu "$host" Modes "Multi-Player Dialog..."
-    line=$(person_ask "$host" "where row MultiDialog 101 $row" "at row") || e2e_fail "no Union row $row"
+    line=$(person_until "$host" "where row MultiDialog 101 $row" "at row" "^at row") ||
+        e2e_fail "no Union row $row"
     read -r -a at <<<"$line"
     person_click_at "$host" "${at[-2]}" "${at[-1]}" 1
     line=$(person_ask "$host" "where tree MultiDialog 103 \"$organisation\"" "at tree") ||
