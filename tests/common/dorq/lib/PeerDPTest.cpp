@@ -1160,10 +1160,12 @@ TEST_F(PeerSession, QuietLinksArePingedTogetherNoneLate)
             }
         }
     };
-    // Pinged together: a ping of each other peer within `Together` of each of peer 0's.
+    // Pinged together: a ping of each other peer within `Together` of each of peer 0's, but for
+    // one that came so near the end of the listening that the others' may have come after it.
     const auto check_together = [&](const std::vector<Clock::time_point> &pings0,
-                                    Clock::time_point from) {
+                                    Clock::time_point from, Clock::time_point until) {
         for (const Clock::time_point at : pings0) {
+            if (until - at < Together) continue;
             for (size_t i = 1; i < Links; ++i) {
                 const std::vector<Clock::time_point> pings =
                     ear.Times(i, peer::FrameKind::Ping, from);
@@ -1189,7 +1191,7 @@ TEST_F(PeerSession, QuietLinksArePingedTogetherNoneLate)
     for (size_t i = 0; i < Links; ++i)
         check_gaps(i, spread, spread_end);
     check_together(ear.Times(0, peer::FrameKind::Ping, spread + Interval * 6),
-                   spread + Interval * 6);
+                   spread + Interval * 6, spread_end);
 
     // Quiet begun within the slack just after a beat, 45 ms apart (more than `Together`, so that
     // pings at each link's own moment do not pass): the next beat pings them all.
@@ -1210,7 +1212,7 @@ TEST_F(PeerSession, QuietLinksArePingedTogetherNoneLate)
         check_gaps(i, beat, slack_end);
         EXPECT_EQ(ear.Times(i, peer::FrameKind::Ping, written.back()).size(), 1u) << i;
     }
-    check_together(ear.Times(0, peer::FrameKind::Ping, written[0]), beat);
+    check_together(ear.Times(0, peer::FrameKind::Ping, written[0]), beat, slack_end);
     for (size_t i = 0; i < Links; ++i)
         EXPECT_TRUE(host._session.IsMember(ids[i])) << i;
 }
