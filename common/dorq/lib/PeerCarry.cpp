@@ -216,11 +216,16 @@ void PeerMesh::Hand(Link *link, const QByteArray &frame)
     link->_last_write = Clock::now();
 }
 
-uint64_t PeerMesh::Taken(const Link *link)
+// What was handed to the link and the player's link has not taken: in the socket's buffer or
+// the system's.
+uint64_t PeerMesh::Untaken(const Link *link)
 {
-    const uint64_t untaken =
-        static_cast<uint64_t>(link->_socket->bytesToWrite()) + UntakenInSystem(link->_socket);
-    return link->_handed > untaken ? link->_handed - untaken : 0;
+    return static_cast<uint64_t>(link->_socket->bytesToWrite()) + UntakenInSystem(link->_socket);
+}
+
+uint64_t PeerMesh::Taken(const Link *link, uint64_t untaken)
+{
+    return link->_handed - std::min(link->_handed, untaken);
 }
 
 // Of what waits in the socket's own buffer, the bytes of carried frames: never more than was
@@ -262,7 +267,7 @@ void PeerMesh::Carry(Link *from, Link *to, uint32_t number, std::string_view tex
     using Verdict = carry::CarriedCharges::Verdict;
     const Verdict verdict =
         _charges.Carry(to->_id, from->_id, number, cost, _caps._kept, Clock::now(),
-                       std::chrono::milliseconds(_silence_ms), Taken(to));
+                       std::chrono::milliseconds(_silence_ms), Taken(to, Untaken(to)));
     switch (verdict) {
     case Verdict::Skip:
         return;
@@ -289,9 +294,8 @@ void PeerMesh::Pump(Link *link)
     if (link->_dead || link->_carried.Empty())
         return;
     const auto now = Clock::now();
-    uint64_t untaken =
-        static_cast<uint64_t>(link->_socket->bytesToWrite()) + UntakenInSystem(link->_socket);
-    link->_pace.Note(now, link->_handed - std::min(link->_handed, untaken), true);
+    uint64_t untaken = Untaken(link);
+    link->_pace.Note(now, Taken(link, untaken), true);
     const uint64_t in_flight = link->_pace.InFlight();
     while (!link->_dead && !link->_carried.Empty() && untaken < in_flight &&
            static_cast<uint64_t>(link->_socket->bytesToWrite()) < carry::HandedAtOnce) {
@@ -307,7 +311,7 @@ void PeerMesh::Pump(Link *link)
     if (link->_dead)
         return;
     if (link->_carried.Empty()) {
-        link->_pace.Note(now, link->_handed - std::min(link->_handed, untaken), false);
+        link->_pace.Note(now, Taken(link, untaken), false);
         return;
     }
     if (_look_again == nullptr) {
@@ -327,9 +331,9 @@ void PeerMesh::Pump(Link *link)
 // and the texts it carries for him, in its socket, in the system's buffer or with it still.
 bool PeerMesh::TakesTooLittle(Link *link, Clock::time_point now)
 {
-    const uint64_t waiting = static_cast<uint64_t>(link->_socket->bytesToWrite()) +
-                             UntakenInSystem(link->_socket) + link->_carried.Bytes();
-    if (!link->_intake.TakesTooLittle(now, Taken(link), waiting,
+    const uint64_t untaken = Untaken(link);
+    if (!link->_intake.TakesTooLittle(now, Taken(link, untaken),
+                                      untaken + link->_carried.Bytes(),
                                       std::chrono::milliseconds(_silence_ms)))
         return false;
     Lost(link, "peer does not take its data", true);

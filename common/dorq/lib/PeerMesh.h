@@ -270,8 +270,8 @@ private:
     void Carry(Link *from, Link *to, uint32_t number, std::string_view text, size_t cost);
     void Pump(Link *link);
     void Hand(Link *link, const QByteArray &frame);
-    static uint64_t InSystem(const Link *link);
-    static uint64_t Taken(const Link *link);
+    static uint64_t Untaken(const Link *link);
+    static uint64_t Taken(const Link *link, uint64_t untaken);
     uint64_t CarriedInSocket(Link *link) const;
     bool TakesTooLittle(Link *link, Clock::time_point now);
     void ForgetCarried(PlayerId id);
